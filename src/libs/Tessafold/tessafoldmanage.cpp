@@ -1,0 +1,308 @@
+#include "tessafoldmanage.h"
+
+#include "framelink.h"
+#include "helper.h"
+#include "sessionframe.h"
+#include "wirereader.h"
+#include "wirewriter.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+TessafoldManage* TessafoldManage::m_instance = nullptr;
+TessafoldManage::GarbageCollector TessafoldManage::gc;
+
+namespace {
+QAtomicPointer<TessafoldManage> g_instance;
+
+QString dump(const QByteArray& data, TessafoldManage::LogForm form)
+{
+    switch (form) {
+    case TessafoldManage::LogForm::Full:
+        return Helper::ByteArrayToHexStr(data);
+    case TessafoldManage::LogForm::HeadOnly:
+        return Helper::ByteArrayToHexStr(data.left(12)) + QStringLiteral(" ...");
+    case TessafoldManage::LogForm::CountOnly:
+        break;
+    }
+    return QStringLiteral("(%1 bytes)").arg(data.size());
+}
+} // namespace
+
+// ------------------------------------------------------------------ singleton
+
+TessafoldManage* TessafoldManage::getInstance()
+{
+    TessafoldManage* instance = g_instance.loadAcquire();
+    if (instance)
+        return instance;
+    static QMutex creation;
+    QMutexLocker lock(&creation);
+    instance = g_instance.loadAcquire();
+    if (!instance) {
+        instance = new TessafoldManage(nullptr);
+        // The connection belongs to the GUI thread, whichever thread asked first.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            instance->moveToThread(app->thread());
+        m_instance = instance;
+        g_instance.storeRelease(instance);
+        // Sockets must go while the application object still exists; the
+        // static collector only catches a process that never had one.
+        qAddPostRoutine(&TessafoldManage::destroyInstance);
+    }
+    return instance;
+}
+
+void TessafoldManage::destroyInstance()
+{
+    TessafoldManage* instance = g_instance.fetchAndStoreOrdered(nullptr);
+    m_instance = nullptr;
+    delete instance;
+}
+
+TessafoldManage::GarbageCollector::~GarbageCollector()
+{
+    TessafoldManage::destroyInstance();
+}
+
+TessafoldManage::TessafoldManage(QObject* parent)
+    : QObject(parent)
+{
+    m_socketOpened = true;
+    m_connected = false;
+    initTcpSocket();
+    loadStyleSheet();
+}
+
+TessafoldManage::~TessafoldManage()
+{
+    for (QUdpSocket* s : qAsConst(m_udpSockets)) {
+        s->abort();
+        s->close();
+    }
+    m_udpSockets.clear();
+    // The sockets are children and go with the object.
+}
+
+void TessafoldManage::loadStyleSheet()
+{
+    QFile file(QStringLiteral(":/css/classic.css"));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        m_styleSheet = QString::fromUtf8(file.readAll());
+}
+
+// ----------------------------------------------------------------- connection
+
+void TessafoldManage::initTcpSocket()
+{
+    if (m_tcpSocket)
+        return;
+    m_tcpSocket = new QTcpSocket(this);
+    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_tcpSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
+    connect(m_tcpSocket, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError e) { onSocketError(int(e)); });
+    m_link.reset(new FrameLink(m_tcpSocket, SessionFrame::kReplyHead, SessionFrame::kMaxReply));
+}
+
+void TessafoldManage::onSocketError(int error)
+{
+    // A wait that ran out is reported through the error signal too, on a
+    // socket that is still connected; it says nothing about the link.
+    if (error == QAbstractSocket::SocketTimeoutError)
+        return;
+    qWarning() << "端口号:8200" << m_tcpSocket->errorString() << error;
+    setConnected(false);
+}
+
+void TessafoldManage::setConnected(bool connected)
+{
+    if (m_connected == connected)
+        return;
+    m_connected = connected;
+    emit connectState(connected);
+}
+
+bool TessafoldManage::connectTcpServer(const QString& host, quint16 port)
+{
+    closeConnection();
+    m_link->reset();
+    m_tcpSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    if (!m_tcpSocket->waitForConnected(1000)) {
+        qWarning() << "端口8200 connectToHost timeout" << host << port;
+        m_tcpSocket->abort();
+        return false;
+    }
+    qDebug() << "目前连接的服务器：" << host << port;
+    m_socketOpened = true;
+    m_connected = true;
+    m_host = host;
+    m_port = port;
+    return true;
+}
+
+void TessafoldManage::closeConnection()
+{
+    if (m_socketOpened) {
+        m_tcpSocket->flush();
+        m_tcpSocket->abort();
+        m_tcpSocket->close();
+    }
+    if (m_connected) {
+        qDebug() << "TessafoldManage closeConnection";
+        m_connected = false;
+        emit disconnected();
+    }
+}
+
+void TessafoldManage::disconnect()
+{
+    if (m_connected) {
+        qDebug() << "disconnect";
+        closeConnection();
+    }
+}
+
+void TessafoldManage::forceBufferSend()
+{
+    m_tcpSocket->flush();
+}
+
+// -------------------------------------------------------------------- framing
+
+quint32 TessafoldManage::nextSeq()
+{
+    return m_seq.fetchAndAddOrdered(1) + 1;
+}
+
+QByteArray TessafoldManage::cmdAssemble(int kind, QUuid id, int command)
+{
+    QByteArray payload;
+    WireWriter w(payload);
+    w.u32(quint32(kind));
+    w.uuid(id);
+    return SessionFrame::request(nextSeq(), quint32(command), payload);
+}
+
+bool TessafoldManage::writeRequest(const QByteArray& request)
+{
+    m_link->dropStale();
+    return m_link->writeAll(request);
+}
+
+bool TessafoldManage::sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
+                               LogForm requestForm, LogForm replyForm)
+{
+    if (!m_connected)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    if (!writeRequest(request))
+        return false;
+    qDebug().noquote() << "sendData" << dump(request, requestForm);
+    if (!wait)
+        return true;
+    QByteArray body;
+    const FrameLink::Result r = m_link->readFrame(body, timeout, 500);
+    if (r != FrameLink::Result::Ok) {
+        qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
+        return false;
+    }
+    reply.append(body);
+    qDebug().noquote() << "recvData" << dump(body, replyForm);
+    return true;
+}
+
+bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int timeout)
+{
+    if (!m_connected)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    if (!writeRequest(request))
+        return false;
+    QByteArray body;
+    const FrameLink::Result r = m_link->readFrame(body, timeout, timeout);
+    if (r != FrameLink::Result::Ok) {
+        qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
+        return false;
+    }
+    QByteArray head;
+    WireWriter(head).u32(m_link->lastLength());
+    head.append(body.left(8));
+    if (!firstPackRecv(head))
+        return false;
+    reply.append(body.constData() + 8, body.size() - 8);
+    return true;
+}
+
+bool TessafoldManage::firstPackRecv(QByteArray head)
+{
+    WireReader r(head);
+    const quint32 length = r.u32();
+    const quint32 seq = r.u32();
+    const quint32 status = r.u32();
+    if (!r.ok())
+        return false;
+    qDebug() << "长度:" << length;
+    qDebug() << "会话:" << seq;
+    qDebug() << "状态:" << status;
+    return status == 0;
+}
+
+bool TessafoldManage::devAbnormalDetect()
+{
+    const QByteArray probe = cmdAssemble(ClientLib::RES_PROBE, QUuid(), SessionFrame::CMD_ENUM_RES);
+    QMutexLocker lock(&m_mutex);
+    if (!writeRequest(probe))
+        return false;
+    QByteArray body;
+    const FrameLink::Result r = m_link->readFrame(body, 500, 500);
+    if (r != FrameLink::Result::Ok)
+        qDebug() << "probe:" << FrameLink::describe(r);
+    return r == FrameLink::Result::Ok;
+}
+
+// ---------------------------------------------------------------------- login
+
+bool TessafoldManage::userLogin(QString user, QString password)
+{
+    const QByteArray request = SessionFrame::request(nextSeq(), SessionFrame::CMD_LOGIN,
+                                                     SessionFrame::loginPayload(user, password));
+    QByteArray reply;
+    if (!sendData(request, true, reply, 3000, LogForm::HeadOnly))
+        return false;
+    return SessionFrame::status(reply) == 0;
+}
+
+bool TessafoldManage::userLoginOut()
+{
+    const QByteArray request = SessionFrame::request(nextSeq(), SessionFrame::CMD_LOGOUT);
+    QByteArray reply;
+    if (!sendData(request, true, reply, 3000))
+        return false;
+    return SessionFrame::status(reply) == 0;
+}
+
+// ------------------------------------------------------------- device frames
+
+QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n)
+{
+    const int size = data ? qMax(0, n) : 0;
+    QByteArray out;
+    out.reserve(8 + size);
+    WireWriter w(out);
+    w.u32(quint32(4 + size));
+    w.u32(quint32(command));
+    if (size > 0)
+        w.raw(data, size);
+    return out;
+}
+
+QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, QByteArray& payload)
+{
+    return sendFormat(command, reinterpret_cast<unsigned char*>(payload.data()), payload.size());
+}

@@ -1,0 +1,144 @@
+// The frame decoder on its own: frames in any number of pieces, bad length
+// words, abandoned frames skipped byte-exact, stale bytes discarded.
+
+#include "framestream.h"
+
+#include "simbytes.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray frame(const QByteArray& body)
+{
+    QByteArray out;
+    SimBytes::putU32(out, quint32(body.size()));
+    return out + body;
+}
+
+// Feeds `bytes` in pieces of `step`, collecting the bodies of whole frames.
+QList<QByteArray> feedAll(FrameStream& s, const QByteArray& bytes, int step, int* bad = nullptr, int* skipped = nullptr)
+{
+    QList<QByteArray> out;
+    for (int pos = 0; pos < bytes.size();) {
+        const int n = qMin(step, bytes.size() - pos);
+        int off = 0;
+        while (off < n) {
+            int used = 0;
+            const FrameStream::Event ev = s.feed(bytes.constData() + pos + off, n - off, &used);
+            off += used;
+            if (ev == FrameStream::Event::Frame)
+                out.append(s.takeBody());
+            else if (ev == FrameStream::Event::BadLength && bad)
+                ++*bad;
+            else if (ev == FrameStream::Event::Skipped && skipped)
+                ++*skipped;
+        }
+        pos += n;
+    }
+    return out;
+}
+} // namespace
+
+class TestFrameStream : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framesInAnyPieces_data();
+    void framesInAnyPieces();
+    void badLengths_data();
+    void badLengths();
+    void oversizeSkippedStaysInFrame();
+    void abandonedFrameIsSkipped();
+    void discardKeepsOwedBytes();
+    void discardOfPartialLengthWord();
+};
+
+void TestFrameStream::framesInAnyPieces_data()
+{
+    QTest::addColumn<int>("step");
+    for (int step : {1, 2, 3, 5, 11, 1000})
+        QTest::newRow(qPrintable(QStringLiteral("step %1").arg(step))) << step;
+}
+
+void TestFrameStream::framesInAnyPieces()
+{
+    QFETCH(int, step);
+    FrameStream s(8, 1024);
+    const QByteArray a(8, 'a'), b(300, 'b'), c(9, 'c');
+    const QList<QByteArray> got = feedAll(s, frame(a) + frame(b) + frame(c), step);
+    QCOMPARE(got, (QList<QByteArray>{a, b, c}));
+    QVERIFY(!s.midFrame());
+}
+
+void TestFrameStream::badLengths_data()
+{
+    QTest::addColumn<quint32>("length");
+    QTest::newRow("zero") << 0u;
+    QTest::newRow("below minimum") << 7u;
+    QTest::newRow("above maximum") << 1025u;
+    QTest::newRow("negative as signed") << 0xFFFFFFFFu;
+}
+
+void TestFrameStream::badLengths()
+{
+    QFETCH(quint32, length);
+    FrameStream s(8, 1024);
+    QByteArray bytes;
+    SimBytes::putU32(bytes, length);
+    bytes.append(QByteArray(16, 'x'));
+    int used = 0;
+    QCOMPARE(s.feed(bytes.constData(), bytes.size(), &used), FrameStream::Event::BadLength);
+    QCOMPARE(used, 4); // nothing after the length word was taken
+    QCOMPARE(s.lastLength(), length);
+}
+
+void TestFrameStream::oversizeSkippedStaysInFrame()
+{
+    FrameStream s(4, 16, FrameStream::Oversize::Skip);
+    int skipped = 0;
+    const QByteArray big(40, 'z'), small(8, 's');
+    const QList<QByteArray> got = feedAll(s, frame(big) + frame(small), 7, nullptr, &skipped);
+    QCOMPARE(skipped, 1);
+    QCOMPARE(got, QList<QByteArray>{small});
+}
+
+void TestFrameStream::abandonedFrameIsSkipped()
+{
+    FrameStream s(8, 1024);
+    const QByteArray stale = frame(QByteArray(20, 's'));
+    int used = 0;
+    QCOMPARE(s.feed(stale.constData(), 10, &used), FrameStream::Event::NeedMore);
+    QVERIFY(s.midFrame());
+    s.abandon();
+    QCOMPARE(s.owed(), 14);
+    const QByteArray fresh(8, 'f');
+    const QList<QByteArray> got = feedAll(s, stale.mid(10) + frame(fresh), 3);
+    QCOMPARE(got, QList<QByteArray>{fresh});
+}
+
+void TestFrameStream::discardKeepsOwedBytes()
+{
+    FrameStream s(8, 1024);
+    // Two whole stale frames and the first 6 bytes of a third.
+    const QByteArray third = frame(QByteArray(30, '3'));
+    const QByteArray stale = frame(QByteArray(8, '1')) + frame(QByteArray(12, '2')) + third.left(6);
+    QVERIFY(s.discard(stale.constData(), stale.size()));
+    QVERIFY(s.skipping());
+    QCOMPARE(s.owed(), 28);
+    const QByteArray mine(8, 'm');
+    QCOMPARE(feedAll(s, third.mid(6) + frame(mine), 5), QList<QByteArray>{mine});
+}
+
+void TestFrameStream::discardOfPartialLengthWord()
+{
+    FrameStream s(8, 1024);
+    const QByteArray stale = frame(QByteArray(12, 'x'));
+    QVERIFY(s.discard(stale.constData(), 2));
+    QCOMPARE(s.owed(), -1); // the length is not known yet
+    const QByteArray mine(9, 'm');
+    QCOMPARE(feedAll(s, stale.mid(2) + frame(mine), 4), QList<QByteArray>{mine});
+}
+
+QTEST_GUILESS_MAIN(TestFrameStream)
+#include "tst_framestream.moc"

@@ -1,0 +1,418 @@
+// The server connection against the simulated data server: frames on the
+// wire, the two readers under the server's scripted faults, the liveness
+// probe, connection state and what reaches the log.
+
+#include "sessionframe.h"
+#include "tessafoldmanage.h"
+
+#include "simaddress.h"
+#include "simbytes.h"
+#include "simdataserver.h"
+#include "simthread.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace ClientLib;
+
+namespace {
+
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    g_log.append(msg);
+    g_previousHandler(type, ctx, msg);
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray out;
+    SimBytes::putU32(out, v);
+    return out;
+}
+
+} // namespace
+
+class TestTransport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void sequenceStartsAtOneAndCountsFailedCalls();
+    void loginFrame_data();
+    void loginFrame();
+    void logoutWhileNotConnectedSendsNothing();
+
+    void generalReaderPieces_data();
+    void generalReaderPieces();
+    void headReaderPieces_data();
+    void headReaderPieces();
+    void badLengthWords_data();
+    void badLengthWords();
+    void twoRepliesAtOnceDoNotLeakIntoNextCall();
+    void failedStatusWithPayloadThenGoodExchange();
+    void lateReplyIsDroppedBeforeNextRequest();
+    void lateReplySplitAcrossTheDrop();
+
+    void probeDrainsStaleBytesAndReadsItsOwnReply();
+    void probeOnSilentServerFails();
+
+    void connectToNobodyFailsWithinASecond();
+    void timedOutWaitIsNotALostConnection();
+    void droppedConnectionIsReportedOnce();
+    void passwordsNeverReachTheLog();
+
+private:
+    quint32 seqOf(const SimRequest& r) const { return SimBytes::u32(r.frame, 4); }
+    QByteArray probeRequest() { return lib()->cmdAssemble(RES_PROBE, QUuid(), 20); }
+    static TessafoldManage* lib() { return TessafoldManage::getInstance(); }
+    bool connectLib() { return lib()->connectTcpServer(m_server->address().toString(), m_server->port()); }
+
+    SimThread* m_thread = nullptr;
+    SimDataServer* m_server = nullptr;
+};
+
+void TestTransport::initTestCase()
+{
+    m_thread = new SimThread;
+    m_server = m_thread->create<SimDataServer>();
+    SimDataServer::User admin;
+    admin.id = QUuid::createUuid();
+    admin.name = QStringLiteral("admin");
+    admin.password = QStringLiteral("pw");
+    SimDataServer::User chinese = admin;
+    chinese.id = QUuid::createUuid();
+    chinese.name = QStringLiteral("管理员");
+    chinese.password = QString();
+    m_server->setUsers({admin, chinese});
+    QVERIFY(m_server->listen(SimAddress::node(1)));
+}
+
+void TestTransport::init()
+{
+    m_server->clearFaults();
+    m_server->clearRequests();
+}
+
+void TestTransport::cleanupTestCase()
+{
+    lib()->closeConnection();
+    m_server->shutdown();
+    delete m_thread;
+}
+
+void TestTransport::sequenceStartsAtOneAndCountsFailedCalls()
+{
+    // Nothing has drawn a sequence number yet in this process.
+    QVERIFY(connectLib());
+    QVERIFY(lib()->userLogin(QStringLiteral("admin"), QStringLiteral("pw")));
+    lib()->closeConnection();
+    QVERIFY(!lib()->userLoginOut()); // draws seq 2 although nothing is sent
+    QVERIFY(!lib()->devAbnormalDetect()); // seq 3, nothing sent
+    QVERIFY(connectLib());
+    QVERIFY(lib()->userLoginOut());
+
+    const QList<SimRequest> seen = m_server->requests();
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seqOf(seen.at(0)), 1u);
+    QCOMPARE(seen.at(0).command, 0u);
+    QCOMPARE(seqOf(seen.at(1)), 4u);
+    QCOMPARE(seen.at(1).frame, le32(8) + le32(4) + le32(1));
+}
+
+void TestTransport::loginFrame_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("afterSeq"); // the frame from byte 8 on
+    QTest::addColumn<quint32>("length");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("ascii") << "admin"
+                           << "pw" << hex("00000000 05000000 61646d696e 02000000 7077") << 23u << true;
+    // Three Chinese characters are nine UTF-8 bytes, and the password is empty.
+    QTest::newRow("chinese user, empty password")
+        << QStringLiteral("管理员") << QString()
+        << (hex("00000000 09000000") + QStringLiteral("管理员").toUtf8() + hex("00000000")) << 25u << true;
+    QTest::newRow("wrong password") << "admin"
+                                    << "nope" << hex("00000000 05000000 61646d696e 04000000 6e6f7065")
+                                    << 25u << false;
+}
+
+void TestTransport::loginFrame()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, afterSeq);
+    QFETCH(quint32, length);
+    QFETCH(bool, accepted);
+
+    QVERIFY(connectLib());
+    QCOMPARE(lib()->userLogin(user, password), accepted);
+    const QList<SimRequest> seen = m_server->requests(0);
+    QCOMPARE(seen.size(), 1);
+    const QByteArray& frame = seen.first().frame;
+    QCOMPARE(SimBytes::u32(frame, 0), length);
+    QCOMPARE(frame.size(), int(length) + 4);
+    QCOMPARE(frame.mid(8), afterSeq);
+}
+
+void TestTransport::logoutWhileNotConnectedSendsNothing()
+{
+    lib()->closeConnection();
+    QVERIFY(!lib()->m_connected);
+    QVERIFY(!lib()->userLoginOut());
+    QTest::qWait(50);
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestTransport::generalReaderPieces_data()
+{
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("three pieces 150 ms apart") << QList<int>{2, 7} << 150 << true;
+    QTest::newRow("length word split") << QList<int>{1, 2} << 100 << true;
+    QTest::newRow("gap over 500 ms") << QList<int>{6} << 800 << false;
+}
+
+void TestTransport::generalReaderPieces()
+{
+    QFETCH(QList<int>, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(bool, ok);
+
+    QVERIFY(connectLib());
+    m_server->script(SimFault::split(SimDataServer::Logout, pieces, gapMs));
+    QByteArray reply;
+    const QByteArray request = SessionFrame::request(lib()->nextSeq(), 1);
+    QCOMPARE(lib()->sendData(request, true, reply, 3000), ok);
+    if (ok) {
+        QCOMPARE(reply.size(), 8);
+        QCOMPARE(SimBytes::u32(reply, 0), SimBytes::u32(request, 4)); // seq echoed
+        QCOMPARE(SimBytes::u32(reply, 4), 0u);
+    }
+    // Whatever happened, the next exchange reads its own reply.
+    QVERIFY(lib()->userLoginOut());
+}
+
+void TestTransport::headReaderPieces_data()
+{
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("head then payload, gap under timeout") << QList<int>{12} << 300 << 1000 << true;
+    QTest::newRow("head split, gap under timeout") << QList<int>{5, 4} << 200 << 1000 << true;
+    QTest::newRow("gap over timeout") << QList<int>{12} << 700 << 400 << false;
+}
+
+void TestTransport::headReaderPieces()
+{
+    QFETCH(QList<int>, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(int, timeout);
+    QFETCH(bool, ok);
+
+    QVERIFY(connectLib());
+    m_server->script(SimFault::split(SimDataServer::EnumRes, pieces, gapMs));
+    QByteArray payload;
+    QCOMPARE(lib()->sendData(probeRequest(), payload, timeout), ok);
+    if (ok)
+        QCOMPARE(payload, le32(0));
+    QVERIFY(lib()->userLoginOut());
+}
+
+void TestTransport::badLengthWords_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("zero") << (le32(0) + le32(1) + le32(0));
+    QTest::newRow("shorter than seq and status") << (le32(4) + le32(1));
+    QTest::newRow("negative") << (le32(0xFFFFFFF0u) + le32(1) + le32(0));
+    QTest::newRow("absurd") << (le32(0x7FFFFFFFu) + le32(1) + le32(0));
+}
+
+void TestTransport::badLengthWords()
+{
+    QFETCH(QByteArray, raw);
+    QVERIFY(connectLib());
+    SimFault f;
+    f.command = SimDataServer::Logout;
+    f.raw = raw;
+    m_server->script(f);
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 3000));
+    QVERIFY2(clock.elapsed() < 1500, "a bad length word must not be waited out");
+    QVERIFY(reply.isEmpty());
+    QVERIFY(lib()->m_connected);
+}
+
+void TestTransport::twoRepliesAtOnceDoNotLeakIntoNextCall()
+{
+    QVERIFY(connectLib());
+    SimFault twice;
+    twice.command = SimDataServer::Logout;
+    twice.twice = true;
+    m_server->script(twice);
+    m_server->script(SimFault::failWith(SimDataServer::Logout, 5, false));
+
+    QByteArray first;
+    QVERIFY(lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, first, 3000));
+    QCOMPARE(first.size(), 8); // exactly one frame, not both
+    // The duplicate is stale: the next call is judged on its own status 5.
+    QVERIFY(!lib()->userLoginOut());
+    QVERIFY(lib()->userLoginOut());
+}
+
+void TestTransport::failedStatusWithPayloadThenGoodExchange()
+{
+    QVERIFY(connectLib());
+    SimFault f = SimFault::failWith(SimDataServer::EnumRes, 3, true);
+    f.raw = SimBytes::sessionReply(99, 3, le32(2) + QByteArray(40, 'x'));
+    m_server->script(f);
+    QByteArray payload;
+    QVERIFY(!lib()->sendData(probeRequest(), payload, 1000));
+    QVERIFY(payload.isEmpty());
+    QVERIFY(lib()->sendData(probeRequest(), payload, 1000));
+    QCOMPARE(payload, le32(0));
+}
+
+void TestTransport::lateReplyIsDroppedBeforeNextRequest()
+{
+    QVERIFY(connectLib());
+    m_server->script(SimFault::delay(SimDataServer::Logout, 400));
+    m_server->script(SimFault::failWith(SimDataServer::Logout, 7, false));
+    QByteArray reply;
+    QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 200));
+    QTest::qWait(400); // the late reply is now in the socket
+    QVERIFY(lib()->m_connected);
+    QVERIFY(!lib()->userLoginOut()); // status 7, not the late 0
+    QVERIFY(lib()->userLoginOut());
+}
+
+void TestTransport::lateReplySplitAcrossTheDrop()
+{
+    QVERIFY(connectLib());
+    // The first reply starts after the caller gave up, six bytes of it before
+    // the next request and the rest after it.
+    SimFault late = SimFault::split(SimDataServer::Logout, {6}, 500);
+    late.delayMs = 300;
+    m_server->script(late);
+    SimFault own = SimFault::failWith(SimDataServer::Logout, 9, false);
+    own.delayMs = 700; // arrives after the rest of the stale reply
+    m_server->script(own);
+
+    QByteArray reply;
+    QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 150));
+    QTest::qWait(300);
+    reply.clear();
+    QVERIFY(lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 3000));
+    QCOMPARE(SimBytes::u32(reply, 4), 9u);
+    QVERIFY(lib()->userLoginOut());
+}
+
+void TestTransport::probeDrainsStaleBytesAndReadsItsOwnReply()
+{
+    QVERIFY(connectLib());
+    m_server->script(SimFault::delay(SimDataServer::Logout, 300));
+    QByteArray reply;
+    QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 100));
+    QTest::qWait(350);
+    m_server->script(SimFault::delay(SimDataServer::EnumRes, 200));
+    QVERIFY(lib()->devAbnormalDetect());
+    // Both the stale reply and the probe's were consumed whole.
+    m_server->script(SimFault::failWith(SimDataServer::Logout, 4, false));
+    QVERIFY(!lib()->userLoginOut());
+}
+
+void TestTransport::probeOnSilentServerFails()
+{
+    QVERIFY(connectLib());
+    m_server->script(SimFault::silence(SimDataServer::EnumRes));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!lib()->devAbnormalDetect());
+    QVERIFY(clock.elapsed() >= 450);
+    QVERIFY(clock.elapsed() < 1500);
+    QVERIFY(lib()->m_connected);
+    QVERIFY(lib()->devAbnormalDetect());
+}
+
+void TestTransport::connectToNobodyFailsWithinASecond()
+{
+    QVERIFY(connectLib());
+    QSignalSpy closed(lib(), &TessafoldManage::disconnected);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!lib()->connectTcpServer(SimAddress::nodeText(250), 9));
+    QVERIFY(clock.elapsed() < 1300);
+    QVERIFY(!lib()->m_connected);
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestTransport::timedOutWaitIsNotALostConnection()
+{
+    QVERIFY(connectLib());
+    QSignalSpy state(lib(), &TessafoldManage::connectState);
+    QByteArray reply;
+    m_server->script(SimFault::silence(SimDataServer::Logout));
+    QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 200));
+    QCoreApplication::processEvents();
+    QVERIFY(lib()->m_connected);
+    QCOMPARE(state.count(), 0);
+    QVERIFY(lib()->userLoginOut());
+}
+
+void TestTransport::droppedConnectionIsReportedOnce()
+{
+    QVERIFY(connectLib());
+    QSignalSpy state(lib(), &TessafoldManage::connectState);
+    QVERIFY(lib()->userLoginOut()); // the server has taken this connection
+    QTRY_COMPARE(m_server->connectionCount(), 1);
+    m_server->dropConnections();
+    QTRY_VERIFY(!lib()->m_connected);
+    QTest::qWait(100);
+    QCOMPARE(state.count(), 1);
+    QCOMPARE(state.first().first().toBool(), false);
+    QVERIFY(!lib()->userLoginOut());
+}
+
+void TestTransport::passwordsNeverReachTheLog()
+{
+    const QString password = QStringLiteral("Geheim-密码-4711");
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    g_log.clear();
+    g_previousHandler = qInstallMessageHandler(recordingHandler);
+    QVERIFY(connectLib());
+    lib()->userLogin(QStringLiteral("admin"), password);
+    lib()->userLogin(QStringLiteral("管理员"), password);
+    qInstallMessageHandler(g_previousHandler);
+
+    const QString passwordHex = QString::fromLatin1(password.toUtf8().toHex(' ').toUpper());
+    bool sawDump = false;
+    for (const QString& line : qAsConst(g_log)) {
+        QVERIFY2(!line.contains(password), qPrintable(line));
+        QVERIFY2(!line.contains(passwordHex.left(20)), qPrintable(line));
+        sawDump = sawDump || line.startsWith(QStringLiteral("sendData"));
+    }
+    QVERIFY(sawDump); // the request was logged, by its head
+}
+
+QTEST_GUILESS_MAIN(TestTransport)
+#include "tst_transport.moc"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+// The simulated installation's own byte codec, written from the protocol
+// tables independently of the library, so that a misreading on one side is
+// not mirrored on the other.
+namespace SimBytes {
+
+void putU8(QByteArray& out, quint8 v);
+void putU16(QByteArray& out, quint16 v);
+void putU32(QByteArray& out, quint32 v);
+void putI32(QByteArray& out, qint32 v);
+// QUuid as its in-memory image: data1 LE, data2 LE, data3 LE, data4[8].
+void putUuid(QByteArray& out, const QUuid& id);
+// [u32 byte count][UTF-8 bytes]
+void putText(QByteArray& out, const QString& text);
+// UTF-8 bytes in a zero-padded field of fixed size (truncated to fit).
+void putFixed(QByteArray& out, const QString& text, int size);
+
+// Readers return 0 / null when the bytes are not there; `ok` turns false.
+quint8 u8(const QByteArray& in, int at, bool* ok = nullptr);
+quint16 u16(const QByteArray& in, int at, bool* ok = nullptr);
+quint32 u32(const QByteArray& in, int at, bool* ok = nullptr);
+QUuid uuid(const QByteArray& in, int at, bool* ok = nullptr);
+// [u32 N][N bytes] at `at`; advances `at`.
+QString text(const QByteArray& in, int& at, bool* ok = nullptr);
+
+// A session reply: [u32 8 + payload][u32 seq][u32 status][payload]
+QByteArray sessionReply(quint32 seq, quint32 status, const QByteArray& payload = QByteArray());
+
+} // namespace SimBytes

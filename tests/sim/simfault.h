@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// One scripted misbehaviour of a simulated node, applied to its replies to
+// the requests it matches. Faults are queued; the first that matches a
+// request is used (and used up after `times` replies).
+struct SimFault
+{
+    static constexpr qint64 AnyCommand = -1;
+
+    qint64 command = AnyCommand; // request command it applies to
+    int times = 1;               // replies it applies to; -1: until cleared
+
+    int delayMs = 0;             // pause before the reply
+    QList<int> pieces;           // send the reply in pieces of these sizes (the rest last)
+    int gapMs = 0;               // pause between pieces
+    bool zeroLength = false;     // length word replaced by 0
+    qint64 status = -1;          // status word to answer with (>= 0)
+    bool dropPayload = false;    // with `status`: no payload after the head
+    bool twice = false;          // the reply sent twice in one write
+    bool silent = false;         // no reply at all
+    bool drop = false;           // close the connection instead of replying
+    QByteArray raw;              // these bytes instead of the reply
+    QByteArray append;           // these bytes right after the reply
+
+    static SimFault delay(qint64 command, int ms)
+    {
+        SimFault f;
+        f.command = command;
+        f.delayMs = ms;
+        return f;
+    }
+    static SimFault split(qint64 command, QList<int> pieces, int gapMs)
+    {
+        SimFault f;
+        f.command = command;
+        f.pieces = pieces;
+        f.gapMs = gapMs;
+        return f;
+    }
+    static SimFault failWith(qint64 command, quint32 status, bool withPayload)
+    {
+        SimFault f;
+        f.command = command;
+        f.status = status;
+        f.dropPayload = !withPayload;
+        return f;
+    }
+    static SimFault silence(qint64 command, int times = 1)
+    {
+        SimFault f;
+        f.command = command;
+        f.silent = true;
+        f.times = times;
+        return f;
+    }
+    static SimFault dropConnection(qint64 command)
+    {
+        SimFault f;
+        f.command = command;
+        f.drop = true;
+        return f;
+    }
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "simthread.h"
+
+#include <QJsonObject>
+#include <QString>
+
+class SimDataServer;
+
+// The whole simulated installation, built from a JSON seed: the data server
+// and, as they are added, the wall controllers, preview nodes, devices and
+// cameras. All nodes live in one SimThread.
+class SimInstallation
+{
+public:
+    SimInstallation();
+    ~SimInstallation();
+
+    // Fills the nodes from the seed; false (with a message) on a bad seed.
+    bool load(const QJsonObject& seed, QString* error);
+    static bool readSeedFile(const QString& path, QJsonObject* seed, QString* error);
+    // Starts every node on the addresses the seed names.
+    bool start(QString* error);
+
+    SimDataServer* dataServer() const { return m_dataServer; }
+
+private:
+    SimThread m_thread;
+    SimDataServer* m_dataServer = nullptr;
+    QString m_dataServerAddress = QStringLiteral("127.0.0.1");
+    quint16 m_dataServerPort = 8200;
+};

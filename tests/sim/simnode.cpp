@@ -1,0 +1,296 @@
+#include "simnode.h"
+
+#include "simbytes.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+// Runs fn in obj's thread and waits for it.
+template <typename Fn>
+void inThread(QObject* obj, Fn fn)
+{
+    if (QThread::currentThread() == obj->thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(obj, fn, Qt::BlockingQueuedConnection);
+}
+} // namespace
+
+SimNode::SimNode(const QString& name, QObject* parent)
+    : QObject(parent), m_name(name)
+{
+}
+
+SimNode::~SimNode() = default;
+
+bool SimNode::listen(const QHostAddress& address, quint16 port)
+{
+    bool ok = false;
+    inThread(this, [&] {
+        if (!m_server) {
+            m_server = new QTcpServer(this);
+            connect(m_server, &QTcpServer::newConnection, this, &SimNode::onNewConnection);
+        }
+        ok = m_server->listen(address, port);
+        if (!ok)
+            qWarning("%s: cannot listen on %s:%u: %s", qPrintable(m_name),
+                     qPrintable(address.toString()), port, qPrintable(m_server->errorString()));
+        QMutexLocker lock(&m_mutex);
+        m_address = m_server->serverAddress();
+        m_port = m_server->serverPort();
+    });
+    return ok;
+}
+
+void SimNode::shutdown()
+{
+    inThread(this, [this] {
+        if (m_server)
+            m_server->close();
+        const QList<QTcpSocket*> open = m_buffers.keys();
+        for (QTcpSocket* s : open)
+            s->abort();
+    });
+}
+
+QHostAddress SimNode::address() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_address;
+}
+
+quint16 SimNode::port() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_port;
+}
+
+void SimNode::script(const SimFault& fault)
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults.append(fault);
+}
+
+void SimNode::clearFaults()
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults.clear();
+}
+
+QList<SimRequest> SimNode::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log;
+}
+
+QList<SimRequest> SimNode::requests(quint32 command) const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<SimRequest> out;
+    for (const SimRequest& r : m_log)
+        if (r.command == command)
+            out.append(r);
+    return out;
+}
+
+int SimNode::requestCount(quint32 command) const
+{
+    return requests(command).size();
+}
+
+void SimNode::clearRequests()
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.clear();
+}
+
+int SimNode::connectionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connectionCount;
+}
+
+void SimNode::dropConnections()
+{
+    inThread(this, [this] {
+        const QList<QTcpSocket*> open = m_buffers.keys();
+        for (QTcpSocket* s : open)
+            s->abort();
+    });
+}
+
+void SimNode::setAccepting(bool accepting)
+{
+    inThread(this, [this, accepting] { m_accepting = accepting; });
+}
+
+void SimNode::pushToAll(const QByteArray& bytes)
+{
+    inThread(this, [this, bytes] {
+        const QList<QTcpSocket*> open = m_buffers.keys();
+        for (QTcpSocket* s : open)
+            s->write(bytes);
+    });
+}
+
+QList<QTcpSocket*> SimNode::connections() const
+{
+    return m_buffers.keys();
+}
+
+std::optional<SimFault> SimNode::takeFault(quint32 command)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_faults.size(); ++i) {
+        SimFault& f = m_faults[i];
+        if (f.command != SimFault::AnyCommand && quint32(f.command) != command)
+            continue;
+        const SimFault copy = f;
+        if (f.times > 0 && --f.times == 0)
+            m_faults.removeAt(i);
+        return copy;
+    }
+    return std::nullopt;
+}
+
+void SimNode::onNewConnection()
+{
+    while (QTcpSocket* s = m_server->nextPendingConnection()) {
+        if (!m_accepting) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        m_buffers.insert(s, QByteArray());
+        m_serials.insert(s, m_nextSerial++);
+        {
+            QMutexLocker lock(&m_mutex);
+            ++m_connectionCount;
+        }
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            m_buffers.remove(s);
+            m_serials.remove(s);
+            m_outgoing.remove(s);
+            m_sending.remove(s);
+            {
+                QMutexLocker lock(&m_mutex);
+                --m_connectionCount;
+            }
+            s->deleteLater();
+        });
+        connectionOpened(s);
+    }
+}
+
+void SimNode::onReadyRead(QTcpSocket* socket)
+{
+    if (!m_buffers.contains(socket))
+        return;
+    QByteArray& buf = m_buffers[socket];
+    buf.append(socket->readAll());
+    int pos = 0;
+    while (buf.size() - pos >= 4) {
+        const quint32 len = SimBytes::u32(buf, pos);
+        if (len > maxRequestBody()) {
+            qWarning("%s: request length %u refused, closing", qPrintable(m_name), len);
+            buf.clear();
+            socket->abort();
+            return;
+        }
+        if (quint32(buf.size() - pos - 4) < len)
+            break;
+        const QByteArray frame = buf.mid(pos, 4 + int(len));
+        pos += 4 + int(len);
+        SimRequest req;
+        req.connection = m_serials.value(socket);
+        req.command = commandOf(frame);
+        req.frame = frame;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_log.append(req);
+        }
+        handleFrame(socket, frame);
+        if (!m_buffers.contains(socket))
+            return; // the handler closed the connection
+    }
+    m_buffers[socket] = buf.mid(pos);
+}
+
+void SimNode::deliver(QTcpSocket* connection, QByteArray reply, const std::optional<SimFault>& fault)
+{
+    Outgoing out;
+    if (fault) {
+        const SimFault& f = *fault;
+        if (f.drop) {
+            connection->abort();
+            return;
+        }
+        if (f.silent)
+            return;
+        if (!f.raw.isEmpty())
+            reply = f.raw;
+        if (f.zeroLength && reply.size() >= 4)
+            reply.replace(0, 4, QByteArray(4, '\0'));
+        if (f.twice)
+            reply += reply;
+        reply += f.append;
+        out.pieces = f.pieces;
+        out.gapMs = f.gapMs;
+        out.delayMs = f.delayMs;
+    }
+    out.bytes = reply;
+    enqueue(connection, out);
+}
+
+void SimNode::enqueue(QTcpSocket* socket, const Outgoing& out)
+{
+    m_outgoing[socket].append(out);
+    pump(socket);
+}
+
+void SimNode::pump(QTcpSocket* socket)
+{
+    if (m_sending.value(socket) || !m_buffers.contains(socket))
+        return;
+    QList<Outgoing>& queue = m_outgoing[socket];
+    if (queue.isEmpty())
+        return;
+    const Outgoing out = queue.takeFirst();
+    if (out.delayMs == 0 && out.pieces.isEmpty()) {
+        socket->write(out.bytes);
+        pump(socket);
+        return;
+    }
+    m_sending[socket] = true;
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(out.delayMs, this, [this, guard, out] {
+        if (guard)
+            writePieces(guard, out.bytes, out.pieces, out.gapMs);
+    });
+}
+
+void SimNode::writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs)
+{
+    if (pieces.isEmpty() || bytes.isEmpty()) {
+        socket->write(bytes);
+        socket->flush();
+        m_sending[socket] = false;
+        pump(socket);
+        return;
+    }
+    const int n = qMin(pieces.takeFirst(), bytes.size());
+    socket->write(bytes.left(n));
+    socket->flush();
+    const QByteArray rest = bytes.mid(n);
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(gapMs, this, [this, guard, rest, pieces, gapMs] {
+        if (guard)
+            writePieces(guard, rest, pieces, gapMs);
+    });
+}

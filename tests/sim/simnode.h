@@ -1,0 +1,110 @@
+#pragma once
+
+#include "simfault.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A received request, kept for assertions.
+struct SimRequest
+{
+    int connection = 0;   // serial number of the connection it came on
+    quint32 command = 0;
+    QByteArray frame;     // the whole frame, length word included
+};
+
+// Base of the simulated TCP nodes: accepts connections, cuts the byte
+// stream into [u32 length][body] frames, logs each request and sends replies
+// through the scripted faults. Lives in a thread of its own (SimThread); the
+// public methods may be called from any thread.
+class SimNode : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SimNode(const QString& name, QObject* parent = nullptr);
+    ~SimNode() override;
+
+    // Starts listening; blocks until the node's thread has done so.
+    bool listen(const QHostAddress& address, quint16 port = 0);
+    // Stops listening and closes every connection.
+    void shutdown();
+    QHostAddress address() const;
+    quint16 port() const;
+    QString name() const { return m_name; }
+
+    void script(const SimFault& fault);
+    void clearFaults();
+
+    QList<SimRequest> requests() const;
+    QList<SimRequest> requests(quint32 command) const;
+    int requestCount(quint32 command) const;
+    void clearRequests();
+
+    int connectionCount() const;
+    // Closes every open connection (the listener stays).
+    void dropConnections();
+    // While false, new connections are accepted and closed at once.
+    void setAccepting(bool accepting);
+
+    // Writes raw bytes to every open connection (pushed data).
+    void pushToAll(const QByteArray& bytes);
+
+protected:
+    // The command word of a request frame (for faults and the log).
+    virtual quint32 commandOf(const QByteArray& frame) const = 0;
+    // One complete request frame, length word included. Runs in the node's thread.
+    virtual void handleFrame(QTcpSocket* connection, const QByteArray& frame) = 0;
+    // A request whose length word exceeds this is refused by closing the connection.
+    virtual quint32 maxRequestBody() const { return 64u * 1024 * 1024; }
+    virtual void connectionOpened(QTcpSocket*) {}
+
+    // The fault that applies to the next reply to `command`, if any.
+    std::optional<SimFault> takeFault(quint32 command);
+    // Sends a reply through a fault (or plainly when there is none).
+    void deliver(QTcpSocket* connection, QByteArray reply, const std::optional<SimFault>& fault);
+    QList<QTcpSocket*> connections() const;
+    mutable QMutex m_stateMutex; // for subclasses' state shared with the test thread
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    // Replies leave each connection in order: a delayed or split reply holds
+    // back the ones queued after it, as a server working one request at a
+    // time would.
+    struct Outgoing {
+        QByteArray bytes;
+        QList<int> pieces;
+        int gapMs = 0;
+        int delayMs = 0;
+    };
+    void enqueue(QTcpSocket* socket, const Outgoing& out);
+    void pump(QTcpSocket* socket);
+    void writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs);
+
+    QHash<QTcpSocket*, QList<Outgoing>> m_outgoing;
+    QHash<QTcpSocket*, bool> m_sending;
+
+    const QString m_name;
+    QTcpServer* m_server = nullptr;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QHash<QTcpSocket*, int> m_serials;
+    int m_nextSerial = 1;
+    bool m_accepting = true;
+
+    mutable QMutex m_mutex;
+    QList<SimFault> m_faults;
+    QList<SimRequest> m_log;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    int m_connectionCount = 0;
+};
