@@ -1,5 +1,6 @@
 #include "tessafoldmanage.h"
 
+#include "autoheart.h"
 #include "framelink.h"
 #include "helper.h"
 #include "sessionframe.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 TessafoldManage* TessafoldManage::m_instance = nullptr;
@@ -76,6 +78,9 @@ TessafoldManage::TessafoldManage(QObject* parent)
     m_connected = false;
     initTcpSocket();
     loadStyleSheet();
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &TessafoldManage::reConnect);
 }
 
 TessafoldManage::~TessafoldManage()
@@ -85,6 +90,9 @@ TessafoldManage::~TessafoldManage()
         s->close();
     }
     m_udpSockets.clear();
+    // Stopped and joined here, not later: this may run after the event loop is gone.
+    delete m_autoHeart;
+    m_autoHeart = nullptr;
     // The sockets are children and go with the object.
 }
 
@@ -130,6 +138,8 @@ void TessafoldManage::setConnected(bool connected)
 
 bool TessafoldManage::connectTcpServer(const QString& host, quint16 port)
 {
+    // An explicit connection supersedes a pending reconnection attempt.
+    m_retryTimer->stop();
     closeConnection();
     m_link->reset();
     m_tcpSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
@@ -200,6 +210,12 @@ bool TessafoldManage::sendData(const QByteArray& request, bool wait, QByteArray&
 {
     if (!m_connected)
         return false;
+    return exchange(request, wait, reply, timeout, requestForm, replyForm);
+}
+
+bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
+                               LogForm requestForm, LogForm replyForm)
+{
     QMutexLocker lock(&m_mutex);
     if (!writeRequest(request))
         return false;
@@ -305,4 +321,93 @@ QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, unsigned c
 QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, QByteArray& payload)
 {
     return sendFormat(command, reinterpret_cast<unsigned char*>(payload.data()), payload.size());
+}
+
+// ------------------------------------------------- heartbeat and reconnection
+
+int TessafoldManage::heartbeatIntervalMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TESSAFOLD_TEST_HEARTBEAT_MS", &ok);
+    return ok && ms > 0 ? ms : 3000;
+}
+
+int TessafoldManage::reconnectRetryMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TESSAFOLD_TEST_RECONNECT_MS", &ok);
+    return ok && ms > 0 ? ms : 3000;
+}
+
+void TessafoldManage::setLogUsrRes(ClientLib::USER_RESOURE user)
+{
+    m_logUsrRes = user;
+    if (m_autoHeart)
+        m_autoHeart->init(user);
+}
+
+void TessafoldManage::setAutoHeart()
+{
+    if (m_autoHeart) {
+        m_autoHeart->stopThread(); // wakes it now; the join follows in deleteLater
+        m_autoHeart->deleteLater();
+    }
+    // A child, so that one still waiting for its deleteLater at exit is
+    // stopped and joined with the singleton.
+    m_autoHeart = new AutoHeart(m_host, quint16(heartbeatIntervalMs()), m_port, this);
+    connect(m_autoHeart, &AutoHeart::heartStatus, this, &TessafoldManage::onHeartStatus,
+            Qt::QueuedConnection);
+    m_autoHeart->init(m_logUsrRes);
+}
+
+void TessafoldManage::closeAutoHeart()
+{
+    if (!m_autoHeart)
+        return;
+    m_autoHeart->stopThread();
+    m_autoHeart->deleteLater();
+    m_autoHeart = nullptr;
+}
+
+void TessafoldManage::onHeartStatus(bool isConnected)
+{
+    // Reports of a heartbeat that has since been replaced are stale.
+    if (sender() != m_autoHeart)
+        return;
+    if (isConnected) {
+        reConnect();
+        return;
+    }
+    setConnected(false);
+}
+
+void TessafoldManage::reConnect()
+{
+    // One chain of attempts at a time: this attempt replaces a pending one.
+    m_retryTimer->stop();
+    if (m_socketOpened) {
+        m_tcpSocket->flush();
+        m_tcpSocket->abort();
+        m_tcpSocket->close();
+    }
+    // m_connected stays false until the login is through: it means "the
+    // server socket is connected", and nobody may use it before.
+    setConnected(false);
+    m_link->reset();
+    m_tcpSocket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    if (m_tcpSocket->waitForConnected(300)) {
+        const QByteArray request = SessionFrame::request(
+            nextSeq(), SessionFrame::CMD_LOGIN,
+            SessionFrame::loginPayload(m_logUsrRes.name, m_logUsrRes.password));
+        QByteArray reply;
+        if (exchange(request, true, reply, 3000, LogForm::HeadOnly, LogForm::Full)
+            && SessionFrame::status(reply) == 0) {
+            qWarning() << "reconnectToHost succeed" << m_host << m_port;
+            setConnected(true);
+            return;
+        }
+        qDebug() << "loginToHost failed" << m_host << m_port;
+        m_tcpSocket->abort();
+    }
+    m_retryTimer->start(reconnectRetryMs());
 }

@@ -14,7 +14,9 @@
 #include <memory>
 
 class QTcpSocket;
+class QTimer;
 class QUdpSocket;
+class AutoHeart;
 class FrameLink;
 
 // The library's process-wide singleton: the connection to the data server
@@ -55,6 +57,13 @@ public:
     bool userLogin(QString user, QString password);
     bool userLoginOut();
 
+    // ---- heartbeat and reconnection
+    // The logged-in user; handed to the running heartbeat for its next login.
+    void setLogUsrRes(ClientLib::USER_RESOURE user);
+    // Replaces the heartbeat by a new one for the current server and user.
+    void setAutoHeart();
+    void closeAutoHeart();
+
     // ---- device-configuration frames: [u32 4 + n][u32 command][n bytes]
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n);
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, QByteArray& payload);
@@ -85,6 +94,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void disconnect();
+    void reConnect();
 
 private:
     explicit TessafoldManage(QObject* parent = nullptr);
@@ -92,9 +102,17 @@ private:
     static void destroyInstance();
 
     void onSocketError(int error);
+    void onHeartStatus(bool isConnected);
+    // Changes m_connected and tells the console, only when it really changes.
     void setConnected(bool connected);
     // Writes the request after dropping stale bytes; false on a short write.
     bool writeRequest(const QByteArray& request);
+    // One request and its reply on the server socket, whatever m_connected says.
+    bool exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
+                  LogForm requestForm, LogForm replyForm);
+    // Waits of the heartbeat and of reconnection; tests may shorten them.
+    static int heartbeatIntervalMs();
+    static int reconnectRetryMs();
 
     QAtomicInteger<quint32> m_seq{0};
     QTcpSocket* m_tcpSocket = nullptr;
@@ -104,4 +122,6 @@ private:
     QString m_host;
     quint16 m_port = 0;
     std::unique_ptr<FrameLink> m_link;
+    AutoHeart* m_autoHeart = nullptr;
+    QTimer* m_retryTimer = nullptr; // the one pending reconnection attempt
 };

@@ -1,0 +1,145 @@
+#include "autoheart.h"
+
+#include "framelink.h"
+#include "sessionframe.h"
+#include "tessafoldmanage.h"
+
+#include <QDebug>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+namespace {
+// Waits of the heartbeat connection.
+constexpr int kConnectWaitMs = 500;
+constexpr int kReplyWaitMs = 500;
+} // namespace
+
+AutoHeart::AutoHeart(QString host, unsigned short interval, int port, QObject* parent)
+    : QThread(parent), m_host(host), m_port(port), m_interval(interval)
+{
+    m_tcpSocket = new QTcpSocket;
+    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_tcpSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
+    m_tcpSocket->moveToThread(this);
+    m_link = new FrameLink(m_tcpSocket, SessionFrame::kReplyHead, SessionFrame::kMaxReply);
+}
+
+AutoHeart::~AutoHeart()
+{
+    stopThread();
+    wait();
+    delete m_link;
+    delete m_tcpSocket;
+}
+
+void AutoHeart::init(ClientLib::USER_RESOURE user)
+{
+    {
+        QMutexLocker lock(&m_userMutex);
+        m_user = user;
+    }
+    if (!isRunning()) {
+        m_stop.storeRelease(0);
+        start(QThread::InheritPriority);
+    }
+}
+
+void AutoHeart::stopThread()
+{
+    QMutexLocker lock(&m_sleepMutex);
+    m_stop.storeRelease(1);
+    m_wake.wakeAll();
+}
+
+bool AutoHeart::nap(int ms)
+{
+    QMutexLocker lock(&m_sleepMutex);
+    if (m_stop.loadAcquire())
+        return true;
+    m_wake.wait(&m_sleepMutex, ulong(ms));
+    return m_stop.loadAcquire() != 0;
+}
+
+bool AutoHeart::sendData(const QByteArray& request, QByteArray& reply, int timeout)
+{
+    m_link->dropStale();
+    if (!m_link->writeAll(request))
+        return false;
+    return m_link->readFrame(reply, timeout, kReplyWaitMs) == FrameLink::Result::Ok;
+}
+
+bool AutoHeart::connectServer()
+{
+    if (m_loggedIn)
+        return true;
+    disconnect();
+    m_link->reset();
+    m_tcpSocket->connectToHost(m_host, quint16(m_port));
+    if (!m_tcpSocket->waitForConnected(kConnectWaitMs))
+        return false;
+    if (!userLogin())
+        return false;
+    m_loggedIn = true;
+    return true;
+}
+
+bool AutoHeart::userLogin()
+{
+    ClientLib::USER_RESOURE user;
+    {
+        QMutexLocker lock(&m_userMutex);
+        user = m_user;
+    }
+    const QByteArray request = SessionFrame::request(TessafoldManage::getInstance()->nextSeq(),
+                                                     SessionFrame::CMD_LOGIN,
+                                                     SessionFrame::loginPayload(user.name, user.password));
+    QByteArray reply;
+    return sendData(request, reply, kReplyWaitMs) && SessionFrame::status(reply) == 0;
+}
+
+bool AutoHeart::keepLife()
+{
+    const QByteArray request = SessionFrame::request(TessafoldManage::getInstance()->nextSeq(),
+                                                     SessionFrame::CMD_HEARTBEAT);
+    QByteArray reply;
+    return sendData(request, reply, kReplyWaitMs) && !reply.isEmpty() && SessionFrame::status(reply) == 0;
+}
+
+void AutoHeart::disconnect()
+{
+    m_tcpSocket->flush();
+    m_tcpSocket->abort();
+    m_tcpSocket->close();
+}
+
+void AutoHeart::run()
+{
+    // The connection the console just logged in on counts as up; a heartbeat
+    // that cannot get through from the start reports the loss at once and
+    // keeps trying, like any later loss.
+    bool up = true;
+    while (!m_stop.loadAcquire()) {
+        if (connectServer()) {
+            if (!up) {
+                emit heartStatus(true);
+                up = true;
+            }
+            if (!keepLife()) {
+                qDebug() << "heartbeat lost" << m_host << m_port;
+                emit heartStatus(false);
+                m_loggedIn = false;
+                disconnect();
+                up = false;
+            }
+        } else if (up) {
+            qDebug() << "heartbeat cannot log in" << m_host << m_port;
+            emit heartStatus(false);
+            up = false;
+        }
+        if (nap(m_interval))
+            break;
+    }
+    m_loggedIn = false;
+    disconnect();
+}

@@ -1,0 +1,247 @@
+// The heartbeat and reconnection against the simulated data server, with
+// the heartbeat's and reconnection's waits shortened for the test.
+
+#include "autoheart.h"
+#include "tessafoldmanage.h"
+
+#include "simaddress.h"
+#include "simbytes.h"
+#include "simdataserver.h"
+#include "simthread.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace ClientLib;
+
+namespace {
+constexpr int kInterval = 100;
+constexpr int kRetry = 200;
+} // namespace
+
+class TestHeartbeat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void lossIsReportedOnceAndRecoveryLogsInAgain();
+    void droppedConnectionsGiveOneLossAndOneRecovery();
+    void refusedReloginsRetryInOneChain();
+    void newUserReachesTheRunningHeartbeat();
+    void firstConnectionFailureIsReportedAndRetried();
+    void stoppingDoesNotWaitOutTheInterval();
+    void sequenceNumbersStayUniqueAcrossThreads();
+
+private:
+    static TessafoldManage* lib() { return TessafoldManage::getInstance(); }
+    void loginAs(const SimDataServer::User& u);
+    USER_RESOURE record(const SimDataServer::User& u) const;
+
+    SimThread* m_thread = nullptr;
+    SimDataServer* m_server = nullptr;
+    SimDataServer::User m_admin;
+    SimDataServer::User m_chinese;
+};
+
+void TestHeartbeat::initTestCase()
+{
+    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", QByteArray::number(kInterval));
+    qputenv("TESSAFOLD_TEST_RECONNECT_MS", QByteArray::number(kRetry));
+    m_thread = new SimThread;
+    m_server = m_thread->create<SimDataServer>();
+    m_admin.id = QUuid::createUuid();
+    m_admin.name = QStringLiteral("admin");
+    m_admin.password = QStringLiteral("pw");
+    m_chinese.id = QUuid::createUuid();
+    m_chinese.name = QStringLiteral("值班员");
+    m_chinese.password = QStringLiteral("口令123");
+    m_server->setUsers({m_admin, m_chinese});
+    QVERIFY(m_server->listen(SimAddress::node(1)));
+}
+
+void TestHeartbeat::init()
+{
+    m_server->clearFaults();
+    m_server->setAccepting(true);
+    m_server->clearRequests();
+}
+
+void TestHeartbeat::cleanup()
+{
+    lib()->closeAutoHeart();
+    m_server->clearFaults();
+    m_server->setAccepting(true);
+    QTest::qWait(50); // let the old heartbeat's deleteLater run
+}
+
+void TestHeartbeat::cleanupTestCase()
+{
+    lib()->closeConnection();
+    m_server->shutdown();
+    delete m_thread;
+}
+
+USER_RESOURE TestHeartbeat::record(const SimDataServer::User& u) const
+{
+    USER_RESOURE r;
+    r.id = u.id;
+    r.name = u.name;
+    r.password = u.password;
+    return r;
+}
+
+void TestHeartbeat::loginAs(const SimDataServer::User& u)
+{
+    QVERIFY(lib()->connectTcpServer(m_server->address().toString(), m_server->port()));
+    QVERIFY(lib()->userLogin(u.name, u.password));
+    lib()->setLogUsrRes(record(u));
+    lib()->setAutoHeart();
+    QTRY_VERIFY(m_server->requestCount(SimDataServer::Heartbeat) >= 2);
+}
+
+void TestHeartbeat::lossIsReportedOnceAndRecoveryLogsInAgain()
+{
+    loginAs(m_chinese);
+    QSignalSpy state(lib(), &TessafoldManage::connectState);
+
+    // The server stops answering heartbeats, and logins with them.
+    m_server->script(SimFault::silence(SimDataServer::Heartbeat, -1));
+    m_server->script(SimFault::silence(SimDataServer::Login, -1));
+    QTRY_COMPARE(state.count(), 1);
+    QCOMPARE(state.at(0).at(0).toBool(), false);
+    QVERIFY(!lib()->m_connected);
+    QTest::qWait(6 * kInterval);
+    QCOMPARE(state.count(), 1); // not one per interval
+
+    const int loginsBefore = m_server->logins().size();
+    m_server->clearFaults();
+    QTRY_COMPARE(state.count(), 2);
+    QCOMPARE(state.at(1).at(0).toBool(), true);
+    QVERIFY(lib()->m_connected);
+    QTest::qWait(4 * kInterval);
+    QCOMPARE(state.count(), 2);
+    // The heartbeat and the server connection both logged in again as the
+    // stored user, with the UTF-8 byte counts of the Chinese name.
+    const QStringList logins = m_server->logins().mid(loginsBefore);
+    QCOMPARE(logins, (QStringList{m_chinese.name, m_chinese.name}));
+    const SimRequest last = m_server->requests(SimDataServer::Login).last();
+    QCOMPARE(SimBytes::u32(last.frame, 12), quint32(m_chinese.name.toUtf8().size()));
+    QVERIFY(lib()->userLoginOut()); // the server connection works again
+}
+
+void TestHeartbeat::droppedConnectionsGiveOneLossAndOneRecovery()
+{
+    loginAs(m_admin);
+    QSignalSpy state(lib(), &TessafoldManage::connectState);
+    // Both the server socket's error and the heartbeat notice this loss.
+    m_server->setAccepting(false);
+    m_server->dropConnections();
+    QTRY_COMPARE(state.count(), 1);
+    QTest::qWait(5 * kInterval);
+    QCOMPARE(state.count(), 1);
+    QCOMPARE(state.at(0).at(0).toBool(), false);
+
+    m_server->setAccepting(true);
+    QTRY_COMPARE(state.count(), 2);
+    QCOMPARE(state.at(1).at(0).toBool(), true);
+    QTest::qWait(5 * kInterval);
+    QCOMPARE(state.count(), 2);
+    QVERIFY(lib()->m_connected);
+    QVERIFY(lib()->userLoginOut());
+}
+
+void TestHeartbeat::refusedReloginsRetryInOneChain()
+{
+    loginAs(m_admin);
+    QSignalSpy state(lib(), &TessafoldManage::connectState);
+    // The heartbeat stays logged in; only new logins are refused.
+    SimFault refuse = SimFault::failWith(SimDataServer::Login, 1, false);
+    refuse.times = -1;
+    m_server->script(refuse);
+    m_server->clearRequests();
+
+    // Two recoveries reported back to back must not start two chains.
+    QMetaObject::invokeMethod(lib(), "reConnect");
+    QMetaObject::invokeMethod(lib(), "reConnect");
+    QCOMPARE(state.count(), 1); // the connection went down for the attempt
+    QVERIFY(!lib()->m_connected);
+    QTest::qWait(6 * kRetry + kRetry / 2);
+    const int attempts = m_server->requestCount(SimDataServer::Login);
+    QVERIFY2(attempts >= 3 && attempts <= 9, qPrintable(QString::number(attempts)));
+    QCOMPARE(state.count(), 1);
+    QVERIFY(!lib()->m_connected); // the socket is closed between attempts
+
+    m_server->clearFaults();
+    QTRY_COMPARE(state.count(), 2);
+    QCOMPARE(state.at(1).at(0).toBool(), true);
+    QVERIFY(lib()->m_connected);
+}
+
+void TestHeartbeat::newUserReachesTheRunningHeartbeat()
+{
+    loginAs(m_admin);
+    lib()->setLogUsrRes(record(m_chinese));
+    const int before = m_server->logins().size();
+    m_server->dropConnections();
+    QTRY_VERIFY(m_server->logins().size() >= before + 2);
+    const QStringList logins = m_server->logins().mid(before);
+    QCOMPARE(logins.at(0), m_chinese.name); // the heartbeat's own login
+    QCOMPARE(logins.at(1), m_chinese.name); // and the server connection's
+}
+
+void TestHeartbeat::firstConnectionFailureIsReportedAndRetried()
+{
+    m_server->setAccepting(false);
+    AutoHeart heart(m_server->address().toString(), kInterval, m_server->port());
+    QSignalSpy status(&heart, &AutoHeart::heartStatus);
+    heart.init(record(m_admin));
+    QTRY_COMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toBool(), false);
+    QTest::qWait(4 * kInterval);
+    QCOMPARE(status.count(), 1);
+    m_server->setAccepting(true);
+    QTRY_COMPARE(status.count(), 2);
+    QCOMPARE(status.at(1).at(0).toBool(), true);
+}
+
+void TestHeartbeat::stoppingDoesNotWaitOutTheInterval()
+{
+    AutoHeart* heart = new AutoHeart(m_server->address().toString(), 3000, m_server->port());
+    heart->init(record(m_admin));
+    QTRY_VERIFY(m_server->requestCount(SimDataServer::Heartbeat) >= 1);
+    QTest::qWait(100); // now in its 3000 ms sleep
+    QElapsedTimer clock;
+    clock.start();
+    delete heart;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestHeartbeat::sequenceNumbersStayUniqueAcrossThreads()
+{
+    AutoHeart* heart = new AutoHeart(m_server->address().toString(), 1, m_server->port());
+    heart->init(record(m_admin));
+    QVERIFY(lib()->connectTcpServer(m_server->address().toString(), m_server->port()));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(lib()->devAbnormalDetect());
+    delete heart;
+    const QList<SimRequest> all = m_server->requests();
+    QSet<quint32> seqs;
+    int fromHeart = 0;
+    for (const SimRequest& r : all) {
+        const quint32 seq = SimBytes::u32(r.frame, 4);
+        QVERIFY2(!seqs.contains(seq), qPrintable(QStringLiteral("seq %1 twice").arg(seq)));
+        seqs.insert(seq);
+        fromHeart += r.command == SimDataServer::Heartbeat ? 1 : 0;
+    }
+    QVERIFY(fromHeart > 20); // both threads really drew numbers meanwhile
+}
+
+QTEST_GUILESS_MAIN(TestHeartbeat)
+#include "tst_heartbeat.moc"
