@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
 // One scripted misbehaviour of a simulated node, applied to its replies to
 // the requests it matches. Faults are queued; the first that matches a
 // request is used (and used up after `times` replies).
@@ -24,6 +26,8 @@ struct SimFault
     bool drop = false;           // close the connection instead of replying
     QByteArray raw;              // these bytes instead of the reply
     QByteArray append;           // these bytes right after the reply
+    std::optional<qint64> lengthField; // picture link: length to claim in the header, no body sent
+    int bodySize = -1;           // picture link: a filler body of this size instead of the picture
 
     static SimFault delay(qint64 command, int ms)
     {

@@ -1,6 +1,7 @@
 #include "siminstallation.h"
 
 #include "simdataserver.h"
+#include "simpreviewnode.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +15,8 @@ SimInstallation::SimInstallation()
 SimInstallation::~SimInstallation()
 {
     m_dataServer->shutdown();
+    for (const Listen& l : qAsConst(m_listen))
+        l.node->shutdown();
 }
 
 bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QString* error)
@@ -56,6 +59,28 @@ bool SimInstallation::load(const QJsonObject& seed, QString* error)
         users.append(u);
     }
     m_dataServer->setUsers(users);
+
+    // "previewNodes": [{"address": "127.0.0.41", "port": 8203,
+    //                   "channels": [{"type": 1, "channel": 0, "name": "..."}]}]
+    const QJsonArray previews = seed.value(QStringLiteral("previewNodes")).toArray();
+    for (const QJsonValue& v : previews) {
+        const QJsonObject o = v.toObject();
+        auto* node = m_thread.create<SimPreviewNode>();
+        QList<SimPreviewNode::Channel> channels;
+        const QJsonArray list = o.value(QStringLiteral("channels")).toArray();
+        for (const QJsonValue& c : list) {
+            const QJsonObject co = c.toObject();
+            SimPreviewNode::Channel ch;
+            ch.signalType = co.value(QStringLiteral("type")).toInt();
+            ch.channel = co.value(QStringLiteral("channel")).toInt();
+            ch.name = co.value(QStringLiteral("name")).toString();
+            channels.append(ch);
+        }
+        node->setChannels(channels);
+        m_previewNodes.append(node);
+        m_listen.append({node, o.value(QStringLiteral("address")).toString(),
+                         quint16(o.value(QStringLiteral("port")).toInt(8203))});
+    }
     return true;
 }
 
@@ -66,6 +91,12 @@ bool SimInstallation::start(QString* error)
                      .arg(m_dataServerAddress)
                      .arg(m_dataServerPort);
         return false;
+    }
+    for (const Listen& l : qAsConst(m_listen)) {
+        if (!l.node->listen(QHostAddress(l.address), l.port)) {
+            *error = QStringLiteral("%1 cannot listen on %2:%3").arg(l.node->name(), l.address).arg(l.port);
+            return false;
+        }
     }
     return true;
 }

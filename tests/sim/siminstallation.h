@@ -2,10 +2,13 @@
 
 #include "simthread.h"
 
+class SimNode;
+
 #include <QJsonObject>
 #include <QString>
 
 class SimDataServer;
+class SimPreviewNode;
 
 // The whole simulated installation, built from a JSON seed: the data server
 // and, as they are added, the wall controllers, preview nodes, devices and
@@ -23,8 +26,17 @@ public:
     bool start(QString* error);
 
     SimDataServer* dataServer() const { return m_dataServer; }
+    QList<SimPreviewNode*> previewNodes() const { return m_previewNodes; }
 
 private:
+    struct Listen {
+        SimNode* node;
+        QString address;
+        quint16 port;
+    };
+    QList<Listen> m_listen; // every node but the data server, with where it listens
+    QList<SimPreviewNode*> m_previewNodes;
+
     SimThread m_thread;
     SimDataServer* m_dataServer = nullptr;
     QString m_dataServerAddress = QStringLiteral("127.0.0.1");

@@ -188,6 +188,18 @@ void SimNode::onNewConnection()
     }
 }
 
+int SimNode::requestSize(QTcpSocket*, const QByteArray& buf, int pos) const
+{
+    if (buf.size() - pos < 4)
+        return 0;
+    const quint32 len = SimBytes::u32(buf, pos);
+    if (len > maxRequestBody())
+        return -1;
+    if (quint32(buf.size() - pos - 4) < len)
+        return 0;
+    return 4 + int(len);
+}
+
 void SimNode::onReadyRead(QTcpSocket* socket)
 {
     if (!m_buffers.contains(socket))
@@ -195,18 +207,18 @@ void SimNode::onReadyRead(QTcpSocket* socket)
     QByteArray& buf = m_buffers[socket];
     buf.append(socket->readAll());
     int pos = 0;
-    while (buf.size() - pos >= 4) {
-        const quint32 len = SimBytes::u32(buf, pos);
-        if (len > maxRequestBody()) {
-            qWarning("%s: request length %u refused, closing", qPrintable(m_name), len);
+    while (pos < buf.size()) {
+        const int size = requestSize(socket, buf, pos);
+        if (size < 0) {
+            qWarning("%s: request refused, closing", qPrintable(m_name));
             buf.clear();
             socket->abort();
             return;
         }
-        if (quint32(buf.size() - pos - 4) < len)
+        if (size == 0)
             break;
-        const QByteArray frame = buf.mid(pos, 4 + int(len));
-        pos += 4 + int(len);
+        const QByteArray frame = buf.mid(pos, size);
+        pos += size;
         SimRequest req;
         req.connection = m_serials.value(socket);
         req.command = commandOf(frame);

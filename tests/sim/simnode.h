@@ -66,6 +66,9 @@ protected:
     virtual void handleFrame(QTcpSocket* connection, const QByteArray& frame) = 0;
     // A request whose length word exceeds this is refused by closing the connection.
     virtual quint32 maxRequestBody() const { return 64u * 1024 * 1024; }
+    // Size of the complete request starting at buf[pos]: 0 while it is not
+    // all there, -1 to refuse it. By default requests are [u32 length][body].
+    virtual int requestSize(QTcpSocket* connection, const QByteArray& buf, int pos) const;
     virtual void connectionOpened(QTcpSocket*) {}
 
     // The fault that applies to the next reply to `command`, if any.

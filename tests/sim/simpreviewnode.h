@@ -1,0 +1,59 @@
+#pragma once
+
+#include "simnode.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+
+// A simulated preview-forwarding node: serves live JPEG frames per channel
+// over the picture link (8-byte hello, 12-byte frame requests, 16-byte
+// header and body). Each frame shows the signal's name, a clock and a frame
+// counter, so that a person can see the picture move.
+class SimPreviewNode : public SimNode
+{
+    Q_OBJECT
+
+public:
+    struct Channel {
+        int signalType = 0;
+        int channel = 0;
+        QString name;
+    };
+
+    // Labels of the two messages a client sends, in the request log.
+    enum Command : quint32 { Hello = 1, FrameRequest = 2 };
+
+    explicit SimPreviewNode(QObject* parent = nullptr);
+
+    void setChannels(const QList<Channel>& channels);
+    // A new frame every this many ms (25 per second by default).
+    void setFrameInterval(int ms);
+    // Frame ids served so far per (type, channel), for assertions.
+    int framesServed() const;
+
+    // Pure helpers for tests: the frame id a request carries, the hello's bytes.
+    static qint32 requestedFrameId(const QByteArray& request);
+
+protected:
+    quint32 commandOf(const QByteArray& frame) const override;
+    int requestSize(QTcpSocket* connection, const QByteArray& buf, int pos) const override;
+    void handleFrame(QTcpSocket* connection, const QByteArray& frame) override;
+    void connectionOpened(QTcpSocket* connection) override;
+
+private:
+    struct Link {
+        bool hello = false;
+        int signalType = 0;
+        int channel = 0;
+    };
+    QByteArray jpegFor(const Link& link, qint32 frameId);
+    QString nameFor(const Link& link) const;
+
+    QHash<QTcpSocket*, Link> m_links;
+    QHash<quint32, QPair<qint32, QByteArray>> m_cache; // (type, channel) -> newest frame
+    QElapsedTimer m_clock;
+    int m_frameInterval = 40;
+    QList<Channel> m_channels;
+    int m_served = 0;
+};
