@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
 // One scripted misbehaviour of a simulated node, applied to its replies to
 // the requests it matches. Faults are queued; the first that matches a
 // request is used (and used up after `times` replies).
@@ -62,5 +64,21 @@ struct SimFault
         f.command = command;
         f.drop = true;
         return f;
+    }
+
+    // The first fault of the queue that applies to `command`, used up after
+    // its `times`.
+    static std::optional<SimFault> take(QList<SimFault>& queue, quint32 command)
+    {
+        for (int i = 0; i < queue.size(); ++i) {
+            SimFault& f = queue[i];
+            if (f.command != AnyCommand && quint32(f.command) != command)
+                continue;
+            const SimFault copy = f;
+            if (f.times > 0 && --f.times == 0)
+                queue.removeAt(i);
+            return copy;
+        }
+        return std::nullopt;
     }
 };

@@ -2,10 +2,13 @@
 
 #include "simthread.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 class SimDataServer;
+class SimWallController;
 
 // The whole simulated installation, built from a JSON seed: the data server
 // and, as they are added, the wall controllers, preview nodes, devices and
@@ -23,10 +26,16 @@ public:
     bool start(QString* error);
 
     SimDataServer* dataServer() const { return m_dataServer; }
+    // One per wall of the seed, in seed order, each on its own address.
+    QList<SimWallController*> wallControllers() const { return m_wallControllers; }
 
 private:
+    bool loadWallControllers(const QJsonArray& list, QString* error);
+
     SimThread m_thread;
     SimDataServer* m_dataServer = nullptr;
     QString m_dataServerAddress = QStringLiteral("127.0.0.1");
     quint16 m_dataServerPort = 8200;
+    QList<SimWallController*> m_wallControllers;
+    QStringList m_wallControllerAddresses;
 };
