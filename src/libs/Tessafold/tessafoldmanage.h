@@ -55,6 +55,9 @@ public:
     bool userLogin(QString user, QString password);
     bool userLoginOut();
 
+    // ---- window notifications on this connection (command 183)
+    bool SetMessageReport(bool on);
+
     // ---- device-configuration frames: [u32 4 + n][u32 command][n bytes]
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n);
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, QByteArray& payload);
