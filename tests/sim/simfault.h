@@ -67,4 +67,20 @@ struct SimFault
         f.drop = true;
         return f;
     }
+
+    // The first fault of the queue that applies to `command`, used up after
+    // its `times`.
+    static std::optional<SimFault> take(QList<SimFault>& queue, quint32 command)
+    {
+        for (int i = 0; i < queue.size(); ++i) {
+            SimFault& f = queue[i];
+            if (f.command != AnyCommand && quint32(f.command) != command)
+                continue;
+            const SimFault copy = f;
+            if (f.times > 0 && --f.times == 0)
+                queue.removeAt(i);
+            return copy;
+        }
+        return std::nullopt;
+    }
 };

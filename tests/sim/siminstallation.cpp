@@ -2,6 +2,7 @@
 
 #include "simdataserver.h"
 #include "simpreviewnode.h"
+#include "simwallcontroller.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -80,6 +81,49 @@ bool SimInstallation::load(const QJsonObject& seed, QString* error)
         m_previewNodes.append(node);
         m_listen.append({node, o.value(QStringLiteral("address")).toString(),
                          quint16(o.value(QStringLiteral("port")).toInt(8203))});
+    }
+    return loadWallControllers(seed.value(QStringLiteral("wallControllers")).toArray(), error);
+}
+
+// [{"address": "127.0.0.21", "windows": [{"winId", "signalType", "x", "y", "w", "h",
+//   "signalId", "userId"}, ...]}], windows top-most first; a window without
+// an id gets the next free one.
+bool SimInstallation::loadWallControllers(const QJsonArray& list, QString* error)
+{
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        const QString address = o.value(QStringLiteral("address")).toString();
+        if (QHostAddress(address).isNull()) {
+            *error = QStringLiteral("a wall controller needs an address, not \"%1\"").arg(address);
+            return false;
+        }
+        QList<SimWallController::Window> windows;
+        quint32 next = 1;
+        const QJsonArray seeded = o.value(QStringLiteral("windows")).toArray();
+        for (const QJsonValue& wv : seeded) {
+            const QJsonObject wo = wv.toObject();
+            SimWallController::Window w;
+            w.winId = quint32(wo.value(QStringLiteral("winId")).toInt(0));
+            w.signalType = wo.value(QStringLiteral("signalType")).toInt();
+            w.x = wo.value(QStringLiteral("x")).toInt();
+            w.y = wo.value(QStringLiteral("y")).toInt();
+            w.w = quint32(wo.value(QStringLiteral("w")).toInt());
+            w.h = quint32(wo.value(QStringLiteral("h")).toInt());
+            w.signalId = QUuid(wo.value(QStringLiteral("signalId")).toString());
+            w.userId = QUuid(wo.value(QStringLiteral("userId")).toString());
+            next = qMax(next, w.winId + 1);
+            windows.append(w);
+        }
+        QList<QByteArray> records;
+        for (SimWallController::Window& w : windows) {
+            if (w.winId == 0)
+                w.winId = next++;
+            records.append(SimWallController::record(w));
+        }
+        SimWallController* controller = m_thread.create<SimWallController>();
+        controller->setWindows(records);
+        m_wallControllers.append(controller);
+        m_listen.append({controller, address, SimWallController::kPort});
     }
     return true;
 }

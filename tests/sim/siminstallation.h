@@ -2,13 +2,15 @@
 
 #include "simthread.h"
 
-class SimNode;
-
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 class SimDataServer;
+class SimNode;
 class SimPreviewNode;
+class SimWallController;
 
 // The whole simulated installation, built from a JSON seed: the data server
 // and, as they are added, the wall controllers, preview nodes, devices and
@@ -27,8 +29,12 @@ public:
 
     SimDataServer* dataServer() const { return m_dataServer; }
     QList<SimPreviewNode*> previewNodes() const { return m_previewNodes; }
+    // One per wall of the seed, in seed order, each on its own address.
+    QList<SimWallController*> wallControllers() const { return m_wallControllers; }
 
 private:
+    bool loadWallControllers(const QJsonArray& list, QString* error);
+
     struct Listen {
         SimNode* node;
         QString address;
@@ -41,4 +47,5 @@ private:
     SimDataServer* m_dataServer = nullptr;
     QString m_dataServerAddress = QStringLiteral("127.0.0.1");
     quint16 m_dataServerPort = 8200;
+    QList<SimWallController*> m_wallControllers;
 };

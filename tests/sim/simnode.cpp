@@ -146,16 +146,12 @@ QList<QTcpSocket*> SimNode::connections() const
 std::optional<SimFault> SimNode::takeFault(quint32 command)
 {
     QMutexLocker lock(&m_mutex);
-    for (int i = 0; i < m_faults.size(); ++i) {
-        SimFault& f = m_faults[i];
-        if (f.command != SimFault::AnyCommand && quint32(f.command) != command)
-            continue;
-        const SimFault copy = f;
-        if (f.times > 0 && --f.times == 0)
-            m_faults.removeAt(i);
-        return copy;
-    }
-    return std::nullopt;
+    return SimFault::take(m_faults, command);
+}
+
+void SimNode::inNodeThread(const std::function<void()>& fn)
+{
+    inThread(this, fn);
 }
 
 void SimNode::onNewConnection()

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class QTcpServer;
@@ -76,6 +77,8 @@ protected:
     // Sends a reply through a fault (or plainly when there is none).
     void deliver(QTcpSocket* connection, QByteArray reply, const std::optional<SimFault>& fault);
     QList<QTcpSocket*> connections() const;
+    // Runs fn in the node's thread and waits for it.
+    void inNodeThread(const std::function<void()>& fn);
     mutable QMutex m_stateMutex; // for subclasses' state shared with the test thread
 
 private:

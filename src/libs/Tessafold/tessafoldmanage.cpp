@@ -303,6 +303,17 @@ bool TessafoldManage::userLoginOut()
     return SessionFrame::status(reply) == 0;
 }
 
+bool TessafoldManage::SetMessageReport(bool on)
+{
+    QByteArray word;
+    WireWriter(word).u32(on ? 0 : 1);
+    const QByteArray request = SessionFrame::request(nextSeq(), SessionFrame::CMD_MSG_REPORT, word);
+    QByteArray reply;
+    if (!sendData(request, true, reply, 3000))
+        return false;
+    return SessionFrame::status(reply) == 0;
+}
+
 // ------------------------------------------------------------- device frames
 
 QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n)

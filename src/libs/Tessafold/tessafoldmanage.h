@@ -63,6 +63,8 @@ public:
     // Replaces the heartbeat by a new one for the current server and user.
     void setAutoHeart();
     void closeAutoHeart();
+    // ---- window notifications on this connection (command 183)
+    bool SetMessageReport(bool on);
 
     // ---- device-configuration frames: [u32 4 + n][u32 command][n bytes]
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n);

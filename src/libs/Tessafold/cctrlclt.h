@@ -1,0 +1,68 @@
+#pragma once
+
+#include "clientlib.h"
+#include "tessafold_global.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class QTcpSocket;
+class CMsgThread;
+class FrameLink;
+
+// Client of the window-control protocol of a wall's master-control node
+// (TCP 8209): lists, opens, closes, moves, re-layers and re-sources the
+// wall's windows, and owns the thread that receives the node's pushed
+// window notifications. Every call blocks its caller until the reply.
+class TESSAFOLD_EXPORT CCtrlclt : public QObject
+{
+    Q_OBJECT
+
+public:
+    CCtrlclt();
+    ~CCtrlclt() override;
+
+    bool connectTcpServer(const QString& host, quint16 port);
+    void closeConnection();
+    // One exchange: on success `reply` gets [u32 seq][u32 status][payload]
+    // of exactly one frame.
+    bool sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
+
+    // Appends copies of the node's windows, top-most first; the caller
+    // deletes them.
+    bool WinEnum(QVector<ClientLib::tagWININFO*>& windows);
+    // On success info->winId holds the id the node gave the window.
+    bool WinOpen(ClientLib::tagWININFO* info);
+    bool WinClose(unsigned winId);
+    bool WinCloseAll();
+    bool WinMove(unsigned winId, ClientLib::tagWINPOSITION& rect);
+    // layer 1: to the top, 0: to the bottom.
+    bool WinLayerSet(unsigned winId, int layer);
+    bool WinChangeSource(ClientLib::tagCHANGEWININFO* info);
+    bool KeepAlive();
+
+    // Starts (or restarts) the notification thread for the connected node;
+    // notifications go to receiver's slot masterNotify(int, char*), which
+    // releases each buffer with delete[]. The callback is not used.
+    void SetMsgCB(void (*callback)(int, char*), QObject* receiver);
+    // true: notifications wait in the socket; false: they flow again.
+    void setWaitMSgCB(bool wait);
+    void closeMsgCB();
+
+private:
+    void onSocketError(int error);
+    // A command with its payload; true on status 0.
+    bool command(quint32 code, const QByteArray& payload, QByteArray* reply = nullptr);
+
+    QTcpSocket* m_tcpSocket = nullptr;
+    QString m_host;
+    bool m_connected = false;
+    QMutex m_mutex;
+    CMsgThread* m_msgThread = nullptr;
+    std::unique_ptr<FrameLink> m_link;
+};

@@ -1,0 +1,265 @@
+#include "cmsgthread.h"
+
+#include "framelink.h"
+#include "sessionframe.h"
+#include "tessafoldmanage.h"
+#include "wirewriter.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QMetaType>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QWaitCondition>
+
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int kConnectWaitMs = 1000;
+constexpr int kReplyWaitMs = 1000;
+constexpr int kIdleWaitMs = 1000;
+constexpr int kBodyWaitMs = 3000;
+constexpr int kNapMs = 100;
+constexpr int kNapsBeforeRetry = 40;
+// Socket waits are cut into slices so that a stop request is seen quickly.
+constexpr int kSliceMs = 100;
+constexpr qint64 kReadChunk = 32768;
+} // namespace
+
+CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* receiver)
+    : QThread(nullptr)
+{
+    Q_UNUSED(callback); // delivery goes to the receiver's slot only
+    if (!host.isEmpty())
+        m_host = host;
+    m_tcpSocket = new QTcpSocket;
+    m_tcpSocket->moveToThread(this);
+    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
+    // Runs in the notification thread. A wait that ran out is reported as
+    // SocketTimeoutError on a socket that stays connected: not a lost link.
+    connect(
+        m_tcpSocket, &QAbstractSocket::errorOccurred, m_tcpSocket,
+        [this](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::SocketTimeoutError)
+                m_subscribed.storeRelease(0);
+        },
+        Qt::DirectConnection);
+    m_waitCond = new QWaitCondition;
+    qRegisterMetaType<char*>("char*");
+    m_receiver = receiver;
+    if (receiver) {
+        if (receiver->thread() != thread())
+            qWarning() << "notification receiver lives in another thread than its client";
+        m_receiverConnected =
+            bool(connect(this, SIGNAL(notifymsg(int,char*)), receiver, SLOT(masterNotify(int,char*))));
+    }
+    m_stop.storeRelease(0);
+    m_subscribed.storeRelease(0);
+    m_wait = false;
+    start(QThread::InheritPriority);
+    QThread::msleep(100);
+}
+
+CMsgThread::~CMsgThread()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stop.storeRelease(1);
+        m_waitCond->wakeAll();
+    }
+    wait();
+    delete m_tcpSocket;
+    delete m_waitCond;
+    // Notifications still queued for delivery go with this object; each
+    // queued call owns its copy and frees it.
+}
+
+void CMsgThread::pause()
+{
+    QMutexLocker lock(&m_mutex);
+    m_wait = true;
+}
+
+void CMsgThread::resume()
+{
+    QMutexLocker lock(&m_mutex);
+    m_wait = false;
+    m_waitCond->wakeAll();
+}
+
+bool CMsgThread::waitWhilePaused()
+{
+    QMutexLocker lock(&m_mutex);
+    while (m_wait && !stopRequested())
+        m_waitCond->wait(&m_mutex);
+    return !stopRequested();
+}
+
+bool CMsgThread::napBeforeRetry()
+{
+    for (int i = 0; i < kNapsBeforeRetry; ++i) {
+        if (stopRequested())
+            return false;
+        QThread::msleep(kNapMs);
+    }
+    return !stopRequested();
+}
+
+bool CMsgThread::waitForData(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!stopRequested() && m_tcpSocket->state() == QAbstractSocket::ConnectedState) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return false;
+        if (m_tcpSocket->waitForReadyRead(int(qMin<qint64>(left, kSliceMs)))
+            || m_tcpSocket->bytesAvailable() > 0)
+            return true;
+    }
+    return false;
+}
+
+void CMsgThread::disconnect()
+{
+    m_subscribed.storeRelease(0);
+    m_tcpSocket->flush();
+    m_tcpSocket->abort();
+    m_tcpSocket->close();
+}
+
+bool CMsgThread::connectServer(const QString& host, quint16 port)
+{
+    // A connection whose subscription was refused is kept as it is. A
+    // subscription is only worth its connection, however it was lost.
+    if (m_tcpSocket->state() == QAbstractSocket::ConnectedState)
+        return true;
+    disconnect();
+    m_stream.reset();
+    m_tcpSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    if (!m_tcpSocket->waitForConnected(kConnectWaitMs)) {
+        m_tcpSocket->abort();
+        return false;
+    }
+    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    QByteArray on;
+    WireWriter(on).u32(0);
+    const QByteArray request = SessionFrame::request(TessafoldManage::getInstance()->nextSeq(),
+                                                     SessionFrame::CMD_MSG_REPORT, on);
+    FrameLink link(m_tcpSocket, SessionFrame::kReplyHead, NotifyStream::kMaxBody);
+    if (!link.writeAll(request))
+        return false;
+    if (m_tcpSocket->bytesAvailable() == 0 && !waitForData(kReplyWaitMs))
+        return false; // nothing came: the connection stays and is read unsubscribed
+    QByteArray body;
+    const FrameLink::Result r = link.readFrame(body, 0, kReplyWaitMs);
+    if (r != FrameLink::Result::Ok) {
+        // Half a reply or a bad length word: the stream cannot be trusted.
+        qWarning() << "notification subscription at" << host << "failed:" << FrameLink::describe(r);
+        disconnect();
+        return false;
+    }
+    const quint32 status = SessionFrame::status(body);
+    if (status != 0) {
+        qWarning().nospace() << "notification subscription refused by " << host << " (status "
+                             << status << "); the connection is kept and not subscribed again";
+        return false;
+    }
+    m_subscribed.storeRelease(1);
+    return true;
+}
+
+void CMsgThread::post(int type, std::unique_ptr<char[]> copy)
+{
+    // The copy travels owned by the queued call: should it never be
+    // delivered (this object or the receiver went first), destroying the
+    // call frees it.
+    auto owned = std::make_shared<std::unique_ptr<char[]>>(std::move(copy));
+    QMetaObject::invokeMethod(
+        this, [this, type, owned] { deliver(type, owned->release()); }, Qt::QueuedConnection);
+}
+
+void CMsgThread::deliver(int type, char* copy)
+{
+    if (!m_receiver || !m_receiverConnected) {
+        delete[] copy;
+        return;
+    }
+    // Emitted in the receiver's thread: the slot runs now and owns the copy.
+    emit notifymsg(type, copy);
+}
+
+void CMsgThread::readOnce(char* chunk)
+{
+    const qint64 want = qMin<qint64>(kReadChunk, m_stream.wanted());
+    const qint64 n = m_tcpSocket->read(chunk, want);
+    if (n <= 0)
+        return;
+    m_quiet.restart();
+    int pos = 0;
+    while (pos < n) {
+        int used = 0;
+        const NotifyStream::Event ev = m_stream.feed(chunk + pos, int(n - pos), &used);
+        pos += used;
+        switch (ev) {
+        case NotifyStream::Event::NeedMore:
+            break;
+        case NotifyStream::Event::Notification:
+            post(int(m_stream.type()), m_stream.takeCopy());
+            break;
+        case NotifyStream::Event::Dropped:
+            switch (m_stream.dropReason()) {
+            case NotifyStream::Drop::UnknownType:
+                qDebug("[%s %d] msg = %d\n", "cmsgthread.cpp", __LINE__, int(m_stream.type()));
+                break;
+            case NotifyStream::Drop::Oversize:
+                qWarning() << "notification of" << m_stream.lastLength() << "bytes is over"
+                           << NotifyStream::kMaxBody << "- drained and dropped";
+                break;
+            case NotifyStream::Drop::Empty:
+            case NotifyStream::Drop::NoType:
+                qWarning() << "notification of" << m_stream.lastLength() << "bytes has no type, dropped";
+                break;
+            }
+            break;
+        case NotifyStream::Event::Lost:
+            qWarning() << "notification length word" << m_stream.lastLength()
+                       << "is beyond any frame; reconnecting";
+            disconnect();
+            return;
+        }
+    }
+}
+
+void CMsgThread::run()
+{
+    std::vector<char> chunk(static_cast<size_t>(kReadChunk));
+    m_quiet.start();
+    while (!stopRequested()) {
+        if (!connectServer(m_host, kPort)) {
+            if (!napBeforeRetry())
+                break;
+            continue;
+        }
+        if (!waitWhilePaused())
+            break;
+        if (m_tcpSocket->bytesAvailable() > 0) {
+            readOnce(chunk.data());
+            continue;
+        }
+        if (waitForData(kIdleWaitMs))
+            continue; // back to the top: a pause may have come meanwhile
+        if (m_stream.midFrame() && !m_stream.abandoned() && m_quiet.elapsed() >= kBodyWaitMs) {
+            // The rest of it is skipped should it still come.
+            qWarning() << "notification incomplete after" << kBodyWaitMs << "ms, dropped";
+            m_stream.abandon();
+        }
+    }
+    disconnect();
+    delete m_tcpSocket;
+    m_tcpSocket = nullptr;
+}

@@ -1,0 +1,445 @@
+// Pushed window notifications through CCtrlclt's notification thread, from
+// a simulated wall controller to a receiver's masterNotify(int, char*): what
+// each command pushes, frames that cannot be delivered and what follows
+// them, pause and resume, refusal, loss and retry, prompt shutdown, and
+// copies whose receiver is gone.
+
+#include "cctrlclt.h"
+#include "cmsgthread.h"
+
+#include "simaddress.h"
+#include "simthread.h"
+#include "wintestsupport.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QtTest>
+
+using namespace ClientLib;
+using namespace WinTest;
+
+namespace {
+
+// Bytes a receiver may read for each notification type.
+int copySize(int type)
+{
+    switch (type) {
+    case 161: return 320;
+    case 164: return 20;
+    case 165: case 166: case 174: return 8;
+    case 167: return 280;
+    case 171: return 304;
+    case 162: case 163: case 172: case 173: return 4;
+    default: return 0;
+    }
+}
+
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    g_log.append(msg);
+    g_previousHandler(type, ctx, msg);
+}
+
+} // namespace
+
+// Stands for the wall panel: takes each copy and frees it as the panel does.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Got {
+        int type;
+        QByteArray bytes;
+    };
+    QList<Got> got;
+    QList<int> types() const
+    {
+        QList<int> out;
+        for (const Got& g : got)
+            out.append(g.type);
+        return out;
+    }
+
+public slots:
+    void masterNotify(int msg, char* pMsg)
+    {
+        got.append({msg, QByteArray(pMsg, copySize(msg))});
+        delete[] pMsg;
+    }
+};
+
+class TestMsgThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void everyCommandIsNotified();
+    void notificationFrames_data();
+    void notificationFrames();
+    void splitNotificationIsDeliveredOnce();
+    void stalledNotificationIsDroppedInFrame();
+    void pauseHoldsNotificationsInOrder();
+    void refusedSubscriptionIsKeptAndNotRepeated();
+    void idleWaitsKeepTheSubscription();
+    void lostConnectionIsRenewed();
+    void unreachableControllerIsRetriedEveryFourSeconds();
+    void deletingTheClientReturnsPromptly_data();
+    void deletingTheClientReturnsPromptly();
+    void copiesWhoseReceiverIsGoneAreFreed_data();
+    void copiesWhoseReceiverIsGoneAreFreed();
+
+private:
+    bool connectCtrl() { return m_ctrl->connectTcpServer(SimAddress::nodeText(1), SimWallController::kPort); }
+    // Connects, starts the notification thread and waits for its subscription.
+    bool subscribe();
+    QByteArray good() const { return SimWallController::notification(162, le32(77)); }
+
+    SimThread* m_thread = nullptr;
+    SimWallController* m_controller = nullptr;
+    CCtrlclt* m_ctrl = nullptr;
+    Receiver* m_receiver = nullptr;
+};
+
+void TestMsgThread::initTestCase()
+{
+    m_thread = new SimThread;
+    m_controller = m_thread->create<SimWallController>();
+    QVERIFY(m_controller->listen(SimAddress::node(1), SimWallController::kPort));
+}
+
+void TestMsgThread::init()
+{
+    m_controller->clearFaults();
+    m_controller->clearRequests();
+    m_controller->setWindows({});
+    m_ctrl = new CCtrlclt;
+    m_receiver = new Receiver;
+}
+
+void TestMsgThread::cleanup()
+{
+    delete m_ctrl;
+    m_ctrl = nullptr;
+    delete m_receiver;
+    m_receiver = nullptr;
+    QTRY_COMPARE(m_controller->connectionCount(), 0);
+}
+
+void TestMsgThread::cleanupTestCase()
+{
+    m_controller->shutdown();
+    delete m_thread;
+}
+
+bool TestMsgThread::subscribe()
+{
+    if (!connectCtrl())
+        return false;
+    m_ctrl->SetMsgCB(nullptr, m_receiver);
+    QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000);
+    return m_controller->subscriberCount() == 1;
+}
+
+void TestMsgThread::everyCommandIsNotified()
+{
+    m_controller->setWindows({simRecord(4, 0, 0, 100, 100)});
+    QVERIFY(subscribe());
+
+    const SimWallController::Window opened = simWindow(0, 10, 20, 640, 480);
+    tagWININFO info = libWindow(opened);
+    QVERIFY(m_ctrl->WinOpen(&info));
+    QCOMPARE(info.winId, 5u);
+    tagWINPOSITION r;
+    r.x = -30;
+    r.y = 40;
+    r.w = 800;
+    r.h = 600;
+    QVERIFY(m_ctrl->WinMove(5, r));
+    QVERIFY(m_ctrl->WinLayerSet(4, 1));
+    tagCHANGEWININFO change;
+    change.signalType = 3;
+    change.winId = 4;
+    change.signalId = QUuid::createUuid();
+    std::strcpy(change.cmd, "new source");
+    QVERIFY(m_ctrl->WinChangeSource(&change));
+    QVERIFY(m_ctrl->WinClose(5));
+    QVERIFY(m_ctrl->WinCloseAll());
+
+    QTRY_COMPARE(m_receiver->types(), (QList<int>{161, 164, 165, 167, 162, 163}));
+    SimWallController::Window withId = opened;
+    withId.winId = 5;
+    QByteArray move = le32(5);
+    SimBytes::putI32(move, -30);
+    SimBytes::putI32(move, 40);
+    SimBytes::putU32(move, 800);
+    SimBytes::putU32(move, 600);
+    const QList<QByteArray> expected = {SimWallController::record(withId), move, le32(4) + le32(1),
+                                        bytesOf(&change, sizeof change), le32(5), le32(0)};
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(m_receiver->got.at(i).bytes, expected.at(i));
+}
+
+void TestMsgThread::notificationFrames_data()
+{
+    QTest::addColumn<QByteArray>("frame");       // pushed just before a good one
+    QTest::addColumn<int>("type");               // what it delivers; 0: nothing
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<bool>("reconnects");        // the stream was lost with it
+
+    QByteArray pattern;
+    for (int i = 0; i < 2100; ++i)
+        pattern.append(char(i * 7 + 1));
+    auto frame = [](quint32 type, const QByteArray& payload) {
+        return SimWallController::notification(type, payload, 0xC0FFEE);
+    };
+    const QList<int> table = {161, 162, 163, 164, 165, 166, 167, 171, 172, 173, 174};
+    for (int type : table) {
+        const QByteArray payload = pattern.left(copySize(type));
+        QTest::addRow("type %d, %d bytes", type, copySize(type)) << frame(type, payload) << type << payload << false;
+    }
+    QTest::newRow("161 with 100 bytes: padded with zeros")
+        << frame(161, pattern.left(100)) << 161 << (pattern.left(100) + QByteArray(220, '\0')) << false;
+    QTest::newRow("164 without payload") << frame(164, QByteArray()) << 164 << QByteArray(20, '\0') << false;
+    QTest::newRow("162 with 12 bytes: the first 4 taken")
+        << frame(162, pattern.left(12)) << 162 << pattern.left(4) << false;
+    QTest::newRow("largest body taken (2048)")
+        << frame(167, pattern.left(2040)) << 167 << pattern.left(280) << false;
+    QTest::newRow("oversize by one (2049), drained") << frame(161, pattern.left(2041)) << 0 << QByteArray() << false;
+    QTest::newRow("oversize 3000 with frame-like bytes, drained")
+        << frame(161, QByteArray(2000, '\0') + frame(163, le32(1)).repeated(74)) << 0 << QByteArray() << false;
+    QTest::newRow("unknown type 170") << frame(170, pattern.left(8)) << 0 << QByteArray() << false;
+    QTest::newRow("unknown type 0") << frame(0, QByteArray()) << 0 << QByteArray() << false;
+    QTest::newRow("zero length") << le32(0) << 0 << QByteArray() << false;
+    QTest::newRow("no type word") << (le32(4) + le32(0xC0FFEE)) << 0 << QByteArray() << false;
+    QTest::newRow("half a type word") << (le32(6) + le32(0xC0FFEE) + QByteArray("\xA2\x00", 2)) << 0
+                                      << QByteArray() << false;
+    QTest::newRow("negative length") << (le32(quint32(-8)) + le32(0) + le32(162) + le32(9)) << 0 << QByteArray()
+                                     << true;
+    QTest::newRow("absurd length") << (le32(0x7FFFFFFF) + le32(0) + le32(162)) << 0 << QByteArray() << true;
+}
+
+void TestMsgThread::notificationFrames()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, type);
+    QFETCH(QByteArray, copy);
+    QFETCH(bool, reconnects);
+
+    QVERIFY(subscribe());
+    m_controller->pushRaw(frame + good());
+    if (reconnects) {
+        // The length word can belong to no frame: the thread starts afresh
+        // on a new connection, and what followed on the old one is gone.
+        QTRY_COMPARE(m_controller->requestCount(183), 2);
+        QTRY_COMPARE(m_controller->subscriberCount(), 1);
+        m_controller->pushRaw(good());
+    }
+    QList<int> expected;
+    if (type)
+        expected << type;
+    expected << 162;
+    QTRY_COMPARE(m_receiver->types(), expected);
+    QTest::qWait(100);
+    QCOMPARE(m_receiver->types(), expected);
+    if (type)
+        QCOMPARE(m_receiver->got.first().bytes, copy);
+    QCOMPARE(m_receiver->got.last().bytes, le32(77));
+}
+
+void TestMsgThread::splitNotificationIsDeliveredOnce()
+{
+    QVERIFY(subscribe());
+    m_controller->scriptPush(SimFault::split(161, {3, 9, 200}, 60));
+    const QByteArray record = simRecord(12, 1, 2, 3, 4);
+    m_controller->notify(161, record);
+    m_controller->notify(162, le32(12)); // queued behind the split one
+    QTRY_COMPARE(m_receiver->types(), (QList<int>{161, 162}));
+    QCOMPARE(m_receiver->got.at(0).bytes, record);
+    QCOMPARE(m_receiver->got.at(1).bytes, le32(12));
+}
+
+void TestMsgThread::stalledNotificationIsDroppedInFrame()
+{
+    QVERIFY(subscribe());
+    // Six bytes, then nothing for longer than a body may take.
+    m_controller->scriptPush(SimFault::split(161, {6}, 3600));
+    m_controller->notify(161, simRecord(12, 1, 2, 3, 4));
+    m_controller->notify(162, le32(12));
+    QTest::qWait(4000);
+    // The rest of the stalled frame came late and was skipped whole.
+    QTRY_COMPARE(m_receiver->types(), QList<int>{162});
+    QCOMPARE(m_receiver->got.first().bytes, le32(12));
+    QCOMPARE(m_controller->requestCount(183), 1);
+}
+
+void TestMsgThread::pauseHoldsNotificationsInOrder()
+{
+    QVERIFY(subscribe());
+    m_ctrl->setWaitMSgCB(true);
+    tagWININFO info = libWindow(simWindow(0, 0, 0, 10, 10));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(m_ctrl->WinOpen(&info));
+    QVERIFY(m_ctrl->WinClose(2));
+    QTest::qWait(600);
+    QVERIFY(m_receiver->got.isEmpty());
+
+    m_ctrl->setWaitMSgCB(false);
+    QTRY_COMPARE(m_receiver->types(), (QList<int>{161, 161, 161, 162}));
+    for (quint32 id = 1; id <= 3; ++id)
+        QCOMPARE(SimBytes::u32(m_receiver->got.at(int(id) - 1).bytes, 4), id);
+    m_ctrl->setWaitMSgCB(false); // resuming twice is harmless
+    QVERIFY(m_ctrl->WinCloseAll());
+    QTRY_COMPARE(m_receiver->got.size(), 5);
+}
+
+void TestMsgThread::refusedSubscriptionIsKeptAndNotRepeated()
+{
+    m_controller->script(SimFault::failWith(SimWallController::MsgReport, 1, false));
+    g_log.clear();
+    g_previousHandler = qInstallMessageHandler(recordingHandler);
+    CMsgThread* thread = new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver);
+    QTRY_COMPARE(m_controller->requestCount(183), 1);
+    QTRY_VERIFY(g_log.filter(QStringLiteral("refused")).size() == 1);
+    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(m_controller->subscriberCount(), 0);
+
+    // The thread reads the kept connection after its retry interval.
+    m_controller->pushToAll(good());
+    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->types(), QList<int>{162}, 6000);
+    QVERIFY(!thread->isSubscribed());
+    QCOMPARE(m_controller->requestCount(183), 1);
+    QCOMPARE(m_controller->connectionCount(), 1);
+    delete thread;
+}
+
+void TestMsgThread::idleWaitsKeepTheSubscription()
+{
+    CMsgThread* thread = new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver);
+    QTRY_VERIFY(thread->isSubscribed());
+    // Several idle waits run out; each is reported as a socket timeout.
+    QTest::qWait(2500);
+    QVERIFY(thread->isSubscribed());
+    QCOMPARE(m_controller->requestCount(183), 1);
+    QCOMPARE(m_controller->connectionCount(), 1);
+    m_controller->notify(163, le32(0));
+    QTRY_COMPARE(m_receiver->types(), QList<int>{163});
+    delete thread;
+}
+
+void TestMsgThread::lostConnectionIsRenewed()
+{
+    QVERIFY(subscribe());
+    m_controller->scriptPush(SimFault::dropConnection(162));
+    m_controller->notify(162, le32(1));
+    // The loss is seen at once and the first new attempt is not delayed.
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller->requestCount(183), 2, 1500);
+    QTRY_COMPARE(m_controller->subscriberCount(), 1);
+    QVERIFY(m_ctrl->WinCloseAll());
+    QTRY_COMPARE(m_receiver->types(), QList<int>{163});
+
+    QVERIFY(connectCtrl()); // a reconnect ends the thread
+    QTRY_COMPARE(m_controller->subscriberCount(), 0);
+    m_ctrl->SetMsgCB(nullptr, m_receiver);
+    QTRY_COMPARE(m_controller->requestCount(183), 3);
+    m_ctrl->SetMsgCB(nullptr, m_receiver); // a new thread replaces the old
+    QTRY_COMPARE(m_controller->requestCount(183), 4);
+    QTRY_COMPARE(m_controller->subscriberCount(), 1);
+    QVERIFY(m_ctrl->WinCloseAll());
+    QTRY_COMPARE(m_receiver->types(), (QList<int>{163, 163}));
+    QTest::qWait(100);
+    QCOMPARE(m_receiver->got.size(), 2); // one subscription, one delivery
+}
+
+void TestMsgThread::unreachableControllerIsRetriedEveryFourSeconds()
+{
+    m_controller->shutdown();
+    CMsgThread* thread = new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(500);
+    QVERIFY(m_controller->listen(SimAddress::node(1), SimWallController::kPort));
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isSubscribed(), 6000);
+    QVERIFY2(clock.elapsed() >= 3500, "the next attempt comes after the retry interval");
+    m_controller->notify(172, le32(3));
+    QTRY_COMPARE(m_receiver->types(), QList<int>{172});
+    delete thread;
+}
+
+void TestMsgThread::deletingTheClientReturnsPromptly_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("controller unreachable") << "unreachable";
+    QTest::newRow("subscription unanswered") << "silent";
+    QTest::newRow("subscribed and idle") << "idle";
+    QTest::newRow("paused") << "paused";
+    QTest::newRow("in the middle of a frame") << "midframe";
+}
+
+void TestMsgThread::deletingTheClientReturnsPromptly()
+{
+    QFETCH(QString, state);
+    if (state == "unreachable") {
+        QVERIFY(!m_ctrl->connectTcpServer(SimAddress::nodeText(200), SimWallController::kPort));
+        m_ctrl->SetMsgCB(nullptr, m_receiver);
+        QTest::qWait(300);
+    } else if (state == "silent") {
+        m_controller->script(SimFault::silence(SimWallController::MsgReport));
+        QVERIFY(connectCtrl());
+        m_ctrl->SetMsgCB(nullptr, m_receiver);
+        QTRY_COMPARE(m_controller->requestCount(183), 1);
+    } else {
+        QVERIFY(subscribe());
+        if (state == "paused")
+            m_ctrl->setWaitMSgCB(true);
+        if (state == "midframe")
+            m_controller->pushRaw(SimWallController::notification(161, QByteArray(320, 'x')).left(40));
+        QTest::qWait(300);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    delete m_ctrl;
+    m_ctrl = nullptr;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestMsgThread::copiesWhoseReceiverIsGoneAreFreed_data()
+{
+    QTest::addColumn<bool>("receiverGoes"); // else the client goes
+    QTest::newRow("receiver deleted") << true;
+    QTest::newRow("client deleted") << false;
+}
+
+void TestMsgThread::copiesWhoseReceiverIsGoneAreFreed()
+{
+    QFETCH(bool, receiverGoes);
+    QVERIFY(subscribe());
+    m_controller->notify(161, simRecord(1, 0, 0, 1, 1));
+    m_controller->notify(167, QByteArray(280, 's'));
+    m_controller->notify(162, le32(1));
+    // No event processing here: the three copies wait in the queue.
+    QThread::msleep(500);
+    if (receiverGoes) {
+        delete m_receiver;
+        m_receiver = nullptr;
+    } else {
+        delete m_ctrl;
+        m_ctrl = nullptr;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (m_receiver)
+        QVERIFY(m_receiver->got.isEmpty());
+    // A copy that leaked here fails the run under the leak checker.
+}
+
+QTEST_GUILESS_MAIN(TestMsgThread)
+#include "tst_cmsgthread.moc"

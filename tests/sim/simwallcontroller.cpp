@@ -1,0 +1,280 @@
+#include "simwallcontroller.h"
+
+#include "simbytes.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+QByteArray word32(quint32 v)
+{
+    QByteArray out;
+    SimBytes::putU32(out, v);
+    return out;
+}
+
+// Record fields by their byte offsets.
+constexpr int kSignalType = 0;
+constexpr int kWinId = 4;
+constexpr int kRect = 8;
+constexpr int kUserId = 28;
+constexpr int kSignalId = 48;
+constexpr int kCmd = 64;
+constexpr int kCmdSize = 256;
+// ... and of a source change.
+constexpr int kChangeSignalId = 8;
+constexpr int kChangeCmd = 24;
+
+} // namespace
+
+SimWallController::SimWallController(QObject* parent)
+    : SimNode(QStringLiteral("wall controller"), parent)
+{
+}
+
+QByteArray SimWallController::record(const Window& w)
+{
+    QByteArray out;
+    SimBytes::putI32(out, w.signalType);
+    SimBytes::putU32(out, w.winId);
+    SimBytes::putI32(out, w.x);
+    SimBytes::putI32(out, w.y);
+    SimBytes::putU32(out, w.w);
+    SimBytes::putU32(out, w.h);
+    SimBytes::putU32(out, 0);
+    SimBytes::putUuid(out, w.userId);
+    SimBytes::putU32(out, 0);
+    SimBytes::putUuid(out, w.signalId);
+    const QByteArray cmd = w.cmd.left(kCmdSize);
+    out.append(cmd);
+    out.append(QByteArray(kCmdSize - cmd.size(), '\0'));
+    return out;
+}
+
+SimWallController::Window SimWallController::window(const QByteArray& rec)
+{
+    Window w;
+    w.signalType = qint32(SimBytes::u32(rec, kSignalType));
+    w.winId = SimBytes::u32(rec, kWinId);
+    w.x = qint32(SimBytes::u32(rec, kRect));
+    w.y = qint32(SimBytes::u32(rec, kRect + 4));
+    w.w = SimBytes::u32(rec, kRect + 8);
+    w.h = SimBytes::u32(rec, kRect + 12);
+    w.userId = SimBytes::uuid(rec, kUserId);
+    w.signalId = SimBytes::uuid(rec, kSignalId);
+    w.cmd = rec.mid(kCmd, kCmdSize);
+    return w;
+}
+
+QByteArray SimWallController::notification(quint32 type, const QByteArray& payload, quint32 word)
+{
+    QByteArray out;
+    SimBytes::putU32(out, quint32(8 + payload.size()));
+    SimBytes::putU32(out, word);
+    SimBytes::putU32(out, type);
+    out.append(payload);
+    return out;
+}
+
+void SimWallController::setWindows(const QList<QByteArray>& records)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_windows = records;
+}
+
+QList<QByteArray> SimWallController::windows() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_windows;
+}
+
+QList<quint32> SimWallController::windowIds() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    QList<quint32> ids;
+    for (const QByteArray& rec : m_windows)
+        ids.append(SimBytes::u32(rec, kWinId));
+    return ids;
+}
+
+int SimWallController::subscriberCount() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_subscriberCount;
+}
+
+void SimWallController::notify(quint32 type, const QByteArray& payload)
+{
+    inNodeThread([this, type, payload] { notifyInThread(type, payload); });
+}
+
+void SimWallController::pushRaw(const QByteArray& bytes)
+{
+    inNodeThread([this, bytes] {
+        for (QTcpSocket* s : qAsConst(m_subscribers))
+            s->write(bytes);
+    });
+}
+
+void SimWallController::scriptPush(const SimFault& fault)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_pushFaults.append(fault);
+}
+
+void SimWallController::notifyInThread(quint32 type, const QByteArray& payload)
+{
+    std::optional<SimFault> fault;
+    quint32 word = 0;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        fault = SimFault::take(m_pushFaults, type);
+        word = ++m_pushes;
+    }
+    const QByteArray frame = notification(type, payload, word);
+    const QList<QTcpSocket*> to = m_subscribers;
+    for (QTcpSocket* s : to)
+        deliver(s, frame, fault);
+}
+
+quint32 SimWallController::commandOf(const QByteArray& frame) const
+{
+    return SimBytes::u32(frame, 8);
+}
+
+void SimWallController::connectionOpened(QTcpSocket* connection)
+{
+    connect(connection, &QTcpSocket::disconnected, this, [this, connection] {
+        if (m_subscribers.removeAll(connection) > 0) {
+            QMutexLocker lock(&m_stateMutex);
+            --m_subscriberCount;
+        }
+    });
+}
+
+void SimWallController::reply(QTcpSocket* connection, const QByteArray& request,
+                              const std::optional<SimFault>& fault, quint32 status,
+                              const QByteArray& payload)
+{
+    const bool dropPayload = fault && fault->status >= 0 && fault->dropPayload;
+    deliver(connection,
+            SimBytes::sessionReply(SimBytes::u32(request, 4), status, dropPayload ? QByteArray() : payload),
+            fault);
+}
+
+void SimWallController::handleFrame(QTcpSocket* connection, const QByteArray& frame)
+{
+    const quint32 command = commandOf(frame);
+    const QByteArray payload = frame.mid(12);
+    const std::optional<SimFault> fault = takeFault(command);
+    // A scripted status stands for a node that refused: nothing changes.
+    if (fault && fault->status >= 0) {
+        reply(connection, frame, fault, quint32(fault->status));
+        return;
+    }
+    if (command == MsgReport) {
+        bool ok = payload.size() == 4;
+        const quint32 off = SimBytes::u32(payload, 0, &ok);
+        if (ok && off <= 1) {
+            const bool was = m_subscribers.contains(connection);
+            if (off == 0 && !was)
+                m_subscribers.append(connection);
+            if (off == 1 && was)
+                m_subscribers.removeAll(connection);
+            QMutexLocker lock(&m_stateMutex);
+            m_subscriberCount = m_subscribers.size();
+        }
+        reply(connection, frame, fault, ok && off <= 1 ? 0 : 1);
+        return;
+    }
+    QByteArray replyPayload;
+    quint32 pushType = 0;
+    QByteArray push;
+    const quint32 status = apply(command, payload, &replyPayload, &pushType, &push);
+    reply(connection, frame, fault, status, replyPayload);
+    if (pushType != 0)
+        notifyInThread(pushType, push);
+}
+
+int SimWallController::indexOf(quint32 winId) const
+{
+    for (int i = 0; i < m_windows.size(); ++i)
+        if (SimBytes::u32(m_windows.at(i), kWinId) == winId)
+            return i;
+    return -1;
+}
+
+quint32 SimWallController::apply(quint32 command, const QByteArray& payload, QByteArray* replyPayload,
+                                 quint32* pushType, QByteArray* push)
+{
+    QMutexLocker lock(&m_stateMutex);
+    const quint32 id = SimBytes::u32(payload, command == WinOpen || command == WinChangeSource ? kWinId : 0);
+    const int at = indexOf(id);
+    switch (command) {
+    case WinEnum:
+        if (!payload.isEmpty())
+            return 1;
+        SimBytes::putU32(*replyPayload, quint32(m_windows.size()));
+        for (const QByteArray& rec : qAsConst(m_windows))
+            replyPayload->append(rec);
+        return 0;
+    case WinOpen: {
+        if (payload.size() != kWindowSize)
+            return 1;
+        quint32 next = 1;
+        for (const QByteArray& rec : qAsConst(m_windows))
+            next = qMax(next, SimBytes::u32(rec, kWinId) + 1);
+        QByteArray rec = payload;
+        rec.replace(kWinId, 4, word32(next));
+        m_windows.prepend(rec);
+        SimBytes::putU32(*replyPayload, next);
+        *pushType = WinOpen;
+        *push = rec;
+        return 0;
+    }
+    case WinClose:
+        if (payload.size() != 4 || at < 0)
+            return 1;
+        m_windows.removeAt(at);
+        break;
+    case WinCloseAll:
+        if (!payload.isEmpty())
+            return 1;
+        m_windows.clear();
+        *pushType = WinCloseAll;
+        *push = word32(0);
+        return 0;
+    case WinMove:
+        if (payload.size() != 20 || at < 0)
+            return 1;
+        m_windows[at].replace(kRect, 16, payload.mid(4, 16));
+        break;
+    case WinLayer: {
+        if (payload.size() != 8 || at < 0)
+            return 1;
+        const QByteArray rec = m_windows.takeAt(at);
+        if (SimBytes::u32(payload, 4) != 0)
+            m_windows.prepend(rec);
+        else
+            m_windows.append(rec);
+        break;
+    }
+    case WinChangeSource: {
+        if (payload.size() != kChangeSize || at < 0)
+            return 1;
+        QByteArray& rec = m_windows[at];
+        rec.replace(kSignalType, 4, payload.mid(0, 4));
+        rec.replace(kSignalId, 16, payload.mid(kChangeSignalId, 16));
+        rec.replace(kCmd, kCmdSize, payload.mid(kChangeCmd, kCmdSize));
+        break;
+    }
+    case KeepAlive:
+        return payload == word32(1688) ? 0 : 1;
+    default:
+        return 1;
+    }
+    // Close, move, layer and source change push their own request payload.
+    *pushType = command;
+    *push = payload;
+    return 0;
+}
