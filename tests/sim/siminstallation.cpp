@@ -33,6 +33,28 @@ bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QStri
     return true;
 }
 
+// Seed schema (ids are QUuid texts; addresses written 127.0.0.N become the
+// running test's own loopback block):
+//   "dataServer": {"address", "port"}
+//   "users": [{"id", "name", "password", "level", "reservedId"}]
+//   "resources": {
+//     "signalGroups": [{"id", "name", "parent"}]        parent: a signal group; none = root
+//     "signals": [{"id", "name", "type", "group",        group: none = root
+//                  "host", "channel", "audio", "relativeMouse"}      types 1-4, 6
+//                 | {..., "type": 5, "ipc": {"user", "password", "brand", "protocol",
+//                    "mainCodec", "subCodec", "port", "channel", "mainUrl", "subUrl"}}]
+//     "wallGroups": [{"id", "name", "parent"}]
+//     "walls": [{"id", "name", "group", "seat", "posRow", "posCol", "rows", "cols",
+//                "unitWidth", "unitHeight", "nodes": [{"row", "col", "ip", "master", "channel"}]}]
+//                cells left out are unassigned (channel 255)
+//     "devices": [{"id", "name", "ip", "type", "channels": [{"name", "number"}]}]
+//     "access": [{"user", "signals": [{"id", "flags"}], "walls": [{"id", "startRow",
+//                 "startCol", "endRow", "endCol"}], "modes": [{"id"}], "audio": [{"device", "channel"}]}]
+//     "modes": [{"id", "name", "wall", "owner", "windows": [{"signal", "type", "winId",
+//                "x", "y", "w", "h"}], "audios": [{"signal", "user", "channel", "param"}]}]
+//     "audioRoutes": [{"signal", "user", "channel", "param"}]   param: volume bits 0-6, mute bit 7
+//   }
+// Children of a group come in seed order: its groups first, then its leaves.
 bool SimInstallation::load(const QJsonObject& seed, QString* error)
 {
     const QJsonObject server = seed.value(QStringLiteral("dataServer")).toObject();
@@ -56,7 +78,7 @@ bool SimInstallation::load(const QJsonObject& seed, QString* error)
         users.append(u);
     }
     m_dataServer->setUsers(users);
-    return true;
+    return m_dataServer->store()->load(seed.value(QStringLiteral("resources")).toObject(), error);
 }
 
 bool SimInstallation::start(QString* error)

@@ -212,7 +212,8 @@ bool ResourceCodec::terminateField(char* field, int size)
 
 bool ResourceCodec::readNodes(WireReader& r, int count, QVector<NODE>& nodes)
 {
-    if (count < 0 || !r.need(qint64(count) * qint64(sizeof(NODE))))
+    // need() refuses a negative size too, turning the reader bad.
+    if (!r.need(qint64(count) * qint64(sizeof(NODE))))
         return false;
     nodes.resize(count);
     for (NODE& n : nodes) {
@@ -296,11 +297,8 @@ bool ResourceCodec::read(WireReader& r, tagGROUP_RESOURCE& rec)
     rec.kind = RES_GROUP;
     rec.leafKind = r.i32();
     rec.childCount = r.i32();
-    if (!r.ok() || rec.childCount < 0
-        || !r.need(qint64(rec.childCount) * qint64(sizeof(GROUP_LEAF)))) {
-        r.need(-1); // a negative count turns the reader bad as well
+    if (!r.need(qint64(rec.childCount) * qint64(sizeof(GROUP_LEAF))))
         return false;
-    }
     rec.children.reserve(rec.childCount);
     for (int i = 0; i < rec.childCount; ++i) {
         GROUP_LEAF leaf;
