@@ -12,6 +12,7 @@ struct SimFault
 
     qint64 command = AnyCommand; // request command it applies to
     int times = 1;               // replies it applies to; -1: until cleared
+    int after = 0;               // matching requests answered plainly before it applies
 
     int delayMs = 0;             // pause before the reply
     QList<int> pieces;           // send the reply in pieces of these sizes (the rest last)

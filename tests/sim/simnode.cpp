@@ -150,6 +150,10 @@ std::optional<SimFault> SimNode::takeFault(quint32 command)
         SimFault& f = m_faults[i];
         if (f.command != SimFault::AnyCommand && quint32(f.command) != command)
             continue;
+        if (f.after > 0) {
+            --f.after;
+            return std::nullopt;
+        }
         const SimFault copy = f;
         if (f.times > 0 && --f.times == 0)
             m_faults.removeAt(i);
