@@ -242,7 +242,13 @@ bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int
     head.append(body.left(8));
     if (!firstPackRecv(head))
         return false;
-    reply.append(body.constData() + 8, body.size() - 8);
+    // Hand the payload over in the frame's own buffer: a second copy of a
+    // large reply costs fresh pages on every call.
+    body.remove(0, 8);
+    if (reply.isEmpty())
+        reply.swap(body);
+    else
+        reply.append(body);
     return true;
 }
 
