@@ -5,6 +5,7 @@
 // allocated for them. Also the multi-function device's owned buffer.
 
 #include "resourcecodec.h"
+#include "tessafoldmanage.h"
 
 #include "simbytes.h"
 
@@ -326,6 +327,7 @@ private slots:
     void deviceCopiesOwnTheirBytes();
     void audioRoutes();
     void rawRecordImages();
+    void singletonReadersMoveTheOffset();
 };
 
 void TestResourceCodec::signalImages_data()
@@ -632,6 +634,37 @@ void TestResourceCodec::rawRecordImages()
     QCOMPARE(back.signalId, kOther);
     WireReader shortReader(expected.left(319));
     QVERIFY(!ResourceCodec::readRaw(shortReader, back));
+}
+
+void TestResourceCodec::singletonReadersMoveTheOffset()
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    QByteArray data = QByteArray("xx") + userImage() + wallImage();
+    int offset = 2;
+    const USER_RESOURE u = lib->userResParse(offset, data);
+    QCOMPARE(u.name, QStringLiteral("值班员"));
+    QCOMPARE(offset, 2 + userImage().size());
+    const tagWALL_RESOURCE w = lib->wallResParse(offset, data);
+    QCOMPARE(w.nodes.size(), 4);
+    QCOMPARE(offset, data.size());
+
+    // A record that does not fit: a default record, and the offset at the end.
+    QByteArray cut = modeImage().left(70);
+    offset = 0;
+    const MODE_RESOURCE m = lib->sceneModeResParse(offset, cut);
+    QVERIFY(m.name.isEmpty());
+    QCOMPARE(offset, cut.size());
+    offset = -5;
+    QVERIFY(lib->signalResParse(offset, data).name.isEmpty());
+
+    QByteArray geometry = wallImage().mid(24 + 6 + 16, 12);
+    offset = 0;
+    QCOMPARE(int(lib->videowallParse(offset, geometry).unitHeight), 1080);
+    QCOMPARE(offset, 12);
+    const QByteArray cells = wallImage().right(4 * 28);
+    QCOMPARE(lib->nodeParse(cells, 4).size(), 4);
+    QVERIFY(lib->nodeParse(cells, 5).isEmpty());
+    QVERIFY(lib->nodeParse(cells, -1).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestResourceCodec)
