@@ -9,4 +9,7 @@
 namespace SimAddress {
 QHostAddress node(int n);
 QString nodeText(int n);
+// Seeds name nodes as 127.0.0.N: every such address in the text moved into
+// this test's own block.
+QString localise(const QString& text);
 }

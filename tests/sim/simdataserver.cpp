@@ -11,14 +11,12 @@ SimDataServer::SimDataServer(QObject* parent)
 
 void SimDataServer::setUsers(const QList<User>& users)
 {
-    QMutexLocker lock(&m_stateMutex);
-    m_users = users;
+    m_store.setUsers(users);
 }
 
 QList<SimDataServer::User> SimDataServer::users() const
 {
-    QMutexLocker lock(&m_stateMutex);
-    return m_users;
+    return m_store.users();
 }
 
 QStringList SimDataServer::logins() const
@@ -66,13 +64,10 @@ void SimDataServer::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         int at = 0;
         const QString name = SimBytes::text(payload, at, &ok);
         const QString password = SimBytes::text(payload, at, &ok);
-        bool known = false;
-        if (ok && at == payload.size()) {
+        const bool known = ok && at == payload.size() && m_store.checkLogin(name, password);
+        if (known) {
             QMutexLocker lock(&m_stateMutex);
-            for (const User& u : qAsConst(m_users))
-                known = known || (u.name == name && u.password == password);
-            if (known)
-                m_logins.append(name);
+            m_logins.append(name);
         }
         reply(connection, frame, known ? 0 : 1);
         break;
@@ -82,14 +77,30 @@ void SimDataServer::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         reply(connection, frame, 0);
         break;
     case EnumRes: {
-        const quint32 kind = SimBytes::u32(payload, 0);
-        if (kind == 0) { // the liveness probe: an empty list
-            QByteArray list;
-            SimBytes::putU32(list, 0);
-            reply(connection, frame, 0, list);
-        } else {
-            reply(connection, frame, 1);
-        }
+        QByteArray list;
+        const quint32 status = m_store.list(SimBytes::u32(payload, 0), &list);
+        reply(connection, frame, status, list);
+        break;
+    }
+    case GetRes: {
+        bool ok = payload.size() == 20;
+        QByteArray record;
+        const quint32 status = ok ? m_store.getOne(SimBytes::u32(payload, 0), SimBytes::uuid(payload, 4), &record) : 1;
+        reply(connection, frame, status, record);
+        break;
+    }
+    case OptAdd:
+    case OptDelete:
+    case OptModify:
+        reply(connection, frame, m_store.operate(commandOf(frame), payload));
+        break;
+    case AudioEnum:
+    case AudioOpen:
+    case AudioClose:
+    case AudioParam: {
+        QByteArray out;
+        const quint32 status = m_store.audio(commandOf(frame), payload, &out);
+        reply(connection, frame, status, status == 0 ? out : QByteArray());
         break;
     }
     default:

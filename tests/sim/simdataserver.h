@@ -1,24 +1,20 @@
 #pragma once
 
 #include "simnode.h"
+#include "simresourcestore.h"
 
 #include <QString>
 #include <QUuid>
 
-// The simulated data server: login against its users, logout, heartbeat
-// and the liveness probe, each reply going through the scripted faults.
+// The simulated data server: login against its users, logout, heartbeat,
+// the liveness probe, and the resource and audio commands answered from
+// its resource store; each reply goes through the scripted faults.
 class SimDataServer : public SimNode
 {
     Q_OBJECT
 
 public:
-    struct User {
-        QUuid id;
-        QString name;
-        QString password;
-        qint32 level = 0;
-        QUuid reservedId;
-    };
+    using User = SimResourceStore::User;
 
     enum Command : quint32 {
         Login = 0,
@@ -26,9 +22,19 @@ public:
         Heartbeat = 10,
         EnumRes = 20,
         GetRes = 21,
+        OptAdd = 22,
+        OptDelete = 23,
+        OptModify = 25,
+        AudioEnum = 60,
+        AudioOpen = 61,
+        AudioClose = 62,
+        AudioParam = 63,
     };
 
     explicit SimDataServer(QObject* parent = nullptr);
+
+    // The resources it serves; safe to use from any thread.
+    SimResourceStore* store() { return &m_store; }
 
     void setUsers(const QList<User>& users);
     QList<User> users() const;
@@ -48,6 +54,6 @@ protected:
                const QByteArray& payload = QByteArray());
 
 private:
-    QList<User> m_users;
+    SimResourceStore m_store;
     QStringList m_logins;
 };

@@ -14,6 +14,7 @@ struct SimFault
 
     qint64 command = AnyCommand; // request command it applies to
     int times = 1;               // replies it applies to; -1: until cleared
+    int after = 0;               // matching requests answered plainly before it applies
 
     int delayMs = 0;             // pause before the reply
     QList<int> pieces;           // send the reply in pieces of these sizes (the rest last)
@@ -76,6 +77,10 @@ struct SimFault
             SimFault& f = queue[i];
             if (f.command != AnyCommand && quint32(f.command) != command)
                 continue;
+            if (f.after > 0) {
+                --f.after;
+                return std::nullopt;
+            }
             const SimFault copy = f;
             if (f.times > 0 && --f.times == 0)
                 queue.removeAt(i);

@@ -1,5 +1,6 @@
 #include "siminstallation.h"
 
+#include "simaddress.h"
 #include "simdataserver.h"
 #include "simpreviewnode.h"
 #include "simwallcontroller.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 
 SimInstallation::SimInstallation()
 {
@@ -37,6 +39,28 @@ bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QStri
     return true;
 }
 
+// Seed schema (ids are QUuid texts; addresses written 127.0.0.N become the
+// running test's own loopback block):
+//   "dataServer": {"address", "port"}
+//   "users": [{"id", "name", "password", "level", "reservedId"}]
+//   "resources": {
+//     "signalGroups": [{"id", "name", "parent"}]        parent: a signal group; none = root
+//     "signals": [{"id", "name", "type", "group",        group: none = root
+//                  "host", "channel", "audio", "relativeMouse"}      types 1-4, 6
+//                 | {..., "type": 5, "ipc": {"user", "password", "brand", "protocol",
+//                    "mainCodec", "subCodec", "port", "channel", "mainUrl", "subUrl"}}]
+//     "wallGroups": [{"id", "name", "parent"}]
+//     "walls": [{"id", "name", "group", "seat", "posRow", "posCol", "rows", "cols",
+//                "unitWidth", "unitHeight", "nodes": [{"row", "col", "ip", "master", "channel"}]}]
+//                cells left out are unassigned (channel 255)
+//     "devices": [{"id", "name", "ip", "type", "channels": [{"name", "number"}]}]
+//     "access": [{"user", "signals": [{"id", "flags"}], "walls": [{"id", "startRow",
+//                 "startCol", "endRow", "endCol"}], "modes": [{"id"}], "audio": [{"device", "channel"}]}]
+//     "modes": [{"id", "name", "wall", "owner", "windows": [{"signal", "type", "winId",
+//                "x", "y", "w", "h"}], "audios": [{"signal", "user", "channel", "param"}]}]
+//     "audioRoutes": [{"signal", "user", "channel", "param"}]   param: volume bits 0-6, mute bit 7
+//   }
+// Children of a group come in seed order: its groups first, then its leaves.
 bool SimInstallation::load(const QJsonObject& seed, QString* error)
 {
     const QJsonObject server = seed.value(QStringLiteral("dataServer")).toObject();
@@ -61,28 +85,31 @@ bool SimInstallation::load(const QJsonObject& seed, QString* error)
     }
     m_dataServer->setUsers(users);
 
-    // "previewNodes": [{"address": "127.0.0.41", "port": 8203,
-    //                   "channels": [{"type": 1, "channel": 0, "name": "..."}]}]
-    const QJsonArray previews = seed.value(QStringLiteral("previewNodes")).toArray();
-    for (const QJsonValue& v : previews) {
+    // Preview nodes: one per picture host that the seed's signals name, its
+    // channels titled after those signals (IP cameras have none).
+    QMap<QString, QList<SimPreviewNode::Channel>> hosts;
+    const QJsonArray signalList =
+        seed.value(QStringLiteral("resources")).toObject().value(QStringLiteral("signals")).toArray();
+    for (const QJsonValue& v : signalList) {
         const QJsonObject o = v.toObject();
-        auto* node = m_thread.create<SimPreviewNode>();
-        QList<SimPreviewNode::Channel> channels;
-        const QJsonArray list = o.value(QStringLiteral("channels")).toArray();
-        for (const QJsonValue& c : list) {
-            const QJsonObject co = c.toObject();
-            SimPreviewNode::Channel ch;
-            ch.signalType = co.value(QStringLiteral("type")).toInt();
-            ch.channel = co.value(QStringLiteral("channel")).toInt();
-            ch.name = co.value(QStringLiteral("name")).toString();
-            channels.append(ch);
-        }
-        node->setChannels(channels);
-        m_previewNodes.append(node);
-        m_listen.append({node, o.value(QStringLiteral("address")).toString(),
-                         quint16(o.value(QStringLiteral("port")).toInt(8203))});
+        const QString host = o.value(QStringLiteral("host")).toString();
+        if (host.isEmpty())
+            continue;
+        SimPreviewNode::Channel ch;
+        ch.signalType = o.value(QStringLiteral("type")).toInt();
+        ch.channel = o.value(QStringLiteral("channel")).toInt();
+        ch.name = o.value(QStringLiteral("name")).toString();
+        hosts[SimAddress::localise(host)].append(ch);
     }
-    return loadWallControllers(seed.value(QStringLiteral("wallControllers")).toArray(), error);
+    for (auto it = hosts.cbegin(); it != hosts.cend(); ++it) {
+        auto* node = m_thread.create<SimPreviewNode>();
+        node->setChannels(it.value());
+        m_previewNodes.append(node);
+        m_listen.append({node, it.key(), 8203});
+    }
+    if (!loadWallControllers(seed.value(QStringLiteral("wallControllers")).toArray(), error))
+        return false;
+    return m_dataServer->store()->load(seed.value(QStringLiteral("resources")).toObject(), error);
 }
 
 // [{"address": "127.0.0.21", "windows": [{"winId", "signalType", "x", "y", "w", "h",
@@ -92,7 +119,7 @@ bool SimInstallation::loadWallControllers(const QJsonArray& list, QString* error
 {
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
-        const QString address = o.value(QStringLiteral("address")).toString();
+        const QString address = SimAddress::localise(o.value(QStringLiteral("address")).toString());
         if (QHostAddress(address).isNull()) {
             *error = QStringLiteral("a wall controller needs an address, not \"%1\"").arg(address);
             return false;

@@ -71,6 +71,41 @@ enum DEV_CMDKEY {
     DEV_CLEAR_CONFIG = 48
 };
 
+// Code tables: signal types, camera brands, stream protocols, codecs and
+// multi-function device types.
+enum SIGNAL_TYPE {
+    SIGTYPE_UNSET = 0,
+    SIGTYPE_DHD = 1,
+    SIGTYPE_AHD = 2,
+    SIGTYPE_CV = 3,
+    SIGTYPE_NET = 4,
+    SIGTYPE_IPC = 5,
+    SIGTYPE_AUDIO = 6
+};
+
+enum CAMERA_TYPE {
+    CAMERA_NONE = 0,
+    CAMERA_HIK = 1,
+    CAMERA_DAHUA = 2,
+    CAMERA_XM = 3,
+    CAMERA_UNIVIEW = 4,
+    CAMERA_TIANDY = 5,
+    CAMERA_KEDACOM = 6,
+    CAMERA_TOPSEE = 7
+};
+
+enum PROTOCOL_TYPE { PROTOCOL_NONE = 0, PROTOCOL_ONVIF = 1, PROTOCOL_RTP = 2 };
+
+enum CODEC_TYPE { CODEC_H264 = 0, CODEC_H265 = 1 };
+
+enum MDEV_TYPE {
+    MDEV_NONE = 0,
+    MDEV_AUDIO_OUT = 1,
+    MDEV_IPC_FORWARD = 2,
+    MDEV_ECHO = 3,
+    MDEV_SERIAL = 4
+};
+
 // ---------------------------------------------------------------- raw records
 
 // A window rectangle in wall pixels (16 bytes).
@@ -197,6 +232,32 @@ static_assert(offsetof(MODE_WININFO, rect) == 16 && offsetof(MODE_WININFO, winId
 static_assert(offsetof(WALL_GEOMETRY, unitWidth) == 4 && offsetof(WALL_GEOMETRY, reserved) == 8,
               "WALL_GEOMETRY layout");
 static_assert(offsetof(NODE, master) == 20, "NODE layout");
+
+// The parameter block of a signal of any type but SIGTYPE_IPC, bytes 0-31:
+// picture host text, channel, audio and relative-mouse flags.
+struct tagSIGNAL {
+    char host[16] = {}; // always NUL-terminated once decoded
+    qint32 reserved = 0;
+    qint32 channel = 0;
+    bool audio = false;
+    bool relativeMouse = false;
+};
+
+// The parameter block of a network camera (SIGTYPE_IPC): length-prefixed
+// texts and the stream settings, packed from byte 0.
+struct IPC {
+    QString userName;
+    QString password;
+    quint8 cameraType = CAMERA_NONE;
+    quint8 protocol = PROTOCOL_NONE;
+    quint8 mainCodec = CODEC_H264;
+    quint8 subCodec = CODEC_H264;
+    quint16 port = 554;
+    quint8 channel = 0;
+    quint8 reserved[3] = {};
+    QString mainUrl;
+    QString subUrl;
+};
 
 // ----------------------------------------------------------- resource records
 

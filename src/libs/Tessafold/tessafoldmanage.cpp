@@ -1,8 +1,11 @@
 #include "tessafoldmanage.h"
 
 #include "autoheart.h"
+#include "codetables.h"
 #include "framelink.h"
 #include "helper.h"
+#include "resourceclient.h"
+#include "resourcecodec.h"
 #include "sessionframe.h"
 #include "wirereader.h"
 #include "wirewriter.h"
@@ -81,6 +84,7 @@ TessafoldManage::TessafoldManage(QObject* parent)
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &TessafoldManage::reConnect);
+    m_resources.reset(new ResourceClient(this));
 }
 
 TessafoldManage::~TessafoldManage()
@@ -93,6 +97,7 @@ TessafoldManage::~TessafoldManage()
     // Stopped and joined here, not later: this may run after the event loop is gone.
     delete m_autoHeart;
     m_autoHeart = nullptr;
+    clearEnumRes();
     // The sockets are children and go with the object.
 }
 
@@ -233,7 +238,8 @@ bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray&
     return true;
 }
 
-bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int timeout)
+bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int timeout,
+                               int furtherTimeout)
 {
     if (!m_connected)
         return false;
@@ -241,7 +247,8 @@ bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int
     if (!writeRequest(request))
         return false;
     QByteArray body;
-    const FrameLink::Result r = m_link->readFrame(body, timeout, timeout);
+    const FrameLink::Result r =
+        m_link->readFrame(body, timeout, furtherTimeout < 0 ? timeout : furtherTimeout);
     if (r != FrameLink::Result::Ok) {
         qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
         return false;
@@ -251,7 +258,13 @@ bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int
     head.append(body.left(8));
     if (!firstPackRecv(head))
         return false;
-    reply.append(body.constData() + 8, body.size() - 8);
+    // Hand the payload over in the frame's own buffer: a second copy of a
+    // large reply costs fresh pages on every call.
+    body.remove(0, 8);
+    if (reply.isEmpty())
+        reply.swap(body);
+    else
+        reply.append(body);
     return true;
 }
 
@@ -421,4 +434,226 @@ void TessafoldManage::reConnect()
         m_tcpSocket->abort();
     }
     m_retryTimer->start(reconnectRetryMs());
+}
+
+// ------------------------------------------------------------------ resources
+
+bool TessafoldManage::getAllVideoWallRes(QVector<ClientLib::tagWALL_RESOURCE*>*& list)
+{
+    return m_resources->list(ClientLib::RES_WALL, list);
+}
+
+bool TessafoldManage::getAllSignalRes(QVector<ClientLib::SIGNAL_RESOURCE*>*& list)
+{
+    return m_resources->list(ClientLib::RES_SIGNAL, list);
+}
+
+bool TessafoldManage::getSceneModeRes(QVector<ClientLib::MODE_RESOURCE*>*& list)
+{
+    return m_resources->list(ClientLib::RES_MODE, list);
+}
+
+bool TessafoldManage::getAllUserAccessRes(QVector<ClientLib::ACCESS_RESOURCE*>*& list)
+{
+    return m_resources->list(ClientLib::RES_ACCESS, list);
+}
+
+bool TessafoldManage::getAllUserRes(QVector<ClientLib::USER_RESOURE*>*& list)
+{
+    return m_resources->list(ClientLib::RES_USER, list);
+}
+
+bool TessafoldManage::getAllMDeviceRes(QVector<ClientLib::MDEV_RESOURCE*>*& list)
+{
+    return m_resources->list(ClientLib::RES_MDEV, list);
+}
+
+QVector<ClientLib::tagGROUP_RESOURCE*>* TessafoldManage::getWallGroupRes() { return m_resources->wallGroups; }
+QVector<ClientLib::tagWALL_RESOURCE*>* TessafoldManage::getVideoWallRes() { return m_resources->walls; }
+QVector<ClientLib::MDEV_RESOURCE*>* TessafoldManage::getMdeviceRes() { return m_resources->devices; }
+QVector<ClientLib::USER_RESOURE*>* TessafoldManage::getUserRes() { return m_resources->users; }
+QVector<ClientLib::SIGNAL_RESOURCE*>* TessafoldManage::getSignalRes() { return m_resources->signalRecords; }
+QVector<ClientLib::ACCESS_RESOURCE*>* TessafoldManage::getUserAccessRes() { return m_resources->access; }
+QVector<ClientLib::MODE_RESOURCE*>* TessafoldManage::getModeRes() { return m_resources->modes; }
+QVector<ClientLib::tagGROUP_RESOURCE*>* TessafoldManage::getSignalGroupRes() { return m_resources->signalGroups; }
+
+void TessafoldManage::getWallGroupRes(QVector<ClientLib::tagGROUP_RESOURCE*>* out)
+{
+    m_resources->wallGroupsButRoot(out);
+}
+
+namespace {
+template <typename T>
+T* firstWithId(const QVector<T*>* cache, const QUuid& id)
+{
+    for (T* rec : *cache)
+        if (rec && rec->id == id)
+            return rec;
+    return nullptr;
+}
+} // namespace
+
+ClientLib::tagWALL_RESOURCE* TessafoldManage::idGetVideoWallRes(QUuid id) { return firstWithId(m_resources->walls, id); }
+ClientLib::SIGNAL_RESOURCE* TessafoldManage::idGetSignalRes(QUuid id) { return firstWithId(m_resources->signalRecords, id); }
+ClientLib::tagGROUP_RESOURCE* TessafoldManage::idGetSignalGroupRes(QUuid id) { return firstWithId(m_resources->signalGroups, id); }
+
+bool TessafoldManage::updateEnumRes(int kind) { return m_resources->updateEnumRes(kind); }
+bool TessafoldManage::getEnumRes(int kind) { return m_resources->getEnumRes(kind); }
+bool TessafoldManage::updateEnumGroupRes(int type) { return m_resources->updateEnumGroupRes(type); }
+void TessafoldManage::clearEnumRes() { m_resources->clearEnumRes(); }
+bool TessafoldManage::getGroupInfo(int type) { return m_resources->getGroupInfo(type); }
+
+void TessafoldManage::group_leafsParse(QByteArray data, bool isGroup, int type)
+{
+    m_resources->groupLeafsParse(data, isGroup, type);
+}
+
+namespace {
+template <typename T>
+T parseAt(int& offset, const QByteArray& data)
+{
+    T rec;
+    WireReader r(data, offset);
+    if (!ResourceCodec::read(r, rec)) {
+        qWarning() << "record at" << offset << "does not fit in" << data.size() << "bytes";
+        offset = data.size();
+        return T();
+    }
+    offset = r.pos();
+    return rec;
+}
+} // namespace
+
+ClientLib::USER_RESOURE TessafoldManage::userResParse(int& offset, QByteArray& data) { return parseAt<ClientLib::USER_RESOURE>(offset, data); }
+ClientLib::SIGNAL_RESOURCE TessafoldManage::signalResParse(int& offset, QByteArray& data) { return parseAt<ClientLib::SIGNAL_RESOURCE>(offset, data); }
+ClientLib::MDEV_RESOURCE TessafoldManage::mdeviceResParse(int& offset, QByteArray& data) { return parseAt<ClientLib::MDEV_RESOURCE>(offset, data); }
+ClientLib::tagWALL_RESOURCE TessafoldManage::wallResParse(int& offset, QByteArray& data) { return parseAt<ClientLib::tagWALL_RESOURCE>(offset, data); }
+ClientLib::ACCESS_RESOURCE TessafoldManage::userAccessResParse(int& offset, QByteArray& data) { return parseAt<ClientLib::ACCESS_RESOURCE>(offset, data); }
+ClientLib::MODE_RESOURCE TessafoldManage::sceneModeResParse(int& offset, QByteArray& data) { return parseAt<ClientLib::MODE_RESOURCE>(offset, data); }
+
+ClientLib::WALL_GEOMETRY TessafoldManage::videowallParse(int& offset, QByteArray& data)
+{
+    ClientLib::WALL_GEOMETRY g;
+    WireReader r(data, offset);
+    if (!ResourceCodec::readGeometry(r, g)) {
+        offset = data.size();
+        return ClientLib::WALL_GEOMETRY();
+    }
+    offset = r.pos();
+    return g;
+}
+
+QVector<ClientLib::NODE> TessafoldManage::nodeParse(QByteArray data, int count)
+{
+    QVector<ClientLib::NODE> nodes;
+    WireReader r(data);
+    if (!ResourceCodec::readNodes(r, count, nodes))
+        return QVector<ClientLib::NODE>();
+    return nodes;
+}
+
+// A request that carries a password (user records, camera sources) is logged
+// by its head only.
+bool TessafoldManage::wallResOpt(ClientLib::tagWALL_RESOURCE res, QUuid arg, int opt)
+{
+    return m_resources->operate(ClientLib::RES_WALL, arg, opt, ResourceCodec::write(res), res.id, false, false);
+}
+
+bool TessafoldManage::signalResOpt(ClientLib::SIGNAL_RESOURCE res, QUuid arg, int opt)
+{
+    return m_resources->operate(ClientLib::RES_SIGNAL, arg, opt, ResourceCodec::write(res), res.id, false,
+                                res.signalType == ClientLib::SIGTYPE_IPC);
+}
+
+bool TessafoldManage::mDeviceResOpt(ClientLib::MDEV_RESOURCE res, QUuid arg, int opt)
+{
+    return m_resources->operate(ClientLib::RES_MDEV, arg, opt, ResourceCodec::write(res), res.id, false, false);
+}
+
+bool TessafoldManage::userResOpt(ClientLib::USER_RESOURE res, QUuid arg, int opt)
+{
+    return m_resources->operate(ClientLib::RES_USER, arg, opt, ResourceCodec::write(res), res.id, true, true);
+}
+
+bool TessafoldManage::accessResOpt(ClientLib::ACCESS_RESOURCE res, QUuid arg, int opt)
+{
+    return m_resources->operate(ClientLib::RES_ACCESS, arg, opt, ResourceCodec::write(res), res.id, true, false);
+}
+
+bool TessafoldManage::modeResOpt(ClientLib::MODE_RESOURCE res, QUuid arg, int opt)
+{
+    return m_resources->operate(ClientLib::RES_MODE, arg, opt, ResourceCodec::write(res), res.id, true, false);
+}
+
+bool TessafoldManage::signalGroupResOpt(ClientLib::tagGROUP_RESOURCE res, QUuid arg, int opt)
+{
+    const auto form = opt == ClientLib::OPT_ADD ? ResourceCodec::GroupForm::NoChildren
+                                                : ResourceCodec::GroupForm::WithChildren;
+    return m_resources->operate(ClientLib::RES_GROUP, arg, opt, ResourceCodec::write(res, form), res.id, false,
+                                false);
+}
+
+bool TessafoldManage::wallGroupResOpt(ClientLib::tagGROUP_RESOURCE res, QUuid arg, int opt)
+{
+    // The wall-group add is sized as if its children were there, that tail zero.
+    const auto form = opt == ClientLib::OPT_ADD ? ResourceCodec::GroupForm::ZeroTail
+                                                : ResourceCodec::GroupForm::WithChildren;
+    return m_resources->operate(ClientLib::RES_GROUP, arg, opt, ResourceCodec::write(res, form), res.id, false,
+                                false);
+}
+
+// ---------------------------------------------------------------- code tables
+
+QString TessafoldManage::getSignalType(int code) { return CodeTables::signalType(code); }
+int TessafoldManage::signalTypeParse(QString text) { return CodeTables::signalTypeParse(text); }
+QString TessafoldManage::getSimpleSignalType(int code) { return CodeTables::simpleSignalType(code); }
+QString TessafoldManage::getCameraType(int code) { return CodeTables::cameraType(code); }
+int TessafoldManage::cameraTypeParse(QString text) { return CodeTables::cameraTypeParse(text); }
+QString TessafoldManage::getProtocol(int code) { return CodeTables::protocol(code); }
+int TessafoldManage::protocolParse(QString text) { return CodeTables::protocolParse(text); }
+QString TessafoldManage::getMDevType(int code) { return CodeTables::mdevType(code); }
+int TessafoldManage::mdevTypeParse(QString text) { return CodeTables::mdevTypeParse(text); }
+
+QString TessafoldManage::GetRtspString(int brand, QString host, int channel, bool mainStream)
+{
+    return CodeTables::rtspString(brand, host, channel, mainStream);
+}
+
+int TessafoldManage::getCmdParse(ClientLib::tagSIGNAL& out, unsigned char* cmd)
+{
+    return CodeTables::readSignalBlock(cmd, out);
+}
+
+void TessafoldManage::getCmdParse(ClientLib::IPC& out, unsigned char* cmd)
+{
+    CodeTables::readIpc(cmd, out);
+}
+
+// ---------------------------------------------------------------------- audio
+
+bool TessafoldManage::AudioEnum(QVector<ClientLib::VRTQAUDIO>& out, QUuid filter)
+{
+    return m_resources->audioEnum(out, filter);
+}
+
+bool TessafoldManage::AudioOpen(int channel, int param, QUuid& signalId, QUuid& userId)
+{
+    return m_resources->audioCommand(SessionFrame::CMD_AUDIO_OPEN,
+                                     ResourceCodec::audioOpenPayload(channel, param, signalId, userId));
+}
+
+bool TessafoldManage::AudioClose(int channel)
+{
+    QByteArray payload;
+    WireWriter(payload).i32(channel);
+    return m_resources->audioCommand(SessionFrame::CMD_AUDIO_CLOSE, payload);
+}
+
+bool TessafoldManage::AudioParamSet(int channel, int param)
+{
+    QByteArray payload;
+    WireWriter w(payload);
+    w.i32(channel);
+    w.i32(param);
+    return m_resources->audioCommand(SessionFrame::CMD_AUDIO_PARAM, payload);
 }

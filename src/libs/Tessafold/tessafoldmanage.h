@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QVector>
 
 #include <memory>
 
@@ -18,6 +19,7 @@ class QTimer;
 class QUdpSocket;
 class AutoHeart;
 class FrameLink;
+class ResourceClient;
 
 // The library's process-wide singleton: the connection to the data server
 // and everything that travels over it, the application style sheet, and the
@@ -49,7 +51,8 @@ public:
     bool sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
                   LogForm requestForm = LogForm::Full, LogForm replyForm = LogForm::Full);
     // 12-byte-head reader: fails on a non-zero status; `reply` gets the payload.
-    bool sendData(const QByteArray& request, QByteArray& reply, int timeout);
+    // Each further piece may take `furtherTimeout` ms (default: `timeout`).
+    bool sendData(const QByteArray& request, QByteArray& reply, int timeout, int furtherTimeout = -1);
     bool firstPackRecv(QByteArray head);
     bool devAbnormalDetect();
 
@@ -72,6 +75,78 @@ public:
 
     // ---- style sheet
     void loadStyleSheet();
+
+    // ---- resource lists: append records the caller owns, in server order
+    bool getAllVideoWallRes(QVector<ClientLib::tagWALL_RESOURCE*>*& list);
+    bool getAllSignalRes(QVector<ClientLib::SIGNAL_RESOURCE*>*& list);
+    bool getSceneModeRes(QVector<ClientLib::MODE_RESOURCE*>*& list);
+    bool getAllUserAccessRes(QVector<ClientLib::ACCESS_RESOURCE*>*& list);
+    bool getAllUserRes(QVector<ClientLib::USER_RESOURE*>*& list);
+    bool getAllMDeviceRes(QVector<ClientLib::MDEV_RESOURCE*>*& list);
+
+    // ---- caches: library-owned records; the vectors live as long as the library
+    QVector<ClientLib::tagGROUP_RESOURCE*>* getWallGroupRes();
+    QVector<ClientLib::tagWALL_RESOURCE*>* getVideoWallRes();
+    QVector<ClientLib::MDEV_RESOURCE*>* getMdeviceRes();
+    QVector<ClientLib::USER_RESOURE*>* getUserRes();
+    QVector<ClientLib::SIGNAL_RESOURCE*>* getSignalRes();
+    QVector<ClientLib::ACCESS_RESOURCE*>* getUserAccessRes();
+    QVector<ClientLib::MODE_RESOURCE*>* getModeRes();
+    QVector<ClientLib::tagGROUP_RESOURCE*>* getSignalGroupRes();
+    // Appends every cached wall group but the root.
+    void getWallGroupRes(QVector<ClientLib::tagGROUP_RESOURCE*>* out);
+    ClientLib::tagWALL_RESOURCE* idGetVideoWallRes(QUuid id);
+    ClientLib::SIGNAL_RESOURCE* idGetSignalRes(QUuid id);
+    ClientLib::tagGROUP_RESOURCE* idGetSignalGroupRes(QUuid id);
+
+    // A failed list or root fetch leaves the caches as they were.
+    bool updateEnumRes(int kind);
+    bool getEnumRes(int kind);
+    bool updateEnumGroupRes(int type);
+    void clearEnumRes();
+    bool getGroupInfo(int type);
+    void group_leafsParse(QByteArray data, bool isGroup, int type);
+
+    // ---- record readers: decode at `offset` and move it past the record; a
+    // record that does not fit gives a default record and the payload's end.
+    ClientLib::USER_RESOURE userResParse(int& offset, QByteArray& data);
+    ClientLib::SIGNAL_RESOURCE signalResParse(int& offset, QByteArray& data);
+    ClientLib::MDEV_RESOURCE mdeviceResParse(int& offset, QByteArray& data);
+    ClientLib::tagWALL_RESOURCE wallResParse(int& offset, QByteArray& data);
+    ClientLib::WALL_GEOMETRY videowallParse(int& offset, QByteArray& data);
+    QVector<ClientLib::NODE> nodeParse(QByteArray data, int count);
+    ClientLib::ACCESS_RESOURCE userAccessResParse(int& offset, QByteArray& data);
+    ClientLib::MODE_RESOURCE sceneModeResParse(int& offset, QByteArray& data);
+
+    // ---- resource operations: OPT_ADD, OPT_DELETE or OPT_MODIFY
+    bool wallResOpt(ClientLib::tagWALL_RESOURCE res, QUuid arg, int opt);
+    bool signalResOpt(ClientLib::SIGNAL_RESOURCE res, QUuid arg, int opt);
+    bool mDeviceResOpt(ClientLib::MDEV_RESOURCE res, QUuid arg, int opt);
+    bool userResOpt(ClientLib::USER_RESOURE res, QUuid arg, int opt);
+    bool accessResOpt(ClientLib::ACCESS_RESOURCE res, QUuid arg, int opt);
+    bool modeResOpt(ClientLib::MODE_RESOURCE res, QUuid arg, int opt);
+    bool signalGroupResOpt(ClientLib::tagGROUP_RESOURCE res, QUuid arg, int opt);
+    bool wallGroupResOpt(ClientLib::tagGROUP_RESOURCE res, QUuid arg, int opt);
+
+    // ---- code tables and parameter blocks (pure)
+    QString getSignalType(int code);
+    int signalTypeParse(QString text);
+    QString getSimpleSignalType(int code);
+    QString getCameraType(int code);
+    int cameraTypeParse(QString text);
+    QString getProtocol(int code);
+    int protocolParse(QString text);
+    QString getMDevType(int code);
+    int mdevTypeParse(QString text);
+    QString GetRtspString(int brand, QString host, int channel, bool mainStream);
+    int getCmdParse(ClientLib::tagSIGNAL& out, unsigned char* cmd);
+    void getCmdParse(ClientLib::IPC& out, unsigned char* cmd);
+
+    // ---- audio routes
+    bool AudioEnum(QVector<ClientLib::VRTQAUDIO>& out, QUuid filter);
+    bool AudioOpen(int channel, int param, QUuid& signalId, QUuid& userId);
+    bool AudioClose(int channel);
+    bool AudioParamSet(int channel, int param);
 
     // Public state read by the console.
     QString m_styleSheet;
@@ -126,4 +201,5 @@ private:
     std::unique_ptr<FrameLink> m_link;
     AutoHeart* m_autoHeart = nullptr;
     QTimer* m_retryTimer = nullptr; // the one pending reconnection attempt
+    std::unique_ptr<ResourceClient> m_resources;
 };

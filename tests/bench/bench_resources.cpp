@@ -1,0 +1,233 @@
+// Resource enumeration through the library next to a plain socket moving
+// the same bytes from the same simulated servers, in one run: a list of
+// 10,000 signal records, and the walk of a signal tree of 2,000 objects
+// (100 groups, 1,900 signals), one request per object.
+
+#include "tessafoldmanage.h"
+
+#include "simaddress.h"
+#include "simbytes.h"
+#include "simdataserver.h"
+#include "simthread.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kListed = 10000;
+constexpr int kTopGroups = 20;
+constexpr int kSubGroups = 4;
+constexpr int kLeavesPerGroup = 19;
+
+SimThread* g_thread = nullptr;
+SimDataServer* g_list = nullptr; // 10,000 signals in the root
+SimDataServer* g_tree = nullptr; // the 2,000-object tree
+QList<QPair<int, QUuid>> g_walkOrder; // (kind, id) of every fetch of a walk
+
+QUuid root()
+{
+    return SimResourceStore::kindUuid(2);
+}
+
+QString host(int i)
+{
+    return QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
+}
+
+void fillList()
+{
+    SimResourceStore* s = g_list->store();
+    QString error;
+    s->load(QJsonObject(), &error);
+    for (int i = 0; i < kListed; ++i)
+        s->addSignal(QUuid::createUuid(), QStringLiteral("信号源%1").arg(i), 1 + i % 4, root(), host(i), i % 8);
+}
+
+void addLeaves(SimResourceStore* s, const QUuid& group, int* n)
+{
+    for (int k = 0; k < kLeavesPerGroup; ++k, ++*n) {
+        const QUuid id = QUuid::createUuid();
+        s->addSignal(id, QStringLiteral("摄像机%1").arg(*n), 2, group, host(*n), *n % 8);
+    }
+}
+
+// Fetch order of the walk: each child in order, a group's subtree right after it.
+void recordOrder(SimResourceStore* s, const QUuid& group)
+{
+    for (const SimResourceStore::Child& c : s->children(group)) {
+        g_walkOrder.append({c.isGroup ? 7 : 2, c.id});
+        if (c.isGroup)
+            recordOrder(s, c.id);
+    }
+}
+
+void fillTree()
+{
+    SimResourceStore* s = g_tree->store();
+    QString error;
+    s->load(QJsonObject(), &error);
+    int n = 0;
+    for (int t = 0; t < kTopGroups; ++t) {
+        const QUuid top = QUuid::createUuid();
+        s->addSignalGroup(top, QStringLiteral("区域%1").arg(t), root());
+        for (int g = 0; g < kSubGroups; ++g) {
+            const QUuid sub = QUuid::createUuid();
+            s->addSignalGroup(sub, QStringLiteral("楼层%1-%2").arg(t).arg(g), top);
+            addLeaves(s, sub, &n);
+        }
+        addLeaves(s, top, &n);
+    }
+    g_walkOrder = {{7, root()}};
+    recordOrder(s, root());
+}
+
+QByteArray request(quint32 command, int kind, const QUuid& id)
+{
+    QByteArray out;
+    SimBytes::putU32(out, 28);
+    SimBytes::putU32(out, 1);
+    SimBytes::putU32(out, command);
+    SimBytes::putU32(out, quint32(kind));
+    SimBytes::putUuid(out, id);
+    return out;
+}
+
+// One request and its whole reply frame on a plain socket; the reply's bytes.
+qint64 exchange(QTcpSocket& socket, const QByteArray& req, QByteArray& buf)
+{
+    socket.write(req);
+    while (socket.bytesAvailable() < 4)
+        if (!socket.waitForReadyRead(3000))
+            return -1;
+    char len[4];
+    socket.read(len, 4);
+    const qint64 frame = 4 + qint64(SimBytes::u32(QByteArray(len, 4), 0));
+    if (buf.size() < frame)
+        buf.resize(int(frame));
+    qint64 got = 4;
+    while (got < frame) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(3000))
+            return -1;
+        got += socket.read(buf.data() + got, frame - got);
+    }
+    return frame;
+}
+
+bool connectPlain(QTcpSocket& socket, SimDataServer* server)
+{
+    socket.connectToHost(server->address(), server->port());
+    return socket.waitForConnected(1000);
+}
+
+void BM_ListLibrary(benchmark::State& state)
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    if (!lib->connectTcpServer(g_list->address().toString(), g_list->port())) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    for (auto _ : state) {
+        auto* list = new QVector<ClientLib::SIGNAL_RESOURCE*>;
+        if (!lib->getAllSignalRes(list) || list->size() != kListed) {
+            state.SkipWithError("list failed");
+            break;
+        }
+        state.PauseTiming();
+        qDeleteAll(*list);
+        delete list;
+        state.ResumeTiming();
+    }
+    state.counters["records"] = kListed;
+    lib->closeConnection();
+}
+
+void BM_ListPlain(benchmark::State& state)
+{
+    QTcpSocket socket;
+    if (!connectPlain(socket, g_list)) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    const QByteArray req = request(20, 2, QUuid());
+    QByteArray buf;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = exchange(socket, req, buf);
+        if (bytes < 0) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(buf.constData());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+void BM_WalkLibrary(benchmark::State& state)
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    if (!lib->connectTcpServer(g_tree->address().toString(), g_tree->port())) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    for (auto _ : state) {
+        if (!lib->updateEnumGroupRes(2) || lib->getSignalRes()->size() != 1900) {
+            state.SkipWithError("walk failed");
+            break;
+        }
+    }
+    state.counters["objects"] = g_walkOrder.size();
+    lib->clearEnumRes();
+    lib->closeConnection();
+}
+
+void BM_WalkPlain(benchmark::State& state)
+{
+    QTcpSocket socket;
+    if (!connectPlain(socket, g_tree)) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    QList<QByteArray> requests;
+    for (const auto& fetch : qAsConst(g_walkOrder))
+        requests.append(request(21, fetch.first, fetch.second));
+    QByteArray buf;
+    for (auto _ : state) {
+        for (const QByteArray& req : qAsConst(requests)) {
+            if (exchange(socket, req, buf) < 0) {
+                state.SkipWithError("short read");
+                return;
+            }
+        }
+    }
+    state.counters["objects"] = g_walkOrder.size();
+}
+
+} // namespace
+
+BENCHMARK(BM_ListLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    QCoreApplication app(argc, argv);
+    g_thread = new SimThread;
+    g_list = g_thread->create<SimDataServer>();
+    g_tree = g_thread->create<SimDataServer>();
+    if (!g_list->listen(SimAddress::node(1)) || !g_tree->listen(SimAddress::node(2)))
+        return 1;
+    fillList();
+    fillTree();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    g_list->shutdown();
+    g_tree->shutdown();
+    delete g_thread;
+    return 0;
+}

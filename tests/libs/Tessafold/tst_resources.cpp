@@ -1,0 +1,796 @@
+// Resource lists, caches, group-tree walks, operations and audio commands of
+// the singleton against the simulated data server seeded with the demo
+// installation: what reaches the wire, byte for byte, what comes back into
+// the caches, and how truncated, absurd and missing replies fail.
+
+#include "codetables.h"
+#include "tessafoldmanage.h"
+
+#include "siminstallation.h"
+#include "simaddress.h"
+#include "simbytes.h"
+#include "simdataserver.h"
+#include "simthread.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace ClientLib;
+using Store = SimResourceStore;
+
+Q_DECLARE_METATYPE(SimFault)
+
+namespace {
+
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    g_log.append(msg);
+    if (type != QtDebugMsg)
+        g_previousHandler(type, ctx, msg);
+}
+
+TessafoldManage* lib()
+{
+    return TessafoldManage::getInstance();
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray out;
+    SimBytes::putU32(out, v);
+    return out;
+}
+
+QByteArray uuid(const QUuid& id)
+{
+    QByteArray out;
+    SimBytes::putUuid(out, id);
+    return out;
+}
+
+template <typename T>
+QList<QUuid> idsOf(const QVector<T*>& v)
+{
+    QList<QUuid> out;
+    for (const T* r : v)
+        out << r->id;
+    return out;
+}
+
+template <typename T>
+QStringList namesOf(const QVector<T*>& v)
+{
+    QStringList out;
+    for (const T* r : v)
+        out << r->name;
+    return out;
+}
+
+// The tree as the store holds it, walked independently: groups in post-order
+// and leaves in the order the walk meets them.
+void expectedWalk(Store* store, const QUuid& group, QList<QUuid>* groups, QList<QUuid>* leaves)
+{
+    for (const Store::Child& c : store->children(group)) {
+        if (c.isGroup)
+            expectedWalk(store, c.id, groups, leaves);
+        else
+            leaves->append(c.id);
+    }
+    groups->append(group);
+}
+
+template <typename T>
+void freeList(QVector<T*>* v)
+{
+    qDeleteAll(*v);
+    delete v;
+}
+
+const QUuid kAdmin("{6f1c1a52-3b0e-4c1e-9d7a-1b2c3d4e5f60}");
+const QUuid kDuty("{0b7d2e44-8a11-4f5b-b3c2-77aa55cc3301}");
+
+} // namespace
+
+class TestResources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void listsAppendInServerOrder();
+    void listedRecordsCarryTheSeed();
+    void listFailuresAppendNothing_data();
+    void listFailuresAppendNothing();
+    void cacheRefreshKeepsVectorsAndSurvivesFailures();
+
+    void treeWalkIsPostOrder_data();
+    void treeWalkIsPostOrder();
+    void failedChildKeepsTheRest();
+    void cycleAndSharedChild();
+    void failedRootLeavesCachesUntouched();
+    void truncatedChildReply();
+
+    void deleteFrames_data();
+    void deleteFrames();
+    void groupFrames();
+    void recordFramesAndStoreChanges();
+    void passwordsStayOutOfTheLog();
+    void badOperationCodeSendsNothing();
+
+    void audioCommands();
+    void audioFailures();
+
+private:
+    void reseed();
+    bool connectLib()
+    {
+        return lib()->connectTcpServer(m_server->address().toString(), m_server->port());
+    }
+    Store* store() { return m_server->store(); }
+    QByteArray lastFrame(quint32 command) const
+    {
+        const QList<SimRequest> seen = m_server->requests(command);
+        return seen.isEmpty() ? QByteArray() : seen.last().frame;
+    }
+
+    SimThread* m_thread = nullptr;
+    SimDataServer* m_server = nullptr;
+    QJsonObject m_seed;
+};
+
+void TestResources::initTestCase()
+{
+    g_previousHandler = qInstallMessageHandler(recordingHandler);
+    QString error;
+    QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error),
+             qPrintable(error));
+    m_thread = new SimThread;
+    m_server = m_thread->create<SimDataServer>();
+    QVERIFY(m_server->listen(SimAddress::node(1)));
+    reseed();
+    QVERIFY(connectLib());
+}
+
+void TestResources::reseed()
+{
+    QList<SimDataServer::User> users;
+    for (const QJsonValue& v : m_seed.value(QStringLiteral("users")).toArray()) {
+        const QJsonObject o = v.toObject();
+        users.append({QUuid(o.value("id").toString()), o.value("name").toString(),
+                      o.value("password").toString(), o.value("level").toInt(), QUuid()});
+    }
+    m_server->setUsers(users);
+    QString error;
+    QVERIFY2(store()->load(m_seed.value(QStringLiteral("resources")).toObject(), &error), qPrintable(error));
+}
+
+void TestResources::init()
+{
+    m_server->clearFaults();
+    m_server->clearRequests();
+    g_log.clear();
+    if (!lib()->m_connected)
+        QVERIFY(connectLib());
+}
+
+void TestResources::cleanupTestCase()
+{
+    lib()->clearEnumRes();
+    lib()->closeConnection();
+    m_server->shutdown();
+    delete m_thread;
+    qInstallMessageHandler(g_previousHandler);
+}
+
+// ---------------------------------------------------------------------- lists
+
+void TestResources::listsAppendInServerOrder()
+{
+    QVector<USER_RESOURE*>* users = new QVector<USER_RESOURE*>{new USER_RESOURE, new USER_RESOURE,
+                                                                new USER_RESOURE};
+    QVERIFY(lib()->getAllUserRes(users));
+    QCOMPARE(users->size(), 5); // the three already there stay in front
+    QCOMPARE(namesOf(*users).mid(3), store()->names(Store::UserKind));
+    QCOMPARE(users->at(4)->password, QStringLiteral("duty5678"));
+    QCOMPARE(users->at(4)->level, int(USER_LEVEL_USER));
+    freeList(users);
+
+    auto* signalList = new QVector<SIGNAL_RESOURCE*>;
+    QVERIFY(lib()->getAllSignalRes(signalList));
+    QCOMPARE(signalList->size(), 14);
+    QCOMPARE(namesOf(*signalList), store()->names(Store::Signal));
+    freeList(signalList);
+    auto* walls = new QVector<tagWALL_RESOURCE*>;
+    QVERIFY(lib()->getAllVideoWallRes(walls));
+    QCOMPARE(namesOf(*walls), store()->names(Store::Wall));
+    freeList(walls);
+    auto* modes = new QVector<MODE_RESOURCE*>;
+    QVERIFY(lib()->getSceneModeRes(modes));
+    QCOMPARE(namesOf(*modes), store()->names(Store::Mode));
+    freeList(modes);
+    auto* access = new QVector<ACCESS_RESOURCE*>;
+    QVERIFY(lib()->getAllUserAccessRes(access));
+    QCOMPARE(access->size(), 2);
+    QCOMPARE(access->at(0)->userId, kAdmin);
+    QCOMPARE(access->at(0)->signalRights.size(), 14);
+    freeList(access);
+    auto* devices = new QVector<MDEV_RESOURCE*>;
+    QVERIFY(lib()->getAllMDeviceRes(devices));
+    QCOMPARE(namesOf(*devices), store()->names(Store::Device));
+    freeList(devices);
+
+    // A null vector is refused without a request.
+    QVector<USER_RESOURE*>* none = nullptr;
+    QVERIFY(!lib()->getAllUserRes(none));
+}
+
+void TestResources::listedRecordsCarryTheSeed()
+{
+    auto* walls = new QVector<tagWALL_RESOURCE*>;
+    QVERIFY(lib()->getAllVideoWallRes(walls));
+    QCOMPARE(walls->size(), 3);
+    const tagWALL_RESOURCE* command = walls->at(1);
+    QCOMPARE(command->name, QStringLiteral("指挥中心大屏"));
+    QCOMPARE(int(command->geometry.rows), 3);
+    QCOMPARE(int(command->geometry.unitWidth), 1920);
+    QCOMPARE(command->nodeCount, 9);
+    QCOMPARE(command->nodes.size(), 9);
+    QCOMPARE(QString::fromLatin1(command->nodes.at(0).ip), SimAddress::nodeText(22));
+    QCOMPARE(int(command->nodes.at(0).master), 1);
+    QCOMPARE(int(walls->at(2)->wallType), int(WALL_TYPE_SEAT));
+    qDeleteAll(*walls);
+    delete walls;
+
+    auto* devices = new QVector<MDEV_RESOURCE*>;
+    QVERIFY(lib()->getAllMDeviceRes(devices));
+    const MDEV_RESOURCE* amp = devices->at(0);
+    QCOMPARE(int(amp->mdevType), int(MDEV_AUDIO_OUT));
+    QCOMPARE(int(amp->channelCount), 4);
+    // Its channels: [u32 L][name][u32 number] each.
+    const QByteArray ext = amp->extBytes();
+    int at = 0;
+    QCOMPARE(SimBytes::text(ext, at), QStringLiteral("大厅广播"));
+    QCOMPARE(SimBytes::u32(ext, at), 1u);
+    qDeleteAll(*devices);
+    delete devices;
+
+    auto* signalList = new QVector<SIGNAL_RESOURCE*>;
+    QVERIFY(lib()->getAllSignalRes(signalList));
+    for (SIGNAL_RESOURCE* s : qAsConst(*signalList)) {
+        if (s->signalType == SIGTYPE_IPC) {
+            IPC ipc;
+            lib()->getCmdParse(ipc, s->cmd);
+            QVERIFY(ipc.mainUrl.startsWith(QStringLiteral("rtsp://") + SimAddress::nodeText(5)));
+            QCOMPARE(ipc.userName, QStringLiteral("admin"));
+        } else {
+            tagSIGNAL sig;
+            lib()->getCmdParse(sig, s->cmd);
+            QVERIFY(QString::fromLatin1(sig.host).startsWith(SimAddress::nodeText(4)));
+        }
+    }
+    qDeleteAll(*signalList);
+    delete signalList;
+}
+
+void TestResources::listFailuresAppendNothing_data()
+{
+    QTest::addColumn<SimFault>("fault");
+
+    QTest::newRow("status 1") << SimFault::failWith(SimDataServer::EnumRes, 1, false);
+    QTest::newRow("status 1 with payload") << SimFault::failWith(SimDataServer::EnumRes, 1, true);
+    SimFault shortList;
+    shortList.command = SimDataServer::EnumRes;
+    {
+        // Two users announced, one and a bit sent.
+        QByteArray user;
+        SimBytes::putU32(user, 24 + 5 + 4 + 2 + 20);
+        SimBytes::putUuid(user, kAdmin);
+        SimBytes::putText(user, "admin");
+        SimBytes::putText(user, "pw");
+        SimBytes::putI32(user, 0);
+        SimBytes::putUuid(user, QUuid());
+        shortList.raw = SimBytes::sessionReply(1, 0, le32(2) + user + user.left(50));
+    }
+    QTest::newRow("second record cut short") << shortList;
+    SimFault absurd;
+    absurd.command = SimDataServer::EnumRes;
+    absurd.raw = SimBytes::sessionReply(1, 0, le32(0xFFFFFFFF) + QByteArray(100, '\x01'));
+    QTest::newRow("absurd count") << absurd;
+    SimFault noCount;
+    noCount.command = SimDataServer::EnumRes;
+    noCount.raw = SimBytes::sessionReply(1, 0, QByteArray(2, '\0'));
+    QTest::newRow("no count") << noCount;
+    SimFault zero;
+    zero.command = SimDataServer::EnumRes;
+    zero.zeroLength = true;
+    QTest::newRow("zero length word") << zero;
+    QTest::newRow("no reply") << SimFault::silence(SimDataServer::EnumRes);
+}
+
+void TestResources::listFailuresAppendNothing()
+{
+    QFETCH(SimFault, fault);
+    m_server->script(fault);
+    auto* users = new QVector<USER_RESOURE*>{new USER_RESOURE};
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!lib()->getAllUserRes(users));
+    QVERIFY(t.elapsed() < 2500);
+    QCOMPARE(users->size(), 1);
+    // The next exchange reads its own reply.
+    QVERIFY(lib()->getAllUserRes(users));
+    QCOMPARE(users->size(), 3);
+    qDeleteAll(*users);
+    delete users;
+}
+
+void TestResources::cacheRefreshKeepsVectorsAndSurvivesFailures()
+{
+    QVector<tagWALL_RESOURCE*>* walls = lib()->getVideoWallRes();
+    QVERIFY(walls);
+    QVERIFY(lib()->updateEnumRes(RES_WALL));
+    QCOMPARE(lib()->getVideoWallRes(), walls); // the same vector, refilled
+    QCOMPARE(walls->size(), 3);
+    const QList<QUuid> before = idsOf(*walls);
+    tagWALL_RESOURCE* first = walls->first();
+
+    m_server->script(SimFault::failWith(SimDataServer::EnumRes, 2, false));
+    QVERIFY(!lib()->updateEnumRes(RES_WALL));
+    QCOMPARE(walls->first(), first); // untouched, not freed
+    QCOMPARE(idsOf(*walls), before);
+    QCOMPARE(lib()->idGetVideoWallRes(before.at(1)), walls->at(1));
+    QCOMPARE(lib()->idGetVideoWallRes(QUuid::createUuid()), nullptr);
+
+    QVERIFY(lib()->getEnumRes(RES_WALL)); // appends after the old records
+    QCOMPARE(walls->size(), 6);
+    QCOMPARE(lib()->idGetVideoWallRes(before.at(1)), walls->at(1)); // the first in cache order
+
+    const int requests = m_server->requests().size();
+    QVERIFY(!lib()->updateEnumRes(RES_GROUP));
+    QVERIFY(!lib()->getEnumRes(4));
+    QCOMPARE(m_server->requests().size(), requests);
+
+    for (int kind : {RES_SIGNAL, RES_MODE, RES_ACCESS, RES_USER, RES_MDEV})
+        QVERIFY(lib()->updateEnumRes(kind));
+    QCOMPARE(lib()->getUserRes()->size(), 2);
+    QCOMPARE(lib()->getMdeviceRes()->size(), 1);
+    QCOMPARE(lib()->getModeRes()->size(), 1);
+    QCOMPARE(lib()->getUserAccessRes()->size(), 2);
+    lib()->clearEnumRes();
+    QCOMPARE(lib()->getVideoWallRes(), walls);
+    QVERIFY(walls->isEmpty());
+    QVERIFY(lib()->getSignalRes()->isEmpty());
+    QVERIFY(lib()->getUserRes()->isEmpty());
+}
+
+// ------------------------------------------------------------------ tree walks
+
+void TestResources::treeWalkIsPostOrder_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("signal tree") << int(RES_SIGNAL);
+    QTest::newRow("display-area tree") << int(RES_WALL);
+}
+
+void TestResources::treeWalkIsPostOrder()
+{
+    QFETCH(int, type);
+    const QUuid root = KIND_UUID(type);
+    QList<QUuid> groups, leaves;
+    expectedWalk(store(), root, &groups, &leaves);
+    QVERIFY(groups.size() > 2);
+
+    QVector<tagGROUP_RESOURCE*>* groupCache =
+        type == RES_SIGNAL ? lib()->getSignalGroupRes() : lib()->getWallGroupRes();
+    QVERIFY(lib()->updateEnumGroupRes(type));
+    QCOMPARE(idsOf(*groupCache), groups);
+    QCOMPARE(groupCache->last()->id, root);
+    if (type == RES_SIGNAL) {
+        QCOMPARE(idsOf(*lib()->getSignalRes()), leaves);
+        const tagGROUP_RESOURCE* meeting = lib()->idGetSignalGroupRes(groups.at(2));
+        QVERIFY(meeting);
+        QCOMPARE(meeting->name, QStringLiteral("会议室"));
+        QCOMPARE(meeting->childCount, 2);
+        QCOMPARE(meeting->leafKind, int(RES_SIGNAL));
+        QVERIFY(lib()->idGetSignalRes(leaves.first()));
+    } else {
+        QCOMPARE(idsOf(*lib()->getVideoWallRes()), leaves);
+        QVector<tagGROUP_RESOURCE*> butRoot;
+        lib()->getWallGroupRes(&butRoot);
+        QCOMPARE(idsOf(butRoot), groups.mid(0, groups.size() - 1));
+    }
+    // One request per object of the tree, root included.
+    QCOMPARE(m_server->requestCount(SimDataServer::GetRes), groups.size() + leaves.size());
+    QVERIFY(!lib()->updateEnumGroupRes(3));
+}
+
+void TestResources::failedChildKeepsTheRest()
+{
+    const QUuid root = ROOT_SIGNAL_GROUP_ID;
+    const QList<Store::Child> saved = store()->children(root);
+    const QUuid first = saved.first().id; // a group with children
+    const QUuid missing = QUuid::createUuid();
+    store()->setChildren(root, {saved.first(), {missing, false}});
+
+    QVERIFY(!lib()->updateEnumGroupRes(RES_SIGNAL)); // the loss is reported
+    const QVector<tagGROUP_RESOURCE*>* groups = lib()->getSignalGroupRes();
+    QCOMPARE(groups->last()->id, root);
+    QCOMPARE(groups->last()->children.size(), 2); // still lists both
+    QCOMPARE(groups->last()->children.at(1).id, missing);
+    QVERIFY(lib()->idGetSignalGroupRes(first));
+    QVERIFY(!lib()->getSignalRes()->isEmpty());
+
+    // getGroupInfo appends what it gets and reports the same failure.
+    const int before = groups->size();
+    QVERIFY(!lib()->getGroupInfo(RES_SIGNAL));
+    QCOMPARE(groups->size(), 2 * before);
+    store()->setChildren(root, saved);
+    QVERIFY(lib()->updateEnumGroupRes(RES_SIGNAL));
+    QCOMPARE(lib()->getSignalGroupRes(), groups); // refilled in place
+    QCOMPARE(groups->size(), 7);
+}
+
+void TestResources::cycleAndSharedChild()
+{
+    QList<QUuid> groups, leaves;
+    expectedWalk(store(), ROOT_SIGNAL_GROUP_ID, &groups, &leaves);
+    const QUuid meeting = groups.at(2);        // 会议室
+    const QUuid meetingOne = groups.at(0);     // 一号会议室, below it
+    const QList<Store::Child> saved = store()->children(meetingOne);
+    // 一号会议室 names its own parent and itself; the monitoring group's
+    // last signal is also placed here.
+    const QUuid shared = store()->children(groups.at(4)).last().id;
+    store()->setChildren(meetingOne, saved + QList<Store::Child>{{meeting, true}, {meetingOne, true},
+                                                                 {shared, false}});
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!lib()->updateEnumGroupRes(RES_SIGNAL));
+    QVERIFY(t.elapsed() < 5000);
+    const QVector<tagGROUP_RESOURCE*>* cached = lib()->getSignalGroupRes();
+    QCOMPARE(idsOf(*cached), groups); // every group once, still in post-order
+    int seen = 0;
+    for (const SIGNAL_RESOURCE* s : *lib()->getSignalRes())
+        seen += s->id == shared ? 1 : 0;
+    QCOMPARE(seen, 2); // fetched in both branches
+    QCOMPARE(lib()->idGetSignalRes(shared), lib()->getSignalRes()->at(saved.size()));
+    store()->setChildren(meetingOne, saved);
+}
+
+void TestResources::failedRootLeavesCachesUntouched()
+{
+    QVERIFY(lib()->updateEnumGroupRes(RES_WALL));
+    const QVector<tagGROUP_RESOURCE*> groups = *lib()->getWallGroupRes();
+    const QVector<tagWALL_RESOURCE*> walls = *lib()->getVideoWallRes();
+    m_server->script(SimFault::failWith(SimDataServer::GetRes, 1, false));
+    QVERIFY(!lib()->updateEnumGroupRes(RES_WALL));
+    QCOMPARE(*lib()->getWallGroupRes(), groups);
+    QCOMPARE(*lib()->getVideoWallRes(), walls);
+    m_server->script(SimFault::silence(SimDataServer::GetRes));
+    QVERIFY(!lib()->updateEnumGroupRes(RES_WALL));
+    QCOMPARE(*lib()->getVideoWallRes(), walls);
+    QCOMPARE(walls.first()->name, QStringLiteral("会议室拼接屏")); // not freed
+}
+
+void TestResources::truncatedChildReply()
+{
+    // The root answers plainly; its first child's reply is cut short and
+    // the second child's is absurd.
+    SimFault cut;
+    cut.command = SimDataServer::GetRes;
+    cut.after = 1;
+    cut.raw = SimBytes::sessionReply(1, 0, le32(200) + uuid(QUuid::createUuid()) + le32(3));
+    m_server->script(cut);
+    SimFault absurd;
+    absurd.command = SimDataServer::GetRes;
+    QByteArray group = le32(60) + uuid(QUuid::createUuid()) + le32(0) + le32(RES_WALL) + le32(0x7FFFFFFF);
+    absurd.raw = SimBytes::sessionReply(1, 0, group);
+    m_server->script(absurd);
+    QVERIFY(!lib()->updateEnumGroupRes(RES_WALL));
+    QCOMPARE(lib()->getWallGroupRes()->last()->id, ROOT_WALL_GROUP_ID);
+    QCOMPARE(lib()->getWallGroupRes()->size(), 1);
+    QVERIFY(lib()->updateEnumGroupRes(RES_WALL));
+    QCOMPARE(lib()->getWallGroupRes()->size(), 3);
+}
+
+// ----------------------------------------------------------------- operations
+
+void TestResources::deleteFrames_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("size");
+    QTest::newRow("signal") << int(RES_SIGNAL) << 48;
+    QTest::newRow("wall") << int(RES_WALL) << 48;
+    QTest::newRow("device") << int(RES_MDEV) << 48;
+    QTest::newRow("signal group") << int(RES_GROUP) << 48;
+    QTest::newRow("user") << int(RES_USER) << 52;
+    QTest::newRow("access") << int(RES_ACCESS) << 52;
+    QTest::newRow("mode") << int(RES_MODE) << 52;
+}
+
+void TestResources::deleteFrames()
+{
+    QFETCH(int, kind);
+    QFETCH(int, size);
+    reseed();
+    const QUuid arg(0x01020304, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
+    bool ok = false;
+    QUuid id;
+    switch (kind) {
+    case RES_SIGNAL: {
+        SIGNAL_RESOURCE s;
+        s.id = id = QUuid::createUuid();
+        s.name = QStringLiteral("不会发出的名字");
+        ok = lib()->signalResOpt(s, arg, OPT_DELETE);
+        break;
+    }
+    case RES_WALL: { tagWALL_RESOURCE w; w.id = id = QUuid::createUuid(); ok = lib()->wallResOpt(w, arg, OPT_DELETE); break; }
+    case RES_MDEV: { MDEV_RESOURCE d; d.id = id = QUuid::createUuid(); ok = lib()->mDeviceResOpt(d, arg, OPT_DELETE); break; }
+    case RES_GROUP: { tagGROUP_RESOURCE g; g.id = id = QUuid::createUuid(); ok = lib()->signalGroupResOpt(g, arg, OPT_DELETE); break; }
+    case RES_USER: {
+        USER_RESOURE u;
+        u.id = id = kDuty;
+        u.password = QStringLiteral("duty5678");
+        ok = lib()->userResOpt(u, arg, OPT_DELETE);
+        QVERIFY(ok); // the store knows this user and drops it
+        QCOMPARE(store()->names(Store::UserKind), QStringList{"admin"});
+        break;
+    }
+    case RES_ACCESS: { ACCESS_RESOURCE a; a.id = id = QUuid::createUuid(); ok = lib()->accessResOpt(a, arg, OPT_DELETE); break; }
+    case RES_MODE: { MODE_RESOURCE m; m.id = id = QUuid::createUuid(); ok = lib()->modeResOpt(m, arg, OPT_DELETE); break; }
+    }
+    Q_UNUSED(ok);
+    const QByteArray frame = lastFrame(OPT_DELETE);
+    QCOMPARE(frame.size(), size);
+    QCOMPARE(SimBytes::u32(frame, 0), quint32(size - 4));
+    QCOMPARE(SimBytes::u32(frame, 8), quint32(OPT_DELETE));
+    QCOMPARE(SimBytes::u32(frame, 12), quint32(kind));
+    QCOMPARE(frame.mid(16, 16), uuid(arg));
+    QCOMPARE(frame.mid(32, 16), uuid(id));
+    QCOMPARE(frame.mid(48), QByteArray(size - 48, '\0'));
+}
+
+void TestResources::groupFrames()
+{
+    reseed();
+    tagGROUP_RESOURCE g;
+    g.id = QUuid::createUuid();
+    g.name = QStringLiteral("新组"); // two characters, six bytes
+    g.leafKind = RES_SIGNAL;
+    g.childCount = 2;
+    g.children = {{QUuid::createUuid(), 0}, {QUuid::createUuid(), 1}};
+    QVERIFY(lib()->signalGroupResOpt(g, ROOT_SIGNAL_GROUP_ID, OPT_ADD));
+    QByteArray frame = lastFrame(OPT_ADD);
+    QCOMPARE(frame.size(), 70);
+    QByteArray expected = le32(66) + frame.mid(4, 4) + le32(22) + le32(RES_GROUP) + uuid(ROOT_SIGNAL_GROUP_ID)
+        + le32(38) + uuid(g.id) + le32(6) + g.name.toUtf8() + le32(RES_SIGNAL) + le32(2);
+    QCOMPARE(frame, expected);
+    QCOMPARE(store()->children(ROOT_SIGNAL_GROUP_ID).last().id, g.id);
+
+    // The wall-group add: sized as if its three children were there, that tail zero.
+    tagGROUP_RESOURCE w;
+    w.id = QUuid::createUuid();
+    w.name = QStringLiteral("二楼");
+    w.leafKind = RES_WALL;
+    w.childCount = 3;
+    w.children = {{QUuid::createUuid(), 0}, {QUuid::createUuid(), 0}, {QUuid::createUuid(), 1}};
+    QVERIFY(lib()->wallGroupResOpt(w, ROOT_WALL_GROUP_ID, OPT_ADD));
+    frame = lastFrame(OPT_ADD);
+    QCOMPARE(frame.size(), 6 + 92 + 32);
+    expected = le32(6 + 92 + 28) + frame.mid(4, 4) + le32(22) + le32(RES_GROUP) + uuid(ROOT_WALL_GROUP_ID)
+        + le32(6 + 92) + uuid(w.id) + le32(6) + w.name.toUtf8() + le32(RES_WALL) + le32(3) + QByteArray(60, '\0');
+    QCOMPARE(frame, expected);
+
+    // Modify carries every child.
+    w.children.removeLast();
+    w.children.append({QUuid(QStringLiteral("{227fdf5d-2f3f-5b03-a23f-cc84f0d5b8de}")), 1});
+    QVERIFY(lib()->wallGroupResOpt(w, QUuid(), OPT_MODIFY));
+    frame = lastFrame(OPT_MODIFY);
+    QByteArray children;
+    for (const GROUP_LEAF& c : qAsConst(w.children))
+        children += uuid(c.id) + le32(quint32(c.isGroup));
+    expected = le32(6 + 92 + 28) + frame.mid(4, 4) + le32(25) + le32(RES_GROUP) + uuid(QUuid())
+        + le32(6 + 92) + uuid(w.id) + le32(6) + w.name.toUtf8() + le32(RES_WALL) + le32(3) + children;
+    QCOMPARE(frame, expected);
+    QCOMPARE(store()->children(w.id).size(), 3);
+
+    // A group without children: add and modify frames are the same size.
+    tagGROUP_RESOURCE empty;
+    empty.id = QUuid::createUuid();
+    empty.leafKind = RES_WALL;
+    QVERIFY(lib()->wallGroupResOpt(empty, ROOT_WALL_GROUP_ID, OPT_ADD));
+    QCOMPARE(lastFrame(OPT_ADD).size(), 64);
+}
+
+void TestResources::recordFramesAndStoreChanges()
+{
+    reseed();
+    // A camera source: its block twice, N + 540.
+    SIGNAL_RESOURCE cam;
+    cam.id = QUuid::createUuid();
+    cam.name = QStringLiteral("ABCD");
+    cam.signalType = SIGTYPE_IPC;
+    cam.cmd[0] = 0;
+    cam.cmd[1] = 0;
+    cam.cmd[2] = CAMERA_HIK;
+    QList<QUuid> groups, leaves;
+    expectedWalk(store(), ROOT_SIGNAL_GROUP_ID, &groups, &leaves);
+    QVERIFY(lib()->signalResOpt(cam, groups.at(3), OPT_ADD));
+    const QByteArray frame = lastFrame(OPT_ADD);
+    QCOMPARE(frame.size(), 544 + 32);
+    QCOMPARE(SimBytes::u32(frame, 32), 544u);
+    QCOMPARE(frame.mid(32 + 24 + 4 + 4, 256), frame.mid(32 + 24 + 4 + 4 + 256, 256));
+    QCOMPARE(store()->children(groups.at(3)).last().id, cam.id);
+    QCOMPARE(cam.length, 0); // the caller's record is unchanged
+
+    // A signal added to a group the server does not know: refused.
+    SIGNAL_RESOURCE stray = cam;
+    stray.id = QUuid::createUuid();
+    stray.signalType = SIGTYPE_CV;
+    QVERIFY(!lib()->signalResOpt(stray, QUuid::createUuid(), OPT_ADD));
+
+    // Modify shows in the next list.
+    cam.name = QStringLiteral("东门新机位");
+    QVERIFY(lib()->signalResOpt(cam, groups.at(3), OPT_MODIFY));
+    QVERIFY(store()->names(Store::Signal).contains(cam.name));
+
+    // A device without extra data: N + 52, nothing after extLen.
+    MDEV_RESOURCE dev;
+    auto* devices = new QVector<MDEV_RESOURCE*>;
+    QVERIFY(lib()->getAllMDeviceRes(devices));
+    dev = *devices->first();
+    qDeleteAll(*devices);
+    delete devices;
+    dev.setExt(QByteArray());
+    dev.channelCount = 0;
+    QVERIFY(lib()->mDeviceResOpt(dev, KIND_UUID(RES_MDEV), OPT_MODIFY));
+    const QByteArray mdev = lastFrame(OPT_MODIFY);
+    const int n = dev.name.toUtf8().size();
+    QCOMPARE(SimBytes::u32(mdev, 32), quint32(n + 52));
+    QCOMPARE(mdev.size(), 32 + n + 52);
+    QCOMPARE(SimBytes::u32(mdev, mdev.size() - 4), 0u);
+
+    // A wall of 2 x 2 units: N + 60 + 4 x 28; then deleted, the list no longer has it.
+    auto* walls = new QVector<tagWALL_RESOURCE*>;
+    QVERIFY(lib()->getAllVideoWallRes(walls));
+    tagWALL_RESOURCE wall = *walls->first();
+    qDeleteAll(*walls);
+    delete walls;
+    wall.id = QUuid::createUuid();
+    wall.name = QStringLiteral("新墙");
+    QVERIFY(lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_ADD));
+    QCOMPARE(SimBytes::u32(lastFrame(OPT_ADD), 32), quint32(6 + 60 + 4 * 28));
+    QCOMPARE(store()->count(Store::Wall), 4);
+    QVERIFY(lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_DELETE));
+    QCOMPARE(store()->count(Store::Wall), 3);
+    QVERIFY(!lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_DELETE)); // gone already
+
+    // Access and mode records round-trip through the store.
+    auto* access = new QVector<ACCESS_RESOURCE*>;
+    QVERIFY(lib()->getAllUserAccessRes(access));
+    ACCESS_RESOURCE duty = *access->at(1);
+    qDeleteAll(*access);
+    access->clear();
+    duty.modeRights.append({QUuid::createUuid(), 1});
+    QVERIFY(lib()->accessResOpt(duty, KIND_UUID(RES_ACCESS), OPT_MODIFY));
+    QCOMPARE(SimBytes::u32(lastFrame(OPT_MODIFY), 32),
+             quint32(56 + 20 * (duty.signalRights.size() + 1 + duty.audioRights.size()) + 24 * duty.wallRights.size()));
+    QVERIFY(lib()->getAllUserAccessRes(access));
+    QCOMPARE(access->at(1)->modeRights.size(), 1);
+    QCOMPARE(access->at(1)->userId, kDuty);
+    qDeleteAll(*access);
+    delete access;
+}
+
+void TestResources::passwordsStayOutOfTheLog()
+{
+    reseed();
+    USER_RESOURE u;
+    u.id = QUuid::createUuid();
+    u.name = QStringLiteral("operator");
+    u.password = QStringLiteral("s3cretPW");
+    u.level = USER_LEVEL_ADMIN;
+    QVERIFY(lib()->userResOpt(u, KIND_UUID(RES_USER), OPT_ADD));
+    const QByteArray frame = lastFrame(OPT_ADD);
+    QCOMPARE(SimBytes::u32(frame, 32), quint32(8 + 8 + 48));
+    QVERIFY(frame.contains("s3cretPW"));
+    QVERIFY(m_server->store()->checkLogin(QStringLiteral("operator"), QStringLiteral("s3cretPW")));
+    u.password = QStringLiteral("n3wPW");
+    QVERIFY(lib()->userResOpt(u, KIND_UUID(RES_USER), OPT_MODIFY));
+    QVERIFY(m_server->store()->checkLogin(QStringLiteral("operator"), QStringLiteral("n3wPW")));
+
+    SIGNAL_RESOURCE cam;
+    cam.id = QUuid::createUuid();
+    cam.signalType = SIGTYPE_IPC;
+    IPC ipc;
+    ipc.password = QStringLiteral("camPW77");
+    ipc.mainUrl = QStringLiteral("rtsp://u:camPW77@cam/1");
+    QVERIFY(CodeTables::writeIpc(ipc, cam.cmd));
+    QVERIFY(lib()->signalResOpt(cam, ROOT_SIGNAL_GROUP_ID, OPT_ADD));
+
+    const QString log = g_log.join(QLatin1Char('\n'));
+    for (const char* secret : {"s3cretPW", "n3wPW", "camPW77"})
+        QVERIFY2(!log.contains(QLatin1String(secret)), secret);
+    for (const char* secret : {"s3cretPW", "n3wPW", "camPW77"})
+        QVERIFY(!log.contains(QString::fromLatin1(QByteArray(secret).toHex(' ').toUpper())));
+    // Each was logged by its 12-byte head alone.
+    int heads = 0;
+    for (const QString& line : qAsConst(g_log))
+        heads += line.startsWith(QLatin1String("sendData")) && line.endsWith(QLatin1String(" ...")) ? 1 : 0;
+    QCOMPARE(heads, 3);
+}
+
+void TestResources::badOperationCodeSendsNothing()
+{
+    SIGNAL_RESOURCE s;
+    QVERIFY(!lib()->signalResOpt(s, ROOT_SIGNAL_GROUP_ID, 24));
+    QVERIFY(!lib()->userResOpt(USER_RESOURE(), KIND_UUID(RES_USER), 0));
+    QTest::qWait(50);
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+// ---------------------------------------------------------------------- audio
+
+void TestResources::audioCommands()
+{
+    reseed();
+    QVector<VRTQAUDIO> routes(1);
+    QVERIFY(lib()->AudioEnum(routes, QUuid()));
+    QCOMPARE(routes.size(), 3); // the old entry stays in front
+    QCOMPARE(routes.at(2).param, 0x80 | 40);
+    QCOMPARE(routes.at(2).userId, kDuty);
+    QCOMPARE(lastFrame(SimDataServer::AudioEnum), le32(8) + lastFrame(SimDataServer::AudioEnum).mid(4, 4) + le32(60));
+    QVector<VRTQAUDIO> mine;
+    QVERIFY(lib()->AudioEnum(mine, kDuty));
+    QCOMPARE(mine.size(), 1);
+    QCOMPARE(mine.at(0).channel, 1);
+
+    QUuid signal = QUuid::createUuid();
+    QUuid user = kAdmin;
+    QVERIFY(lib()->AudioOpen(4, 30, signal, user));
+    QCOMPARE(lastFrame(SimDataServer::AudioOpen),
+             le32(48) + lastFrame(SimDataServer::AudioOpen).mid(4, 4) + le32(61) + uuid(signal) + uuid(user) + le32(4)
+                 + le32(30));
+    QVERIFY(lib()->AudioParamSet(4, 0x80 | 40));
+    QCOMPARE(lastFrame(SimDataServer::AudioParam),
+             le32(16) + lastFrame(SimDataServer::AudioParam).mid(4, 4) + le32(63) + le32(4) + le32(0xA8));
+    QCOMPARE(store()->routes().last().param, 0xA8);
+    QVERIFY(lib()->AudioClose(4));
+    QCOMPARE(lastFrame(SimDataServer::AudioClose),
+             le32(12) + lastFrame(SimDataServer::AudioClose).mid(4, 4) + le32(62) + le32(4));
+    QCOMPARE(store()->routes().size(), 2);
+    QVERIFY(!lib()->AudioParamSet(4, 10)); // nothing routed there any more
+}
+
+void TestResources::audioFailures()
+{
+    reseed();
+    QVector<VRTQAUDIO> routes;
+    m_server->script(SimFault::failWith(SimDataServer::AudioEnum, 3, true));
+    QVERIFY(!lib()->AudioEnum(routes, QUuid()));
+    SimFault cut;
+    cut.command = SimDataServer::AudioEnum;
+    cut.raw = SimBytes::sessionReply(1, 0, le32(3) + QByteArray(2 * 44 + 10, '\x07'));
+    m_server->script(cut);
+    QVERIFY(!lib()->AudioEnum(routes, QUuid()));
+    SimFault absurd = cut;
+    absurd.raw = SimBytes::sessionReply(1, 0, le32(0x7FFFFFFF));
+    m_server->script(absurd);
+    QVERIFY(!lib()->AudioEnum(routes, QUuid()));
+    QVERIFY(routes.isEmpty());
+    // The server closes the channel but its answer never comes.
+    m_server->script(SimFault::silence(SimDataServer::AudioClose));
+    QVERIFY(!lib()->AudioClose(1));
+    QVERIFY(lib()->AudioEnum(routes, QUuid()));
+    QCOMPARE(routes.size(), 1);
+    lib()->closeConnection();
+    QVERIFY(!lib()->AudioOpen(1, 1, routes[0].signalId, routes[0].userId));
+}
+
+QTEST_GUILESS_MAIN(TestResources)
+#include "tst_resources.moc"

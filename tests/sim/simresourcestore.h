@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QUuid>
+
+// The data server's resources: users, access records, signals and signal
+// groups, walls and seats and wall groups, scene modes, multi-function
+// devices and audio routes, with encoders and decoders of its own written
+// from the protocol tables. Answers the list, get-one, add, delete, modify
+// and audio commands; changes are applied, so a later list shows them.
+// Every method may be called from any thread.
+class SimResourceStore
+{
+public:
+    struct User {
+        QUuid id;
+        QString name;
+        QString password;
+        qint32 level = 0;
+        QUuid reservedId;
+    };
+
+    struct Route {
+        QUuid signalId;
+        QUuid userId;
+        qint32 channel = 0;
+        qint32 param = 0;
+    };
+
+    struct Child {
+        QUuid id;
+        bool isGroup = false;
+    };
+
+    enum Kind { Wall = 1, Signal = 2, Mode = 3, Access = 5, UserKind = 6, Group = 7, Device = 10 };
+    enum Operation { Add = 22, Delete = 23, Modify = 25 };
+
+    // The two tree roots: the kind in the first field, the rest zero.
+    static QUuid kindUuid(int kind);
+
+    // Replaces everything but the users with the "resources" section of a
+    // seed (schema in SimInstallation::load). False with a message on a bad seed.
+    bool load(const QJsonObject& resources, QString* error);
+
+    void setUsers(const QList<User>& users);
+    QList<User> users() const;
+    bool checkLogin(const QString& name, const QString& password) const;
+
+    // ---- commands; each returns the status word and fills the reply payload
+    quint32 list(quint32 kind, QByteArray* payload) const;
+    quint32 getOne(quint32 kind, const QUuid& id, QByteArray* payload) const;
+    // [u32 kind][16 arg][record or id] as the request carries it
+    quint32 operate(quint32 op, const QByteArray& payload);
+    quint32 audio(quint32 command, const QByteArray& payload, QByteArray* reply);
+
+    // ---- for tests
+    int count(int kind) const;
+    QStringList names(int kind) const;
+    QList<Child> children(const QUuid& groupId) const;
+    void setChildren(const QUuid& groupId, const QList<Child>& children);
+    QList<Route> routes() const;
+    // Adds a signal of type `type` (not 5) to group `group`, for bulk tests.
+    void addSignal(const QUuid& id, const QString& name, int type, const QUuid& group,
+                   const QString& host, int channel);
+    // Adds a signal group below `parent`.
+    void addSignalGroup(const QUuid& id, const QString& name, const QUuid& parent);
+
+private:
+    struct Record {
+        int kind = 0;
+        QUuid id;
+        QString name;
+        QByteArray body; // everything after the name
+    };
+    struct GroupRec {
+        QUuid id;
+        QString name;
+        int leafKind = 0;
+        QList<Child> children;
+    };
+
+    static QByteArray encode(const QUuid& id, const QString& name, const QByteArray& body);
+    static QByteArray encodeUser(const User& u);
+    static QByteArray encodeGroup(const GroupRec& g);
+
+    int recordIndex(int kind, const QUuid& id) const;
+    int groupIndex(const QUuid& id) const;
+    void removeChildEverywhere(const QUuid& id);
+    quint32 operateLocked(quint32 op, quint32 kind, const QUuid& arg, const QByteArray& rest);
+
+    mutable QMutex m_mutex;
+    QList<User> m_users;
+    QList<Record> m_records; // server order, all kinds but users and groups
+    QList<GroupRec> m_groups;
+    QList<Route> m_routes;
+};
