@@ -90,6 +90,15 @@ QUuid uuid(const QByteArray& in, int at, bool* ok)
     return id;
 }
 
+QString fixed(const QByteArray& in, int at, int size, bool* ok)
+{
+    if (!have(in, at, size, ok))
+        return QString();
+    const QByteArray field = in.mid(at, size);
+    const int nul = field.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? field : field.left(nul));
+}
+
 QString text(const QByteArray& in, int& at, bool* ok)
 {
     const quint32 n = u32(in, at, ok);

@@ -25,6 +25,8 @@ quint8 u8(const QByteArray& in, int at, bool* ok = nullptr);
 quint16 u16(const QByteArray& in, int at, bool* ok = nullptr);
 quint32 u32(const QByteArray& in, int at, bool* ok = nullptr);
 QUuid uuid(const QByteArray& in, int at, bool* ok = nullptr);
+// UTF-8 text of a fixed field of `size` bytes at `at`, up to its first NUL.
+QString fixed(const QByteArray& in, int at, int size, bool* ok = nullptr);
 // [u32 N][N bytes] at `at`; advances `at`.
 QString text(const QByteArray& in, int& at, bool* ok = nullptr);
 

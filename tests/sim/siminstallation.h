@@ -3,9 +3,11 @@
 #include "simthread.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 class SimDataServer;
+class SimDevice;
 
 // The whole simulated installation, built from a JSON seed: the data server
 // and, as they are added, the wall controllers, preview nodes, devices and
@@ -23,10 +25,15 @@ public:
     bool start(QString* error);
 
     SimDataServer* dataServer() const { return m_dataServer; }
+    // The configurable devices, in seed order.
+    QList<SimDevice*> devices() const { return m_devices; }
 
 private:
+    bool loadDevices(const QJsonObject& seed, QString* error);
+
     SimThread m_thread;
     SimDataServer* m_dataServer = nullptr;
     QString m_dataServerAddress = QStringLiteral("127.0.0.1");
     quint16 m_dataServerPort = 8200;
+    QList<SimDevice*> m_devices;
 };

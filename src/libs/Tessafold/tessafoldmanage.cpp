@@ -1,23 +1,35 @@
 #include "tessafoldmanage.h"
 
+#include "devicecommands.h"
+#include "devicediscovery.h"
+#include "deviceframe.h"
+#include "devicerecords.h"
 #include "framelink.h"
 #include "helper.h"
 #include "sessionframe.h"
+#include "singletonslot.h"
 #include "wirereader.h"
 #include "wirewriter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QUdpSocket>
+
+namespace {
+// Defined before the collector, so that it is still there when the
+// collector runs at unload.
+SingletonSlot<TessafoldManage> g_instance;
+} // namespace
 
 TessafoldManage* TessafoldManage::m_instance = nullptr;
 TessafoldManage::GarbageCollector TessafoldManage::gc;
 
 namespace {
-QAtomicPointer<TessafoldManage> g_instance;
 
 QString dump(const QByteArray& data, TessafoldManage::LogForm form)
 {
@@ -37,29 +49,13 @@ QString dump(const QByteArray& data, TessafoldManage::LogForm form)
 
 TessafoldManage* TessafoldManage::getInstance()
 {
-    TessafoldManage* instance = g_instance.loadAcquire();
-    if (instance)
-        return instance;
-    static QMutex creation;
-    QMutexLocker lock(&creation);
-    instance = g_instance.loadAcquire();
-    if (!instance) {
-        instance = new TessafoldManage(nullptr);
-        // The connection belongs to the GUI thread, whichever thread asked first.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            instance->moveToThread(app->thread());
-        m_instance = instance;
-        g_instance.storeRelease(instance);
-        // Sockets must go while the application object still exists; the
-        // static collector only catches a process that never had one.
-        qAddPostRoutine(&TessafoldManage::destroyInstance);
-    }
-    return instance;
+    return g_instance.get([]() { return new TessafoldManage(nullptr); }, &TessafoldManage::destroyInstance,
+                          m_instance);
 }
 
 void TessafoldManage::destroyInstance()
 {
-    TessafoldManage* instance = g_instance.fetchAndStoreOrdered(nullptr);
+    TessafoldManage* instance = g_instance.take();
     m_instance = nullptr;
     delete instance;
 }
@@ -107,7 +103,9 @@ void TessafoldManage::initTcpSocket()
     m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
     connect(m_tcpSocket, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError e) { onSocketError(int(e)); });
-    m_link.reset(new FrameLink(m_tcpSocket, SessionFrame::kReplyHead, SessionFrame::kMaxReply));
+    // Device frames can travel here too (the device-command twins), and their
+    // shortest reply is the status word alone; each reader checks its own minimum.
+    m_link.reset(new FrameLink(m_tcpSocket, DeviceFrame::kReplyHead, SessionFrame::kMaxReply));
 }
 
 void TessafoldManage::onSocketError(int error)
@@ -198,6 +196,12 @@ bool TessafoldManage::writeRequest(const QByteArray& request)
 bool TessafoldManage::sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
                                LogForm requestForm, LogForm replyForm)
 {
+    return exchange(request, wait, reply, timeout, requestForm, replyForm, SessionFrame::kReplyHead);
+}
+
+bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
+                               LogForm requestForm, LogForm replyForm, quint32 minBody)
+{
     if (!m_connected)
         return false;
     QMutexLocker lock(&m_mutex);
@@ -210,6 +214,10 @@ bool TessafoldManage::sendData(const QByteArray& request, bool wait, QByteArray&
     const FrameLink::Result r = m_link->readFrame(body, timeout, 500);
     if (r != FrameLink::Result::Ok) {
         qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
+        return false;
+    }
+    if (quint32(body.size()) < minBody) {
+        qWarning() << "reply of" << body.size() << "bytes is too short";
         return false;
     }
     reply.append(body);
@@ -291,18 +299,166 @@ bool TessafoldManage::userLoginOut()
 
 QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n)
 {
-    const int size = data ? qMax(0, n) : 0;
-    QByteArray out;
-    out.reserve(8 + size);
-    WireWriter w(out);
-    w.u32(quint32(4 + size));
-    w.u32(quint32(command));
-    if (size > 0)
-        w.raw(data, size);
-    return out;
+    return DeviceFrame::request(quint32(command), reinterpret_cast<const char*>(data), n);
 }
 
 QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, QByteArray& payload)
 {
     return sendFormat(command, reinterpret_cast<unsigned char*>(payload.data()), payload.size());
+}
+
+// ----------------------------------------------------------- device functions
+
+QStringList TessafoldManage::GetFunction(unsigned short mask)
+{
+    return DeviceRecords::functionNames(mask);
+}
+
+int TessafoldManage::GetFuncMask(QStringList names)
+{
+    return DeviceRecords::functionMask(names);
+}
+
+// ---------------------------------------------- device commands (the twins)
+
+bool TessafoldManage::deviceExchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout)
+{
+    const LogForm requestForm = DeviceFrame::requestIsConfidential(request) ? LogForm::CountOnly : LogForm::Full;
+    const LogForm replyForm = DeviceFrame::replyIsConfidential(request) ? LogForm::CountOnly : LogForm::Full;
+    return exchange(request, wait, reply, timeout, requestForm, replyForm, DeviceFrame::kReplyHead);
+}
+
+DeviceCommands TessafoldManage::twins()
+{
+    return DeviceCommands(
+        [this](const QByteArray& request, bool wait, QByteArray& reply, int timeout) {
+            return deviceExchange(request, wait, reply, timeout);
+        },
+        true);
+}
+
+bool TessafoldManage::reboot()
+{
+    return twins().reboot();
+}
+
+bool TessafoldManage::clearConfig()
+{
+    return twins().clearConfig();
+}
+
+bool TessafoldManage::getDevInfo(NET_SDK::DEVCFG& cfg)
+{
+    return twins().getDevInfo(cfg);
+}
+
+bool TessafoldManage::SaveDevConfig(NET_SDK::DEVCFG& cfg)
+{
+    return twins().SaveDevConfig(cfg);
+}
+
+bool TessafoldManage::getNetCfg(int netIndex, NET_SDK::NETCFG& cfg)
+{
+    return twins().getNetCfg(netIndex, cfg);
+}
+
+bool TessafoldManage::SaveNetConfig(int netIndex, NET_SDK::NETCFG& cfg)
+{
+    return twins().SaveNetConfig(netIndex, cfg);
+}
+
+bool TessafoldManage::LoadMDevConfig(ClientLib::tagMASTER_RESOURCE& m)
+{
+    return twins().LoadMDevConfig(m);
+}
+
+bool TessafoldManage::SaveMasterConfig(ClientLib::tagMASTER_RESOURCE& m)
+{
+    return twins().SaveMasterConfig(m);
+}
+
+bool TessafoldManage::getVersionInfo(QString& version)
+{
+    return twins().getVersionInfo(version);
+}
+
+bool TessafoldManage::Backups(int mask, QByteArray& data)
+{
+    return twins().Backups(mask, data);
+}
+
+bool TessafoldManage::Restore(int mask, unsigned char* data, int n)
+{
+    return twins().Restore(mask, reinterpret_cast<const char*>(data), n);
+}
+
+// ------------------------------------------------------------ device discovery
+
+namespace {
+// Set once the discovery sockets have been opened; they are never re-made.
+bool g_broadcastReady = false;
+} // namespace
+
+void TessafoldManage::initBroadcast()
+{
+    if (g_broadcastReady)
+        return;
+    g_broadcastReady = true;
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress& address : addresses) {
+        if (address.isLoopback() || !Helper::isIP(address.toString()))
+            continue;
+        QUdpSocket* socket = new QUdpSocket(this);
+        m_udpSockets.append(socket);
+        if (socket->bind(address, DeviceDiscovery::kReplyPort, QAbstractSocket::ShareAddress)) {
+            qDebug().noquote() << QStringLiteral("UDP监听%1成功").arg(address.toString());
+            connect(socket, &QUdpSocket::readyRead, this, &TessafoldManage::readDataBroadcast);
+        } else {
+            qDebug().noquote()
+                << QStringLiteral("监听%1失败：%2").arg(address.toString(), socket->errorString());
+        }
+    }
+}
+
+bool TessafoldManage::searchDevice()
+{
+    return sendDataBroadcast(DeviceDiscovery::probe());
+}
+
+bool TessafoldManage::sendDataBroadcast(const QByteArray& data)
+{
+    if (m_udpSockets.isEmpty()) {
+        qWarning() << "广播接口未初始化";
+        return false;
+    }
+    qDebug().noquote() << QStringLiteral("UDP发送数据：%1").arg(Helper::ByteArrayToHexStr(data));
+    bool sent = false;
+    for (QUdpSocket* socket : qAsConst(m_udpSockets)) {
+        // Bound to one interface's address, the limited broadcast leaves
+        // through that interface.
+        if (socket->writeDatagram(data, QHostAddress::Broadcast, DeviceDiscovery::kProbePort) == data.size())
+            sent = true;
+        else
+            qDebug().noquote() << QStringLiteral("UDP发送数据失败：%1").arg(socket->errorString());
+    }
+    return sent;
+}
+
+void TessafoldManage::readDataBroadcast()
+{
+    QUdpSocket* socket = qobject_cast<QUdpSocket*>(sender());
+    if (!socket)
+        return;
+    qDebug() << "本机接收信息IP:" << socket->localAddress().toString();
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        const QByteArray data = datagram.data();
+        const QString from = DeviceDiscovery::senderText(datagram.senderAddress());
+        if (from.isEmpty() || data.size() != 4)
+            continue;
+        qDebug().noquote() << "发送端:" << from << datagram.senderPort() << Helper::ByteArrayToHexStr(data);
+        const QString device = DeviceDiscovery::replySender(data, datagram.senderAddress());
+        if (!device.isEmpty())
+            emit findDevice(device);
+    }
 }

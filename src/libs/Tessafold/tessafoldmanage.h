@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientlib.h"
+#include "netsdk.h"
 #include "tessafold_global.h"
 
 #include <QAtomicInteger>
@@ -9,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -16,6 +18,7 @@
 class QTcpSocket;
 class QUdpSocket;
 class FrameLink;
+class DeviceCommands;
 
 // The library's process-wide singleton: the connection to the data server
 // and everything that travels over it, the application style sheet, and the
@@ -59,6 +62,29 @@ public:
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n);
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, QByteArray& payload);
 
+    // ---- device functions: names of the mask bits, and back
+    QStringList GetFunction(unsigned short mask);
+    int GetFuncMask(QStringList names);
+
+    // ---- device commands over the data-server connection (DevMgr has the
+    // same over a device's own port)
+    bool reboot();
+    bool clearConfig();
+    bool getDevInfo(NET_SDK::DEVCFG& cfg);
+    bool SaveDevConfig(NET_SDK::DEVCFG& cfg);
+    bool getNetCfg(int netIndex, NET_SDK::NETCFG& cfg);
+    bool SaveNetConfig(int netIndex, NET_SDK::NETCFG& cfg);
+    bool LoadMDevConfig(ClientLib::tagMASTER_RESOURCE& m);
+    bool SaveMasterConfig(ClientLib::tagMASTER_RESOURCE& m);
+    bool getVersionInfo(QString& version);
+    bool Backups(int mask, QByteArray& data);
+    bool Restore(int mask, unsigned char* data, int n);
+
+    // ---- device discovery (GUI thread); answers arrive as findDevice
+    void initBroadcast();
+    bool searchDevice();
+    bool sendDataBroadcast(const QByteArray& data);
+
     // ---- style sheet
     void loadStyleSheet();
 
@@ -84,6 +110,7 @@ Q_SIGNALS:
     void connectState(bool state);
 
 private Q_SLOTS:
+    void readDataBroadcast();
     void disconnect();
 
 private:
@@ -95,6 +122,13 @@ private:
     void setConnected(bool connected);
     // Writes the request after dropping stale bytes; false on a short write.
     bool writeRequest(const QByteArray& request);
+    // The general reader, for replies of at least minBody bytes after the
+    // length word.
+    bool exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
+                  LogForm requestForm, LogForm replyForm, quint32 minBody);
+    // A device frame through the general reader, for the device-command twins.
+    bool deviceExchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
+    DeviceCommands twins();
 
     QAtomicInteger<quint32> m_seq{0};
     QTcpSocket* m_tcpSocket = nullptr;
