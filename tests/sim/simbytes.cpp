@@ -47,6 +47,18 @@ void putFixed(QByteArray& out, const QString& text, int size)
     out.append(field);
 }
 
+QByteArray le32(quint32 v)
+{
+    QByteArray out;
+    putU32(out, v);
+    return out;
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
 static bool have(const QByteArray& in, int at, int n, bool* ok)
 {
     const bool there = at >= 0 && n >= 0 && at <= in.size() - n;

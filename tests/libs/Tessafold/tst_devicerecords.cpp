@@ -17,10 +17,7 @@ using namespace ClientLib;
 
 namespace {
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
+using SimBytes::hex;
 
 // A text field of `size` bytes holding exactly these UTF-8 bytes.
 QByteArray field(const QByteArray& utf8, int size)
