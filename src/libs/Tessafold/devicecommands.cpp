@@ -31,11 +31,9 @@ bool DeviceCommands::ask(DEV_CMDKEY command, const QByteArray& payload, int time
 
 bool DeviceCommands::accepted(DEV_CMDKEY command, const QByteArray& body, int need, QByteArray* payload)
 {
-    const quint32 status = DeviceFrame::status(body);
-    if (status != 0) {
-        qDebug() << "设备命令" << int(command) << "返回状态" << status;
+    // A refusal is the caller's to report.
+    if (DeviceFrame::status(body) != 0)
         return false;
-    }
     const QByteArray rest = DeviceFrame::payload(body);
     if (rest.size() < need) {
         qWarning() << "设备命令" << int(command) << "回复不完整：" << rest.size() << "字节，至少需要" << need;
