@@ -47,6 +47,18 @@ void putFixed(QByteArray& out, const QString& text, int size)
     out.append(field);
 }
 
+QByteArray le32(quint32 v)
+{
+    QByteArray out;
+    putU32(out, v);
+    return out;
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
 static bool have(const QByteArray& in, int at, int n, bool* ok)
 {
     const bool there = at >= 0 && n >= 0 && at <= in.size() - n;
@@ -88,6 +100,15 @@ QUuid uuid(const QByteArray& in, int at, bool* ok)
     for (int i = 0; i < 8; ++i)
         id.data4[i] = uchar(in.at(at + 8 + i));
     return id;
+}
+
+QString fixed(const QByteArray& in, int at, int size, bool* ok)
+{
+    if (!have(in, at, size, ok))
+        return QString();
+    const QByteArray field = in.mid(at, size);
+    const int nul = field.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? field : field.left(nul));
 }
 
 QString text(const QByteArray& in, int& at, bool* ok)

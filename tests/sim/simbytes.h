@@ -20,11 +20,18 @@ void putText(QByteArray& out, const QString& text);
 // UTF-8 bytes in a zero-padded field of fixed size (truncated to fit).
 void putFixed(QByteArray& out, const QString& text, int size);
 
+// The four little-endian bytes of v.
+QByteArray le32(quint32 v);
+// Bytes from hex text; blanks between the pairs are allowed ("0C00 0000").
+QByteArray hex(const char* text);
+
 // Readers return 0 / null when the bytes are not there; `ok` turns false.
 quint8 u8(const QByteArray& in, int at, bool* ok = nullptr);
 quint16 u16(const QByteArray& in, int at, bool* ok = nullptr);
 quint32 u32(const QByteArray& in, int at, bool* ok = nullptr);
 QUuid uuid(const QByteArray& in, int at, bool* ok = nullptr);
+// UTF-8 text of a fixed field of `size` bytes at `at`, up to its first NUL.
+QString fixed(const QByteArray& in, int at, int size, bool* ok = nullptr);
 // [u32 N][N bytes] at `at`; advances `at`.
 QString text(const QByteArray& in, int& at, bool* ok = nullptr);
 

@@ -47,11 +47,7 @@ void SimDataServer::reply(QTcpSocket* connection, const QByteArray& request, qui
     const std::optional<SimFault> fault = takeFault(command);
     quint32 st = status;
     QByteArray body = payload;
-    if (fault && fault->status >= 0) {
-        st = quint32(fault->status);
-        if (fault->dropPayload)
-            body.clear();
-    }
+    applyStatus(fault, &st, &body);
     deliver(connection, SimBytes::sessionReply(seqOf(request), st, body), fault);
 }
 

@@ -25,6 +25,7 @@ struct SimFault
     bool twice = false;          // the reply sent twice in one write
     bool silent = false;         // no reply at all
     bool drop = false;           // close the connection instead of replying
+    int closeAfter = -1;         // send only this many bytes of the reply, then close
     QByteArray raw;              // these bytes instead of the reply
     QByteArray append;           // these bytes right after the reply
     std::optional<qint64> lengthField; // picture link: length to claim in the header, no body sent
@@ -87,5 +88,13 @@ struct SimFault
             return copy;
         }
         return std::nullopt;
+    }
+
+    static SimFault closeMidFrame(qint64 command, int bytes)
+    {
+        SimFault f;
+        f.command = command;
+        f.closeAfter = bytes;
+        return f;
     }
 };

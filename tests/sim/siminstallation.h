@@ -11,6 +11,7 @@ class SimDataServer;
 class SimNode;
 class SimPreviewNode;
 class SimWallController;
+class SimDevice;
 
 // The whole simulated installation, built from a JSON seed: the data server
 // and, as they are added, the wall controllers, preview nodes, devices and
@@ -32,8 +33,12 @@ public:
     // One per wall of the seed, in seed order, each on its own address.
     QList<SimWallController*> wallControllers() const { return m_wallControllers; }
 
+    // The configurable devices, in seed order.
+    QList<SimDevice*> devices() const { return m_devices; }
+
 private:
     bool loadWallControllers(const QJsonArray& list, QString* error);
+    bool loadDevices(const QJsonObject& seed, QString* error);
 
     struct Listen {
         SimNode* node;
@@ -48,4 +53,5 @@ private:
     QString m_dataServerAddress = QStringLiteral("127.0.0.1");
     quint16 m_dataServerPort = 8200;
     QList<SimWallController*> m_wallControllers;
+    QList<SimDevice*> m_devices;
 };

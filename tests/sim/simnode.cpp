@@ -9,18 +9,6 @@
 #include <QThread>
 #include <QTimer>
 
-namespace {
-// Runs fn in obj's thread and waits for it.
-template <typename Fn>
-void inThread(QObject* obj, Fn fn)
-{
-    if (QThread::currentThread() == obj->thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(obj, fn, Qt::BlockingQueuedConnection);
-}
-} // namespace
-
 SimNode::SimNode(const QString& name, QObject* parent)
     : QObject(parent), m_name(name)
 {
@@ -31,7 +19,7 @@ SimNode::~SimNode() = default;
 bool SimNode::listen(const QHostAddress& address, quint16 port)
 {
     bool ok = false;
-    inThread(this, [&] {
+    inNodeThread([&] {
         if (!m_server) {
             m_server = new QTcpServer(this);
             connect(m_server, &QTcpServer::newConnection, this, &SimNode::onNewConnection);
@@ -49,7 +37,7 @@ bool SimNode::listen(const QHostAddress& address, quint16 port)
 
 void SimNode::shutdown()
 {
-    inThread(this, [this] {
+    inNodeThread([this] {
         if (m_server)
             m_server->close();
         const QList<QTcpSocket*> open = m_buffers.keys();
@@ -117,7 +105,7 @@ int SimNode::connectionCount() const
 
 void SimNode::dropConnections()
 {
-    inThread(this, [this] {
+    inNodeThread([this] {
         const QList<QTcpSocket*> open = m_buffers.keys();
         for (QTcpSocket* s : open)
             s->abort();
@@ -126,12 +114,12 @@ void SimNode::dropConnections()
 
 void SimNode::setAccepting(bool accepting)
 {
-    inThread(this, [this, accepting] { m_accepting = accepting; });
+    inNodeThread([this, accepting] { m_accepting = accepting; });
 }
 
 void SimNode::pushToAll(const QByteArray& bytes)
 {
-    inThread(this, [this, bytes] {
+    inNodeThread([this, bytes] {
         const QList<QTcpSocket*> open = m_buffers.keys();
         for (QTcpSocket* s : open)
             s->write(bytes);
@@ -147,11 +135,6 @@ std::optional<SimFault> SimNode::takeFault(quint32 command)
 {
     QMutexLocker lock(&m_mutex);
     return SimFault::take(m_faults, command);
-}
-
-void SimNode::inNodeThread(const std::function<void()>& fn)
-{
-    inThread(this, fn);
 }
 
 void SimNode::onNewConnection()
@@ -230,6 +213,15 @@ void SimNode::onReadyRead(QTcpSocket* socket)
     m_buffers[socket] = buf.mid(pos);
 }
 
+void SimNode::applyStatus(const std::optional<SimFault>& fault, quint32* status, QByteArray* payload)
+{
+    if (!fault || fault->status < 0)
+        return;
+    *status = quint32(fault->status);
+    if (fault->dropPayload)
+        payload->clear();
+}
+
 void SimNode::deliver(QTcpSocket* connection, QByteArray reply, const std::optional<SimFault>& fault)
 {
     Outgoing out;
@@ -251,6 +243,10 @@ void SimNode::deliver(QTcpSocket* connection, QByteArray reply, const std::optio
         out.pieces = f.pieces;
         out.gapMs = f.gapMs;
         out.delayMs = f.delayMs;
+        if (f.closeAfter >= 0) {
+            reply = reply.left(f.closeAfter);
+            out.closeAfter = true;
+        }
     }
     out.bytes = reply;
     enqueue(connection, out);
@@ -270,7 +266,7 @@ void SimNode::pump(QTcpSocket* socket)
     if (queue.isEmpty())
         return;
     const Outgoing out = queue.takeFirst();
-    if (out.delayMs == 0 && out.pieces.isEmpty()) {
+    if (out.delayMs == 0 && out.pieces.isEmpty() && !out.closeAfter) {
         socket->write(out.bytes);
         pump(socket);
         return;
@@ -279,15 +275,19 @@ void SimNode::pump(QTcpSocket* socket)
     QPointer<QTcpSocket> guard(socket);
     QTimer::singleShot(out.delayMs, this, [this, guard, out] {
         if (guard)
-            writePieces(guard, out.bytes, out.pieces, out.gapMs);
+            writePieces(guard, out.bytes, out.pieces, out.gapMs, out.closeAfter);
     });
 }
 
-void SimNode::writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs)
+void SimNode::writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs, bool closeAfter)
 {
     if (pieces.isEmpty() || bytes.isEmpty()) {
         socket->write(bytes);
         socket->flush();
+        if (closeAfter) {
+            socket->disconnectFromHost(); // after the bytes written so far
+            return;
+        }
         m_sending[socket] = false;
         pump(socket);
         return;
@@ -297,8 +297,8 @@ void SimNode::writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> piece
     socket->flush();
     const QByteArray rest = bytes.mid(n);
     QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(gapMs, this, [this, guard, rest, pieces, gapMs] {
+    QTimer::singleShot(gapMs, this, [this, guard, rest, pieces, gapMs, closeAfter] {
         if (guard)
-            writePieces(guard, rest, pieces, gapMs);
+            writePieces(guard, rest, pieces, gapMs, closeAfter);
     });
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QThread>
 
 #include <functional>
 #include <optional>
@@ -61,6 +62,16 @@ public:
     void pushToAll(const QByteArray& bytes);
 
 protected:
+    // Runs fn in the node's thread and waits for it.
+    template <typename Fn>
+    void inNodeThread(Fn fn)
+    {
+        if (QThread::currentThread() == thread())
+            fn();
+        else
+            QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+    }
+
     // The command word of a request frame (for faults and the log).
     virtual quint32 commandOf(const QByteArray& frame) const = 0;
     // One complete request frame, length word included. Runs in the node's thread.
@@ -74,11 +85,11 @@ protected:
 
     // The fault that applies to the next reply to `command`, if any.
     std::optional<SimFault> takeFault(quint32 command);
+    // A fault's status word, and its dropping of the payload, applied to a reply.
+    static void applyStatus(const std::optional<SimFault>& fault, quint32* status, QByteArray* payload);
     // Sends a reply through a fault (or plainly when there is none).
     void deliver(QTcpSocket* connection, QByteArray reply, const std::optional<SimFault>& fault);
     QList<QTcpSocket*> connections() const;
-    // Runs fn in the node's thread and waits for it.
-    void inNodeThread(const std::function<void()>& fn);
     mutable QMutex m_stateMutex; // for subclasses' state shared with the test thread
 
 private:
@@ -92,10 +103,11 @@ private:
         QList<int> pieces;
         int gapMs = 0;
         int delayMs = 0;
+        bool closeAfter = false; // close the connection once these bytes are out
     };
     void enqueue(QTcpSocket* socket, const Outgoing& out);
     void pump(QTcpSocket* socket);
-    void writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs);
+    void writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs, bool closeAfter);
 
     QHash<QTcpSocket*, QList<Outgoing>> m_outgoing;
     QHash<QTcpSocket*, bool> m_sending;

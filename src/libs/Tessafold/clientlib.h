@@ -203,6 +203,12 @@ struct GROUP_LEAF {
     qint32 isGroup = 0;
 };
 
+// A further entry of a master device's configuration, kept as the device
+// gave it (28 bytes).
+struct MASTER_EXTRA {
+    quint8 bytes[28] = {};
+};
+
 #define CLIENTLIB_RAW(T, SIZE)                                                  \
     static_assert(sizeof(T) == SIZE, #T " has the wrong size");                 \
     static_assert(std::is_trivially_copyable<T>::value, #T " must be raw");     \
@@ -220,6 +226,7 @@ CLIENTLIB_RAW(ACCESS_WALL, 24);
 CLIENTLIB_RAW(ACCESS_MODE, 20);
 CLIENTLIB_RAW(ACCESS_AUDIO, 20);
 CLIENTLIB_RAW(GROUP_LEAF, 20);
+CLIENTLIB_RAW(MASTER_EXTRA, 28);
 #undef CLIENTLIB_RAW
 
 static_assert(offsetof(tagWININFO, rect) == 8 && offsetof(tagWININFO, userId) == 28
@@ -340,6 +347,22 @@ struct tagGROUP_RESOURCE : RES_HEAD {
 };
 typedef tagGROUP_RESOURCE GROUP_RESOURCE;
 
+// The configuration of a wall's master device. On the wire: a 20-byte head
+// (the eight fields, then the geometry), nodeCount NODE images, then
+// extraCount MASTER_EXTRA images.
+struct tagMASTER_RESOURCE {
+    quint8 reserved = 0;
+    quint8 reserved2 = 0;
+    quint8 wallType = WALL_TYPE_WALL;
+    quint8 hdmiOut = 0;
+    qint16 reserved3 = 0;
+    quint8 nodeCount = 0;
+    quint8 extraCount = 0;
+    WALL_GEOMETRY geometry;
+    QVector<NODE> nodes;
+    QVector<MASTER_EXTRA> extra;
+};
+
 } // namespace ClientLib
 
 Q_DECLARE_TYPEINFO(ClientLib::tagWINPOSITION, Q_PRIMITIVE_TYPE);
@@ -351,3 +374,4 @@ Q_DECLARE_TYPEINFO(ClientLib::ACCESS_WALL, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(ClientLib::ACCESS_MODE, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(ClientLib::ACCESS_AUDIO, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(ClientLib::GROUP_LEAF, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(ClientLib::MASTER_EXTRA, Q_PRIMITIVE_TYPE);

@@ -70,6 +70,9 @@ FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int fu
             case FrameStream::Event::BadLength:
                 qWarning() << "reply length word" << m_stream.lastLength() << "out of bounds";
                 dropStale();
+                // Out of frame: what was buffered is dropped, and the next
+                // reply is read from its own length word.
+                m_stream.reset();
                 return Result::BadLength;
             case FrameStream::Event::Skipped:
             case FrameStream::Event::NeedMore:

@@ -2,27 +2,39 @@
 
 #include "autoheart.h"
 #include "codetables.h"
+#include "devicecommands.h"
+#include "devicediscovery.h"
+#include "deviceframe.h"
+#include "devicerecords.h"
 #include "framelink.h"
 #include "helper.h"
 #include "resourceclient.h"
 #include "resourcecodec.h"
 #include "sessionframe.h"
+#include "singletonslot.h"
 #include "wirereader.h"
 #include "wirewriter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
 
+namespace {
+// Defined before the collector, so that it is still there when the
+// collector runs at unload.
+SingletonSlot<TessafoldManage> g_instance;
+} // namespace
+
 TessafoldManage* TessafoldManage::m_instance = nullptr;
 TessafoldManage::GarbageCollector TessafoldManage::gc;
 
 namespace {
-QAtomicPointer<TessafoldManage> g_instance;
 
 QString dump(const QByteArray& data, TessafoldManage::LogForm form)
 {
@@ -42,29 +54,13 @@ QString dump(const QByteArray& data, TessafoldManage::LogForm form)
 
 TessafoldManage* TessafoldManage::getInstance()
 {
-    TessafoldManage* instance = g_instance.loadAcquire();
-    if (instance)
-        return instance;
-    static QMutex creation;
-    QMutexLocker lock(&creation);
-    instance = g_instance.loadAcquire();
-    if (!instance) {
-        instance = new TessafoldManage(nullptr);
-        // The connection belongs to the GUI thread, whichever thread asked first.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            instance->moveToThread(app->thread());
-        m_instance = instance;
-        g_instance.storeRelease(instance);
-        // Sockets must go while the application object still exists; the
-        // static collector only catches a process that never had one.
-        qAddPostRoutine(&TessafoldManage::destroyInstance);
-    }
-    return instance;
+    return g_instance.get([]() { return new TessafoldManage(nullptr); }, &TessafoldManage::destroyInstance,
+                          m_instance);
 }
 
 void TessafoldManage::destroyInstance()
 {
-    TessafoldManage* instance = g_instance.fetchAndStoreOrdered(nullptr);
+    TessafoldManage* instance = g_instance.take();
     m_instance = nullptr;
     delete instance;
 }
@@ -120,7 +116,9 @@ void TessafoldManage::initTcpSocket()
     m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
     connect(m_tcpSocket, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError e) { onSocketError(int(e)); });
-    m_link.reset(new FrameLink(m_tcpSocket, SessionFrame::kReplyHead, SessionFrame::kMaxReply));
+    // Device frames can travel here too (the device-command twins), and their
+    // shortest reply is the status word alone; each reader checks its own minimum.
+    m_link.reset(new FrameLink(m_tcpSocket, DeviceFrame::kReplyHead, SessionFrame::kMaxReply));
 }
 
 void TessafoldManage::onSocketError(int error)
@@ -215,11 +213,11 @@ bool TessafoldManage::sendData(const QByteArray& request, bool wait, QByteArray&
 {
     if (!m_connected)
         return false;
-    return exchange(request, wait, reply, timeout, requestForm, replyForm);
+    return exchange(request, wait, reply, timeout, requestForm, replyForm, SessionFrame::kReplyHead);
 }
 
 bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
-                               LogForm requestForm, LogForm replyForm)
+                               LogForm requestForm, LogForm replyForm, quint32 minBody)
 {
     QMutexLocker lock(&m_mutex);
     if (!writeRequest(request))
@@ -231,6 +229,10 @@ bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray&
     const FrameLink::Result r = m_link->readFrame(body, timeout, 500);
     if (r != FrameLink::Result::Ok) {
         qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
+        return false;
+    }
+    if (quint32(body.size()) < minBody) {
+        qWarning() << "reply of" << body.size() << "bytes is too short";
         return false;
     }
     reply.append(body);
@@ -331,15 +333,7 @@ bool TessafoldManage::SetMessageReport(bool on)
 
 QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n)
 {
-    const int size = data ? qMax(0, n) : 0;
-    QByteArray out;
-    out.reserve(8 + size);
-    WireWriter w(out);
-    w.u32(quint32(4 + size));
-    w.u32(quint32(command));
-    if (size > 0)
-        w.raw(data, size);
-    return out;
+    return DeviceFrame::request(quint32(command), reinterpret_cast<const char*>(data), n);
 }
 
 QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, QByteArray& payload)
@@ -424,7 +418,7 @@ void TessafoldManage::reConnect()
             nextSeq(), SessionFrame::CMD_LOGIN,
             SessionFrame::loginPayload(m_logUsrRes.name, m_logUsrRes.password));
         QByteArray reply;
-        if (exchange(request, true, reply, 3000, LogForm::HeadOnly, LogForm::Full)
+        if (exchange(request, true, reply, 3000, LogForm::HeadOnly, LogForm::Full, SessionFrame::kReplyHead)
             && SessionFrame::status(reply) == 0) {
             qWarning() << "reconnectToHost succeed" << m_host << m_port;
             setConnected(true);
@@ -656,4 +650,162 @@ bool TessafoldManage::AudioParamSet(int channel, int param)
     w.i32(channel);
     w.i32(param);
     return m_resources->audioCommand(SessionFrame::CMD_AUDIO_PARAM, payload);
+}
+
+// ----------------------------------------------------------- device functions
+
+QStringList TessafoldManage::GetFunction(unsigned short mask)
+{
+    return DeviceRecords::functionNames(mask);
+}
+
+int TessafoldManage::GetFuncMask(QStringList names)
+{
+    return DeviceRecords::functionMask(names);
+}
+
+// ---------------------------------------------- device commands (the twins)
+
+bool TessafoldManage::deviceExchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout)
+{
+    if (!m_connected)
+        return false;
+    const LogForm requestForm = DeviceFrame::requestIsConfidential(request) ? LogForm::CountOnly : LogForm::Full;
+    const LogForm replyForm = DeviceFrame::replyIsConfidential(request) ? LogForm::CountOnly : LogForm::Full;
+    return exchange(request, wait, reply, timeout, requestForm, replyForm, DeviceFrame::kReplyHead);
+}
+
+DeviceCommands TessafoldManage::twins()
+{
+    return DeviceCommands(
+        [this](const QByteArray& request, bool wait, QByteArray& reply, int timeout) {
+            return deviceExchange(request, wait, reply, timeout);
+        },
+        true);
+}
+
+bool TessafoldManage::reboot()
+{
+    return twins().reboot();
+}
+
+bool TessafoldManage::clearConfig()
+{
+    return twins().clearConfig();
+}
+
+bool TessafoldManage::getDevInfo(NET_SDK::DEVCFG& cfg)
+{
+    return twins().getDevInfo(cfg);
+}
+
+bool TessafoldManage::SaveDevConfig(NET_SDK::DEVCFG& cfg)
+{
+    return twins().SaveDevConfig(cfg);
+}
+
+bool TessafoldManage::getNetCfg(int netIndex, NET_SDK::NETCFG& cfg)
+{
+    return twins().getNetCfg(netIndex, cfg);
+}
+
+bool TessafoldManage::SaveNetConfig(int netIndex, NET_SDK::NETCFG& cfg)
+{
+    return twins().SaveNetConfig(netIndex, cfg);
+}
+
+bool TessafoldManage::LoadMDevConfig(ClientLib::tagMASTER_RESOURCE& m)
+{
+    return twins().LoadMDevConfig(m);
+}
+
+bool TessafoldManage::SaveMasterConfig(ClientLib::tagMASTER_RESOURCE& m)
+{
+    return twins().SaveMasterConfig(m);
+}
+
+bool TessafoldManage::getVersionInfo(QString& version)
+{
+    return twins().getVersionInfo(version);
+}
+
+bool TessafoldManage::Backups(int mask, QByteArray& data)
+{
+    return twins().Backups(mask, data);
+}
+
+bool TessafoldManage::Restore(int mask, unsigned char* data, int n)
+{
+    return twins().Restore(mask, reinterpret_cast<const char*>(data), n);
+}
+
+// ------------------------------------------------------------ device discovery
+
+namespace {
+// Set once the discovery sockets have been opened; they are never re-made.
+bool g_broadcastReady = false;
+} // namespace
+
+void TessafoldManage::initBroadcast()
+{
+    if (g_broadcastReady)
+        return;
+    g_broadcastReady = true;
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress& address : addresses) {
+        if (address.isLoopback() || !Helper::isIP(address.toString()))
+            continue;
+        QUdpSocket* socket = new QUdpSocket(this);
+        m_udpSockets.append(socket);
+        if (socket->bind(address, DeviceDiscovery::kReplyPort, QAbstractSocket::ShareAddress)) {
+            qDebug().noquote() << QStringLiteral("UDP监听%1成功").arg(address.toString());
+            connect(socket, &QUdpSocket::readyRead, this, &TessafoldManage::readDataBroadcast);
+        } else {
+            qDebug().noquote()
+                << QStringLiteral("监听%1失败：%2").arg(address.toString(), socket->errorString());
+        }
+    }
+}
+
+bool TessafoldManage::searchDevice()
+{
+    return sendDataBroadcast(DeviceDiscovery::probe());
+}
+
+bool TessafoldManage::sendDataBroadcast(const QByteArray& data)
+{
+    if (m_udpSockets.isEmpty()) {
+        qWarning() << "广播接口未初始化";
+        return false;
+    }
+    qDebug().noquote() << QStringLiteral("UDP发送数据：%1").arg(Helper::ByteArrayToHexStr(data));
+    bool sent = false;
+    for (QUdpSocket* socket : qAsConst(m_udpSockets)) {
+        // Bound to one interface's address, the limited broadcast leaves
+        // through that interface.
+        if (socket->writeDatagram(data, QHostAddress::Broadcast, DeviceDiscovery::kProbePort) == data.size())
+            sent = true;
+        else
+            qDebug().noquote() << QStringLiteral("UDP发送数据失败：%1").arg(socket->errorString());
+    }
+    return sent;
+}
+
+void TessafoldManage::readDataBroadcast()
+{
+    QUdpSocket* socket = qobject_cast<QUdpSocket*>(sender());
+    if (!socket)
+        return;
+    qDebug() << "本机接收信息IP:" << socket->localAddress().toString();
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        const QByteArray data = datagram.data();
+        const QString from = DeviceDiscovery::senderText(datagram.senderAddress());
+        if (from.isEmpty() || data.size() != 4)
+            continue;
+        qDebug().noquote() << "发送端:" << from << datagram.senderPort() << Helper::ByteArrayToHexStr(data);
+        const QString device = DeviceDiscovery::replySender(data, datagram.senderAddress());
+        if (!device.isEmpty())
+            emit findDevice(device);
+    }
 }

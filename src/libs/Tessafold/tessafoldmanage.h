@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientlib.h"
+#include "netsdk.h"
 #include "tessafold_global.h"
 
 #include <QAtomicInteger>
@@ -9,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVector>
 
@@ -20,6 +22,7 @@ class QUdpSocket;
 class AutoHeart;
 class FrameLink;
 class ResourceClient;
+class DeviceCommands;
 
 // The library's process-wide singleton: the connection to the data server
 // and everything that travels over it, the application style sheet, and the
@@ -72,6 +75,29 @@ public:
     // ---- device-configuration frames: [u32 4 + n][u32 command][n bytes]
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, unsigned char* data, int n);
     QByteArray sendFormat(ClientLib::DEV_CMDKEY command, QByteArray& payload);
+
+    // ---- device functions: names of the mask bits, and back
+    QStringList GetFunction(unsigned short mask);
+    int GetFuncMask(QStringList names);
+
+    // ---- device commands over the data-server connection (DevMgr has the
+    // same over a device's own port)
+    bool reboot();
+    bool clearConfig();
+    bool getDevInfo(NET_SDK::DEVCFG& cfg);
+    bool SaveDevConfig(NET_SDK::DEVCFG& cfg);
+    bool getNetCfg(int netIndex, NET_SDK::NETCFG& cfg);
+    bool SaveNetConfig(int netIndex, NET_SDK::NETCFG& cfg);
+    bool LoadMDevConfig(ClientLib::tagMASTER_RESOURCE& m);
+    bool SaveMasterConfig(ClientLib::tagMASTER_RESOURCE& m);
+    bool getVersionInfo(QString& version);
+    bool Backups(int mask, QByteArray& data);
+    bool Restore(int mask, unsigned char* data, int n);
+
+    // ---- device discovery (GUI thread); answers arrive as findDevice
+    void initBroadcast();
+    bool searchDevice();
+    bool sendDataBroadcast(const QByteArray& data);
 
     // ---- style sheet
     void loadStyleSheet();
@@ -170,6 +196,7 @@ Q_SIGNALS:
     void connectState(bool state);
 
 private Q_SLOTS:
+    void readDataBroadcast();
     void disconnect();
     void reConnect();
 
@@ -184,9 +211,13 @@ private:
     void setConnected(bool connected);
     // Writes the request after dropping stale bytes; false on a short write.
     bool writeRequest(const QByteArray& request);
-    // One request and its reply on the server socket, whatever m_connected says.
+    // One request and its reply on the server socket, whatever m_connected
+    // says; the reply holds at least minBody bytes after its length word.
     bool exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
-                  LogForm requestForm, LogForm replyForm);
+                  LogForm requestForm, LogForm replyForm, quint32 minBody);
+    // A device frame through the general reader, for the device-command twins.
+    bool deviceExchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
+    DeviceCommands twins();
     // Waits of the heartbeat and of reconnection; tests may shorten them.
     static int heartbeatIntervalMs();
     static int reconnectRetryMs();

@@ -27,17 +27,8 @@ void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QStri
     g_previousHandler(type, ctx, msg);
 }
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QByteArray le32(quint32 v)
-{
-    QByteArray out;
-    SimBytes::putU32(out, v);
-    return out;
-}
+using SimBytes::hex;
+using SimBytes::le32;
 
 } // namespace
 

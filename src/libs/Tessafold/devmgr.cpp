@@ -1,0 +1,206 @@
+#include "devmgr.h"
+
+#include "devicecommands.h"
+#include "deviceframe.h"
+#include "framelink.h"
+#include "helper.h"
+#include "singletonslot.h"
+
+#include <QDebug>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+namespace {
+// Defined before the collector, so that it is still there when the
+// collector runs at unload.
+SingletonSlot<DevMgr> g_instance;
+} // namespace
+
+DevMgr* DevMgr::m_instance = nullptr;
+DevMgr::GarbageCollector DevMgr::gc;
+
+namespace {
+
+QString dump(const QByteArray& data, bool confidential)
+{
+    if (confidential)
+        return QStringLiteral("(%1 bytes)").arg(data.size());
+    return Helper::ByteArrayToHexStr(data);
+}
+} // namespace
+
+// ------------------------------------------------------------------ singleton
+
+DevMgr* DevMgr::getInstance()
+{
+    return g_instance.get([]() { return new DevMgr; }, &DevMgr::destroyInstance, m_instance);
+}
+
+void DevMgr::destroyInstance()
+{
+    DevMgr* instance = g_instance.take();
+    m_instance = nullptr;
+    delete instance;
+}
+
+DevMgr::GarbageCollector::~GarbageCollector()
+{
+    DevMgr::destroyInstance();
+}
+
+DevMgr::DevMgr()
+    : QObject(nullptr)
+{
+    m_tcpSocket = new QTcpSocket(this);
+    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
+    connect(m_tcpSocket, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError e) { onSocketError(int(e)); });
+    m_link.reset(new FrameLink(m_tcpSocket, DeviceFrame::kReplyHead, DeviceFrame::kMaxReply));
+}
+
+DevMgr::~DevMgr()
+{
+    closeConnection();
+    // The socket is a child and goes with the object.
+}
+
+void DevMgr::onSocketError(int error)
+{
+    // A wait that ran out is reported through the error signal too, on a
+    // socket that is still connected.
+    if (error == QAbstractSocket::SocketTimeoutError)
+        return;
+    qWarning() << "端口号:8204" << m_tcpSocket->errorString() << error;
+}
+
+// ----------------------------------------------------------------- connection
+
+bool DevMgr::connectTcpServer(const QString& host, quint16 port)
+{
+    m_host = host;
+    closeConnection();
+    m_link->reset();
+    m_tcpSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    m_connected = m_tcpSocket->waitForConnected(1000);
+    if (m_connected) {
+        qDebug() << "目前连接的服务器：" << host << port;
+    } else {
+        qWarning() << "connectToHost timeout" << host << port;
+        m_tcpSocket->abort();
+    }
+    return m_connected;
+}
+
+void DevMgr::closeConnection()
+{
+    m_tcpSocket->flush();
+    m_tcpSocket->abort();
+    m_tcpSocket->close();
+}
+
+void DevMgr::getLoginHost(QString host)
+{
+    m_loginHost = host;
+}
+
+bool DevMgr::sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout)
+{
+    if (!m_connected)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    // Whatever an earlier exchange left behind is not this request's reply.
+    m_link->dropStale();
+    if (!m_link->writeAll(request)) {
+        qDebug() << "tcp数据发送失败" << m_tcpSocket->errorString();
+        return false;
+    }
+    qDebug().noquote() << "sendData" << request.size()
+                       << dump(request, DeviceFrame::requestIsConfidential(request));
+    if (!wait)
+        return true;
+    QByteArray body;
+    const FrameLink::Result r = m_link->readFrame(body, timeout, 3000);
+    if (r == FrameLink::Result::BadLength)
+        return false;
+    if (r != FrameLink::Result::Ok) {
+        qDebug() << "tcp服务端数据回传超时" << m_tcpSocket->errorString();
+        return false;
+    }
+    reply.append(body);
+    qDebug().noquote() << "recvData" << body.size() << dump(body, DeviceFrame::replyIsConfidential(request));
+    return true;
+}
+
+// ------------------------------------------------------------------- commands
+
+namespace {
+DeviceCommands commandsOf(DevMgr* mgr)
+{
+    return DeviceCommands(
+        [mgr](const QByteArray& request, bool wait, QByteArray& reply, int timeout) {
+            return mgr->sendData(request, wait, reply, timeout);
+        },
+        false);
+}
+} // namespace
+
+bool DevMgr::reboot()
+{
+    return commandsOf(this).reboot();
+}
+
+bool DevMgr::clearConfig()
+{
+    return commandsOf(this).clearConfig();
+}
+
+bool DevMgr::getDevInfo(NET_SDK::DEVCFG& cfg)
+{
+    return commandsOf(this).getDevInfo(cfg);
+}
+
+bool DevMgr::SaveDevConfig(NET_SDK::DEVCFG& cfg)
+{
+    return commandsOf(this).SaveDevConfig(cfg);
+}
+
+bool DevMgr::getNetCfg(int netIndex, NET_SDK::NETCFG& cfg)
+{
+    return commandsOf(this).getNetCfg(netIndex, cfg);
+}
+
+bool DevMgr::SaveNetConfig(int netIndex, NET_SDK::NETCFG& cfg)
+{
+    return commandsOf(this).SaveNetConfig(netIndex, cfg);
+}
+
+bool DevMgr::LoadMDevConfig(ClientLib::tagMASTER_RESOURCE& m)
+{
+    return commandsOf(this).LoadMDevConfig(m);
+}
+
+bool DevMgr::SaveMasterConfig(ClientLib::tagMASTER_RESOURCE& m)
+{
+    return commandsOf(this).SaveMasterConfig(m);
+}
+
+bool DevMgr::getVersionInfo(QString& version)
+{
+    return commandsOf(this).getVersionInfo(version);
+}
+
+bool DevMgr::Backups(int mask, QByteArray& data)
+{
+    return commandsOf(this).Backups(mask, data);
+}
+
+bool DevMgr::Restore(int mask, QByteArray* data)
+{
+    if (!data) {
+        // A null buffer must not turn into a restore of nothing, which resets.
+        qWarning() << "还原数据缺失";
+        return false;
+    }
+    return commandsOf(this).Restore(mask, data->constData(), data->size());
+}

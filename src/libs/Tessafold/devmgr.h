@@ -1,0 +1,70 @@
+#pragma once
+
+#include "clientlib.h"
+#include "netsdk.h"
+#include "tessafold_global.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTcpSocket;
+class FrameLink;
+
+// Client of the devices' configuration port: one socket for the whole
+// process, connected afresh to the device about to be configured. Every
+// command blocks its caller until the reply is in or its wait has run out.
+class TESSAFOLD_EXPORT DevMgr : public QObject
+{
+    Q_OBJECT
+
+public:
+    static DevMgr* getInstance();
+
+    bool connectTcpServer(const QString& host, quint16 port);
+    void closeConnection();
+    void getLoginHost(QString host);
+
+    // One exchange: on success `reply` gets [u32 status][payload] of exactly
+    // one frame.
+    bool sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
+
+    bool reboot();
+    bool clearConfig();
+    bool getDevInfo(NET_SDK::DEVCFG& cfg);
+    bool SaveDevConfig(NET_SDK::DEVCFG& cfg);
+    bool getNetCfg(int netIndex, NET_SDK::NETCFG& cfg);
+    bool SaveNetConfig(int netIndex, NET_SDK::NETCFG& cfg);
+    bool LoadMDevConfig(ClientLib::tagMASTER_RESOURCE& m);
+    bool SaveMasterConfig(ClientLib::tagMASTER_RESOURCE& m);
+    bool getVersionInfo(QString& version);
+    bool Backups(int mask, QByteArray& data);
+    bool Restore(int mask, QByteArray* data);
+
+    static DevMgr* m_instance;
+
+    // Deletes the instance when the library is unloaded, if the application
+    // object has not done so already.
+    class TESSAFOLD_EXPORT GarbageCollector
+    {
+    public:
+        ~GarbageCollector();
+    };
+    static GarbageCollector gc;
+
+private:
+    DevMgr();
+    ~DevMgr() override;
+    static void destroyInstance();
+    void onSocketError(int error);
+
+    QTcpSocket* m_tcpSocket = nullptr;
+    bool m_connected = false;
+    QMutex m_mutex;
+    QString m_loginHost;
+    QString m_host;
+    std::unique_ptr<FrameLink> m_link;
+};

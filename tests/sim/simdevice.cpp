@@ -1,0 +1,312 @@
+#include "simdevice.h"
+
+#include "simbytes.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+namespace {
+
+constexpr quint16 kProbePort = 8207;
+const QByteArray kProbe = QByteArray::fromHex("3412CDAB");
+const QByteArray kAnswer = QByteArray::fromHex("CDAB3412");
+
+constexpr int kNetworkSize = 132;
+constexpr int kConfigSize = 32;
+constexpr int kMasterHead = 20;
+constexpr int kMasterEntry = 28;
+
+SimDevice::Network readNetwork(const QByteArray& in, int at)
+{
+    SimDevice::Network n;
+    n.ip = SimBytes::fixed(in, at, 20);
+    n.gateway = SimBytes::fixed(in, at + 20, 20);
+    n.mask = SimBytes::fixed(in, at + 40, 20);
+    n.extraIps = SimBytes::fixed(in, at + 60, 60);
+    n.mac = in.mid(at + 120, 6);
+    n.speed = SimBytes::u32(in, at + 128);
+    return n;
+}
+
+} // namespace
+
+SimDevice::SimDevice(QObject* parent)
+    : SimNode(QStringLiteral("device"), parent)
+{
+}
+
+void SimDevice::setState(const State& state)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_state = state;
+    if (!m_hasFactory) {
+        m_factory = state;
+        m_hasFactory = true;
+    }
+}
+
+SimDevice::State SimDevice::state() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_state;
+}
+
+SimDevice::Seen SimDevice::seen() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_seen;
+}
+
+quint16 SimDevice::functionBits(const QStringList& names)
+{
+    static const QList<QPair<QString, quint16>> table = {
+        {QStringLiteral("视频输入"), 0x001}, {QStringLiteral("视频输出"), 0x002},
+        {QStringLiteral("数据服务器"), 0x004}, {QStringLiteral("主控"), 0x008},
+        {QStringLiteral("音频输入"), 0x010}, {QStringLiteral("音频输出"), 0x020},
+        {QStringLiteral("IPC服务器"), 0x040}, {QStringLiteral("预览转发"), 0x100},
+        {QStringLiteral("KVM"), 0x200},
+    };
+    quint16 bits = 0;
+    for (const auto& entry : table)
+        if (names.contains(entry.first))
+            bits |= entry.second;
+    return bits;
+}
+
+QByteArray SimDevice::networkRecord(const Network& n)
+{
+    QByteArray out;
+    SimBytes::putFixed(out, n.ip, 20);
+    SimBytes::putFixed(out, n.gateway, 20);
+    SimBytes::putFixed(out, n.mask, 20);
+    SimBytes::putFixed(out, n.extraIps, 60);
+    out.append(n.mac.left(6).leftJustified(6, '\0'));
+    // Bytes 126 and 127 mean nothing in a reply; the device leaves noise there.
+    SimBytes::putU8(out, 0x5A);
+    SimBytes::putU8(out, 0xA5);
+    SimBytes::putU32(out, n.speed);
+    return out;
+}
+
+QByteArray SimDevice::configRecord(const Config& c)
+{
+    QByteArray out;
+    SimBytes::putU16(out, quint16(c.reserved));
+    SimBytes::putU16(out, c.functions);
+    SimBytes::putU8(out, quint8(c.inputType));
+    SimBytes::putU8(out, quint8(c.inputCount));
+    SimBytes::putU8(out, quint8(c.outputCount));
+    SimBytes::putU8(out, quint8(c.reserved2));
+    out.append(c.reserved3.left(24).leftJustified(24, '\0'));
+    return out;
+}
+
+QByteArray SimDevice::masterRecord(quint8 wallType, quint8 hdmiOut, quint8 posRow, quint8 posCol,
+                                   quint8 rows, quint8 cols, quint16 unitWidth, quint16 unitHeight,
+                                   const QList<MasterNode>& nodes, const QList<QByteArray>& extra)
+{
+    QByteArray out;
+    SimBytes::putU8(out, 0);
+    SimBytes::putU8(out, 0);
+    SimBytes::putU8(out, wallType);
+    SimBytes::putU8(out, hdmiOut);
+    SimBytes::putU16(out, 0);
+    SimBytes::putU8(out, quint8(nodes.size()));
+    SimBytes::putU8(out, quint8(extra.size()));
+    SimBytes::putU8(out, posRow);
+    SimBytes::putU8(out, posCol);
+    SimBytes::putU8(out, rows);
+    SimBytes::putU8(out, cols);
+    SimBytes::putU16(out, unitWidth);
+    SimBytes::putU16(out, unitHeight);
+    SimBytes::putU32(out, 0);
+    for (const MasterNode& n : nodes) {
+        SimBytes::putFixed(out, n.ip, 20);
+        SimBytes::putU8(out, n.master);
+        SimBytes::putU8(out, n.channel);
+        SimBytes::putU8(out, n.row);
+        SimBytes::putU8(out, n.col);
+        SimBytes::putU32(out, 0);
+    }
+    for (const QByteArray& e : extra)
+        out.append(e.left(kMasterEntry).leftJustified(kMasterEntry, '\0'));
+    return out;
+}
+
+quint32 SimDevice::commandOf(const QByteArray& frame) const
+{
+    return SimBytes::u32(frame, 4);
+}
+
+void SimDevice::reply(QTcpSocket* connection, quint32 command, quint32 status, const QByteArray& payload)
+{
+    const std::optional<SimFault> fault = takeFault(command);
+    quint32 st = status;
+    QByteArray body = payload;
+    applyStatus(fault, &st, &body);
+    QByteArray out;
+    SimBytes::putU32(out, quint32(4 + body.size()));
+    SimBytes::putU32(out, st);
+    out.append(body);
+    deliver(connection, out, fault);
+}
+
+void SimDevice::handleFrame(QTcpSocket* connection, const QByteArray& frame)
+{
+    const quint32 command = commandOf(frame);
+    const QByteArray payload = frame.mid(8);
+    QMutexLocker lock(&m_stateMutex);
+    switch (command) {
+    case SaveDevConfig: {
+        if (payload.size() != kConfigSize) {
+            lock.unlock();
+            reply(connection, command, 1);
+            return;
+        }
+        // The device keeps its own trailing bytes; the console sends zeros there.
+        m_state.config.reserved = qint16(SimBytes::u16(payload, 0));
+        m_state.config.functions = SimBytes::u16(payload, 2);
+        m_state.config.inputType = qint8(SimBytes::u8(payload, 4));
+        m_state.config.inputCount = qint8(SimBytes::u8(payload, 5));
+        m_state.config.outputCount = qint8(SimBytes::u8(payload, 6));
+        m_state.config.reserved2 = qint8(SimBytes::u8(payload, 7));
+        lock.unlock();
+        reply(connection, command, 0);
+        return;
+    }
+    case GetDevInfo: {
+        const QByteArray record = configRecord(m_state.config);
+        lock.unlock();
+        reply(connection, command, 0, record);
+        return;
+    }
+    case SaveNetConfig: {
+        if (payload.size() != 4 + kNetworkSize) {
+            lock.unlock();
+            reply(connection, command, 1);
+            return;
+        }
+        m_seen.netIndex = qint32(SimBytes::u32(payload, 0));
+        m_seen.netSetFlag = SimBytes::u8(payload, 4 + 127);
+        m_state.network = readNetwork(payload, 4);
+        lock.unlock();
+        reply(connection, command, 0);
+        return;
+    }
+    case GetNetCfg: {
+        bool ok = true;
+        const quint32 index = SimBytes::u32(payload, 0, &ok);
+        const QByteArray record = networkRecord(m_state.network);
+        lock.unlock();
+        if (!ok || index != 0 || payload.size() != 4)
+            reply(connection, command, 1);
+        else
+            reply(connection, command, 0, record);
+        return;
+    }
+    case SaveMasterConfig: {
+        const int entries = SimBytes::u8(payload, 6) + SimBytes::u8(payload, 7);
+        const bool fits = payload.size() >= kMasterHead && payload.size() == kMasterHead + kMasterEntry * entries;
+        if (fits)
+            m_state.master = payload;
+        lock.unlock();
+        reply(connection, command, fits ? 0 : 1);
+        return;
+    }
+    case LoadMasterConfig: {
+        const QByteArray record = m_state.master;
+        lock.unlock();
+        reply(connection, command, record.isEmpty() ? 1 : 0, record);
+        return;
+    }
+    case Reboot:
+        ++m_seen.reboots;
+        return; // no reply: the device goes down
+    case ClearConfig:
+        ++m_seen.factoryResets;
+        m_state = m_factory;
+        return;
+    case Upgrade:
+        m_seen.firmwareBytes = payload.size();
+        lock.unlock();
+        reply(connection, command, 0);
+        return;
+    case GetVersion: {
+        QByteArray text;
+        SimBytes::putFixed(text, m_state.version, 24);
+        lock.unlock();
+        reply(connection, command, 0, text);
+        return;
+    }
+    case Backup: {
+        bool ok = true;
+        m_seen.backupMask = qint32(SimBytes::u32(payload, 0, &ok));
+        const QByteArray blob = m_state.backup;
+        lock.unlock();
+        reply(connection, command, ok && payload.size() == 4 ? 0 : 1, blob);
+        return;
+    }
+    case Restore: {
+        bool ok = true;
+        const qint32 mask = qint32(SimBytes::u32(payload, 0, &ok));
+        const quint32 n = SimBytes::u32(payload, 4, &ok);
+        ok = ok && quint32(payload.size() - 8) == n;
+        if (ok) {
+            m_seen.restoreMask = mask;
+            m_state.backup = payload.mid(8); // no bytes: the resources of the mask are reset
+        }
+        lock.unlock();
+        reply(connection, command, ok ? 0 : 1);
+        return;
+    }
+    default:
+        lock.unlock();
+        reply(connection, command, 1);
+        return;
+    }
+}
+
+bool SimDevice::answerDiscovery()
+{
+    bool ok = false;
+    auto open = [&] {
+        if (m_probeSocket)
+            return;
+        m_probeSocket = new QUdpSocket(this);
+        m_replySocket = new QUdpSocket(this);
+        // Every device of the installation hears the same broadcast.
+        ok = m_probeSocket->bind(QHostAddress::AnyIPv4, kProbePort,
+                                 QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+            && m_replySocket->bind(address(), 0);
+        if (!ok)
+            qWarning("device %s: no discovery: %s %s", qPrintable(address().toString()),
+                     qPrintable(m_probeSocket->errorString()), qPrintable(m_replySocket->errorString()));
+        connect(m_probeSocket, &QUdpSocket::readyRead, this, &SimDevice::onProbe);
+    };
+    inNodeThread(open);
+    return ok;
+}
+
+int SimDevice::discoveryReplies() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_discoveryReplies;
+}
+
+void SimDevice::onProbe()
+{
+    while (m_probeSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram probe = m_probeSocket->receiveDatagram();
+        // Answer this machine only: nothing of the simulation goes elsewhere.
+        const QHostAddress from = probe.senderAddress();
+        if (probe.data() != kProbe || !(from.isLoopback() || QNetworkInterface::allAddresses().contains(from)))
+            continue;
+        // Sent from the device's own address, which the console then reaches on 8204.
+        if (m_replySocket->writeDatagram(kAnswer, probe.senderAddress(), quint16(probe.senderPort())) == 4) {
+            QMutexLocker lock(&m_stateMutex);
+            ++m_discoveryReplies;
+        }
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "simnode.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QUdpSocket;
+
+// A simulated configurable device: its configuration port (device frames
+// [u32 length][u32 command][payload], replies [u32 length][u32 status]
+// [payload]) and its answer to the discovery probe. Keeps what it is told,
+// so that a test can read back what the console saved.
+class SimDevice : public SimNode
+{
+    Q_OBJECT
+
+public:
+    enum Command : quint32 {
+        SaveDevConfig = 1,
+        GetDevInfo = 2,
+        SaveNetConfig = 3,
+        GetNetCfg = 4,
+        SaveMasterConfig = 5,
+        LoadMasterConfig = 6,
+        Reboot = 9,
+        Upgrade = 10,
+        GetVersion = 11,
+        Backup = 12,
+        Restore = 13,
+        ClearConfig = 48,
+    };
+
+    // The network record: 132 bytes on the wire.
+    struct Network {
+        QString ip;
+        QString gateway;
+        QString mask;
+        QString extraIps;
+        QByteArray mac = QByteArray(6, '\0');
+        quint32 speed = 1000;
+    };
+    // The configuration record: 32 bytes on the wire.
+    struct Config {
+        qint16 reserved = 0;
+        quint16 functions = 0;
+        qint8 inputType = 0;
+        qint8 inputCount = 0;
+        qint8 outputCount = 0;
+        qint8 reserved2 = 0;
+        QByteArray reserved3 = QByteArray(24, '\0');
+    };
+    struct State {
+        Network network;
+        Config config;
+        QByteArray master; // the master record as saved (20-byte head and entries)
+        QString version;
+        QByteArray backup; // what a backup returns and a restore replaces
+    };
+    // What the device saw of the requests that change it.
+    struct Seen {
+        int reboots = 0;
+        int factoryResets = 0;
+        qint32 backupMask = -1;
+        qint32 restoreMask = -1;
+        quint8 netSetFlag = 0;
+        qint32 netIndex = -1;
+        int firmwareBytes = -1;
+    };
+
+    explicit SimDevice(QObject* parent = nullptr);
+
+    // The device's state; the first one set is also its factory state.
+    void setState(const State& state);
+    State state() const;
+    Seen seen() const;
+
+    // Answers discovery probes from this machine, from the address the node
+    // listens on. Call after listen().
+    bool answerDiscovery();
+    // Discovery replies sent so far.
+    int discoveryReplies() const;
+
+    // The function bits by their names, with the device's own table.
+    static quint16 functionBits(const QStringList& names);
+    // The records as the device writes them.
+    static QByteArray networkRecord(const Network& n);
+    static QByteArray configRecord(const Config& c);
+    // A master record: 20-byte head, then the entries.
+    struct MasterNode {
+        QString ip;
+        quint8 master = 0;
+        quint8 channel = 255;
+        quint8 row = 0;
+        quint8 col = 0;
+    };
+    static QByteArray masterRecord(quint8 wallType, quint8 hdmiOut, quint8 posRow, quint8 posCol,
+                                   quint8 rows, quint8 cols, quint16 unitWidth, quint16 unitHeight,
+                                   const QList<MasterNode>& nodes, const QList<QByteArray>& extra);
+
+protected:
+    quint32 commandOf(const QByteArray& frame) const override;
+    void handleFrame(QTcpSocket* connection, const QByteArray& frame) override;
+
+private:
+    void reply(QTcpSocket* connection, quint32 command, quint32 status,
+               const QByteArray& payload = QByteArray());
+    void onProbe();
+
+    State m_state;
+    State m_factory;
+    bool m_hasFactory = false;
+    Seen m_seen;
+    int m_discoveryReplies = 0;
+    QUdpSocket* m_probeSocket = nullptr;
+    QUdpSocket* m_replySocket = nullptr;
+};
