@@ -7,7 +7,7 @@ VELMORANT_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
     libsodium-dev libbenchmark-dev
-    fonts-wqy-microhei fontconfig
+    fonts-wqy-microhei fontconfig libfontconfig-dev
     xvfb xauth x11-apps imagemagick
     iproute2 util-linux iputils-ping
 )

@@ -1,3 +1,4 @@
+#include "shell/fontaliases.h"
 #include "tessafoldmanage.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    FontAliases::install();
     QApplication app(argc, argv);
     TessafoldManage* lib = TessafoldManage::getInstance();
     qDebug() << "style sheet:" << lib->m_styleSheet.size() << "characters";

@@ -1,0 +1,138 @@
+// The one-line input dialog under its two kinds of title: what it refuses
+// with which box, what it sends, and how it closes.
+
+#include "messageboxrecorder.h"
+#include "widgets/cgenedlg.h"
+#include "widgettest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TestCGeneDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ok_data();
+    void ok();
+    void returnIsOk();
+    void cancelAndCloseSendNothing_data();
+    void cancelAndCloseSendNothing();
+};
+
+void TestCGeneDlg::ok_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("refusal"); // box text; empty when accepted
+    QTest::addColumn<bool>("asDevice");   // sent with notifyAddDev rather than notifyInputMessage
+
+    const QString addDevice = QStringLiteral("添加设备");
+    const QString group = QStringLiteral("组属性");
+    QTest::newRow("device, bad address") << addDevice << "192.168.1.300" << "请输入正确的IPv4格式数据" << true;
+    QTest::newRow("device, name") << addDevice << "机房一" << "请输入正确的IPv4格式数据" << true;
+    QTest::newRow("device, empty") << addDevice << "" << "输入不能为空" << true;
+    QTest::newRow("device, address") << addDevice << "10.0.0.5" << "" << true;
+    QTest::newRow("group, blanks kept") << group << "   " << "" << false;
+    QTest::newRow("group, name") << group << "一号厅" << "" << false;
+    QTest::newRow("group, address is just text") << group << "10.0.0.5" << "" << false;
+    QTest::newRow("group, empty") << group << "" << "输入不能为空" << false;
+}
+
+void TestCGeneDlg::ok()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, input);
+    QFETCH(QString, refusal);
+    QFETCH(bool, asDevice);
+
+    MessageBoxRecorder boxes;
+    CGeneDlg dialog(title, asDevice ? QStringLiteral("IP") : QStringLiteral("名字"));
+    QCOMPARE(dialog.windowTitle(), title);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label"))->text(),
+             asDevice ? QStringLiteral("IP") : QStringLiteral("名字"));
+    QSignalSpy device(&dialog, &CGeneDlg::notifyAddDev);
+    QSignalSpy message(&dialog, &CGeneDlg::notifyInputMessage);
+    dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(input);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(boxes.boxes.size(), 1);
+        const MessageBoxes::Box box = boxes.boxes.first();
+        QCOMPARE(box.parent, nullptr);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.title, QStringLiteral("警告"));
+        QCOMPARE(box.text, refusal);
+        QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList({"确定"}));
+        QCOMPARE(box.buttons.first().role, QMessageBox::YesRole);
+        QVERIFY(dialog.isVisible()); // stays open for another try
+        QCOMPARE(device.count() + message.count(), 0);
+        return;
+    }
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(!dialog.isVisible());
+    QSignalSpy& sent = asDevice ? device : message;
+    QCOMPARE(device.count() + message.count(), 1);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().first().toString(), input);
+}
+
+void TestCGeneDlg::returnIsOk()
+{
+    MessageBoxRecorder boxes;
+    CGeneDlg dialog(QStringLiteral("添加设备"), QStringLiteral("IP"));
+    QSignalSpy device(&dialog, &CGeneDlg::notifyAddDev);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    edit->setFocus();
+    QTest::keyClicks(edit, "10.0.0.5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(device.count(), 1);
+    QCOMPARE(device.first().first().toString(), QStringLiteral("10.0.0.5"));
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestCGeneDlg::cancelAndCloseSendNothing_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("cancel button") << 0;
+    QTest::newRow("cancel key") << 1;
+    QTest::newRow("escape") << 2;
+    QTest::newRow("title bar") << 3;
+}
+
+void TestCGeneDlg::cancelAndCloseSendNothing()
+{
+    QFETCH(int, how);
+    CGeneDlg dialog(QStringLiteral("组属性"), QStringLiteral("名字"));
+    QSignalSpy message(&dialog, &CGeneDlg::notifyInputMessage);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(QStringLiteral("名字"));
+    switch (how) {
+    case 0:
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Cancel")), Qt::LeftButton);
+        break;
+    case 1:
+        // The Cancel key has no character, so it goes in as a raw key event.
+        QTest::sendKeyEvent(QTest::Click, &dialog, Qt::Key_Cancel, QString(), Qt::NoModifier);
+        break;
+    case 2:
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        break;
+    default:
+        dialog.close();
+    }
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(message.count(), 0);
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestCGeneDlg)
+#include "tst_cgenedlg.moc"

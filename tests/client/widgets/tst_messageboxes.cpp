@@ -1,0 +1,221 @@
+// The seam for message boxes and file choosers: a recorder keeps what each
+// box would show and answers as scripted; without one, the real dialogs are
+// built as the console describes them (checked here by answering them from
+// a timer, so no test waits on an operator).
+
+#include "messageboxrecorder.h"
+#include "widgettest.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+class TestMessageBoxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recorderKeepsAWarning();
+    void confirmGoesAheadOnlyOnYes();
+    void standardButtons();
+    void existingFileLoop();
+    void recorderIsRemovedWithItsScope();
+    void realWarningIsBuiltAsAsked();
+    void realCriticalBoxForAMissingFile();
+    void realFileChooser();
+
+private:
+    // Creates an empty file in `dir` and returns its path.
+    static QString makeFile(const QTemporaryDir& dir, const QString& name);
+    // Runs `answer` on the modal dialog that opens next.
+    static void whenModalOpens(std::function<void(QWidget*)> answer);
+
+    struct SeenBox
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons; // sorted
+    };
+    // Answers the next real message box with the button of text `choose`,
+    // keeping what the box showed.
+    static void answerRealBox(const QString& choose, SeenBox* seen);
+};
+
+QString TestMessageBoxes::makeFile(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    return path;
+}
+
+void TestMessageBoxes::recorderKeepsAWarning()
+{
+    MessageBoxRecorder boxes;
+    QCOMPARE(MessageBoxes::warning(nullptr, QStringLiteral("提示"), QStringLiteral("操作失败！"),
+                                   QStringLiteral("是(Y)")),
+             0);
+    QCOMPARE(boxes.boxes.size(), 1);
+    const MessageBoxes::Box box = boxes.boxes.first();
+    QCOMPARE(box.parent, nullptr);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.text, QStringLiteral("操作失败！"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList({"是(Y)"}));
+    QCOMPARE(box.defaultButton, 0);
+    QCOMPARE(box.escapeButton, -1);
+}
+
+void TestMessageBoxes::confirmGoesAheadOnlyOnYes()
+{
+    MessageBoxRecorder boxes;
+    boxes.answer(0);
+    boxes.answer(1);
+    boxes.answer(-1); // closed without a button
+    const QString ask = QStringLiteral("是否删除选中模式？");
+    QVERIFY(MessageBoxes::confirm(nullptr, QStringLiteral("提示"), ask));
+    QVERIFY(!MessageBoxes::confirm(nullptr, QStringLiteral("提示"), ask));
+    QVERIFY(!MessageBoxes::confirm(nullptr, QStringLiteral("提示"), ask));
+    QCOMPARE(boxes.boxes.size(), 3);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(boxes.boxes.last()), QStringList({"是(Y)", "否(N)"}));
+}
+
+void TestMessageBoxes::standardButtons()
+{
+    MessageBoxRecorder boxes;
+    QCOMPARE(MessageBoxes::warning(nullptr, QStringLiteral("提示"), QStringLiteral("声音操作失败!"),
+                                   QMessageBox::Ok),
+             QMessageBox::Ok);
+    boxes.answer(1);
+    QCOMPARE(MessageBoxes::question(nullptr, QStringLiteral("提示"), QStringLiteral("继续？")),
+             QMessageBox::No);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(boxes.boxes.last()), QStringList({"Yes", "No"}));
+    QCOMPARE(boxes.boxes.last().icon, QMessageBox::Question);
+    boxes.answer(-1);
+    QCOMPARE(MessageBoxes::information(nullptr, QString(), QString()), QMessageBox::NoButton);
+}
+
+void TestMessageBoxes::existingFileLoop()
+{
+    QTemporaryDir dir;
+    const QString there = makeFile(dir, QStringLiteral("backup.vqbk"));
+    QVERIFY(QFileInfo::exists(there));
+
+    MessageBoxRecorder boxes;
+    boxes.answerFile(dir.filePath(QStringLiteral("gone.vqbk")));
+    boxes.answerFile(there);
+    MessageBoxes::FileRequest request;
+    request.defaultSuffix = QStringLiteral("vqbk");
+    QCOMPARE(MessageBoxes::chooseExistingFile(request), there);
+    QCOMPARE(boxes.fileRequests.size(), 2);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Error"));
+    QCOMPARE(boxes.boxes.first().text,
+             dir.filePath(QStringLiteral("gone.vqbk")) + QStringLiteral("不存在。\n请验证文件名是否正确。"));
+
+    QCOMPARE(MessageBoxes::chooseExistingFile(request), QString()); // cancelled
+    QCOMPARE(boxes.boxes.size(), 1);
+}
+
+void TestMessageBoxes::recorderIsRemovedWithItsScope()
+{
+    MessageBoxes* real = MessageBoxes::instance();
+    {
+        MessageBoxRecorder boxes;
+        QCOMPARE(MessageBoxes::instance(), &boxes);
+    }
+    QCOMPARE(MessageBoxes::instance(), real);
+}
+
+void TestMessageBoxes::whenModalOpens(std::function<void(QWidget*)> answer)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(modal);
+            // A dialog the answer failed to close must not hold the test.
+            QTimer::singleShot(2000, modal, [modal] { QMetaObject::invokeMethod(modal, "reject"); });
+        }
+    });
+    poll->start();
+}
+
+void TestMessageBoxes::answerRealBox(const QString& choose, SeenBox* seen)
+{
+    whenModalOpens([choose, seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            seen->buttons << b->text().remove(QLatin1Char('&'));
+            if (seen->buttons.last() == choose)
+                chosen = b;
+        }
+        seen->buttons.sort();
+        if (chosen)
+            chosen->click();
+    });
+}
+
+void TestMessageBoxes::realWarningIsBuiltAsAsked()
+{
+    SeenBox seen;
+    answerRealBox(QStringLiteral("否(N)"), &seen);
+    const int chosen = MessageBoxes::warning(nullptr, QStringLiteral("提示"), QStringLiteral("是否删除该设备！"),
+                                             QStringLiteral("是(Y)"), QStringLiteral("否(N)"));
+    QCOMPARE(chosen, 1);
+    QCOMPARE(seen.title, QStringLiteral("提示"));
+    QCOMPARE(seen.text, QStringLiteral("是否删除该设备！"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.buttons, QStringList({"否(N)", "是(Y)"}));
+}
+
+void TestMessageBoxes::realCriticalBoxForAMissingFile()
+{
+    SeenBox seen;
+    answerRealBox(QStringLiteral("OK"), &seen);
+    MessageBoxes::missingFile(nullptr, QStringLiteral("/tmp/a.ev"));
+    QCOMPARE(seen.title, QStringLiteral("Error"));
+    QCOMPARE(seen.text, QStringLiteral("/tmp/a.ev不存在。\n请验证文件名是否正确。"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QStringList({"OK"}));
+}
+
+void TestMessageBoxes::realFileChooser()
+{
+    QTemporaryDir dir;
+    const QString target = makeFile(dir, QStringLiteral("升级.ev"));
+    QVERIFY(QFileInfo::exists(target));
+
+    QStringList filters;
+    whenModalOpens([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(chooser);
+        filters = chooser->nameFilters();
+        chooser->selectFile(target);
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    MessageBoxes::FileRequest request;
+    request.directory = dir.path();
+    request.nameFilter = QStringLiteral("ev file (*.ev)");
+    request.defaultSuffix = QStringLiteral("ev");
+    QCOMPARE(MessageBoxes::chooseFile(request), target);
+    QCOMPARE(filters, QStringList({"ev file (*.ev)"}));
+
+    whenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    QCOMPARE(MessageBoxes::chooseFile(request), QString());
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestMessageBoxes)
+#include "tst_messageboxes.moc"
