@@ -158,4 +158,4 @@ void TestResources::fontFamiliesReachTheChineseFont()
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestResources)
-#include "tst_resources.moc"
+#include "tst_bundles.moc"
