@@ -1,0 +1,9 @@
+#include "imagemetatype.h"
+
+#include <QImage>
+#include <QMetaType>
+
+void registerImageReferenceType()
+{
+    qRegisterMetaType<QImage>("QImage &");
+}
