@@ -1,11 +1,11 @@
 #include "autoheart.h"
 
 #include "framelink.h"
+#include "linksocket.h"
 #include "sessionframe.h"
 #include "tessafoldmanage.h"
 
 #include <QDebug>
-#include <QNetworkProxy>
 #include <QTcpSocket>
 
 namespace {
@@ -17,10 +17,7 @@ constexpr int kReplyWaitMs = 500;
 AutoHeart::AutoHeart(QString host, unsigned short interval, int port, QObject* parent)
     : QThread(parent), m_host(host), m_port(port), m_interval(interval)
 {
-    m_tcpSocket = new QTcpSocket;
-    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_tcpSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
+    m_tcpSocket = LinkSocket::create(nullptr, LinkSocket::KeepAlive);
     m_tcpSocket->moveToThread(this);
     m_link = new FrameLink(m_tcpSocket, SessionFrame::kReplyHead, SessionFrame::kMaxReply);
 }

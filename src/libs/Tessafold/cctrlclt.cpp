@@ -2,13 +2,13 @@
 
 #include "cmsgthread.h"
 #include "framelink.h"
+#include "linksocket.h"
 #include "sessionframe.h"
 #include "tessafoldmanage.h"
 #include "winframe.h"
 #include "wirewriter.h"
 
 #include <QDebug>
-#include <QNetworkProxy>
 #include <QTcpSocket>
 
 using namespace ClientLib;
@@ -22,11 +22,8 @@ constexpr int kFurtherWaitMs = 3000;
 CCtrlclt::CCtrlclt()
     : QObject(nullptr)
 {
-    m_tcpSocket = new QTcpSocket(this);
-    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
-    connect(m_tcpSocket, &QAbstractSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError e) { onSocketError(int(e)); });
+    m_tcpSocket = LinkSocket::create(this);
+    LinkSocket::logLinkErrors(m_tcpSocket, this, "端口号:8209");
     m_link.reset(new FrameLink(m_tcpSocket, SessionFrame::kReplyHead, SessionFrame::kMaxReply));
 }
 
@@ -35,14 +32,6 @@ CCtrlclt::~CCtrlclt()
     closeConnection();
     delete m_tcpSocket;
     m_tcpSocket = nullptr;
-}
-
-void CCtrlclt::onSocketError(int error)
-{
-    // A wait that ran out is reported this way on a socket that stays connected.
-    if (error == QAbstractSocket::SocketTimeoutError)
-        return;
-    qWarning() << "端口号:8209" << m_tcpSocket->errorString() << error;
 }
 
 bool CCtrlclt::connectTcpServer(const QString& host, quint16 port)

@@ -55,7 +55,6 @@ public:
     void closeMsgCB();
 
 private:
-    void onSocketError(int error);
     // A command with its payload; true on status 0.
     bool command(quint32 code, const QByteArray& payload, QByteArray* reply = nullptr);
 

@@ -1,6 +1,7 @@
 #include "cmsgthread.h"
 
 #include "framelink.h"
+#include "linksocket.h"
 #include "sessionframe.h"
 #include "tessafoldmanage.h"
 #include "wirewriter.h"
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMetaType>
-#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QWaitCondition>
 
@@ -34,19 +34,11 @@ CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* rece
     Q_UNUSED(callback); // delivery goes to the receiver's slot only
     if (!host.isEmpty())
         m_host = host;
-    m_tcpSocket = new QTcpSocket;
+    m_tcpSocket = LinkSocket::create(nullptr);
     m_tcpSocket->moveToThread(this);
-    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
-    // Runs in the notification thread. A wait that ran out is reported as
-    // SocketTimeoutError on a socket that stays connected: not a lost link.
-    connect(
-        m_tcpSocket, &QAbstractSocket::errorOccurred, m_tcpSocket,
-        [this](QAbstractSocket::SocketError e) {
-            if (e != QAbstractSocket::SocketTimeoutError)
-                m_subscribed.storeRelease(0);
-        },
-        Qt::DirectConnection);
+    // Runs in the notification thread, which owns the socket.
+    LinkSocket::onLinkError(m_tcpSocket, m_tcpSocket,
+                            [this](QAbstractSocket::SocketError) { m_subscribed.storeRelease(0); });
     m_waitCond = new QWaitCondition;
     qRegisterMetaType<char*>("char*");
     m_receiver = receiver;

@@ -3,11 +3,11 @@
 #include "devicecommands.h"
 #include "deviceframe.h"
 #include "framelink.h"
+#include "linksocket.h"
 #include "helper.h"
 #include "singletonslot.h"
 
 #include <QDebug>
-#include <QNetworkProxy>
 #include <QTcpSocket>
 
 namespace {
@@ -51,11 +51,8 @@ DevMgr::GarbageCollector::~GarbageCollector()
 DevMgr::DevMgr()
     : QObject(nullptr)
 {
-    m_tcpSocket = new QTcpSocket(this);
-    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
-    connect(m_tcpSocket, &QAbstractSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError e) { onSocketError(int(e)); });
+    m_tcpSocket = LinkSocket::create(this);
+    LinkSocket::logLinkErrors(m_tcpSocket, this, "端口号:8204");
     m_link.reset(new FrameLink(m_tcpSocket, DeviceFrame::kReplyHead, DeviceFrame::kMaxReply));
 }
 
@@ -63,15 +60,6 @@ DevMgr::~DevMgr()
 {
     closeConnection();
     // The socket is a child and goes with the object.
-}
-
-void DevMgr::onSocketError(int error)
-{
-    // A wait that ran out is reported through the error signal too, on a
-    // socket that is still connected.
-    if (error == QAbstractSocket::SocketTimeoutError)
-        return;
-    qWarning() << "端口号:8204" << m_tcpSocket->errorString() << error;
 }
 
 // ----------------------------------------------------------------- connection

@@ -59,7 +59,6 @@ private:
     DevMgr();
     ~DevMgr() override;
     static void destroyInstance();
-    void onSocketError(int error);
 
     QTcpSocket* m_tcpSocket = nullptr;
     bool m_connected = false;

@@ -7,6 +7,7 @@
 #include "deviceframe.h"
 #include "devicerecords.h"
 #include "framelink.h"
+#include "linksocket.h"
 #include "helper.h"
 #include "resourceclient.h"
 #include "resourcecodec.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -110,25 +110,14 @@ void TessafoldManage::initTcpSocket()
 {
     if (m_tcpSocket)
         return;
-    m_tcpSocket = new QTcpSocket(this);
-    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_tcpSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    m_tcpSocket->setProxy(QNetworkProxy::NoProxy);
-    connect(m_tcpSocket, &QAbstractSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError e) { onSocketError(int(e)); });
+    m_tcpSocket = LinkSocket::create(this, LinkSocket::KeepAlive);
+    LinkSocket::onLinkError(m_tcpSocket, this, [this](QAbstractSocket::SocketError e) {
+        qWarning() << "端口号:8200" << m_tcpSocket->errorString() << int(e);
+        setConnected(false);
+    });
     // Device frames can travel here too (the device-command twins), and their
     // shortest reply is the status word alone; each reader checks its own minimum.
     m_link.reset(new FrameLink(m_tcpSocket, DeviceFrame::kReplyHead, SessionFrame::kMaxReply));
-}
-
-void TessafoldManage::onSocketError(int error)
-{
-    // A wait that ran out is reported through the error signal too, on a
-    // socket that is still connected; it says nothing about the link.
-    if (error == QAbstractSocket::SocketTimeoutError)
-        return;
-    qWarning() << "端口号:8200" << m_tcpSocket->errorString() << error;
-    setConnected(false);
 }
 
 void TessafoldManage::setConnected(bool connected)

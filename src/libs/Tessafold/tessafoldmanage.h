@@ -205,7 +205,6 @@ private:
     ~TessafoldManage() override;
     static void destroyInstance();
 
-    void onSocketError(int error);
     void onHeartStatus(bool isConnected);
     // Changes m_connected and tells the console, only when it really changes.
     void setConnected(bool connected);
