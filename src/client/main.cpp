@@ -1,14 +1,27 @@
+// Velmorant: shows the login dialog and runs the event loop until the main
+// window's exit, or until the last visible window closes. The command line
+// goes to the application object only; no option is read.
+
+#include "shell/clogindlg.h"
 #include "shell/fontaliases.h"
+#include "shell/startup.h"
 #include "tessafoldmanage.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
+    Startup::prepare();
     FontAliases::install();
     QApplication app(argc, argv);
-    TessafoldManage* lib = TessafoldManage::getInstance();
-    qDebug() << "style sheet:" << lib->m_styleSheet.size() << "characters";
-    return 0;
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
+    qDebug() << "Q_OS_WIN";
+
+    // Building the dialog brings the library, and with it the style sheet, into being.
+    CLoginDlg login;
+    login.setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
+    login.show();
+    return app.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 class QAbstractButton;
 class QDialog;
 
@@ -13,4 +15,8 @@ public:
     DialogConventions() = delete;
 
     static void apply(QDialog* dialog, QAbstractButton* ok, QAbstractButton* cancel = nullptr);
+    // Only the frame: the title bar with a close button (plus `extra`
+    // flags) and Return on the confirming button; for the windows that are
+    // not modal and take the style sheet elsewhere (the login dialogs).
+    static void frame(QDialog* dialog, QAbstractButton* ok, Qt::WindowFlags extra = {});
 };

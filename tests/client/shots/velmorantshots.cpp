@@ -1,6 +1,9 @@
 // Screenshots of the console's dialogs and shared widgets with the style
 // sheet applied, for checking them by eye. Not a test: run it through
 // scripts/screenshots, which starts it under Xvfb at 100 % and 150 %.
+// Inside the private network namespace it also runs the simulated demo
+// installation and shows the login dialog and the main window after
+// logging in to it.
 //
 //   velmorant-shots <output folder>
 
@@ -8,7 +11,13 @@
 #include "shell/cabout.h"
 #include "shell/cmanager.h"
 #include "shell/csystemset.h"
+#include "platform/accesscode.h"
+#include "shell/clogindlg.h"
+#include "shell/cnouserlogindlg.h"
+#include "shell/cvelmorant.h"
 #include "shell/fontaliases.h"
+#include "shell/startup.h"
+#include "siminstallation.h"
 #include "tessafoldmanage.h"
 #include "widgets/cgenedlg.h"
 #include "widgets/customlabel.h"
@@ -18,6 +27,7 @@
 #include "widgets/myheadview.h"
 #include "widgets/mylineedit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -25,6 +35,8 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QJsonObject>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -183,16 +195,72 @@ QWidget* widgetGallery()
     return page;
 }
 
+// The login dialog, the device-only entry and the main window after a login
+// to the simulated demo installation (as scripts/run brings it up).
+int loginShots()
+{
+    QJsonObject seed;
+    QString error;
+    SimInstallation installation;
+    if (!SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &seed, &error)
+        || !installation.load(seed, &error) || !installation.start(&error)) {
+        std::fprintf(stderr, "simulated installation: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!AccessCode::save(AccessCode::makeHash(QStringLiteral("135790")), &error))
+        std::fprintf(stderr, "access code: %s\n", qPrintable(error));
+    CLoginDlg login;
+    login.setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
+    login.findChild<QLineEdit*>(QStringLiteral("lineEditPassword"))->setText(QStringLiteral("demo1234"));
+    shoot(&login, QStringLiteral("login"));
+
+    login.shortcutLogin();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (qobject_cast<CNoUserLoginDlg*>(w))
+            shoot(w, QStringLiteral("login-device-only"));
+
+    login.show();
+    login.findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+    CVelmorant* window = nullptr;
+    const QWidgetList opened = QApplication::topLevelWidgets();
+    for (QWidget* w : opened)
+        window = window ? window : qobject_cast<CVelmorant*>(w);
+    if (!window) {
+        std::fprintf(stderr, "the login to the simulated installation failed\n");
+        return 1;
+    }
+    settle(1500); // the device search's answers and the first heartbeat
+    shoot(window, QStringLiteral("main-system"));
+    window->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+    shoot(window, QStringLiteral("main-operation"));
+
+    // Logout, then the device-only entry with the code set above.
+    window->findChild<QAction*>(QStringLiteral("action_U"))->trigger();
+    settle(300);
+    login.shortcutLogin();
+    for (QWidget* w : windows) {
+        if (qobject_cast<CNoUserLoginDlg*>(w)) {
+            w->findChild<QLineEdit*>(QStringLiteral("editPwd"))->setText(QStringLiteral("135790"));
+            w->findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
+        }
+    }
+    const QWidgetList after = QApplication::topLevelWidgets();
+    for (QWidget* w : after) {
+        if (qobject_cast<CVelmorant*>(w) && w->isVisible())
+            shoot(w, QStringLiteral("main-device-only"));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // As the program starts: exact fractional scaling, sharp pictures.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    Startup::prepare();
     FontAliases::install();
     QApplication app(argc, argv);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
     if (argc != 2) {
         std::fprintf(stderr, "usage: velmorant-shots <output folder>\n");
@@ -201,8 +269,10 @@ int main(int argc, char** argv)
     g_out = QDir(QString::fromLocal8Bit(argv[1]));
     g_out.mkpath(QStringLiteral("."));
 
-    // The settings dialog reads "systemset.init" from the working directory.
+    // The settings dialog reads "systemset.init" from the working directory;
+    // a login keeps its key in the configuration directory: both temporary.
     QTemporaryDir work;
+    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toLocal8Bit());
     QDir::setCurrent(work.path());
     QFile settings(QStringLiteral("systemset.init"));
     if (settings.open(QIODevice::WriteOnly))
@@ -237,5 +307,11 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QWidget> gallery(widgetGallery());
     shoot(gallery.get(), QStringLiteral("widgets"));
-    return 0;
+
+    // A login starts a device search by broadcast: only inside the namespace.
+    if (qgetenv("VELMORANT_NETNS") != "1") {
+        std::fprintf(stderr, "not in the private network namespace: no login shots\n");
+        return 0;
+    }
+    return loginShots();
 }

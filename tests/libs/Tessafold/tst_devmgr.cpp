@@ -14,7 +14,9 @@
 #include "simthread.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <functional>
@@ -802,7 +804,33 @@ void TestDevMgr::demoSeedLoads()
              qPrintable(error));
     SimInstallation installation;
     QVERIFY2(installation.load(seed, &error), qPrintable(error));
-    QCOMPARE(installation.devices().size(), 8);
+
+    // Discovery, walls and previews agree: every address that a wall cell or
+    // a picture host names is a device, and each wall's master device holds
+    // that wall's layout.
+    QHash<QString, QJsonObject> devices;
+    for (const QJsonValue& v : seed.value(QStringLiteral("devices")).toArray())
+        devices.insert(v.toObject().value(QStringLiteral("address")).toString(), v.toObject());
+    QCOMPARE(installation.devices().size(), devices.size());
+    const QJsonObject resources = seed.value(QStringLiteral("resources")).toObject();
+    for (const QJsonValue& w : resources.value(QStringLiteral("walls")).toArray()) {
+        const QJsonObject wall = w.toObject();
+        const QJsonArray cells = wall.value(QStringLiteral("nodes")).toArray();
+        for (const QJsonValue& c : cells) {
+            const QString ip = c.toObject().value(QStringLiteral("ip")).toString();
+            QVERIFY2(devices.contains(ip), qPrintable(ip));
+            if (!c.toObject().value(QStringLiteral("master")).toBool())
+                continue;
+            const QJsonObject master = devices.value(ip).value(QStringLiteral("master")).toObject();
+            QCOMPARE(master.value(QStringLiteral("rows")), wall.value(QStringLiteral("rows")));
+            QCOMPARE(master.value(QStringLiteral("cols")), wall.value(QStringLiteral("cols")));
+            QCOMPARE(master.value(QStringLiteral("nodes")).toArray().size(), cells.size());
+        }
+    }
+    for (const QJsonValue& v : resources.value(QStringLiteral("signals")).toArray()) {
+        const QString host = v.toObject().value(QStringLiteral("host")).toString();
+        QVERIFY2(host.isEmpty() || devices.contains(host), qPrintable(host));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDevMgr)
