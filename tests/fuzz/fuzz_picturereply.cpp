@@ -1,0 +1,60 @@
+// The picture link's reply reader under arbitrary answers fed in arbitrary
+// pieces: it must never take more than it was given, never gather more body
+// than the header announced, refuse every negative or oversize length, and
+// hand over exactly the announced body.
+
+#include "operation/picturereplyreader.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    PictureReplyReader reader;
+    qint64 taken = 0; // bytes of the current answer
+    while (in.remaining_bytes() > 0) {
+        const std::string piece = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 64));
+        int pos = 0;
+        while (pos < int(piece.size())) {
+            int used = -1;
+            const PictureReplyReader::Event ev = reader.feed(piece.data() + pos, int(piece.size()) - pos, &used);
+            if (used < 0 || used > int(piece.size()) - pos)
+                std::abort();
+            pos += used;
+            taken += used;
+            const qint32 length = reader.header().length;
+            // An answer ends exactly after its header and announced body.
+            if (ev == PictureReplyReader::Event::Frame ? taken != PictureLink::HeaderSize + qint64(length)
+                : ev != PictureReplyReader::Event::NeedMore && taken != PictureLink::HeaderSize)
+                std::abort();
+            if (ev != PictureReplyReader::Event::NeedMore)
+                taken = 0;
+            switch (ev) {
+            case PictureReplyReader::Event::NeedMore:
+                if (pos != int(piece.size()))
+                    std::abort();
+                break;
+            case PictureReplyReader::Event::NoFrame:
+                if (length != 0)
+                    std::abort();
+                reader.reset();
+                break;
+            case PictureReplyReader::Event::Refused:
+                if (length >= 0 && length <= PictureLink::MaxBody)
+                    std::abort();
+                if (!reader.takeBody().isEmpty())
+                    std::abort();
+                reader.reset();
+                break;
+            case PictureReplyReader::Event::Frame:
+                if (length <= 0 || length > PictureLink::MaxBody || reader.takeBody().size() != length)
+                    std::abort();
+                reader.reset();
+                break;
+            }
+        }
+    }
+    return 0;
+}
