@@ -68,9 +68,10 @@ int CGetJpg::GetImage(QByteArray& body)
     waits.headerMs = HeaderWaitMs;
     waits.silenceIsNoFrame = true;
     PictureLink::Header header;
-    switch (m_channel.fetch(m_frameId, waits, &header, &body)) {
+    switch (m_channel.fetch(m_frameId, waits, &header)) {
     case PictureChannel::Frame:
         m_frameId = header.frameId;
+        body = m_channel.body();
         return 1;
     case PictureChannel::NoFrame:
         return 0;

@@ -103,7 +103,7 @@ int CGetJpg1::GetImage(PictureChannel& channel, QByteArray& body, int& length, i
     PictureChannel::Waits waits;
     waits.headerMs = HeaderWaitMs;
     PictureLink::Header header;
-    const PictureChannel::Result result = channel.fetch(m_frameId, waits, &header, &body);
+    const PictureChannel::Result result = channel.fetch(m_frameId, waits, &header);
     if (result == PictureChannel::Failed) {
         if (channel.failure() == PictureChannel::Failure::BadLength)
             qWarning() << "预览节点回复的图片长度无效" << header.length;
@@ -112,6 +112,7 @@ int CGetJpg1::GetImage(PictureChannel& channel, QByteArray& body, int& length, i
     if (result == PictureChannel::NoFrame)
         return 0;
     m_frameId = header.frameId;
+    body = channel.body();
     length = header.length;
     value8 = header.value8;
     value10 = header.value10;

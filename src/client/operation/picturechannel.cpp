@@ -110,8 +110,7 @@ bool PictureChannel::waitForBytes(qint64 need, qint64 fromMs, int limitMs, Failu
     return true;
 }
 
-PictureChannel::Result PictureChannel::fetch(qint32 frameId, const Waits& waits,
-                                             PictureLink::Header* header, QByteArray* body)
+PictureChannel::Result PictureChannel::fetch(qint32 frameId, const Waits& waits, PictureLink::Header* header)
 {
     m_failure = Failure::None;
     m_reader.reset();
@@ -144,8 +143,7 @@ PictureChannel::Result PictureChannel::fetch(qint32 frameId, const Waits& waits,
     }
 
     // The body: what is buffered, then further pieces, each within the piece
-    // wait and all within the frame deadline.
-    char chunk[64 * 1024];
+    // wait and all within the frame deadline. Read straight into the body.
     qint64 lastPiece = m_answerClock.elapsed();
     while (event == PictureReplyReader::Event::NeedMore) {
         if (m_socket->bytesAvailable() == 0) {
@@ -153,13 +151,13 @@ PictureChannel::Result PictureChannel::fetch(qint32 frameId, const Waits& waits,
                 return Failed;
             lastPiece = m_answerClock.elapsed();
         }
-        const qint64 n = m_socket->read(chunk, qMin<qint64>(sizeof chunk, m_reader.wanted()));
-        if (n <= 0) {
+        const int n = int(qMin<qint64>(m_socket->bytesAvailable(), m_reader.wanted()));
+        const qint64 got = m_socket->read(m_reader.bodySpace(n), n);
+        event = m_reader.commitBody(int(qMax<qint64>(got, 0)));
+        if (got <= 0) {
             m_failure = Failure::Lost;
             return Failed;
         }
-        event = m_reader.feed(chunk, int(n), &used);
     }
-    *body = m_reader.takeBody();
     return Frame;
 }

@@ -49,8 +49,10 @@ public:
     bool open(const QString& host, int waitMs);
     bool sendHello(qint32 signalType, qint32 channel);
     // Sends the request for frames newer than frameId and reads the answer.
-    // The header is handed over whenever one came; the body on Frame.
-    Result fetch(qint32 frameId, const Waits& waits, PictureLink::Header* header, QByteArray* body);
+    // The header is handed over whenever one came.
+    Result fetch(qint32 frameId, const Waits& waits, PictureLink::Header* header);
+    // The body of the frame just fetched; valid until the next fetch.
+    const QByteArray& body() const { return m_reader.body(); }
 
     Failure failure() const { return m_failure; }
     // A text for the debug log.

@@ -3,6 +3,7 @@
 #include "tessafoldmanage.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QMetaMethod>
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -10,6 +11,15 @@
 namespace {
 constexpr int ConnectWaitMs = 1000;
 constexpr int RelinkPauseMs = 4000;
+// While nothing shows a client's pictures it asks for a frame this often,
+// enough to keep its link and notice a failure.
+constexpr int UnshownIntervalMs = 1000;
+
+const QMetaMethod& sendImageSignal()
+{
+    static const QMetaMethod method = QMetaMethod::fromSignal(&PictureClient::sendImage);
+    return method;
+}
 }
 
 PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObject* parent,
@@ -58,7 +68,11 @@ void PictureClient::launch()
 
 void PictureClient::halt()
 {
-    m_stop = true;
+    {
+        QMutexLocker lock(&m_pauseMutex);
+        m_stop = true;
+        m_pauseWake.wakeAll();
+    }
     wait();
 }
 
@@ -82,11 +96,44 @@ QImage PictureClient::noSignalPicture()
     return picture;
 }
 
-bool PictureClient::pause(int ms)
+bool PictureClient::pause(int ms, bool untilShown)
 {
-    for (int left = ms; left > 0 && !m_stop; left -= PictureChannel::StepMs)
-        msleep(ulong(qMin(left, PictureChannel::StepMs)));
+    QDeadlineTimer deadline(ms);
+    QMutexLocker lock(&m_pauseMutex);
+    while (!m_stop && !(untilShown && m_connectedMeanwhile)) {
+        if (!m_pauseWake.wait(&m_pauseMutex, deadline))
+            break;
+    }
     return !m_stop;
+}
+
+bool PictureClient::shown() const
+{
+    return isSignalConnected(sendImageSignal());
+}
+
+void PictureClient::connectNotify(const QMetaMethod& signal)
+{
+    if (signal != sendImageSignal())
+        return;
+    QMutexLocker lock(&m_pauseMutex);
+    m_connectedMeanwhile = true;
+    m_pauseWake.wakeAll();
+}
+
+void PictureClient::pauseAfterFrame()
+{
+    {
+        QMutexLocker lock(&m_pauseMutex);
+        m_connectedMeanwhile = false;
+    }
+    if (shown()) {
+        pause(m_interval, false);
+        return;
+    }
+    // Frames nobody sees are not worth a cycle each; a tile or window that
+    // is connected meanwhile ends the pause at once.
+    pause(qMax<int>(m_interval, UnshownIntervalMs), true);
 }
 
 void PictureClient::closeLink()
@@ -125,14 +172,14 @@ bool PictureClient::LinkHost()
     return true;
 }
 
-int PictureClient::GetImage(QByteArray& body)
+int PictureClient::GetImage()
 {
     if (!m_linked || m_socket->state() != QAbstractSocket::ConnectedState)
         return -1;
     PictureChannel::Waits waits;
     waits.headerMs = m_variant.headerWaitMs;
     PictureLink::Header header;
-    const PictureChannel::Result result = m_channel.fetch(m_frameId, waits, &header, &body);
+    const PictureChannel::Result result = m_channel.fetch(m_frameId, waits, &header);
     if (result == PictureChannel::NoFrame) {
         m_answered = true;
         return 0;
@@ -159,42 +206,55 @@ int PictureClient::GetImage(QByteArray& body)
     return -1;
 }
 
+void PictureClient::sendFrame(const QByteArray& jpeg)
+{
+    m_image = QImage::fromData(jpeg, "JPEG");
+    if (m_image.isNull())
+        qWarning() << "预览图片无法解码" << m_signalRes.name << jpeg.size() << "bytes";
+    emit sendImage(m_image);
+}
+
 void PictureClient::run()
 {
-    static const QMetaMethod sendImageSignal = QMetaMethod::fromSignal(&PictureClient::sendImage);
     while (!m_stop) {
         if (!LinkHost()) {
             linkReported(true);
             m_linked = false;
-            pause(RelinkPauseMs);
+            pause(RelinkPauseMs, false);
             continue;
         }
-        QByteArray body;
-        const int got = GetImage(body);
+        const int got = GetImage();
         if (m_stop)
             break;
         if (got == 1) {
-            // A frame that no tile or window shows is not decoded.
-            if (isSignalConnected(sendImageSignal)) {
-                m_image = QImage::fromData(body, "JPEG");
-                if (m_image.isNull())
-                    qWarning() << "预览图片无法解码" << m_signalRes.name << body.size() << "bytes";
-                emit sendImage(m_image);
+            // A frame that no tile or window shows is not decoded; the
+            // newest is kept for one that comes before the next frame does.
+            if (shown()) {
+                m_unshownFrame.clear();
+                sendFrame(m_channel.body());
+            } else {
+                m_unshownFrame = m_channel.body();
             }
-            pause(m_interval);
+            pauseAfterFrame();
         } else if (got == 0) {
-            pause(m_interval);
+            if (!m_unshownFrame.isEmpty() && shown()) {
+                sendFrame(m_unshownFrame);
+                m_unshownFrame.clear();
+            }
+            pauseAfterFrame();
         } else if (m_variant.noSignalOnFailure) {
+            m_unshownFrame.clear();
             m_image = noSignalPicture();
             closeLink();
             emit sendImage(m_image);
-            pause(m_interval);
+            pause(m_interval, false);
         } else {
+            m_unshownFrame.clear();
             closeLink();
             // A node that takes connections and drops them at once would
             // otherwise be redialled without rest.
             if (!m_answered)
-                pause(m_interval);
+                pause(m_interval, false);
         }
     }
     closeLink();

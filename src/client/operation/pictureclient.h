@@ -4,7 +4,9 @@
 #include "picturechannel.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -54,14 +56,23 @@ protected:
     virtual void linkReported(bool isError);
 
     void run() override;
+    // Wakes an unshown client's pause when a tile or window connects.
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     bool LinkHost();
-    // 1: a frame in body; 0: no newer frame; -1: the cycle failed.
-    int GetImage(QByteArray& body);
+    // 1: a frame (m_channel.body()); 0: no newer frame; -1: the cycle failed.
+    int GetImage();
     void closeLink();
-    // Sleeps ms in short steps; false once a stop is requested.
-    bool pause(int ms);
+    // Sleeps ms, or less when a stop is requested (then false) or, with
+    // untilShown, when something connects to sendImage meanwhile.
+    bool pause(int ms, bool untilShown);
+    // Something is connected to sendImage: a tile or window shows the pictures.
+    bool shown() const;
+    // The pause after a frame cycle: the interval, or longer while unshown.
+    void pauseAfterFrame();
+    // Decodes a frame into m_image and hands it over.
+    void sendFrame(const QByteArray& jpeg);
     static QImage noSignalPicture();
 
     QImage m_image;
@@ -75,5 +86,9 @@ private:
     const Variant m_variant;
     PictureChannel m_channel;
     bool m_answered = false;    // the current link has answered at least once
+    QMutex m_pauseMutex;        // with m_pauseWake: pauses that a stop or a connection ends
+    QWaitCondition m_pauseWake;
+    bool m_connectedMeanwhile = false;
+    QByteArray m_unshownFrame;  // the newest frame, undecoded while nothing showed it
     bool m_badHostLogged = false;
 };

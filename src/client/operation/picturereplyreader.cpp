@@ -2,6 +2,17 @@
 
 #include <cstring>
 
+namespace {
+// Storage kept between answers; more than this is given back after a frame.
+constexpr int KeptBody = 16 * 1024;
+constexpr int LargestKeptBody = 1024 * 1024;
+}
+
+PictureReplyReader::PictureReplyReader()
+{
+    m_body.reserve(KeptBody); // a reserved array keeps its storage when emptied
+}
+
 PictureReplyReader::Event PictureReplyReader::feed(const char* data, int size, int* used)
 {
     *used = 0;
@@ -32,8 +43,29 @@ PictureReplyReader::Event PictureReplyReader::feed(const char* data, int size, i
     }
     const int n = qMin(size, m_header.length - m_body.size());
     if (n > 0)
-        m_body.append(data, n);
+        std::memcpy(bodySpace(n), data, size_t(n));
     *used += n;
+    return commitBody(n);
+}
+
+char* PictureReplyReader::bodySpace(int n)
+{
+    if (!inBody() || n < 0 || n > wanted())
+        return nullptr;
+    const int at = m_body.size();
+    m_body.resize(at + n);
+    m_spaceFor = n;
+    return m_body.data() + at;
+}
+
+PictureReplyReader::Event PictureReplyReader::commitBody(int n)
+{
+    if (!inBody())
+        return Event::NeedMore;
+    // Room handed out and not filled is dropped again.
+    const int unfilled = m_spaceFor - qBound(0, n, m_spaceFor);
+    m_body.resize(m_body.size() - unfilled);
+    m_spaceFor = 0;
     if (m_body.size() < m_header.length)
         return Event::NeedMore;
     m_done = true;
@@ -49,18 +81,17 @@ int PictureReplyReader::wanted() const
     return m_header.length - m_body.size();
 }
 
-QByteArray PictureReplyReader::takeBody()
-{
-    QByteArray out;
-    out.swap(m_body);
-    return out;
-}
-
 void PictureReplyReader::reset()
 {
     m_headGot = 0;
     m_haveHeader = false;
     m_done = false;
     m_header = PictureLink::Header();
-    m_body.clear();
+    m_spaceFor = 0;
+    if (m_body.capacity() > LargestKeptBody || !m_body.isDetached()) {
+        m_body = QByteArray();
+        m_body.reserve(KeptBody);
+    } else {
+        m_body.resize(0);
+    }
 }

@@ -7,18 +7,19 @@
 // Pure reader of one picture-link answer: the 16-byte header, then the body
 // the header announces. Bytes are fed as they arrive, in any pieces; the
 // reader never takes more than the answer holds, and grows the body only by
-// the bytes that actually came.
+// the bytes that actually came. The body's storage is kept from one answer
+// to the next, so that a steady stream of frames allocates nothing.
 class PictureReplyReader
 {
 public:
     enum class Event {
         NeedMore, // every byte fed was taken; the answer is not complete
         NoFrame,  // a header with length 0: nothing newer
-        Frame,    // header and body complete: header(), takeBody()
+        Frame,    // header and body complete: header(), body()
         Refused   // a negative or oversize length: nothing of a body is read
     };
 
-    PictureReplyReader() = default;
+    PictureReplyReader();
 
     // Takes bytes from data[0..size) until an event happens; *used tells how
     // many were taken. After NoFrame, Frame or Refused, reset() before the
@@ -31,7 +32,16 @@ public:
     // The header is complete and its body is being gathered.
     bool inBody() const { return m_haveHeader && !m_done; }
     const PictureLink::Header& header() const { return m_header; }
-    QByteArray takeBody();
+    // The body gathered so far; complete after Frame. Valid until reset().
+    const QByteArray& body() const { return m_body; }
+
+    // Body bytes written in place: room for n more (at most wanted()) that
+    // the caller fills, then commits, saving a copy when they come from a
+    // device. Only while inBody().
+    char* bodySpace(int n);
+    Event commitBody(int n);
+
+    // Ready for the next answer.
     void reset();
 
 private:
@@ -41,4 +51,5 @@ private:
     bool m_done = false;
     PictureLink::Header m_header;
     QByteArray m_body;
+    int m_spaceFor = 0; // bytes handed out by bodySpace() and not committed
 };

@@ -139,6 +139,7 @@ private slots:
     void tricklingBodyMeetsTheDeadline();
     void failedLinkIsReported();
     void framesNobodyShowsAreNotDecoded();
+    void unshownClientsAskSeldom();
     void promptDestruction_data();
     void promptDestruction();
     void jpgClient();
@@ -477,7 +478,7 @@ void TestPictureClients::framesNobodyShowsAreNotDecoded()
     filler.times = -1;
     node->script(filler);
     auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
-    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 4);
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 2);
     QVERIFY(!logged(QStringLiteral("无法解码")));
 
     Receiver receiver;
@@ -485,6 +486,32 @@ void TestPictureClients::framesNobodyShowsAreNotDecoded()
     QTRY_VERIFY(logged(QStringLiteral("无法解码")));
     QTRY_VERIFY(receiver.nullCount() >= 1);
     QCOMPARE(receiver.nullCount(), receiver.images.size());
+}
+
+void TestPictureClients::unshownClientsAskSeldom()
+{
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->holdFrame(7);
+    auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
+    client->setFps(25);
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 2);
+    node->clearRequests();
+    QTest::qWait(1500);
+    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) <= 3);
+
+    // A tile that comes later gets frame 7 at once although the node has
+    // nothing newer, and then the client keeps the full rate.
+    Receiver receiver;
+    QElapsedTimer timer;
+    timer.start();
+    connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
+    QTRY_COMPARE(receiver.pictureCount(), 1);
+    QVERIFY2(timer.elapsed() < 700, qPrintable(QString::number(timer.elapsed())));
+    node->clearRequests();
+    QTest::qWait(500);
+    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
+    QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 }
 
 void TestPictureClients::promptDestruction_data()

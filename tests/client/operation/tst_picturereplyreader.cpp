@@ -7,6 +7,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstring>
+
 namespace {
 
 QByteArray header(qint32 frameId, qint32 length, quint16 v8 = 0, quint16 v10 = 0)
@@ -32,6 +34,7 @@ private slots:
     void answers();
     void everySplitGivesTheSameFrame();
     void refusedLengthTakesNothingMore();
+    void bodyWrittenInPlace();
     void messages();
 };
 
@@ -62,7 +65,7 @@ void TestPictureReplyReader::answers()
     int took = -1;
     QCOMPARE(reader.feed(stream.constData(), stream.size(), &took), event);
     QCOMPARE(took, used);
-    QCOMPARE(reader.takeBody().size(), gathered);
+    QCOMPARE(reader.body().size(), gathered);
 }
 
 void TestPictureReplyReader::everySplitGivesTheSameFrame()
@@ -82,7 +85,7 @@ void TestPictureReplyReader::everySplitGivesTheSameFrame()
         QCOMPARE(reader.header().frameId, 42);
         QCOMPARE(reader.header().value8, quint16(0x1234));
         QCOMPARE(reader.header().value10, quint16(0xBEEF));
-        QCOMPARE(reader.takeBody(), QByteArray("JPEGBYTES"));
+        QCOMPARE(reader.body(), QByteArray("JPEGBYTES"));
         QCOMPARE(reader.wanted(), 0);
     }
 }
@@ -99,11 +102,37 @@ void TestPictureReplyReader::refusedLengthTakesNothingMore()
     const QByteArray more(64, 'x');
     QCOMPARE(reader.feed(more.constData(), more.size(), &used), PictureReplyReader::Event::NeedMore);
     QCOMPARE(used, 0);
-    QVERIFY(reader.takeBody().isEmpty());
+    QVERIFY(reader.body().isEmpty());
+    QVERIFY(!reader.bodySpace(1));
 
     reader.reset();
     const QByteArray next = header(4, 0);
     QCOMPARE(reader.feed(next.constData(), next.size(), &used), PictureReplyReader::Event::NoFrame);
+}
+
+void TestPictureReplyReader::bodyWrittenInPlace()
+{
+    PictureReplyReader reader;
+    const QByteArray h = header(5, 6);
+    int used = 0;
+    QCOMPARE(reader.feed(h.constData(), h.size(), &used), PictureReplyReader::Event::NeedMore);
+    QVERIFY(!reader.bodySpace(7)); // more than the answer holds
+    std::memcpy(reader.bodySpace(4), "abcd", 4);
+    // A device that gave only two of the four bytes asked for.
+    QCOMPARE(reader.commitBody(2), PictureReplyReader::Event::NeedMore);
+    QCOMPARE(reader.wanted(), 4);
+    std::memcpy(reader.bodySpace(4), "cdef", 4);
+    QCOMPARE(reader.commitBody(4), PictureReplyReader::Event::Frame);
+    QCOMPARE(reader.body(), QByteArray("abcdef"));
+
+    // The storage serves the next answer again.
+    const char* storage = reader.body().constData();
+    reader.reset();
+    QVERIFY(reader.body().isEmpty());
+    const QByteArray next = header(6, 3) + "xyz";
+    QCOMPARE(reader.feed(next.constData(), next.size(), &used), PictureReplyReader::Event::Frame);
+    QCOMPARE(reader.body(), QByteArray("xyz"));
+    QCOMPARE(reader.body().constData(), storage);
 }
 
 void TestPictureReplyReader::messages()
