@@ -18,16 +18,17 @@ public:
     ~CSignalPreView() override;
 
     void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
     // Drags the tile's signal: the text of its id, braces included.
     void startDrag();
 
     // The title font never gets smaller than this, however long the title.
     static constexpr double MinimumFontSize = 4.0;
 
-    // Written directly by the page.
+    // Written directly by the page (which also clears the highlight without
+    // a repaint when it pages on).
     QUuid m_signalId; // null when the tile shows no signal
     QString m_name;   // the title
+    bool m_selected;  // highlighted
 
 public slots:
     void updatePixmap(QImage& img);
@@ -39,7 +40,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    bool m_selected;
     int m_pressX;
     int m_pressY;
     QPixmap m_pixmap;

@@ -8,6 +8,8 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
+#include <cstring>
+
 namespace {
 constexpr int ConnectWaitMs = 1000;
 constexpr int RelinkPauseMs = 4000;
@@ -151,7 +153,9 @@ bool PictureClient::LinkHost()
     if (m_linked || m_socket->state() == QAbstractSocket::ConnectedState)
         return true;
     ClientLib::tagSIGNAL sig;
-    TessafoldManage::getInstance()->getCmdParse(sig, m_signalRes.cmd);
+    unsigned char cmd[sizeof m_signalRes.cmd];
+    std::memcpy(cmd, m_signalRes.cmd, sizeof cmd);
+    TessafoldManage::getInstance()->getCmdParse(sig, cmd);
     const QString host = QString::fromUtf8(sig.host, int(qstrnlen(sig.host, sizeof sig.host)));
     if (!m_channel.open(host, ConnectWaitMs)) {
         if (m_channel.failure() == PictureChannel::Failure::BadHost && !m_badHostLogged) {

@@ -30,6 +30,10 @@ public:
     quint16 interval() const { return m_interval.load(); }
     static quint16 intervalForFps(quint16 fps);
 
+    // The signal this client previews, copied at construction. The page and
+    // the wall panel find a signal's client by its id.
+    const ClientLib::SIGNAL_RESOURCE m_signalRes;
+
 signals:
     // Emitted on the worker thread with the current picture; delivered
     // queued to receivers on the GUI thread ("QImage &" must be registered).
@@ -76,7 +80,6 @@ private:
     static QImage noSignalPicture();
 
     QImage m_image;
-    ClientLib::SIGNAL_RESOURCE m_signalRes;
     std::atomic<bool> m_linked{false};
     QTcpSocket* m_socket = nullptr;
     std::atomic<bool> m_stop{false};

@@ -246,7 +246,9 @@ void TestPictureClients::helloAndFirstRequest()
     SimPreviewNode* node = startNode();
     QVERIFY(node);
     Receiver receiver;
-    auto client = makeClient(Kind(kind), signalAt(node->address().toString(), type, channel), &receiver);
+    const SIGNAL_RESOURCE sig = signalAt(node->address().toString(), type, channel);
+    auto client = makeClient(Kind(kind), sig, &receiver);
+    QCOMPARE(client->m_signalRes.id, sig.id); // how the page finds a signal's client
     QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
     const QList<SimRequest> log = node->requests();
     QCOMPARE(log.at(0).command, quint32(SimPreviewNode::Hello));
