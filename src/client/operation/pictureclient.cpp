@@ -15,7 +15,6 @@ constexpr int ConnectWaitMs = 1000;
 constexpr int RelinkPauseMs = 4000;
 // While nothing shows a client's pictures it asks for a frame this often,
 // enough to keep its link and notice a failure.
-constexpr int UnshownIntervalMs = 1000;
 
 const QMetaMethod& sendImageSignal()
 {
@@ -129,13 +128,9 @@ void PictureClient::pauseAfterFrame()
         QMutexLocker lock(&m_pauseMutex);
         m_connectedMeanwhile = false;
     }
-    if (shown()) {
-        pause(m_interval, false);
-        return;
-    }
-    // Frames nobody sees are not worth a cycle each; a tile or window that
-    // is connected meanwhile ends the pause at once.
-    pause(qMax<int>(m_interval, UnshownIntervalMs), true);
+    // A tile or window connected meanwhile ends the pause of a client that
+    // nothing showed, so that its held frame is handed over at once.
+    pause(m_interval, !shown());
 }
 
 void PictureClient::closeLink()

@@ -73,7 +73,7 @@ private:
     bool pause(int ms, bool untilShown);
     // Something is connected to sendImage: a tile or window shows the pictures.
     bool shown() const;
-    // The pause after a frame cycle: the interval, or longer while unshown.
+    // The pause after a frame cycle.
     void pauseAfterFrame();
     // Decodes a frame into m_image and hands it over.
     void sendFrame(const QByteArray& jpeg);

@@ -139,7 +139,7 @@ private slots:
     void tricklingBodyMeetsTheDeadline();
     void failedLinkIsReported();
     void framesNobodyShowsAreNotDecoded();
-    void unshownClientsAskSeldom();
+    void unshownClientKeepsItsNewestFrame();
     void promptDestruction_data();
     void promptDestruction();
     void jpgClient();
@@ -490,20 +490,21 @@ void TestPictureClients::framesNobodyShowsAreNotDecoded()
     QCOMPARE(receiver.nullCount(), receiver.images.size());
 }
 
-void TestPictureClients::unshownClientsAskSeldom()
+void TestPictureClients::unshownClientKeepsItsNewestFrame()
 {
     SimPreviewNode* node = startNode();
     QVERIFY(node);
     node->holdFrame(7);
     auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
     client->setFps(25);
+    // Nothing shows it, yet it keeps the rate it was given.
     QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 2);
     node->clearRequests();
-    QTest::qWait(1500);
-    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) <= 3);
+    QTest::qWait(500);
+    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
 
     // A tile that comes later gets frame 7 at once although the node has
-    // nothing newer, and then the client keeps the full rate.
+    // nothing newer, and the client keeps the full rate.
     Receiver receiver;
     QElapsedTimer timer;
     timer.start();
