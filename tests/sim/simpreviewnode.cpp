@@ -44,6 +44,21 @@ void SimPreviewNode::setFrameInterval(int ms)
     m_frameInterval = qMax(1, ms);
 }
 
+void SimPreviewNode::holdFrame(qint32 frameId)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_heldFrame = frameId;
+}
+
+void SimPreviewNode::setFramePool(int n)
+{
+    inNodeThread([this, n] {
+        m_pool.clear();
+        QMutexLocker lock(&m_stateMutex);
+        m_poolSize = qMax(0, n);
+    });
+}
+
 int SimPreviewNode::framesServed() const
 {
     QMutexLocker lock(&m_stateMutex);
@@ -87,10 +102,28 @@ QString SimPreviewNode::nameFor(const Link& link) const
 QByteArray SimPreviewNode::jpegFor(const Link& link, qint32 frameId)
 {
     const quint32 key = quint32(link.signalType) << 8 | quint32(link.channel & 0xFF);
+    int pool;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        pool = m_poolSize;
+    }
+    if (pool > 0) {
+        const int slot = int(quint32(frameId) % quint32(pool));
+        QByteArray& jpeg = m_pool[qMakePair(key, slot)];
+        if (jpeg.isEmpty())
+            jpeg = drawFrame(link, slot);
+        return jpeg;
+    }
     auto it = m_cache.constFind(key);
     if (it != m_cache.constEnd() && it->first == frameId)
         return it->second;
+    const QByteArray jpeg = drawFrame(link, frameId);
+    m_cache.insert(key, qMakePair(frameId, jpeg));
+    return jpeg;
+}
 
+QByteArray SimPreviewNode::drawFrame(const Link& link, qint32 frameId) const
+{
     // A colour of its own per channel, the name, a clock and the frame number.
     QImage img(480, 270, QImage::Format_RGB32);
     const int hue = (link.channel * 47 + link.signalType * 83) % 360;
@@ -117,7 +150,6 @@ QByteArray SimPreviewNode::jpegFor(const Link& link, qint32 frameId)
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(70);
     writer.write(img);
-    m_cache.insert(key, qMakePair(frameId, jpeg));
     return jpeg;
 }
 
@@ -132,12 +164,11 @@ void SimPreviewNode::handleFrame(QTcpSocket* connection, const QByteArray& frame
         return;
     }
     const qint32 asked = requestedFrameId(frame);
-    int interval;
+    qint32 current;
     {
         QMutexLocker lock(&m_stateMutex);
-        interval = m_frameInterval;
+        current = m_heldFrame != 0 ? m_heldFrame : qint32(m_clock.elapsed() / m_frameInterval) + 1;
     }
-    const qint32 current = qint32(m_clock.elapsed() / interval) + 1;
     const std::optional<SimFault> fault = takeFault(FrameRequest);
 
     QByteArray reply;

@@ -29,7 +29,14 @@ public:
     void setChannels(const QList<Channel>& channels);
     // A new frame every this many ms (25 per second by default).
     void setFrameInterval(int ms);
-    // Frame ids served so far per (type, channel), for assertions.
+    // From now on every answer is the frame with this id (the picture stops);
+    // 0 returns to the live clock.
+    void holdFrame(qint32 frameId);
+    // With n > 0, the frame with id k shows the (k mod n)-th of n pictures
+    // drawn once per channel, instead of a picture drawn for each frame: for
+    // serving many channels quickly.
+    void setFramePool(int n);
+    // Frames served so far, over all connections.
     int framesServed() const;
 
     // Pure helpers for tests: the frame id a request carries, the hello's bytes.
@@ -48,12 +55,16 @@ private:
         int channel = 0;
     };
     QByteArray jpegFor(const Link& link, qint32 frameId);
+    QByteArray drawFrame(const Link& link, qint32 frameId) const;
     QString nameFor(const Link& link) const;
 
     QHash<QTcpSocket*, Link> m_links;
     QHash<quint32, QPair<qint32, QByteArray>> m_cache; // (type, channel) -> newest frame
+    QHash<QPair<quint32, int>, QByteArray> m_pool;     // ((type, channel), slot) -> picture
     QElapsedTimer m_clock;
     int m_frameInterval = 40;
+    qint32 m_heldFrame = 0;
+    int m_poolSize = 0;
     QList<Channel> m_channels;
     int m_served = 0;
 };

@@ -7,7 +7,11 @@
 //
 //   velmorant-shots <output folder>
 
+#include "operation/cgetimage.h"
 #include "operation/cgridlinesetdlg.h"
+#include "operation/csignalpreview.h"
+#include "operation/cvirwnd.h"
+#include "operation/imagemetatype.h"
 #include "shell/cabout.h"
 #include "shell/cmanager.h"
 #include "shell/csystemset.h"
@@ -28,12 +32,18 @@
 #include "widgets/mylineedit.h"
 
 #include <QAction>
+#include "simaddress.h"
+#include "simpreviewnode.h"
+#include "simthread.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QGroupBox>
 #include <QJsonObject>
 #include <QPushButton>
@@ -47,7 +57,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <QtEndian>
+
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -252,6 +267,86 @@ int loginShots()
     }
     return 0;
 }
+// Window views on a wall panel and a row of preview tiles, showing live
+// pictures from a simulated preview node in this process.
+class PictureGallery
+{
+public:
+    PictureGallery()
+    {
+        const QStringList names{QStringLiteral("主席台电脑"), QStringLiteral("大厅AHD摄像机"),
+                                QStringLiteral("模拟摄像机一"), QStringLiteral("值班电脑一")};
+        auto* node = m_sim.create<SimPreviewNode>();
+        QList<SimPreviewNode::Channel> channels;
+        for (int c = 0; c < names.size(); ++c)
+            channels.append({1, c, names.at(c)});
+        node->setChannels(channels);
+        if (!node->listen(SimAddress::node(231), 8203))
+            std::fprintf(stderr, "no simulated preview node; the pictures stay empty\n");
+        for (int c = 0; c < names.size(); ++c) {
+            ClientLib::SIGNAL_RESOURCE sig;
+            sig.id = QUuid::createUuid();
+            sig.name = names.at(c);
+            sig.signalType = 1;
+            const QByteArray host = SimAddress::nodeText(231).toUtf8();
+            std::memcpy(sig.cmd, host.constData(), size_t(qMin(host.size(), 15)));
+            qToLittleEndian<qint32>(c, sig.cmd + 20);
+            m_clients.emplace_back(new CGetImage(sig, nullptr));
+            m_clients.back()->setFps(15);
+        }
+
+        page.setWindowTitle(QStringLiteral("预览与窗口"));
+        page.setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
+        page.setFont(QFont(QStringLiteral("微软雅黑"), 10));
+        auto* column = new QVBoxLayout(&page);
+        auto* panel = new QWidget;
+        panel->setFixedSize(880, 440);
+        panel->setAutoFillBackground(true);
+        QPalette dark = panel->palette();
+        dark.setColor(QPalette::Window, QColor(40, 44, 52));
+        panel->setPalette(dark);
+        column->addWidget(panel);
+        const QRect windows[] = {QRect(20, 20, 400, 225), QRect(450, 40, 400, 225), QRect(240, 230, 320, 180)};
+        for (int i = 0; i < 3; ++i) {
+            ClientLib::tagWININFO info;
+            info.winId = quint32(i + 1);
+            auto* view = new CVirWnd(&info, panel);
+            view->m_name = names.at(i);
+            view->setGeometry(windows[i]);
+            attach(i, view);
+            view->setActive(i == 2);
+        }
+        auto* row = new QHBoxLayout;
+        column->addLayout(row);
+        for (int i = 0; i < 5; ++i) {
+            auto* tile = new CSignalPreView;
+            tile->setFixedSize(170, 110);
+            row->addWidget(tile);
+            if (i < names.size()) {
+                tile->m_name = names.at(i);
+                attach(i, tile);
+            } else {
+                QImage none(QStringLiteral(":/image/nosignal.png"));
+                tile->updatePixmap(none);
+            }
+            tile->setSelected(i == 1);
+        }
+    }
+
+    QDialog page;
+
+private:
+    template <typename View>
+    void attach(int client, View* view)
+    {
+        QImage none(QStringLiteral(":/image/nosignal.png"));
+        view->updatePixmap(none);
+        QObject::connect(m_clients[size_t(client)].get(), &PictureClient::sendImage, view, &View::updatePixmap);
+    }
+
+    SimThread m_sim;
+    std::vector<std::unique_ptr<CGetImage>> m_clients;
+};
 
 } // namespace
 
@@ -307,6 +402,14 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QWidget> gallery(widgetGallery());
     shoot(gallery.get(), QStringLiteral("widgets"));
+
+    registerImageReferenceType();
+    {
+        PictureGallery pictures;
+        pictures.page.show();
+        settle(1500); // the first frames arrive and are shown
+        shoot(&pictures.page, QStringLiteral("pictures"));
+    }
 
     // A login starts a device search by broadcast: only inside the namespace.
     if (qgetenv("VELMORANT_NETNS") != "1") {

@@ -1,0 +1,163 @@
+#include "picturechannel.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+// A whole answer, header and body, must be in within this time. A 4 MiB
+// frame needs well under a second on the installation's network.
+constexpr int DefaultFrameDeadlineMs = 3000;
+}
+
+PictureChannel::PictureChannel(QTcpSocket* socket, const std::atomic<bool>* stop)
+    : m_socket(socket), m_stop(stop)
+{
+}
+
+int PictureChannel::frameDeadlineMs()
+{
+    // Tests shorten the deadline so that a trickling node is given up quickly.
+    static const int ms = [] {
+        bool ok = false;
+        const int v = qEnvironmentVariableIntValue("VELMORANT_TEST_PICTURE_FRAME_MS", &ok);
+        return ok && v > 0 ? v : DefaultFrameDeadlineMs;
+    }();
+    return ms;
+}
+
+const char* PictureChannel::failureText(Failure failure)
+{
+    switch (failure) {
+    case Failure::None: return "none";
+    case Failure::BadHost: return "no picture host address";
+    case Failure::NotConnected: return "not connected";
+    case Failure::WriteFailed: return "write not accepted";
+    case Failure::NoAnswer: return "no answer";
+    case Failure::BadLength: return "bad length word";
+    case Failure::BodyStalled: return "body stalled";
+    case Failure::TooSlow: return "answer too slow";
+    case Failure::Lost: return "connection lost";
+    case Failure::Stopped: return "stopped";
+    }
+    return "?";
+}
+
+bool PictureChannel::stopped() const
+{
+    return m_stop && m_stop->load();
+}
+
+bool PictureChannel::open(const QString& host, int waitMs)
+{
+    m_failure = Failure::None;
+    const QHostAddress address(host);
+    if (address.isNull()) {
+        m_failure = Failure::BadHost;
+        return false;
+    }
+    m_socket->connectToHost(address, PictureLink::Port, QIODevice::ReadWrite);
+    if (!m_socket->waitForConnected(waitMs) || m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_socket->abort();
+        m_failure = Failure::NotConnected;
+        return false;
+    }
+    return true;
+}
+
+bool PictureChannel::writeWhole(const QByteArray& bytes)
+{
+    if (m_socket->write(bytes) != bytes.size()) {
+        m_failure = Failure::WriteFailed;
+        return false;
+    }
+    m_socket->flush();
+    return true;
+}
+
+bool PictureChannel::sendHello(qint32 signalType, qint32 channel)
+{
+    m_failure = Failure::None;
+    return writeWhole(PictureLink::hello(signalType, channel));
+}
+
+bool PictureChannel::waitForBytes(qint64 need, qint64 fromMs, int limitMs, Failure onTimeout)
+{
+    const int deadline = frameDeadlineMs();
+    while (m_socket->bytesAvailable() < need) {
+        if (stopped()) {
+            m_failure = Failure::Stopped;
+            return false;
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            m_failure = Failure::Lost;
+            return false;
+        }
+        const qint64 now = m_answerClock.elapsed();
+        if (now >= deadline) {
+            m_failure = Failure::TooSlow;
+            return false;
+        }
+        const qint64 left = fromMs + limitMs - now;
+        if (left <= 0) {
+            m_failure = onTimeout;
+            return false;
+        }
+        // A wait that runs out leaves the socket connected; the loop decides.
+        m_socket->waitForReadyRead(int(std::min<qint64>({left, deadline - now, StepMs})));
+    }
+    return true;
+}
+
+PictureChannel::Result PictureChannel::fetch(qint32 frameId, const Waits& waits, PictureLink::Header* header)
+{
+    m_failure = Failure::None;
+    m_reader.reset();
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_failure = Failure::NotConnected;
+        return Failed;
+    }
+    m_answerClock.start();
+    if (!writeWhole(PictureLink::request(frameId)))
+        return Failed;
+
+    // The header is taken whole once all 16 bytes are in, never in part.
+    if (!waitForBytes(PictureLink::HeaderSize, 0, waits.headerMs, Failure::NoAnswer)) {
+        if (m_failure == Failure::NoAnswer && waits.silenceIsNoFrame && m_socket->bytesAvailable() == 0) {
+            m_failure = Failure::None;
+            return NoFrame;
+        }
+        return Failed;
+    }
+    char head[PictureLink::HeaderSize];
+    m_socket->read(head, sizeof head);
+    int used = 0;
+    PictureReplyReader::Event event = m_reader.feed(head, sizeof head, &used);
+    *header = m_reader.header();
+    if (event == PictureReplyReader::Event::NoFrame)
+        return NoFrame;
+    if (event == PictureReplyReader::Event::Refused) {
+        m_failure = Failure::BadLength;
+        return Failed;
+    }
+
+    // The body: what is buffered, then further pieces, each within the piece
+    // wait and all within the frame deadline. Read straight into the body.
+    qint64 lastPiece = m_answerClock.elapsed();
+    while (event == PictureReplyReader::Event::NeedMore) {
+        if (m_socket->bytesAvailable() == 0) {
+            if (!waitForBytes(1, lastPiece, waits.pieceMs, Failure::BodyStalled))
+                return Failed;
+            lastPiece = m_answerClock.elapsed();
+        }
+        const int n = int(qMin<qint64>(m_socket->bytesAvailable(), m_reader.wanted()));
+        const qint64 got = m_socket->read(m_reader.bodySpace(n), n);
+        event = m_reader.commitBody(int(qMax<qint64>(got, 0)));
+        if (got <= 0) {
+            m_failure = Failure::Lost;
+            return Failed;
+        }
+    }
+    return Frame;
+}

@@ -1,0 +1,260 @@
+#include "pictureclient.h"
+
+#include "tessafoldmanage.h"
+
+#include <QDebug>
+#include <QDeadlineTimer>
+#include <QMetaMethod>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+#include <cstring>
+
+namespace {
+constexpr int ConnectWaitMs = 1000;
+constexpr int RelinkPauseMs = 4000;
+// While nothing shows a client's pictures it asks for a frame this often,
+// enough to keep its link and notice a failure.
+
+const QMetaMethod& sendImageSignal()
+{
+    static const QMetaMethod method = QMetaMethod::fromSignal(&PictureClient::sendImage);
+    return method;
+}
+}
+
+PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObject* parent,
+                             const Variant& variant)
+    : QThread(parent),
+      m_signalRes(signalRes),
+      m_socket(new QTcpSocket),
+      m_variant(variant),
+      m_channel(m_socket, &m_stop)
+{
+    // The parameter block is decoded by the library's singleton on the
+    // worker thread; it must already exist, built on this (GUI) thread.
+    TessafoldManage::getInstance();
+
+    m_socket->moveToThread(this);
+    m_frameId = 0;
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+
+    m_linked = false;
+    qRegisterMetaType<QAbstractSocket::SocketError>();
+    connect(m_socket, &QAbstractSocket::connected, this, [this] {
+        m_linked = true;
+        linkReported(false);
+    });
+    // A wait that ran out is reported as SocketTimeoutError on a socket that
+    // stays connected: that is no lost link.
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::SocketTimeoutError)
+            m_linked = false;
+    });
+    m_stop = false;
+    m_interval = 66;
+}
+
+PictureClient::~PictureClient()
+{
+    halt();
+    delete m_socket;
+}
+
+void PictureClient::launch()
+{
+    start(QThread::InheritPriority);
+}
+
+void PictureClient::halt()
+{
+    {
+        QMutexLocker lock(&m_pauseMutex);
+        m_stop = true;
+        m_pauseWake.wakeAll();
+    }
+    wait();
+}
+
+void PictureClient::linkReported(bool)
+{
+}
+
+quint16 PictureClient::intervalForFps(quint16 fps)
+{
+    return fps >= 1 && fps <= 25 ? quint16(1000 / fps) : quint16(200);
+}
+
+void PictureClient::setFps(quint16 fps)
+{
+    m_interval = intervalForFps(fps);
+}
+
+QImage PictureClient::noSignalPicture()
+{
+    static const QImage picture(QStringLiteral(":/image/nosignal.png"));
+    return picture;
+}
+
+bool PictureClient::pause(int ms, bool untilShown)
+{
+    QDeadlineTimer deadline(ms);
+    QMutexLocker lock(&m_pauseMutex);
+    while (!m_stop && !(untilShown && m_connectedMeanwhile)) {
+        if (!m_pauseWake.wait(&m_pauseMutex, deadline))
+            break;
+    }
+    return !m_stop;
+}
+
+bool PictureClient::shown() const
+{
+    return isSignalConnected(sendImageSignal());
+}
+
+void PictureClient::connectNotify(const QMetaMethod& signal)
+{
+    if (signal != sendImageSignal())
+        return;
+    QMutexLocker lock(&m_pauseMutex);
+    m_connectedMeanwhile = true;
+    m_pauseWake.wakeAll();
+}
+
+void PictureClient::pauseAfterFrame()
+{
+    {
+        QMutexLocker lock(&m_pauseMutex);
+        m_connectedMeanwhile = false;
+    }
+    // A tile or window connected meanwhile ends the pause of a client that
+    // nothing showed, so that its held frame is handed over at once.
+    pause(m_interval, !shown());
+}
+
+void PictureClient::closeLink()
+{
+    m_linked = false;
+    if (m_socket) {
+        m_socket->flush();
+        m_socket->abort();
+        m_socket->close();
+    }
+}
+
+bool PictureClient::LinkHost()
+{
+    if (m_linked || m_socket->state() == QAbstractSocket::ConnectedState)
+        return true;
+    ClientLib::tagSIGNAL sig;
+    unsigned char cmd[sizeof m_signalRes.cmd];
+    std::memcpy(cmd, m_signalRes.cmd, sizeof cmd);
+    TessafoldManage::getInstance()->getCmdParse(sig, cmd);
+    const QString host = QString::fromUtf8(sig.host, int(qstrnlen(sig.host, sizeof sig.host)));
+    if (!m_channel.open(host, ConnectWaitMs)) {
+        if (m_channel.failure() == PictureChannel::Failure::BadHost && !m_badHostLogged) {
+            qWarning() << "预览节点地址无效" << m_signalRes.name << host;
+            m_badHostLogged = true;
+        }
+        return false;
+    }
+    // Options take effect only on an open socket.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!m_channel.sendHello(m_signalRes.signalType, sig.channel)) {
+        closeLink();
+        return false;
+    }
+    m_frameId = 0;
+    m_answered = false;
+    m_linked = true;
+    return true;
+}
+
+int PictureClient::GetImage()
+{
+    if (!m_linked || m_socket->state() != QAbstractSocket::ConnectedState)
+        return -1;
+    PictureChannel::Waits waits;
+    waits.headerMs = m_variant.headerWaitMs;
+    PictureLink::Header header;
+    const PictureChannel::Result result = m_channel.fetch(m_frameId, waits, &header);
+    if (result == PictureChannel::NoFrame) {
+        m_answered = true;
+        return 0;
+    }
+    if (result == PictureChannel::Frame) {
+        m_answered = true;
+        m_frameId = header.frameId;
+        return 1;
+    }
+    switch (m_channel.failure()) {
+    case PictureChannel::Failure::BadLength:
+        qWarning() << "预览节点回复的图片长度无效" << m_signalRes.name << header.length;
+        break;
+    case PictureChannel::Failure::TooSlow:
+        qWarning() << "读取图片超过时限" << m_signalRes.name << PictureChannel::frameDeadlineMs() << "ms";
+        break;
+    case PictureChannel::Failure::BodyStalled:
+        if (m_variant.logStalledBody)
+            qDebug() << "读取图片包体超时" << m_socket->errorString();
+        break;
+    default:
+        break;
+    }
+    return -1;
+}
+
+void PictureClient::sendFrame(const QByteArray& jpeg)
+{
+    m_image = QImage::fromData(jpeg, "JPEG");
+    if (m_image.isNull())
+        qWarning() << "预览图片无法解码" << m_signalRes.name << jpeg.size() << "bytes";
+    emit sendImage(m_image);
+}
+
+void PictureClient::run()
+{
+    while (!m_stop) {
+        if (!LinkHost()) {
+            linkReported(true);
+            m_linked = false;
+            pause(RelinkPauseMs, false);
+            continue;
+        }
+        const int got = GetImage();
+        if (m_stop)
+            break;
+        if (got == 1) {
+            // A frame that no tile or window shows is not decoded; the
+            // newest is kept for one that comes before the next frame does.
+            if (shown()) {
+                m_unshownFrame.clear();
+                sendFrame(m_channel.body());
+            } else {
+                m_unshownFrame = m_channel.body();
+            }
+            pauseAfterFrame();
+        } else if (got == 0) {
+            if (!m_unshownFrame.isEmpty() && shown()) {
+                sendFrame(m_unshownFrame);
+                m_unshownFrame.clear();
+            }
+            pauseAfterFrame();
+        } else if (m_variant.noSignalOnFailure) {
+            m_unshownFrame.clear();
+            m_image = noSignalPicture();
+            closeLink();
+            emit sendImage(m_image);
+            pause(m_interval, false);
+        } else {
+            m_unshownFrame.clear();
+            closeLink();
+            // A node that takes connections and drops them at once would
+            // otherwise be redialled without rest.
+            if (!m_answered)
+                pause(m_interval, false);
+        }
+    }
+    closeLink();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "clientlib.h"
+#include "picturechannel.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+
+class QTcpSocket;
+
+// The worker thread shared by the picture clients CGetImage and CGetImage1:
+// one connection to the preview node of a signal, a frame request per
+// cycle, the JPEG decoded on this thread and handed to the GUI thread with
+// sendImage. The two clients differ only in the few points of `Variant`
+// and in how they report their link (linkReported).
+class PictureClient : public QThread
+{
+    Q_OBJECT
+
+public:
+    ~PictureClient() override;
+
+    // The pause after each frame cycle: 1000 / fps ms for 1 to 25 frames per
+    // second, 200 ms otherwise. Takes effect at the next pause.
+    void setFps(quint16 fps);
+    quint16 interval() const { return m_interval.load(); }
+    static quint16 intervalForFps(quint16 fps);
+
+    // The signal this client previews, copied at construction. The page and
+    // the wall panel find a signal's client by its id.
+    const ClientLib::SIGNAL_RESOURCE m_signalRes;
+
+signals:
+    // Emitted on the worker thread with the current picture; delivered
+    // queued to receivers on the GUI thread ("QImage &" must be registered).
+    void sendImage(QImage& img);
+
+protected:
+    struct Variant
+    {
+        int headerWaitMs;       // wait for the answer's header
+        bool noSignalOnFailure; // a failed cycle shows the no-signal picture and pauses
+        bool logStalledBody;    // a stalled body is written to the debug log
+    };
+
+    PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObject* parent, const Variant& variant);
+
+    // The derived constructor starts the thread once it is complete, and the
+    // derived destructor stops it before its own part is gone, so that the
+    // worker never calls into a half-built or half-destroyed client.
+    void launch();
+    void halt();
+
+    // isError: a link attempt failed (worker thread); otherwise the socket
+    // reports its connection established (GUI thread).
+    virtual void linkReported(bool isError);
+
+    void run() override;
+    // Wakes an unshown client's pause when a tile or window connects.
+    void connectNotify(const QMetaMethod& signal) override;
+
+private:
+    bool LinkHost();
+    // 1: a frame (m_channel.body()); 0: no newer frame; -1: the cycle failed.
+    int GetImage();
+    void closeLink();
+    // Sleeps ms, or less when a stop is requested (then false) or, with
+    // untilShown, when something connects to sendImage meanwhile.
+    bool pause(int ms, bool untilShown);
+    // Something is connected to sendImage: a tile or window shows the pictures.
+    bool shown() const;
+    // The pause after a frame cycle.
+    void pauseAfterFrame();
+    // Decodes a frame into m_image and hands it over.
+    void sendFrame(const QByteArray& jpeg);
+    static QImage noSignalPicture();
+
+    QImage m_image;
+    std::atomic<bool> m_linked{false};
+    QTcpSocket* m_socket = nullptr;
+    std::atomic<bool> m_stop{false};
+    qint32 m_frameId = 0;
+    std::atomic<quint16> m_interval{66};
+
+    const Variant m_variant;
+    PictureChannel m_channel;
+    bool m_answered = false;    // the current link has answered at least once
+    QMutex m_pauseMutex;        // with m_pauseWake: pauses that a stop or a connection ends
+    QWaitCondition m_pauseWake;
+    bool m_connectedMeanwhile = false;
+    QByteArray m_unshownFrame;  // the newest frame, undecoded while nothing showed it
+    bool m_badHostLogged = false;
+};

@@ -1,0 +1,97 @@
+#include "picturereplyreader.h"
+
+#include <cstring>
+
+namespace {
+// Storage kept between answers; more than this is given back after a frame.
+constexpr int KeptBody = 16 * 1024;
+constexpr int LargestKeptBody = 1024 * 1024;
+}
+
+PictureReplyReader::PictureReplyReader()
+{
+    m_body.reserve(KeptBody); // a reserved array keeps its storage when emptied
+}
+
+PictureReplyReader::Event PictureReplyReader::feed(const char* data, int size, int* used)
+{
+    *used = 0;
+    if (m_done || size < 0)
+        return Event::NeedMore;
+    if (!m_haveHeader) {
+        const int n = qMin(size, PictureLink::HeaderSize - m_headGot);
+        if (n > 0)
+            std::memcpy(m_head + m_headGot, data, size_t(n));
+        m_headGot += n;
+        *used = n;
+        if (m_headGot < PictureLink::HeaderSize)
+            return Event::NeedMore;
+        PictureLink::readHeader(m_head, m_headGot, &m_header);
+        m_haveHeader = true;
+        switch (PictureLink::classify(m_header.length)) {
+        case PictureLink::Length::NoFrame:
+            m_done = true;
+            return Event::NoFrame;
+        case PictureLink::Length::Refused:
+            m_done = true;
+            return Event::Refused;
+        case PictureLink::Length::Body:
+            break;
+        }
+        data += n;
+        size -= n;
+    }
+    const int n = qMin(size, m_header.length - m_body.size());
+    if (n > 0)
+        std::memcpy(bodySpace(n), data, size_t(n));
+    *used += n;
+    return commitBody(n);
+}
+
+char* PictureReplyReader::bodySpace(int n)
+{
+    if (!inBody() || n < 0 || n > wanted())
+        return nullptr;
+    const int at = m_body.size();
+    m_body.resize(at + n);
+    m_spaceFor = n;
+    return m_body.data() + at;
+}
+
+PictureReplyReader::Event PictureReplyReader::commitBody(int n)
+{
+    if (!inBody())
+        return Event::NeedMore;
+    // Room handed out and not filled is dropped again.
+    const int unfilled = m_spaceFor - qBound(0, n, m_spaceFor);
+    m_body.resize(m_body.size() - unfilled);
+    m_spaceFor = 0;
+    if (m_body.size() < m_header.length)
+        return Event::NeedMore;
+    m_done = true;
+    return Event::Frame;
+}
+
+int PictureReplyReader::wanted() const
+{
+    if (m_done)
+        return 0;
+    if (!m_haveHeader)
+        return PictureLink::HeaderSize - m_headGot;
+    return m_header.length - m_body.size();
+}
+
+void PictureReplyReader::reset()
+{
+    m_headGot = 0;
+    m_haveHeader = false;
+    m_done = false;
+    m_header = PictureLink::Header();
+    m_spaceFor = 0;
+    if (m_body.capacity() > LargestKeptBody || !m_body.isDetached()) {
+        m_body = QByteArray();
+        m_body.reserve(KeptBody);
+    } else {
+        m_body.resize(0);
+    }
+}

@@ -1,0 +1,58 @@
+// picture-sim: simulated preview nodes for the picture-client benchmark,
+// in a process of their own so that only the clients' CPU is measured.
+// Each node serves its channels from a pool of pictures drawn once, and
+// lives in its own thread. Prints "ready" once every node listens; ends
+// when its standard input closes.
+//
+//   picture-sim <channels per node> <address>...
+
+#include "simpreviewnode.h"
+#include "simthread.h"
+
+#include <QGuiApplication>
+#include <QHostAddress>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int channels = args.size() > 2 ? args.at(1).toInt() : 0;
+    if (channels < 1 || channels > 256) {
+        std::fprintf(stderr, "usage: picture-sim <channels per node> <address>...\n");
+        return 2;
+    }
+    std::vector<std::unique_ptr<SimThread>> threads;
+    for (const QString& address : args.mid(2)) {
+        threads.push_back(std::make_unique<SimThread>());
+        auto* node = threads.back()->create<SimPreviewNode>();
+        QList<SimPreviewNode::Channel> list;
+        for (int c = 0; c < channels; ++c)
+            list.append({1, c, QStringLiteral("信号 %1").arg(c + 1)});
+        node->setChannels(list);
+        node->setFramePool(25);
+        node->setFrameInterval(40);
+        if (!node->listen(QHostAddress(address), 8203)) {
+            std::fprintf(stderr, "picture-sim: cannot listen on %s\n", qPrintable(address));
+            return 1;
+        }
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // The benchmark closes our input when it is done, or when it dies.
+    std::thread watch([&app] {
+        char buf[64];
+        while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
+        }
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    const int rc = app.exec();
+    watch.join();
+    return rc;
+}

@@ -1,0 +1,629 @@
+// The picture clients against a simulated preview node over loopback: the
+// hello and request bytes, frame ids, frame rates, what a failing link shows,
+// relinking after silence and bad answers, and how quickly a client can be
+// destroyed whatever its node does. CGetJpg and CGetJpg1 speak the same link.
+
+#include "operation/cgetimage.h"
+#include "operation/cgetimage1.h"
+#include "operation/cgetjpg.h"
+#include "operation/cgetjpg1.h"
+#include "operation/imagemetatype.h"
+#include "widgettest.h"
+
+#include "tessafoldmanage.h"
+
+#include "simaddress.h"
+#include "simbytes.h"
+#include "simpreviewnode.h"
+#include "simthread.h"
+
+#include <QElapsedTimer>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+
+using namespace ClientLib;
+
+Q_DECLARE_METATYPE(SimFault)
+
+namespace {
+
+enum Kind { Operation, InputPage };
+
+SIGNAL_RESOURCE signalAt(const QString& host, int type, int channel, const QString& name = QStringLiteral("测试信号"))
+{
+    SIGNAL_RESOURCE s;
+    s.id = QUuid::createUuid();
+    s.name = name;
+    s.signalType = type;
+    const QByteArray h = host.toUtf8();
+    std::memcpy(s.cmd, h.constData(), size_t(qMin(h.size(), 15)));
+    qToLittleEndian<qint32>(channel, s.cmd + 20);
+    return s;
+}
+
+QStringList g_log;
+QtMessageHandler g_previous = nullptr;
+
+void recording(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    g_log.append(msg);
+    g_previous(type, ctx, msg);
+}
+
+bool logged(const QString& text)
+{
+    for (const QString& line : qAsConst(g_log))
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+// A body of `size` bytes sent 100 bytes every 300 ms after the header:
+// never quiet for the 500 ms piece wait, and slow to end.
+SimFault trickle(int size)
+{
+    SimFault f;
+    f.command = SimPreviewNode::FrameRequest;
+    f.bodySize = size;
+    f.pieces = QList<int>({PictureLink::HeaderSize});
+    for (int i = 0; i < size / 100; ++i)
+        f.pieces.append(100);
+    f.gapMs = 300;
+    return f;
+}
+
+} // namespace
+
+// Stands for a tile or window on the GUI thread.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QImage> images;
+    QList<bool> states;
+
+    int noSignalCount() const
+    {
+        const QImage noSignal(QStringLiteral(":/image/nosignal.png"));
+        int n = 0;
+        for (const QImage& img : images)
+            n += img == noSignal;
+        return n;
+    }
+    int nullCount() const
+    {
+        int n = 0;
+        for (const QImage& img : images)
+            n += img.isNull();
+        return n;
+    }
+    int pictureCount() const
+    {
+        int n = 0;
+        for (const QImage& img : images)
+            n += !img.isNull() && img.size() == QSize(480, 270);
+        return n;
+    }
+
+public slots:
+    void updatePixmap(QImage& img) { images.append(img); }
+    void connectState(bool isError) { states.append(isError); }
+};
+
+class TestPictureClients : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void helloAndFirstRequest_data();
+    void helloAndFirstRequest();
+    void frameIdIsEchoed();
+    void setFpsIntervals_data();
+    void setFpsIntervals();
+    void pauseFollowsTheRate();
+    void noSignalOnlyAfterALinkThatWasUp();
+    void relinkAfterSilence_data();
+    void relinkAfterSilence();
+    void badAnswersEndTheCycle_data();
+    void badAnswersEndTheCycle();
+    void largestBodyIsRead();
+    void splitHeaderIsReadWhole();
+    void timedOutWaitIsNotALostLink();
+    void tricklingBodyMeetsTheDeadline();
+    void failedLinkIsReported();
+    void framesNobodyShowsAreNotDecoded();
+    void unshownClientKeepsItsNewestFrame();
+    void promptDestruction_data();
+    void promptDestruction();
+    void jpgClient();
+    void jpgThreadKeepsTheNewestFrame();
+
+private:
+    SimPreviewNode* startNode();
+    std::unique_ptr<PictureClient> makeClient(Kind kind, const SIGNAL_RESOURCE& sig, Receiver* receiver);
+    // A client of this kind with pictures coming from a fresh node: m_node,
+    // m_receiver, m_client.
+    bool startFlow(Kind kind);
+
+    SimPreviewNode* m_node = nullptr;
+    Receiver m_receiver;
+    std::unique_ptr<PictureClient> m_client;
+
+    SimThread* m_thread = nullptr;
+    QList<SimPreviewNode*> m_nodes;
+    int m_nextAddress = 10;
+};
+
+void TestPictureClients::initTestCase()
+{
+    // A trickling node is given up after 1.5 s here rather than 3 s.
+    qputenv("VELMORANT_TEST_PICTURE_FRAME_MS", "1500");
+    registerImageReferenceType();
+    TessafoldManage::getInstance();
+    m_thread = new SimThread;
+    g_previous = qInstallMessageHandler(recording);
+}
+
+void TestPictureClients::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previous);
+    delete m_thread;
+}
+
+void TestPictureClients::cleanup()
+{
+    m_client.reset();
+    m_receiver.images.clear();
+    m_receiver.states.clear();
+    m_node = nullptr;
+    for (SimPreviewNode* node : qAsConst(m_nodes))
+        node->shutdown();
+    m_nodes.clear();
+    g_log.clear();
+}
+
+SimPreviewNode* TestPictureClients::startNode()
+{
+    auto* node = m_thread->create<SimPreviewNode>();
+    node->setChannels({{1, 0, QStringLiteral("主席台电脑")}, {3, 2, QStringLiteral("模拟摄像机")}});
+    if (!node->listen(SimAddress::node(m_nextAddress++), PictureLink::Port))
+        return nullptr;
+    m_nodes.append(node);
+    return node;
+}
+
+bool TestPictureClients::startFlow(Kind kind)
+{
+    m_node = startNode();
+    if (!m_node)
+        return false;
+    m_client = makeClient(kind, signalAt(m_node->address().toString(), 1, 0), &m_receiver);
+    return QTest::qWaitFor([this] { return m_receiver.pictureCount() >= 1; }, 5000);
+}
+
+std::unique_ptr<PictureClient> TestPictureClients::makeClient(Kind kind, const SIGNAL_RESOURCE& sig,
+                                                              Receiver* receiver)
+{
+    std::unique_ptr<PictureClient> client;
+    if (kind == Operation) {
+        client.reset(new CGetImage(sig, nullptr));
+    } else {
+        auto* c = new CGetImage1(sig, nullptr);
+        if (receiver)
+            connect(c, &CGetImage1::connectState, receiver, &Receiver::connectState);
+        client.reset(c);
+    }
+    if (receiver)
+        connect(client.get(), &PictureClient::sendImage, receiver, &Receiver::updatePixmap);
+    return client;
+}
+
+void TestPictureClients::helloAndFirstRequest_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QByteArray>("hello");
+    QTest::newRow("operation, DHD channel 0") << int(Operation) << 1 << 0 << SimBytes::hex("02000000 01 00 01 03");
+    QTest::newRow("input page, CV channel 2") << int(InputPage) << 3 << 2 << SimBytes::hex("02000000 03 02 01 03");
+    // Only the low bytes of the type and channel travel.
+    QTest::newRow("low bytes") << int(Operation) << 0x104 << 0x203 << SimBytes::hex("02000000 04 03 01 03");
+}
+
+void TestPictureClients::helloAndFirstRequest()
+{
+    QFETCH(int, kind);
+    QFETCH(int, type);
+    QFETCH(int, channel);
+    QFETCH(QByteArray, hello);
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    Receiver receiver;
+    const SIGNAL_RESOURCE sig = signalAt(node->address().toString(), type, channel);
+    auto client = makeClient(Kind(kind), sig, &receiver);
+    QCOMPARE(client->m_signalRes.id, sig.id); // how the page finds a signal's client
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
+    const QList<SimRequest> log = node->requests();
+    QCOMPARE(log.at(0).command, quint32(SimPreviewNode::Hello));
+    QCOMPARE(log.at(0).frame, hello);
+    QCOMPARE(log.at(1).frame, SimBytes::hex("00000000 00000000 00000000"));
+    QTRY_VERIFY(receiver.pictureCount() >= 1);
+}
+
+void TestPictureClients::frameIdIsEchoed()
+{
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->holdFrame(7);
+    Receiver receiver;
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), &receiver);
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 4);
+    QList<qint32> ids;
+    for (const SimRequest& r : node->requests(SimPreviewNode::FrameRequest))
+        ids.append(SimPreviewNode::requestedFrameId(r.frame));
+    // 0 after the hello; 7 once frame 7 came, and still 7 while the node has
+    // nothing newer.
+    QCOMPARE(ids.mid(0, 4), QList<qint32>({0, 7, 7, 7}));
+    QTRY_COMPARE(receiver.images.size(), 1);
+
+    // An explicit "no newer frame" answer keeps the id too.
+    SimFault none;
+    none.command = SimPreviewNode::FrameRequest;
+    none.zeroLength = true;
+    node->script(none);
+    node->holdFrame(9);
+    QTRY_VERIFY(receiver.images.size() == 2);
+    node->clearRequests();
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
+    QCOMPARE(SimPreviewNode::requestedFrameId(node->requests(SimPreviewNode::FrameRequest).at(0).frame), 9);
+    QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
+}
+
+void TestPictureClients::setFpsIntervals_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("0") << 0 << 200;
+    QTest::newRow("1") << 1 << 1000;
+    QTest::newRow("3") << 3 << 333;
+    QTest::newRow("5") << 5 << 200;
+    QTest::newRow("10") << 10 << 100;
+    QTest::newRow("15") << 15 << 66;
+    QTest::newRow("20") << 20 << 50;
+    QTest::newRow("25") << 25 << 40;
+    QTest::newRow("26") << 26 << 200;
+    QTest::newRow("65535") << 65535 << 200;
+}
+
+void TestPictureClients::setFpsIntervals()
+{
+    QFETCH(int, fps);
+    QFETCH(int, interval);
+    // No node: the client sits in its relink pause meanwhile.
+    CGetImage client(signalAt(SimAddress::nodeText(250), 1, 0), nullptr);
+    QCOMPARE(client.interval(), quint16(66));
+    client.setFps(quint16(fps));
+    QCOMPARE(int(client.interval()), interval);
+}
+
+void TestPictureClients::pauseFollowsTheRate()
+{
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    CGetImage1 client(signalAt(node->address().toString(), 1, 0), nullptr);
+    client.setFps(2);
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
+    QElapsedTimer timer;
+    timer.start();
+    node->clearRequests();
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 2, 3000);
+    // Two requests 500 ms apart at the least.
+    QVERIFY2(timer.elapsed() >= 500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestPictureClients::noSignalOnlyAfterALinkThatWasUp()
+{
+    // A node that cannot be reached gives no picture at all.
+    Receiver unreached;
+    auto lonely = makeClient(Operation, signalAt(SimAddress::nodeText(251), 1, 0), &unreached);
+    QVERIFY(startFlow(Operation));
+    QTRY_VERIFY(m_receiver.pictureCount() >= 2);
+    const int shown = m_receiver.noSignalCount(); // 0 unless a 100 ms wait ran out
+
+    m_node->dropConnections();
+    QTRY_VERIFY(m_receiver.noSignalCount() > shown);
+    // Relinked: a second hello, and pictures again after the no-signal one.
+    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::Hello) >= 2);
+    const int before = m_receiver.pictureCount();
+    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QCOMPARE(unreached.images.size(), 0);
+}
+
+void TestPictureClients::relinkAfterSilence_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("operation") << int(Operation);
+    QTest::newRow("input page") << int(InputPage);
+}
+
+void TestPictureClients::relinkAfterSilence()
+{
+    QFETCH(int, kind);
+    QVERIFY(startFlow(Kind(kind)));
+    m_node->script(SimFault::silence(SimPreviewNode::FrameRequest));
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 4000);
+    const int before = m_receiver.pictureCount();
+    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    if (kind == Operation) {
+        QVERIFY(m_receiver.noSignalCount() >= 1);
+    } else {
+        // The input page keeps its last picture and follows the link.
+        QCOMPARE(m_receiver.noSignalCount(), 0);
+        QTRY_VERIFY(m_receiver.states.size() >= 2);
+        QVERIFY(!m_receiver.states.contains(true));
+    }
+}
+
+void TestPictureClients::badAnswersEndTheCycle_data()
+{
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<QString>("log");
+    auto claim = [](qint64 length) {
+        SimFault f;
+        f.command = SimPreviewNode::FrameRequest;
+        f.lengthField = length;
+        return f;
+    };
+    QTest::newRow("negative length") << claim(-1) << QStringLiteral("图片长度无效");
+    QTest::newRow("most negative length") << claim(qint64(INT_MIN)) << QStringLiteral("图片长度无效");
+    QTest::newRow("one byte over 4 MiB") << claim(4194305) << QStringLiteral("图片长度无效");
+    SimFault garbage;
+    garbage.command = SimPreviewNode::FrameRequest;
+    garbage.raw = SimBytes::hex("07000000 FFFFFF7F 0000 0000 00000000");
+    QTest::newRow("garbage") << garbage << QStringLiteral("图片长度无效");
+    SimFault cut;
+    cut.command = SimPreviewNode::FrameRequest;
+    cut.closeAfter = 100;
+    QTest::newRow("closed mid body") << cut << QString();
+    QTest::newRow("dropped") << SimFault::dropConnection(SimPreviewNode::FrameRequest) << QString();
+}
+
+void TestPictureClients::badAnswersEndTheCycle()
+{
+    QFETCH(SimFault, fault);
+    QFETCH(QString, log);
+    QVERIFY(startFlow(Operation));
+    const int shown = m_receiver.noSignalCount();
+    m_node->script(fault);
+    QTRY_VERIFY(m_receiver.noSignalCount() > shown);
+    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::Hello) >= 2);
+    const int before = m_receiver.pictureCount();
+    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    if (!log.isEmpty())
+        QVERIFY(logged(log));
+}
+
+void TestPictureClients::largestBodyIsRead()
+{
+    QVERIFY(startFlow(InputPage));
+    SimFault largest;
+    largest.command = SimPreviewNode::FrameRequest;
+    largest.bodySize = PictureLink::MaxBody;
+    m_node->script(largest);
+    // Read whole (it does not decode, so a null picture), and the link stays.
+    QTRY_COMPARE(m_receiver.nullCount(), 1);
+    const int before = m_receiver.pictureCount();
+    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
+    QVERIFY(logged(QStringLiteral("无法解码")));
+}
+
+void TestPictureClients::splitHeaderIsReadWhole()
+{
+    QVERIFY(startFlow(InputPage));
+    // Ten header bytes, then the rest 40 ms later: within the header wait.
+    m_node->script(SimFault::split(SimPreviewNode::FrameRequest, {10}, 40));
+    const int before = m_receiver.pictureCount();
+    QTRY_VERIFY(m_receiver.pictureCount() >= before + 3);
+    QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
+}
+
+void TestPictureClients::timedOutWaitIsNotALostLink()
+{
+    QVERIFY(startFlow(InputPage));
+    // A body in pieces 250 ms apart: the client's short waits run out
+    // several times on a link that is fine.
+    m_node->script(SimFault::split(SimPreviewNode::FrameRequest, {16, 2000, 2000, 2000}, 250));
+    const int before = m_receiver.pictureCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() >= before + 3, 5000);
+    QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
+}
+
+void TestPictureClients::tricklingBodyMeetsTheDeadline()
+{
+    QVERIFY(startFlow(InputPage));
+    m_node->script(trickle(4000));
+    QElapsedTimer timer;
+    timer.start();
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("读取图片超过时限")), 5000);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE(m_node->requestCount(SimPreviewNode::Hello), 2);
+}
+
+void TestPictureClients::failedLinkIsReported()
+{
+    Receiver receiver;
+    auto client = makeClient(InputPage, signalAt(SimAddress::nodeText(252), 1, 0), &receiver);
+    QTRY_COMPARE(receiver.states, QList<bool>({true}));
+    QCOMPARE(receiver.images.size(), 0);
+
+    // A host text that is no address is not looked up; it is logged once.
+    Receiver named;
+    auto byName = makeClient(Operation, signalAt(QStringLiteral("localhost"), 1, 0), &named);
+    QTRY_VERIFY(logged(QStringLiteral("预览节点地址无效")));
+}
+
+void TestPictureClients::framesNobodyShowsAreNotDecoded()
+{
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    SimFault filler;
+    filler.command = SimPreviewNode::FrameRequest;
+    filler.bodySize = 300; // no JPEG: decoding it would be logged
+    filler.times = -1;
+    node->script(filler);
+    auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 2);
+    QVERIFY(!logged(QStringLiteral("无法解码")));
+
+    Receiver receiver;
+    connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
+    QTRY_VERIFY(logged(QStringLiteral("无法解码")));
+    QTRY_VERIFY(receiver.nullCount() >= 1);
+    QCOMPARE(receiver.nullCount(), receiver.images.size());
+}
+
+void TestPictureClients::unshownClientKeepsItsNewestFrame()
+{
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->holdFrame(7);
+    auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
+    client->setFps(25);
+    // Nothing shows it, yet it keeps the rate it was given.
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 2);
+    node->clearRequests();
+    QTest::qWait(500);
+    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
+
+    // A tile that comes later gets frame 7 at once although the node has
+    // nothing newer, and the client keeps the full rate.
+    Receiver receiver;
+    QElapsedTimer timer;
+    timer.start();
+    connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
+    QTRY_COMPARE(receiver.pictureCount(), 1);
+    QVERIFY2(timer.elapsed() < 700, qPrintable(QString::number(timer.elapsed())));
+    node->clearRequests();
+    QTest::qWait(500);
+    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
+    QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
+}
+
+void TestPictureClients::promptDestruction_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("node"); // what the node does
+    for (int kind : {int(Operation), int(InputPage)}) {
+        const QString name = kind == Operation ? QStringLiteral("operation") : QStringLiteral("input page");
+        QTest::newRow(qPrintable(name + ", unreachable")) << kind << QStringLiteral("unreachable");
+        QTest::newRow(qPrintable(name + ", silent")) << kind << QStringLiteral("silent");
+        QTest::newRow(qPrintable(name + ", trickling")) << kind << QStringLiteral("trickling");
+        QTest::newRow(qPrintable(name + ", refusing")) << kind << QStringLiteral("refusing");
+    }
+}
+
+void TestPictureClients::promptDestruction()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, node);
+    QString host = SimAddress::nodeText(253);
+    SimPreviewNode* sim = nullptr;
+    if (node != QStringLiteral("unreachable")) {
+        sim = startNode();
+        QVERIFY(sim);
+        host = sim->address().toString();
+        if (node == QStringLiteral("silent")) {
+            sim->script(SimFault::silence(SimPreviewNode::FrameRequest, -1));
+        } else if (node == QStringLiteral("trickling")) {
+            sim->script(trickle(2000));
+        } else {
+            sim->setAccepting(false);
+        }
+    }
+    Receiver receiver;
+    auto client = makeClient(Kind(kind), signalAt(host, 1, 0), &receiver);
+    // Into the wait, the pause or the body.
+    if (sim && node != QStringLiteral("refusing"))
+        QTRY_VERIFY(sim->requestCount(SimPreviewNode::FrameRequest) >= 1);
+    QTest::qWait(350);
+    QElapsedTimer timer;
+    timer.start();
+    client.reset();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestPictureClients::jpgClient()
+{
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    SIGNAL_RESOURCE sig = signalAt(node->address().toString(), 3, 2);
+    CGetJpg jpg;
+    QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
+    node->holdFrame(5);
+    QByteArray body;
+    QCOMPARE(jpg.GetImage(body), 1);
+    QCOMPARE(QImage::fromData(body, "JPEG").size(), QSize(480, 270));
+    QCOMPARE(jpg.GetImage(body), 0); // nothing newer than 5
+    QCOMPARE(SimPreviewNode::requestedFrameId(node->requests(SimPreviewNode::FrameRequest).last().frame), 5);
+
+    // No answer within the wait is "no frame" for this client.
+    node->script(SimFault::silence(SimPreviewNode::FrameRequest));
+    QCOMPARE(jpg.GetImage(body), 0);
+    QVERIFY(jpg.isLinked());
+
+    // A length over 4 MiB closes the link.
+    QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
+    SimFault over;
+    over.command = SimPreviewNode::FrameRequest;
+    over.lengthField = 4194305;
+    node->script(over);
+    QCOMPARE(jpg.GetImage(body), -1);
+    QVERIFY(!jpg.isLinked());
+    QCOMPARE(jpg.GetImage(body), -1);
+
+    SIGNAL_RESOURCE nowhere = signalAt(SimAddress::nodeText(254), 1, 0);
+    QVERIFY(!jpg.setLinkHost(nowhere.cmd, nowhere.signalType));
+    QVERIFY(logged(QStringLiteral("连接服务器失败！")));
+}
+
+void TestPictureClients::jpgThreadKeepsTheNewestFrame()
+{
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    SIGNAL_RESOURCE sig = signalAt(node->address().toString(), 1, 0);
+    auto jpg = std::make_unique<CGetJpg1>(sig.cmd, sig.signalType);
+    jpg->startPaused(10);
+    QTest::qWait(200);
+    QCOMPARE(node->connectionCount(), 0); // paused from the start
+    QByteArray frame;
+    QVERIFY(!jpg->takeFrame(frame));
+
+    jpg->resume();
+    QTRY_VERIFY(node->framesServed() >= CGetJpg1::MaxQueued + 3);
+    jpg->pause();
+    QTest::qWait(100);
+    const int served = node->framesServed();
+    QVERIFY(jpg->takeFrame(frame));
+    QCOMPARE(QImage::fromData(frame, "JPEG").size(), QSize(480, 270));
+    QVERIFY(!jpg->takeFrame(frame)); // the older ones went with it
+    QTest::qWait(100);
+    QCOMPARE(node->framesServed(), served);
+
+    jpg->resume();
+    QTRY_VERIFY(node->framesServed() > served);
+    QElapsedTimer timer;
+    timer.start();
+    jpg.reset();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestPictureClients)
+#include "tst_pictureclients.moc"
