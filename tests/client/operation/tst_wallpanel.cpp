@@ -805,6 +805,15 @@ void TestWallPanel::notificationsOfAnotherClient()
     QCOMPARE(view(3)->m_name, m_signals.at(1)->name);
     QCOMPARE(view(3)->geometry(), QRect(0, 150, 200, 150));
 
+    // A source this panel does not know leaves the title empty.
+    const std::unique_ptr<SIGNAL_RESOURCE> stranger(signal(QStringLiteral("别处的信号"), 1));
+    tagWININFO foreign = windowInfo(stranger.get(), {1920, 1080, 960, 540});
+    QVERIFY(them->WinOpen(&foreign));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{4, 3, 2, 1}));
+    QVERIFY(view(4)->m_name.isEmpty());
+    QVERIFY(them->WinClose(4));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
+
     // A move raises and selects the window.
     tagWINPOSITION r{960, 540, 960, 540};
     QVERIFY(them->WinMove(1, r));
