@@ -1,0 +1,205 @@
+#pragma once
+
+#include "clientlib.h"
+#include "operation/cvirwnd.h"
+#include "operation/window_desc.h"
+#include "shell/globaldef.h"
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+class CCtrlclt;
+class CGetImage;
+class QMenu;
+class QTimer;
+
+// One display wall or seat on the operation screen: its units drawn as a
+// grid of rectangles, each unit divided into N x N grid cells, and one
+// window view per window open on the wall's master-control node. Mouse,
+// context menu and drops become window commands to that node; the panel
+// changes its views only once the node has accepted, and follows the
+// node's notifications of changes made by anyone.
+class WallPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct UnitCell
+    {
+        qint32 index = 0; // col + row * cols
+        qint32 row = 0;
+        qint32 col = 0;
+        QRECT panelRect;
+        QRECT wallRect;
+    };
+
+    struct GridCell
+    {
+        QRECT panelRect;
+        QRECT wallRect;
+    };
+
+    static constexpr quint16 kControlPort = 8209;
+
+    explicit WallPanel(QWidget* parent = nullptr);
+    ~WallPanel() override;
+
+    // The page's user record, signal list and picture clients; the page
+    // keeps owning them and refills the two vectors in place.
+    void setContext(ClientLib::USER_RESOURE** user, QVector<ClientLib::SIGNAL_RESOURCE*>* signalList,
+                    QVector<CGetImage*>** previewClients);
+    // Shows the page's copy of a wall and connects to its master node.
+    void setWall(ClientLib::WALL_RESOURCE** wall);
+    void disconnectWall();
+
+    // Geometry.
+    void layoutCells();
+    void wallToPanel(const ClientLib::tagWINPOSITION& wall, QRECT& panel) const;
+    void panelToWall(const QRECT& panel, ClientLib::tagWINPOSITION& wall) const;
+    // Forward: the first cell holding p (edges left and top inclusive).
+    // Reverse: the last cell holding p with the right and bottom edges
+    // inclusive, for a window's bottom-right pixel.
+    bool unitCellAt(QPoint p, QRECT& wallRect, bool reverse) const;
+    bool gridCellAt(QPoint p, QRECT& wallRect, bool reverse) const;
+    bool windowAt(QPoint p, CVirWnd*& view) const;
+    void relayoutWindows();
+
+    // Scene modes: the windows, top-most first.
+    void windowDescriptions(QVector<WINDOW_DESC>& rows) const;
+    bool windowSnapshot(QVector<ClientLib::MODE_WININFO>& windows) const;
+    QVector<ClientLib::MODE_WININFO> snapshotOf(const QList<int>& winIds) const;
+    bool closeAllWindows();
+    bool openWindow(ClientLib::tagWININFO* info);
+
+    // Window commands of drops and of the size entries.
+    bool setSubUnitSize(const ClientLib::tagWINPOSITION& current, int div);
+    void openAt(const ClientLib::SIGNAL_RESOURCE* signal, QPoint p);
+    void dropOnWindow(CVirWnd* view, const ClientLib::SIGNAL_RESOURCE* signal);
+
+    // Read-only views for the operation page and for checks.
+    const ClientLib::WALL_RESOURCE* wall() const { return m_wall; }
+    bool isConnected() const { return m_connected; }
+    float cellWidth() const { return m_cellWidth; }
+    float cellHeight() const { return m_cellHeight; }
+    quint32 gridCount() const { return m_gridRows; }
+    const QVector<UnitCell>& unitCells() const { return *m_unitCells; }
+    const QVector<GridCell>& gridCells() const { return *m_gridCells; }
+    const QVector<CVirWnd*>& windows() const { return *m_windows; }
+    CVirWnd* selected() const { return m_selected; }
+    QMenu* contextMenu() const { return m_menu; }
+    QTimer* timer() const { return m_timer; }
+
+    // Timer intervals; tests may shorten them through
+    // VELMORANT_TEST_WALL_KEEPALIVE_MS and VELMORANT_TEST_WALL_RECONNECT_MS.
+    static int keepAliveMs();
+    static int reconnectMs();
+
+public Q_SLOTS:
+    void timerTimeout();
+    void contextMenuRequest(const QPoint& pos);
+    void clickWindowLayert();
+    void clickWindowLayerb();
+    void clickWindowRefresh();
+    void clickWallGrid(int lineCount);
+    void activeWindow(uint win_id);
+    void moveWindow(uint win_id, QRECT pos);
+    void closeWindow(uint win_id);
+    void dclickWindow(CVirWnd* pWin, int button);
+    void clickWindowClose();
+    void clickWindowCloseall();
+    void clickWindowTopAlign();
+    void clickWindowBotAlign();
+    void clickWindowLeftAlign();
+    void clickWindowRightAlign();
+    void clickWindowMax();
+    void clickWindowSize1();
+    void clickWindowSize2();
+    void clickWindowSize3();
+    void clickWindowSize4();
+    void masterNotify(int msg, char* pMsg);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // While a view's own signal is being handled, views removed meanwhile
+    // (from a notification or keep-alive reached through a box's event
+    // loop) are only hidden; they are freed once that handler has returned.
+    class ViewHandlerScope
+    {
+    public:
+        explicit ViewHandlerScope(WallPanel* panel);
+        ~ViewHandlerScope();
+
+    private:
+        QPointer<WallPanel> m_panel;
+    };
+
+    void buildContextMenu();
+    void setGridCount(quint32 count);
+    qint64 wallWidth() const;
+    qint64 wallHeight() const;
+
+    // Window list.
+    void connectAndEnumerate();
+    bool reconnect();
+    // Views for the node's list, created from the last record to the first
+    // so that the first listed window ends up in front; frees the records.
+    void loadWindows(QVector<ClientLib::tagWININFO*>& list);
+    // The master node's address, empty when the wall has none.
+    QString masterHost() const;
+    void createWindow(ClientLib::tagWININFO* info);
+    void removeWindow(uint winId);
+    void clearWindows();
+    void discardView(CVirWnd* view);
+    void raiseOrLower(uint winId, int top);
+    void applyMoved(uint winId, const ClientLib::tagWINPOSITION& rect);
+    void changeSource(const ClientLib::tagCHANGEWININFO& change);
+    void sourceName(const QUuid& signalId, QString& name) const;
+    CVirWnd* findWindow(uint winId) const;
+    CGetImage* pictureClient(const QUuid& signalId) const;
+    const ClientLib::SIGNAL_RESOURCE* findSignal(const QUuid& id) const;
+    static ClientLib::MODE_WININFO modeWindow(const CVirWnd* view);
+
+    // Commands.
+    void sendMove(uint winId, ClientLib::tagWINPOSITION rect);
+    // A panel rectangle scaled to the wall, kept on it by its position and
+    // sent as a move.
+    void movePanelRect(uint winId, const QRECT& pos);
+    // The grid cell under a corner of the selected window: its top-left
+    // pixel, or its bottom-right one searched in reverse.
+    bool selectedCornerCell(bool bottomRight, QRECT& cell) const;
+    void alignSelected(bool bottomRight, bool vertical);
+    void failureBox(const QString& text = QString()) const;
+
+    ClientLib::USER_RESOURE* m_user = nullptr;
+    QVector<ClientLib::SIGNAL_RESOURCE*>* m_signals = nullptr;
+    ClientLib::WALL_RESOURCE* m_wall = nullptr;
+    QMenu* m_menu = nullptr;
+    float m_cellWidth = 0;
+    float m_cellHeight = 0;
+    quint32 m_gridRows = 0;
+    quint32 m_gridCols = 0;
+    QVector<UnitCell>* m_unitCells = nullptr;
+    QVector<GridCell>* m_gridCells = nullptr;
+    QVector<CVirWnd*>* m_windows = nullptr;
+    // Cleared by itself should the view go while a box is open.
+    QPointer<CVirWnd> m_selected;
+    CCtrlclt* m_ctrl = nullptr;
+    bool m_connected = false;
+    QTimer* m_timer = nullptr;
+    QVector<CGetImage*>* m_previewClients = nullptr;
+    bool m_layoutPending = false;
+
+    int m_viewHandlerDepth = 0;
+    QList<QPointer<CVirWnd>> m_retiredViews;
+};

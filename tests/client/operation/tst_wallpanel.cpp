@@ -1,0 +1,1156 @@
+// The wall panel against a simulated wall controller: the window list on
+// connect, every command's request and the panel changing only once the
+// controller accepts, notifications of another operator's changes, loss of
+// the connection and reconnection, expand and restore by double-click,
+// drops of signals, the context menu, the scene-mode lists, and views that
+// disappear while a box is open in one of their own handlers.
+
+#include "cctrlclt.h"
+#include "operation/cgetimage.h"
+#include "operation/cvirwnd.h"
+#include "operation/imagemetatype.h"
+#include "operation/wallpanel.h"
+
+#include "messageboxrecorder.h"
+#include "simaddress.h"
+#include "simbytes.h"
+#include "simthread.h"
+#include "simwallcontroller.h"
+#include "wallpaneltestsupport.h"
+#include "widgettest.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+using namespace ClientLib;
+using namespace WallPanelTest;
+
+namespace {
+
+constexpr int kKeepAliveMs = 150;
+constexpr int kReconnectMs = 400;
+
+struct Rect
+{
+    qint32 x = 0;
+    qint32 y = 0;
+    quint32 w = 0;
+    quint32 h = 0;
+    bool operator==(const Rect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+
+char* toString(const Rect& r)
+{
+    return QTest::toString(QStringLiteral("(%1, %2, %3, %4)").arg(r.x).arg(r.y).arg(r.w).arg(r.h));
+}
+
+Rect rectOf(const tagWINPOSITION& p)
+{
+    return Rect{p.x, p.y, p.w, p.h};
+}
+
+QByteArray le32(quint32 v)
+{
+    return SimBytes::le32(v);
+}
+
+QByteArray movePayload(quint32 id, const Rect& r)
+{
+    QByteArray out = le32(id);
+    SimBytes::putI32(out, r.x);
+    SimBytes::putI32(out, r.y);
+    SimBytes::putU32(out, r.w);
+    SimBytes::putU32(out, r.h);
+    return out;
+}
+
+QByteArray payloadOf(const SimRequest& request)
+{
+    return request.frame.mid(12);
+}
+
+// A tagWININFO filled field by field, for the notifications of another client.
+tagWININFO windowInfo(const SIGNAL_RESOURCE* s, const Rect& r)
+{
+    tagWININFO info;
+    info.signalType = s->signalType;
+    info.rect = tagWINPOSITION{r.x, r.y, r.w, r.h};
+    info.signalId = s->id;
+    std::memcpy(info.cmd, s->cmd, sizeof(info.cmd));
+    return info;
+}
+
+// The boxes go to the recorder; `during` runs while a box is "open", as
+// events would while a real box runs its own loop.
+class NestedBoxes : public MessageBoxRecorder
+{
+public:
+    std::function<void()> during;
+
+protected:
+    int execBox(const Box& box) override
+    {
+        if (during) {
+            auto run = std::move(during);
+            during = nullptr;
+            run();
+        }
+        return MessageBoxRecorder::execBox(box);
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Rect)
+
+class TestWallPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void windowListOnConnect();
+    void connectFailures_data();
+    void connectFailures();
+    void commands_data();
+    void commands();
+    void mouseMovesAreKeptOnTheWall_data();
+    void mouseMovesAreKeptOnTheWall();
+    void unchangedGeometrySendsNothing();
+    void subUnitSizes_data();
+    void subUnitSizes();
+    void closeAllWithoutWindows();
+    void commandsWithoutSelectionDoNothing();
+    void rightClickOnEmptyPlaceKeepsTheSelection();
+    void pressingAViewSelectsIt();
+    void doubleClickExpandsAndRestores_data();
+    void doubleClickExpandsAndRestores();
+    void dropOpensThenChangesSource();
+    void refusedDrops_data();
+    void refusedDrops();
+    void notificationsOfAnotherClient();
+    void notificationsThatChangeNothing();
+    void picturesFollowTheSource();
+    void lostConnectionIsRebuilt();
+    void hidingStopsTheTimer();
+    void viewsOutliveBoxesInTheirHandlers_data();
+    void viewsOutliveBoxesInTheirHandlers();
+    void menuEntries();
+    void sceneModeLists();
+    void sceneModeOpenAndCloseAll();
+
+private:
+    // A panel of `size` on a wall of 2 x 2 units (or as given), connected.
+    void showWall(QSize size, quint16 unitWidth = 1920, quint16 unitHeight = 1080, bool visible = true);
+    void setWindows(const QList<QPair<quint32, Rect>>& windows, const SIGNAL_RESOURCE* s = nullptr);
+    QByteArray record(quint32 id, const Rect& r, const SIGNAL_RESOURCE* s) const;
+    CVirWnd* view(quint32 id) const;
+    QList<quint32> viewIds() const;
+    QList<QByteArray> payloads(quint32 command) const;
+    void select(quint32 id);
+    QAction* menuAction(const QStringList& path) const;
+    void doubleClick(CVirWnd* v);
+    void drop(const QString& text, QPoint at);
+    QStringList boxTexts() const;
+    // Another operator's client of the same controller.
+    CCtrlclt* other();
+
+    SimThread* m_thread = nullptr;
+    SimWallController* m_controller = nullptr;
+    NestedBoxes* m_boxes = nullptr;
+    Host* m_host = nullptr;
+    WallPanel* m_panel = nullptr;
+    std::unique_ptr<WALL_RESOURCE> m_wall;
+    USER_RESOURE m_userRecord;
+    USER_RESOURE* m_user = &m_userRecord;
+    QVector<SIGNAL_RESOURCE*> m_signals;
+    QVector<CGetImage*> m_clientList;
+    QVector<CGetImage*>* m_clients = &m_clientList;
+    CCtrlclt* m_other = nullptr;
+};
+
+void TestWallPanel::initTestCase()
+{
+    registerImageReferenceType();
+    qputenv("VELMORANT_TEST_WALL_KEEPALIVE_MS", QByteArray::number(kKeepAliveMs));
+    qputenv("VELMORANT_TEST_WALL_RECONNECT_MS", QByteArray::number(kReconnectMs));
+    m_thread = new SimThread;
+    m_controller = m_thread->create<SimWallController>();
+    QVERIFY(m_controller->listen(SimAddress::node(1), SimWallController::kPort));
+    m_userRecord.id = QUuid::createUuid();
+    m_userRecord.name = QStringLiteral("admin");
+    m_signals << signal(QStringLiteral("主席台电脑"), 1, QStringLiteral("127.0.0.41"), 0)
+              << signal(QStringLiteral("大厅摄像机"), 2, QStringLiteral("127.0.0.42"), 1)
+              << signal(QStringLiteral("广播音频"), 6);
+}
+
+void TestWallPanel::init()
+{
+    m_controller->clearFaults();
+    m_controller->clearRequests();
+    m_controller->setWindows({});
+    m_controller->setAccepting(true);
+    m_boxes = new NestedBoxes;
+}
+
+void TestWallPanel::cleanup()
+{
+    delete m_other;
+    m_other = nullptr;
+    m_clientList.clear();
+    delete m_host;
+    m_host = nullptr;
+    m_panel = nullptr;
+    m_wall.reset();
+    delete m_boxes;
+    m_boxes = nullptr;
+    QTRY_COMPARE(m_controller->connectionCount(), 0);
+}
+
+void TestWallPanel::cleanupTestCase()
+{
+    qDeleteAll(m_signals);
+    m_controller->shutdown();
+    delete m_thread;
+}
+
+QByteArray TestWallPanel::record(quint32 id, const Rect& r, const SIGNAL_RESOURCE* s) const
+{
+    if (!s)
+        s = m_signals.at(int(id % 2));
+    SimWallController::Window w;
+    w.signalType = s->signalType;
+    w.winId = id;
+    w.x = r.x;
+    w.y = r.y;
+    w.w = r.w;
+    w.h = r.h;
+    w.userId = m_userRecord.id;
+    w.signalId = s->id;
+    w.cmd = QByteArray(reinterpret_cast<const char*>(s->cmd), int(sizeof(s->cmd)));
+    return SimWallController::record(w);
+}
+
+void TestWallPanel::setWindows(const QList<QPair<quint32, Rect>>& windows, const SIGNAL_RESOURCE* s)
+{
+    QList<QByteArray> records;
+    for (const auto& w : windows)
+        records.append(record(w.first, w.second, s));
+    m_controller->setWindows(records);
+}
+
+void TestWallPanel::showWall(QSize size, quint16 unitWidth, quint16 unitHeight, bool visible)
+{
+    m_host = new Host(size);
+    m_panel = m_host->panel;
+    m_panel->setContext(&m_user, &m_signals, &m_clients);
+    m_panel->setAcceptDrops(true); // as the operation page's form sets it
+    m_wall = wall(2, 2, unitWidth, unitHeight, SimAddress::nodeText(1));
+    if (visible) {
+        m_host->host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_host->host));
+    }
+    WALL_RESOURCE* w = m_wall.get();
+    m_panel->setWall(&w);
+    QVERIFY(m_panel->isConnected());
+    QTRY_COMPARE(m_controller->subscriberCount(), 1);
+}
+
+CVirWnd* TestWallPanel::view(quint32 id) const
+{
+    for (CVirWnd* v : m_panel->windows())
+        if (v->m_info->winId == id)
+            return v;
+    return nullptr;
+}
+
+QList<quint32> TestWallPanel::viewIds() const
+{
+    QList<quint32> ids;
+    for (CVirWnd* v : m_panel->windows())
+        ids.append(v->m_info->winId);
+    return ids;
+}
+
+QList<QByteArray> TestWallPanel::payloads(quint32 command) const
+{
+    QList<QByteArray> out;
+    for (const SimRequest& r : m_controller->requests(command))
+        out.append(payloadOf(r));
+    return out;
+}
+
+void TestWallPanel::select(quint32 id)
+{
+    CVirWnd* v = view(id);
+    QVERIFY(v);
+    QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(v->width() / 2, v->height() / 2));
+    QCOMPARE(m_panel->selected(), v);
+}
+
+QAction* TestWallPanel::menuAction(const QStringList& path) const
+{
+    QMenu* menu = m_panel->contextMenu();
+    for (int i = 0; i < path.size(); ++i) {
+        QAction* found = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == path.at(i))
+                found = a;
+        if (!found)
+            return nullptr;
+        if (i + 1 == path.size())
+            return found;
+        menu = found->menu();
+        if (!menu)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void TestWallPanel::doubleClick(CVirWnd* v)
+{
+    // What a real double-click delivers: press, release, double-click, release.
+    const QPoint at(v->width() / 2, v->height() / 2);
+    QPointer<CVirWnd> guard(v);
+    QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(v, Qt::LeftButton, Qt::NoModifier, at);
+    if (guard)
+        QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TestWallPanel::drop(const QString& text, QPoint at)
+{
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_panel, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent event(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_panel, &event);
+}
+
+QStringList TestWallPanel::boxTexts() const
+{
+    QStringList texts;
+    for (const MessageBoxes::Box& box : m_boxes->boxes) {
+        if (box.title != QStringLiteral("提示")
+            || MessageBoxRecorder::buttonTexts(box) != QStringList{QStringLiteral("是(Y)")})
+            texts << QStringLiteral("unexpected box ") + box.title;
+        texts << box.text;
+    }
+    return texts;
+}
+
+CCtrlclt* TestWallPanel::other()
+{
+    if (!m_other) {
+        m_other = new CCtrlclt;
+        if (!m_other->connectTcpServer(SimAddress::nodeText(1), SimWallController::kPort))
+            qWarning("the other client did not connect");
+    }
+    return m_other;
+}
+
+// ------------------------------------------------------------------ list
+
+void TestWallPanel::windowListOnConnect()
+{
+    setWindows({{3, {1920, 0, 1920, 1080}}, {2, {0, 1080, 960, 540}}, {1, {100, 100, 1000, 300}}});
+    showWall(QSize(401, 301));
+    QCOMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
+    QVERIFY(!m_panel->selected());
+    // The first listed window was created last and lies on top.
+    const QList<CVirWnd*> stacked = m_host->panel->findChildren<CVirWnd*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(stacked.last(), view(3));
+    QCOMPARE(stacked.first(), view(1));
+    // Panel geometry at 9.6 by 7.2 wall pixels per panel pixel; titles from the signals.
+    QCOMPARE(view(3)->geometry(), QRect(200, 0, 200, 150));
+    QCOMPARE(view(1)->geometry(), QRect(10, 14, 104, 42));
+    QCOMPARE(view(1)->m_name, m_signals.at(1)->name);
+    QCOMPARE(view(2)->m_name, m_signals.at(0)->name);
+    QVERIFY(view(1)->isVisible());
+    QCOMPARE(m_controller->requestCount(SimWallController::WinEnum), 1);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestWallPanel::connectFailures_data()
+{
+    QTest::addColumn<bool>("withMaster");
+    QTest::addColumn<bool>("listRefused");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("no master node") << false << false << QStringList{QStringLiteral("操作失败！")};
+    QTest::newRow("list refused") << true << true << QStringList();
+}
+
+void TestWallPanel::connectFailures()
+{
+    QFETCH(bool, withMaster);
+    QFETCH(bool, listRefused);
+    QFETCH(QStringList, boxes);
+
+    setWindows({{1, {0, 0, 960, 540}}});
+    if (listRefused)
+        m_controller->script(SimFault::failWith(SimWallController::WinEnum, 1, false));
+    m_host = new Host(QSize(401, 301));
+    m_panel = m_host->panel;
+    m_panel->setContext(&m_user, &m_signals, &m_clients);
+    m_wall = wall(2, 2, 1920, 1080, withMaster ? SimAddress::nodeText(1) : QString());
+    WALL_RESOURCE* w = m_wall.get();
+    m_panel->setWall(&w);
+    QVERIFY(!m_panel->isConnected());
+    QVERIFY(m_panel->windows().isEmpty());
+    QCOMPARE(boxTexts(), boxes);
+    QVERIFY(m_panel->timer()->isActive());
+    // The same wall again does nothing at all.
+    m_panel->setWall(&w);
+    QCOMPARE(m_boxes->boxes.size(), boxes.size());
+    if (withMaster) {
+        // The retries are silent and reach the list once it is given.
+        QTRY_VERIFY(m_panel->isConnected());
+        QCOMPARE(viewIds(), QList<quint32>{1});
+        QCOMPARE(m_panel->selected(), view(1));
+    }
+    QCOMPARE(m_boxes->boxes.size(), boxes.size());
+}
+
+// -------------------------------------------------------------- commands
+
+void TestWallPanel::commands_data()
+{
+    QTest::addColumn<quint32>("selectId");
+    QTest::addColumn<QStringList>("menuPath");
+    QTest::addColumn<quint32>("command");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QList<quint32>>("idsAfter");
+
+    // Wall 3840 x 2160 on a panel of 401 x 301 with 2 x 2 grid cells per unit;
+    // windows 3 (top), 2, 1 as set up in commands().
+    const QList<quint32> order{3, 2, 1};
+    struct Row {
+        const char* name;
+        quint32 select;
+        QStringList path;
+        quint32 command;
+        QByteArray payload;
+        QList<quint32> ids;
+    };
+    const QList<Row> rows = {
+        {"close selected", 2, {"关闭选中"}, 162, le32(2), {3, 1}},
+        {"close all", 2, {"关闭所有"}, 163, QByteArray(), {}},
+        {"layer top", 1, {"窗口层级", "置顶"}, 165, le32(1) + le32(1), {1, 3, 2}},
+        {"layer bottom", 3, {"窗口层级", "置底"}, 165, le32(3) + le32(0), {2, 1, 3}},
+        {"whole wall", 1, {"大小", "全墙"}, 164, movePayload(1, {0, 0, 3840, 2160}), {1, 3, 2}},
+        {"one unit", 2, {"大小", "1个单元"}, 164, movePayload(2, {0, 1080, 1920, 1080}), {2, 3, 1}},
+        {"quarter unit", 1, {"大小", "1/4个单元"}, 164, movePayload(1, {700, 300, 960, 540}), {1, 3, 2}},
+        {"ninth unit", 1, {"大小", "1/9个单元"}, 164, movePayload(1, {700, 300, 640, 360}), {1, 3, 2}},
+        {"sixteenth unit", 1, {"大小", "1/16个单元"}, 164, movePayload(1, {700, 300, 480, 270}), {1, 3, 2}},
+        {"quarter unit kept on the wall", 3, {"大小", "1/4个单元"}, 164,
+         movePayload(3, {2880, 1620, 960, 540}), {3, 2, 1}},
+        // Aligned rectangles pass through the panel scale like a mouse move.
+        {"align top", 1, {"对齐", "上"}, 164, movePayload(1, {701, 0, 998, 598}), {1, 3, 2}},
+        {"align bottom", 1, {"对齐", "下"}, 164, movePayload(1, {701, 482, 998, 598}), {1, 3, 2}},
+        {"align left", 1, {"对齐", "左"}, 164, movePayload(1, {0, 302, 998, 598}), {1, 3, 2}},
+        {"align right", 1, {"对齐", "右"}, 164, movePayload(1, {922, 302, 998, 598}), {1, 3, 2}},
+    };
+    for (const Row& r : rows) {
+        QStringList path;
+        for (const QString& p : r.path)
+            path << p;
+        QTest::addRow("%s accepted", r.name) << r.select << path << r.command << r.payload << r.ids;
+        // A refusal changes nothing on the panel.
+        QTest::addRow("%s refused", r.name) << r.select << path << r.command << r.payload << order;
+    }
+}
+
+void TestWallPanel::commands()
+{
+    QFETCH(quint32, selectId);
+    QFETCH(QStringList, menuPath);
+    QFETCH(quint32, command);
+    QFETCH(QByteArray, payload);
+    QFETCH(QList<quint32>, idsAfter);
+    const bool refused = QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("refused"));
+
+    setWindows({{3, {3000, 1800, 800, 300}}, {2, {100, 1200, 500, 300}}, {1, {700, 300, 1000, 600}}});
+    showWall(QSize(401, 301));
+    m_panel->clickWallGrid(2);
+    select(selectId);
+    const QMap<quint32, QRect> before{{1, view(1)->geometry()}, {2, view(2)->geometry()}, {3, view(3)->geometry()}};
+    if (refused)
+        m_controller->script(SimFault::failWith(command, 1, false));
+
+    QAction* action = menuAction(menuPath);
+    QVERIFY(action);
+    action->trigger();
+
+    QCOMPARE(payloads(command), QList<QByteArray>{payload});
+    QCOMPARE(viewIds(), idsAfter);
+    if (refused) {
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("操作失败！")});
+        for (quint32 id : idsAfter)
+            QCOMPARE(view(id)->geometry(), before.value(id));
+        return;
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    if (command == SimWallController::WinMove) {
+        // The view takes the rectangle sent, comes to the top and is selected.
+        const quint32 id = idsAfter.first();
+        bool ok = false;
+        const Rect sent{qint32(SimBytes::u32(payload, 4, &ok)), qint32(SimBytes::u32(payload, 8)),
+                        SimBytes::u32(payload, 12), SimBytes::u32(payload, 16)};
+        QCOMPARE(rectOf(view(id)->m_info->rect), sent);
+        QRECT image;
+        m_panel->wallToPanel(view(id)->m_info->rect, image);
+        QCOMPARE(view(id)->geometry(), QRect(image.x, image.y, image.w, image.h));
+        QCOMPARE(m_panel->selected(), view(id));
+    }
+    // The controller's own notice of the change finds the panel in that state.
+    QTest::qWait(50);
+    QCOMPARE(viewIds(), idsAfter);
+    if (command != SimWallController::WinMove)
+        QCOMPARE(m_controller->windowIds(), idsAfter);
+}
+
+void TestWallPanel::mouseMovesAreKeptOnTheWall_data()
+{
+    QTest::addColumn<Rect>("reported");
+    QTest::addColumn<Rect>("sent");
+    // One wall pixel per panel pixel.
+    QTest::newRow("past the right edge") << Rect{3000, 100, 1920, 1080} << Rect{1920, 100, 1920, 1080};
+    QTest::newRow("before the top-left") << Rect{-50, -20, 800, 600} << Rect{0, 0, 800, 600};
+    QTest::newRow("wider than the wall") << Rect{100, 0, 5000, 600} << Rect{0, 0, 5000, 600};
+    QTest::newRow("past the bottom") << Rect{10, 2000, 400, 300} << Rect{10, 1860, 400, 300};
+}
+
+void TestWallPanel::mouseMovesAreKeptOnTheWall()
+{
+    QFETCH(Rect, reported);
+    QFETCH(Rect, sent);
+
+    setWindows({{1, {700, 300, 1000, 600}}});
+    showWall(QSize(3841, 2161), 1920, 1080, false);
+    QCOMPARE(m_panel->cellWidth(), 1920.f);
+    m_panel->moveWindow(1, QRECT(reported.x, reported.y, int(reported.w), int(reported.h)));
+    QCOMPARE(payloads(SimWallController::WinMove), QList<QByteArray>{movePayload(1, sent)});
+    QCOMPARE(rectOf(view(1)->m_info->rect), sent);
+
+    // Refused: the view stays where the operator left it.
+    m_controller->script(SimFault::failWith(SimWallController::WinMove, 1, false));
+    view(1)->move(5, 5);
+    m_panel->moveWindow(1, QRECT(5, 5, 100, 100));
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("操作失败！")});
+    QCOMPARE(view(1)->pos(), QPoint(5, 5));
+    QCOMPARE(rectOf(view(1)->m_info->rect), sent);
+}
+
+void TestWallPanel::unchangedGeometrySendsNothing()
+{
+    // With 9.6 wall pixels per panel pixel, x 640 shows as 67, which reads back as 643.
+    setWindows({{1, {640, 360, 640, 360}}});
+    showWall(QSize(401, 301));
+    const QRect shown = view(1)->geometry();
+    m_panel->moveWindow(1, QRECT(shown.x(), shown.y(), shown.width(), shown.height()));
+    QVERIFY(payloads(SimWallController::WinMove).isEmpty());
+    QCOMPARE(rectOf(view(1)->m_info->rect), (Rect{640, 360, 640, 360}));
+    // One pixel further is a move.
+    m_panel->moveWindow(1, QRECT(shown.x() + 1, shown.y(), shown.width(), shown.height()));
+    QCOMPARE(payloads(SimWallController::WinMove).size(), 1);
+}
+
+void TestWallPanel::subUnitSizes_data()
+{
+    QTest::addColumn<int>("unitWidth");
+    QTest::addColumn<int>("unitHeight");
+    QTest::addColumn<int>("div");
+    QTest::addColumn<Rect>("window");
+    QTest::addColumn<Rect>("sent");
+    QTest::newRow("1/9 of 1920 x 1080") << 1920 << 1080 << 3 << Rect{700, 300, 100, 100} << Rect{700, 300, 640, 360};
+    QTest::newRow("1/16 of 1920 x 1080") << 1920 << 1080 << 4 << Rect{700, 300, 100, 100} << Rect{700, 300, 480, 270};
+    QTest::newRow("1/9 of 1366 x 768") << 1366 << 768 << 3 << Rect{10, 20, 100, 100} << Rect{10, 20, 455, 256};
+    QTest::newRow("kept inside on the right") << 1920 << 1080 << 2 << Rect{3500, 0, 100, 100} << Rect{2880, 0, 960, 540};
+    QTest::newRow("kept inside at the bottom") << 1920 << 1080 << 4 << Rect{0, 2100, 50, 50} << Rect{0, 1890, 480, 270};
+    QTest::newRow("kept inside from the left") << 1920 << 1080 << 3 << Rect{-300, -10, 900, 90} << Rect{0, 0, 640, 360};
+}
+
+void TestWallPanel::subUnitSizes()
+{
+    QFETCH(int, unitWidth);
+    QFETCH(int, unitHeight);
+    QFETCH(int, div);
+    QFETCH(Rect, window);
+    QFETCH(Rect, sent);
+
+    setWindows({{1, window}});
+    showWall(QSize(401, 301), quint16(unitWidth), quint16(unitHeight));
+    select(1);
+    tagWINPOSITION current = view(1)->m_info->rect;
+    QVERIFY(m_panel->setSubUnitSize(current, div));
+    QCOMPARE(payloads(SimWallController::WinMove), QList<QByteArray>{movePayload(1, sent)});
+    QCOMPARE(rectOf(view(1)->m_info->rect), sent);
+}
+
+void TestWallPanel::closeAllWithoutWindows()
+{
+    showWall(QSize(401, 301));
+    m_panel->clickWindowCloseall();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(m_controller->requestCount(SimWallController::WinCloseAll), 0);
+    m_panel->disconnectWall();
+    m_panel->clickWindowCloseall();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("操作失败！")});
+    QCOMPARE(m_controller->requestCount(SimWallController::WinCloseAll), 0);
+}
+
+void TestWallPanel::commandsWithoutSelectionDoNothing()
+{
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    QVERIFY(!m_panel->selected());
+    const QList<void (WallPanel::*)()> commands = {
+        &WallPanel::clickWindowClose,     &WallPanel::clickWindowLayert,    &WallPanel::clickWindowLayerb,
+        &WallPanel::clickWindowMax,       &WallPanel::clickWindowSize1,     &WallPanel::clickWindowSize2,
+        &WallPanel::clickWindowSize3,     &WallPanel::clickWindowSize4,     &WallPanel::clickWindowTopAlign,
+        &WallPanel::clickWindowBotAlign,  &WallPanel::clickWindowLeftAlign, &WallPanel::clickWindowRightAlign};
+    for (auto command : commands)
+        (m_panel->*command)();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(m_controller->requests().size(), m_controller->requestCount(SimWallController::WinEnum)
+                                                  + m_controller->requestCount(SimWallController::MsgReport)
+                                                  + m_controller->requestCount(SimWallController::KeepAlive));
+    QCOMPARE(viewIds(), QList<quint32>{1});
+}
+
+void TestWallPanel::rightClickOnEmptyPlaceKeepsTheSelection()
+{
+    setWindows({{2, {1920, 0, 960, 540}}, {1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    select(1);
+    QMenu* menu = m_panel->contextMenu();
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { QTimer::singleShot(0, menu, &QMenu::close); });
+    m_panel->contextMenuRequest(QPoint(300, 250));
+    QCOMPARE(m_panel->selected(), view(1));
+    // On a window, that window is chosen.
+    m_panel->contextMenuRequest(view(2)->geometry().center());
+    QCOMPARE(m_panel->selected(), view(2));
+    m_panel->contextMenuRequest(QPoint(300, 250));
+    menuAction({QStringLiteral("关闭选中")})->trigger();
+    QCOMPARE(payloads(SimWallController::WinClose), QList<QByteArray>{le32(2)});
+    QCOMPARE(viewIds(), QList<quint32>{1});
+    QVERIFY(!m_panel->selected());
+}
+
+void TestWallPanel::pressingAViewSelectsIt()
+{
+    setWindows({{2, {1920, 0, 960, 540}}, {1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    select(1);
+    QVERIFY(view(1)->isActive());
+    select(2);
+    QVERIFY(view(2)->isActive());
+    QVERIFY(!view(1)->isActive());
+    // A click without a drag moves nothing.
+    QVERIFY(payloads(SimWallController::WinMove).isEmpty());
+}
+
+// ----------------------------------------------------- expand and restore
+
+void TestWallPanel::doubleClickExpandsAndRestores_data()
+{
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<Rect>("window");
+    QTest::addColumn<Rect>("expanded");
+    // Wall 3840 x 2160 on a panel of 401 x 301.
+    QTest::newRow("2 x 2 grid, one cell row") << 2 << Rect{100, 100, 1000, 300} << Rect{0, 0, 1920, 540};
+    QTest::newRow("2 x 2 grid, two cell rows") << 2 << Rect{100, 100, 1000, 500} << Rect{0, 0, 1920, 1080};
+    // 1280 shows as 133 pixels, which read back as 1277.
+    QTest::newRow("3 x 3 grid, drifting image") << 3 << Rect{100, 100, 1000, 300} << Rect{0, 0, 1280, 720};
+}
+
+void TestWallPanel::doubleClickExpandsAndRestores()
+{
+    QFETCH(int, grid);
+    QFETCH(Rect, window);
+    QFETCH(Rect, expanded);
+
+    setWindows({{1, window}});
+    showWall(QSize(401, 301));
+    m_panel->clickWallGrid(grid);
+    CVirWnd* v = view(1);
+
+    doubleClick(v);
+    QCOMPARE(payloads(SimWallController::WinMove), QList<QByteArray>{movePayload(1, expanded)});
+    QVERIFY(v->m_expanded);
+    QCOMPARE(rectOf(v->m_info->rect), expanded);
+
+    doubleClick(v);
+    QCOMPARE(payloads(SimWallController::WinMove),
+             (QList<QByteArray>{movePayload(1, expanded), movePayload(1, window)}));
+    QVERIFY(!v->m_expanded);
+    QCOMPARE(rectOf(v->m_info->rect), window);
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    // Only the left button expands.
+    QTest::mouseDClick(v, Qt::RightButton);
+    m_panel->dclickWindow(v, Qt::RightButton);
+    QCOMPARE(payloads(SimWallController::WinMove).size(), 2);
+}
+
+// --------------------------------------------------------- drag and drop
+
+void TestWallPanel::dropOpensThenChangesSource()
+{
+    showWall(QSize(401, 301));
+    m_panel->clickWallGrid(2);
+    const SIGNAL_RESOURCE* first = m_signals.at(0);
+    const SIGNAL_RESOURCE* second = m_signals.at(1);
+
+    // Grid cell (1, 1) of unit (1, 0): panel (100, 225), wall (960, 1620, 960, 540).
+    drop(first->id.toString(), QPoint(150, 260));
+    const QList<QByteArray> opened = payloads(SimWallController::WinOpen);
+    QCOMPARE(opened.size(), 1);
+    const SimWallController::Window sentWindow = SimWallController::window(opened.first());
+    QCOMPARE(opened.first().size(), 320);
+    QCOMPARE(sentWindow.signalType, first->signalType);
+    QCOMPARE(sentWindow.winId, 0u);
+    QCOMPARE((Rect{sentWindow.x, sentWindow.y, sentWindow.w, sentWindow.h}), (Rect{960, 1620, 960, 540}));
+    QCOMPARE(sentWindow.userId, m_userRecord.id);
+    QCOMPARE(sentWindow.signalId, first->id);
+    QCOMPARE(sentWindow.cmd, QByteArray(reinterpret_cast<const char*>(first->cmd), 256));
+    QCOMPARE(SimBytes::u32(opened.first(), 24), 0u); // reserved
+    QCOMPARE(SimBytes::u32(opened.first(), 44), 0u); // reserved2
+
+    QCOMPARE(viewIds(), QList<quint32>{1});
+    CVirWnd* v = view(1);
+    QCOMPARE(v->geometry(), QRect(100, 225, 100, 75));
+    QCOMPARE(v->m_name, first->name);
+    QCOMPARE(m_panel->selected(), v);
+
+    // A drop on the window changes its source.
+    drop(second->id.toString(), QPoint(160, 270));
+    const QList<QByteArray> changed = payloads(SimWallController::WinChangeSource);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().size(), 280);
+    QCOMPARE(qint32(SimBytes::u32(changed.first(), 0)), second->signalType);
+    QCOMPARE(SimBytes::u32(changed.first(), 4), 1u);
+    QCOMPARE(SimBytes::uuid(changed.first(), 8), second->id);
+    QCOMPARE(changed.first().mid(24), QByteArray(reinterpret_cast<const char*>(second->cmd), 256));
+    QCOMPARE(v->m_name, second->name);
+    QCOMPARE(v->m_info->signalId, second->id);
+    QCOMPARE(v->m_info->signalType, second->signalType);
+
+    // The controller's notices of both changes add nothing: a move of
+    // another client, notified after them, is the last thing that arrives.
+    tagWINPOSITION r{0, 0, 960, 540};
+    QVERIFY(other()->WinMove(1, r));
+    QTRY_COMPARE(rectOf(v->m_info->rect), rectOf(r));
+    QCOMPARE(viewIds(), QList<quint32>{1});
+    QCOMPARE(v->m_name, second->name);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestWallPanel::refusedDrops_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("unknown id") << QUuid::createUuid().toString() << QPoint(50, 50) << QStringLiteral("操作失败") << 0;
+    QTest::newRow("not an id") << QStringLiteral("主席台电脑") << QPoint(50, 50) << QStringLiteral("操作失败") << 0;
+    QTest::newRow("null id") << QUuid().toString() << QPoint(50, 50) << QStringLiteral("操作失败") << 0;
+    QTest::newRow("audio signal") << QStringLiteral("audio") << QPoint(50, 50) << QStringLiteral("禁止操作") << 0;
+    QTest::newRow("outside the cells") << QStringLiteral("video") << QPoint(400, 300) << QStringLiteral("操作失败！") << 0;
+    QTest::newRow("open refused") << QStringLiteral("video") << QPoint(50, 50) << QStringLiteral("操作失败！") << 1;
+}
+
+void TestWallPanel::refusedDrops()
+{
+    QFETCH(QString, text);
+    QFETCH(QPoint, at);
+    QFETCH(QString, box);
+    QFETCH(int, sent);
+
+    if (text == QLatin1String("audio"))
+        text = m_signals.at(2)->id.toString();
+    else if (text == QLatin1String("video"))
+        text = m_signals.at(0)->id.toString();
+    showWall(QSize(401, 301));
+    m_controller->script(SimFault::failWith(SimWallController::WinOpen, 1, false));
+    drop(text, at);
+    QCOMPARE(boxTexts(), QStringList{box});
+    QCOMPARE(m_controller->requestCount(SimWallController::WinOpen), sent);
+    QVERIFY(m_panel->windows().isEmpty());
+}
+
+// ---------------------------------------------------------- notifications
+
+void TestWallPanel::notificationsOfAnotherClient()
+{
+    setWindows({{2, {1920, 0, 960, 540}}, {1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    CCtrlclt* them = other();
+
+    tagWININFO opened = windowInfo(m_signals.at(1), {0, 1080, 1920, 1080});
+    QVERIFY(them->WinOpen(&opened));
+    QCOMPARE(opened.winId, 3u);
+    QTRY_COMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
+    QCOMPARE(view(3)->m_name, m_signals.at(1)->name);
+    QCOMPARE(view(3)->geometry(), QRect(0, 150, 200, 150));
+
+    // A source this panel does not know leaves the title empty.
+    const std::unique_ptr<SIGNAL_RESOURCE> stranger(signal(QStringLiteral("别处的信号"), 1));
+    tagWININFO foreign = windowInfo(stranger.get(), {1920, 1080, 960, 540});
+    QVERIFY(them->WinOpen(&foreign));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{4, 3, 2, 1}));
+    QVERIFY(view(4)->m_name.isEmpty());
+    QVERIFY(them->WinClose(4));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
+
+    // A move raises and selects the window.
+    tagWINPOSITION r{960, 540, 960, 540};
+    QVERIFY(them->WinMove(1, r));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{1, 3, 2}));
+    QCOMPARE(view(1)->geometry(), QRect(100, 75, 100, 75));
+    QCOMPARE(m_panel->selected(), view(1));
+
+    QVERIFY(them->WinLayerSet(1, 0));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
+    QVERIFY(them->WinLayerSet(2, 1));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{2, 3, 1}));
+    QCOMPARE(m_panel->selected(), view(2));
+
+    tagCHANGEWININFO change;
+    change.signalType = m_signals.at(0)->signalType;
+    change.winId = 3;
+    change.signalId = m_signals.at(0)->id;
+    QVERIFY(them->WinChangeSource(&change));
+    QTRY_COMPARE(view(3)->m_name, m_signals.at(0)->name);
+    QCOMPARE(view(3)->m_info->signalId, m_signals.at(0)->id);
+
+    QVERIFY(them->WinClose(2));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{3, 1}));
+    QVERIFY(!m_panel->selected());
+
+    QVERIFY(them->WinCloseAll());
+    QTRY_VERIFY(m_panel->windows().isEmpty());
+    QVERIFY(m_panel->findChildren<CVirWnd*>().isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestWallPanel::notificationsThatChangeNothing()
+{
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    // Ids no view has, types the panel does not act on, a source without a
+    // name: each buffer is freed and nothing changes.
+    m_controller->notify(162, le32(99));
+    m_controller->notify(164, movePayload(99, {1, 2, 3, 4}));
+    m_controller->notify(165, le32(99) + le32(1));
+    m_controller->notify(166, le32(1) + le32(0));
+    m_controller->notify(171, QByteArray(304, '\0'));
+    QByteArray change = le32(2) + le32(1);
+    SimBytes::putUuid(change, QUuid::createUuid());
+    change.append(QByteArray(256, '\0'));
+    m_controller->notify(167, change);
+    // A marker that is acted on: everything before it has been handled.
+    m_controller->notify(164, movePayload(1, {960, 0, 960, 540}));
+    QTRY_COMPARE(view(1)->geometry(), QRect(100, 0, 100, 75));
+    QCOMPARE(viewIds(), QList<quint32>{1});
+    QCOMPARE(view(1)->m_name, m_signals.at(1)->name);
+    QCOMPARE(view(1)->m_info->signalType, 2);
+
+    // Straight into the slot, as the notification thread does.
+    m_panel->masterNotify(162, nullptr);
+    m_panel->masterNotify(400, new char[4]{});
+    QCOMPARE(viewIds(), QList<quint32>{1});
+}
+
+void TestWallPanel::picturesFollowTheSource()
+{
+    // Clients of the first two signals; their preview hosts do not answer,
+    // so the only pictures are the ones sent here.
+    std::vector<std::unique_ptr<CGetImage>> owned;
+    for (int i = 0; i < 2; ++i) {
+        owned.emplace_back(new CGetImage(*m_signals.at(i), nullptr));
+        m_clientList.append(owned.back().get());
+    }
+    CGetImage* first = owned.at(0).get();
+    CGetImage* second = owned.at(1).get();
+    const auto solid = [](Qt::GlobalColor c) {
+        QImage img(64, 36, QImage::Format_RGB32);
+        img.fill(c);
+        return img;
+    };
+    QImage red = solid(Qt::red);
+    QImage blue = solid(Qt::blue);
+    QImage green = solid(Qt::green);
+
+    QList<QByteArray> records{record(1, {0, 0, 1920, 1080}, m_signals.at(0))};
+    m_controller->setWindows(records);
+    showWall(QSize(401, 301));
+    CVirWnd* v = view(1);
+    const auto shown = [v] {
+        const QImage image = v->grab().toImage();
+        return QColor(image.pixel(image.width() / 2, image.height() - 4));
+    };
+    const QColor noSignal = shown();
+    QVERIFY(noSignal != QColor(Qt::red) && noSignal != QColor(Qt::blue));
+
+    emit first->sendImage(red);
+    QCOMPARE(shown(), QColor(Qt::red));
+    emit second->sendImage(blue);
+    QCOMPARE(shown(), QColor(Qt::red));
+
+    // Another operator gives the window the second signal: the no-signal
+    // picture, then only the second client's pictures.
+    tagCHANGEWININFO change;
+    change.signalType = m_signals.at(1)->signalType;
+    change.winId = 1;
+    change.signalId = m_signals.at(1)->id;
+    QVERIFY(other()->WinChangeSource(&change));
+    QTRY_COMPARE(v->m_name, m_signals.at(1)->name);
+    QCOMPARE(shown(), noSignal);
+    emit first->sendImage(red);
+    QCOMPARE(shown(), noSignal);
+    emit second->sendImage(blue);
+    QCOMPARE(shown(), QColor(Qt::blue));
+
+    // The same change again keeps it with the second client.
+    QVERIFY(other()->WinChangeSource(&change));
+    QVERIFY(other()->WinLayerSet(1, 1)); // a marker after the change
+    QTRY_COMPARE(m_controller->requestCount(SimWallController::WinLayer), 1);
+    QTest::qWait(50);
+    emit second->sendImage(green);
+    QCOMPARE(shown(), QColor(Qt::green));
+
+    // A source without a client: detached, the last picture stays.
+    change.signalType = m_signals.at(2)->signalType;
+    change.signalId = m_signals.at(2)->id;
+    QVERIFY(other()->WinChangeSource(&change));
+    QTRY_COMPARE(v->m_name, m_signals.at(2)->name);
+    emit second->sendImage(blue);
+    QCOMPARE(shown(), QColor(Qt::green));
+
+    // A window opened on the first signal shows its client's pictures.
+    drop(m_signals.at(0)->id.toString(), QPoint(300, 250));
+    CVirWnd* opened = view(2);
+    QVERIFY(opened);
+    emit first->sendImage(red);
+    const QImage image = opened->grab().toImage();
+    QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() - 4)), QColor(Qt::red));
+}
+
+void TestWallPanel::lostConnectionIsRebuilt()
+{
+    setWindows({{2, {1920, 0, 960, 540}}, {1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    QCOMPARE(m_panel->timer()->interval(), kKeepAliveMs);
+    QTRY_VERIFY(m_controller->requestCount(SimWallController::KeepAlive) >= 2);
+    const QList<QByteArray> keepAlive = payloads(SimWallController::KeepAlive);
+    QCOMPARE(keepAlive.first(), le32(1688));
+
+    // While the controller refuses new connections, the views are gone and
+    // the reconnect attempts follow at the longer interval.
+    m_controller->setAccepting(false);
+    m_controller->dropConnections();
+    QTRY_VERIFY(m_panel->windows().isEmpty());
+    QVERIFY(!m_panel->isConnected());
+    QTRY_COMPARE(m_panel->timer()->interval(), kReconnectMs);
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    setWindows({{5, {0, 1080, 960, 540}}, {2, {1920, 0, 960, 540}}});
+    m_controller->setAccepting(true);
+    QTRY_VERIFY(m_panel->isConnected());
+    QCOMPARE(viewIds(), (QList<quint32>{5, 2}));
+    QCOMPARE(m_panel->selected(), view(5));
+    QCOMPARE(m_panel->timer()->interval(), kKeepAliveMs);
+    // Notifications flow again.
+    QTRY_COMPARE(m_controller->subscriberCount(), 1);
+    QVERIFY(other()->WinClose(5));
+    QTRY_COMPARE(viewIds(), QList<quint32>{2});
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestWallPanel::hidingStopsTheTimer()
+{
+    showWall(QSize(401, 301));
+    QVERIFY(m_panel->timer()->isActive());
+    m_host->host.hide();
+    QVERIFY(!m_panel->timer()->isActive());
+    m_host->host.show();
+    QVERIFY(m_panel->timer()->isActive());
+    QCOMPARE(m_panel->timer()->interval(), kKeepAliveMs);
+    m_panel->disconnectWall();
+    m_host->host.hide();
+    m_host->host.show();
+    QVERIFY(!m_panel->timer()->isActive());
+}
+
+// ------------------------------------------- views and boxes' event loops
+
+void TestWallPanel::viewsOutliveBoxesInTheirHandlers_data()
+{
+    QTest::addColumn<bool>("byDoubleClick");
+    QTest::addColumn<bool>("byKeepAlive");
+    QTest::newRow("double-click, notification") << true << false;
+    QTest::newRow("double-click, keep-alive") << true << true;
+    QTest::newRow("drag, notification") << false << false;
+    QTest::newRow("drag, keep-alive") << false << true;
+}
+
+void TestWallPanel::viewsOutliveBoxesInTheirHandlers()
+{
+    QFETCH(bool, byDoubleClick);
+    QFETCH(bool, byKeepAlive);
+
+    setWindows({{2, {1920, 0, 960, 540}}, {1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    m_panel->clickWallGrid(2);
+    QPointer<CVirWnd> v = view(1);
+    m_controller->script(SimFault::failWith(SimWallController::WinMove, 1, false));
+    // While the failure box is open, every window goes.
+    bool keptDuringBox = false;
+    m_boxes->during = [this, byKeepAlive, v, &keptDuringBox] {
+        if (byKeepAlive)
+            m_controller->dropConnections();
+        else
+            QVERIFY(other()->WinCloseAll());
+        QTRY_VERIFY(m_panel->windows().isEmpty());
+        // Its handler is still running: hidden, not freed.
+        keptDuringBox = v && !v->isVisible();
+    };
+    const QPoint at(v->width() / 2, v->height() / 2);
+    if (byDoubleClick) {
+        doubleClick(v);
+    } else {
+        QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at);
+        QMouseEvent move(QEvent::MouseMove, at + QPoint(30, 0), v->mapToGlobal(at + QPoint(30, 0)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v, &move);
+        QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 0));
+    }
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("操作失败！")});
+    QCOMPARE(m_controller->requestCount(SimWallController::WinMove), 1);
+    QVERIFY(keptDuringBox);
+    QVERIFY(m_panel->windows().isEmpty());
+    QVERIFY(!m_panel->selected());
+    // Freed once its own handler has returned.
+    QTRY_VERIFY(!v);
+}
+
+// ------------------------------------------------------------------ menu
+
+void TestWallPanel::menuEntries()
+{
+    showWall(QSize(401, 301));
+    const auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << a->text();
+        return out;
+    };
+    QMenu* menu = m_panel->contextMenu();
+    QCOMPARE(texts(menu), (QStringList{"关闭选中", "对齐", "大小", "窗口层级", "关闭所有", "网格线设置", "刷新"}));
+    QCOMPARE(texts(menuAction({"对齐"})->menu()), (QStringList{"上", "下", "左", "右"}));
+    QCOMPARE(texts(menuAction({"大小"})->menu()),
+             (QStringList{"全墙", "1个单元", "1/4个单元", "1/9个单元", "1/16个单元"}));
+    QCOMPARE(texts(menuAction({"窗口层级"})->menu()), (QStringList{"置顶", "置底"}));
+    QCOMPARE(texts(menuAction({"网格线设置"})->menu()), (QStringList{"1X1", "2X2", "3X3", "4X4", "自定义"}));
+
+    for (int k = 1; k <= 4; ++k) {
+        menuAction({"网格线设置", QStringLiteral("%1X%1").arg(k)})->trigger();
+        QCOMPARE(m_panel->gridCount(), quint32(k));
+        QCOMPARE(m_panel->gridCells().size(), 4 * k * k);
+    }
+
+    // "刷新" lists the windows again, selecting none.
+    setWindows({{4, {0, 0, 960, 540}}, {3, {960, 0, 960, 540}}});
+    menuAction({"刷新"})->trigger();
+    QCOMPARE(viewIds(), (QList<quint32>{4, 3}));
+    QVERIFY(!m_panel->selected());
+    QCOMPARE(m_controller->requestCount(SimWallController::WinEnum), 2);
+    m_controller->script(SimFault::failWith(SimWallController::WinEnum, 1, false));
+    menuAction({"刷新"})->trigger();
+    QVERIFY(m_panel->windows().isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+// ----------------------------------------------------------- scene modes
+
+void TestWallPanel::sceneModeLists()
+{
+    Host bare(QSize(401, 301));
+    QVector<MODE_WININFO> snapshot;
+    QVERIFY(!bare.panel->windowSnapshot(snapshot));
+    QVERIFY(snapshot.isEmpty());
+
+    showWall(QSize(401, 301));
+    QVERIFY(m_panel->windowSnapshot(snapshot));
+    QVERIFY(snapshot.isEmpty());
+
+    setWindows({{7, {-40, 100, 960, 540}}, {3, {1920, 1080, 1920, 1080}}});
+    m_panel->clickWindowRefresh();
+    QVector<WINDOW_DESC> rows;
+    m_panel->windowDescriptions(rows);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).winId, 7u);
+    QCOMPARE(rows.at(0).name, m_signals.at(1)->name);
+    QCOMPARE(rows.at(0).geometry, QStringLiteral("(x:-40,y:100,width:960,height:540)"));
+    QCOMPARE(rows.at(0).signalType, m_signals.at(1)->signalType);
+    QCOMPARE(rows.at(1).geometry, QStringLiteral("(x:1920,y:1080,width:1920,height:1080)"));
+
+    QVERIFY(m_panel->windowSnapshot(snapshot));
+    QCOMPARE(snapshot.size(), 2);
+    QCOMPARE(snapshot.at(0).winId, 7u);
+    QCOMPARE(snapshot.at(0).signalId, m_signals.at(1)->id);
+    QCOMPARE(snapshot.at(0).signalType, m_signals.at(1)->signalType);
+    QCOMPARE(rectOf(snapshot.at(0).rect), (Rect{-40, 100, 960, 540}));
+    QCOMPARE(snapshot.at(0).reserved, 0);
+
+    const QVector<MODE_WININFO> picked = m_panel->snapshotOf({3, 7, 12});
+    QCOMPARE(picked.size(), 2);
+    QCOMPARE(picked.at(0).winId, 3u);
+    QCOMPARE(picked.at(1).winId, 7u);
+    QVERIFY(m_panel->snapshotOf({}).isEmpty());
+}
+
+void TestWallPanel::sceneModeOpenAndCloseAll()
+{
+    Host bare(QSize(401, 301));
+    tagWININFO info = windowInfo(m_signals.at(0), {0, 0, 1920, 1080});
+    info.winId = 44;
+    QVERIFY(!bare.panel->openWindow(&info));
+
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    QVERIFY(m_panel->openWindow(&info));
+    QCOMPARE(info.winId, 2u);
+    QCOMPARE(SimBytes::u32(payloads(SimWallController::WinOpen).first(), 4), 0u);
+    QCOMPARE(viewIds(), (QList<quint32>{2, 1}));
+
+    m_controller->script(SimFault::failWith(SimWallController::WinOpen, 1, false));
+    QVERIFY(!m_panel->openWindow(&info));
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    m_controller->script(SimFault::failWith(SimWallController::WinCloseAll, 1, false));
+    QVERIFY(!m_panel->closeAllWindows());
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("操作失败！")});
+    QCOMPARE(viewIds(), (QList<quint32>{2, 1}));
+    QVERIFY(m_panel->closeAllWindows());
+    QVERIFY(m_panel->windows().isEmpty());
+    QVERIFY(m_controller->windowIds().isEmpty());
+    // Even without windows the request goes out.
+    QVERIFY(m_panel->closeAllWindows());
+    QCOMPARE(m_controller->requestCount(SimWallController::WinCloseAll), 3);
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestWallPanel)
+#include "tst_wallpanel.moc"
