@@ -60,10 +60,7 @@ bool AutoHeart::nap(int ms)
 
 bool AutoHeart::sendData(const QByteArray& request, QByteArray& reply, int timeout)
 {
-    m_link->dropStale();
-    if (!m_link->writeAll(request))
-        return false;
-    return m_link->readFrame(reply, timeout, kReplyWaitMs) == FrameLink::Result::Ok;
+    return m_link->exchange(request, true, reply, timeout, kReplyWaitMs) == FrameLink::Result::Ok;
 }
 
 bool AutoHeart::connectServer()
@@ -71,9 +68,7 @@ bool AutoHeart::connectServer()
     if (m_loggedIn)
         return true;
     disconnect();
-    m_link->reset();
-    m_tcpSocket->connectToHost(m_host, quint16(m_port));
-    if (!m_tcpSocket->waitForConnected(kConnectWaitMs))
+    if (!m_link->connectTo(m_host, quint16(m_port), kConnectWaitMs))
         return false;
     if (!userLogin())
         return false;

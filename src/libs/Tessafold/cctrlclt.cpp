@@ -38,14 +38,11 @@ bool CCtrlclt::connectTcpServer(const QString& host, quint16 port)
 {
     m_host = host;
     closeConnection();
-    m_link->reset();
-    m_tcpSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    m_connected = m_tcpSocket->waitForConnected(kConnectWaitMs);
+    m_connected = m_link->connectTo(host, port, kConnectWaitMs);
     if (m_connected) {
         m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         qDebug() << "目前连接的服务器：" << host << port;
     } else {
-        m_tcpSocket->abort();
         qWarning() << "connectToHost timeout" << host << port;
     }
     return m_connected;
@@ -65,16 +62,14 @@ bool CCtrlclt::sendData(const QByteArray& request, bool wait, QByteArray& reply,
     if (!m_connected)
         return false;
     QMutexLocker lock(&m_mutex);
-    // A reply that came after its wait must not pass for this one's.
-    m_link->dropStale();
-    if (!m_link->writeAll(request)) {
+    // A reply that came after its wait must not pass for this one's: the
+    // link drops it first.
+    QByteArray body;
+    const FrameLink::Result r = m_link->exchange(request, wait, body, timeout, kFurtherWaitMs);
+    if (r == FrameLink::Result::WriteFailed) {
         qDebug() << "tcp数据发送失败" << m_tcpSocket->errorString();
         return false;
     }
-    if (!wait)
-        return true;
-    QByteArray body;
-    const FrameLink::Result r = m_link->readFrame(body, timeout, kFurtherWaitMs);
     if (r != FrameLink::Result::Ok) {
         qDebug() << "tcp服务端数据回传超时" << m_tcpSocket->errorString() << FrameLink::describe(r);
         return false;

@@ -131,18 +131,15 @@ bool CMsgThread::connectServer(const QString& host, quint16 port)
         return true;
     disconnect();
     m_stream.reset();
-    m_tcpSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    if (!m_tcpSocket->waitForConnected(kConnectWaitMs)) {
-        m_tcpSocket->abort();
+    FrameLink link(m_tcpSocket, SessionFrame::kReplyHead, NotifyStream::kMaxBody);
+    if (!link.connectTo(host, port, kConnectWaitMs))
         return false;
-    }
     m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     QByteArray on;
     WireWriter(on).u32(0);
     const QByteArray request = SessionFrame::request(TessafoldManage::getInstance()->nextSeq(),
                                                      SessionFrame::CMD_MSG_REPORT, on);
-    FrameLink link(m_tcpSocket, SessionFrame::kReplyHead, NotifyStream::kMaxBody);
     if (!link.writeAll(request))
         return false;
     if (m_tcpSocket->bytesAvailable() == 0 && !waitForData(kReplyWaitMs))

@@ -68,15 +68,11 @@ bool DevMgr::connectTcpServer(const QString& host, quint16 port)
 {
     m_host = host;
     closeConnection();
-    m_link->reset();
-    m_tcpSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    m_connected = m_tcpSocket->waitForConnected(1000);
-    if (m_connected) {
+    m_connected = m_link->connectTo(host, port, 1000);
+    if (m_connected)
         qDebug() << "目前连接的服务器：" << host << port;
-    } else {
+    else
         qWarning() << "connectToHost timeout" << host << port;
-        m_tcpSocket->abort();
-    }
     return m_connected;
 }
 
@@ -97,9 +93,11 @@ bool DevMgr::sendData(const QByteArray& request, bool wait, QByteArray& reply, i
     if (!m_connected)
         return false;
     QMutexLocker lock(&m_mutex);
-    // Whatever an earlier exchange left behind is not this request's reply.
-    m_link->dropStale();
-    if (!m_link->writeAll(request)) {
+    // Whatever an earlier exchange left behind is not this request's reply:
+    // the link drops it first.
+    QByteArray body;
+    const FrameLink::Result r = m_link->exchange(request, wait, body, timeout, 3000);
+    if (r == FrameLink::Result::WriteFailed) {
         qDebug() << "tcp数据发送失败" << m_tcpSocket->errorString();
         return false;
     }
@@ -107,8 +105,6 @@ bool DevMgr::sendData(const QByteArray& request, bool wait, QByteArray& reply, i
                        << dump(request, DeviceFrame::requestIsConfidential(request));
     if (!wait)
         return true;
-    QByteArray body;
-    const FrameLink::Result r = m_link->readFrame(body, timeout, 3000);
     if (r == FrameLink::Result::BadLength)
         return false;
     if (r != FrameLink::Result::Ok) {

@@ -18,6 +18,27 @@ void FrameLink::reset()
     m_stream.reset();
 }
 
+bool FrameLink::connectTo(const QString& host, quint16 port, int waitMs)
+{
+    reset();
+    m_socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    if (m_socket->waitForConnected(waitMs))
+        return true;
+    m_socket->abort();
+    return false;
+}
+
+FrameLink::Result FrameLink::exchange(const QByteArray& request, bool wait, QByteArray& body,
+                                      int firstWaitMs, int furtherWaitMs)
+{
+    dropStale();
+    if (!writeAll(request))
+        return Result::WriteFailed;
+    if (!wait)
+        return Result::Ok;
+    return readFrame(body, firstWaitMs, furtherWaitMs);
+}
+
 qint64 FrameLink::dropStale()
 {
     qint64 dropped = 0;

@@ -3,6 +3,7 @@
 #include "framestream.h"
 
 #include <QByteArray>
+#include <QString>
 
 class QTcpSocket;
 
@@ -25,6 +26,14 @@ public:
     FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody);
 
     QTcpSocket* socket() const { return m_socket; }
+
+    // Connects the socket afresh (stream state forgotten), waiting up to
+    // waitMs; on failure the socket is aborted and false returned.
+    bool connectTo(const QString& host, quint16 port, int waitMs);
+    // One exchange: stale bytes dropped, the request written whole, then,
+    // when `wait`, exactly one reply frame read into `body`.
+    Result exchange(const QByteArray& request, bool wait, QByteArray& body, int firstWaitMs,
+                    int furtherWaitMs);
 
     // Drops bytes left in the socket by earlier exchanges. Returns how many.
     qint64 dropStale();

@@ -133,11 +133,8 @@ bool TessafoldManage::connectTcpServer(const QString& host, quint16 port)
     // An explicit connection supersedes a pending reconnection attempt.
     m_retryTimer->stop();
     closeConnection();
-    m_link->reset();
-    m_tcpSocket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    if (!m_tcpSocket->waitForConnected(1000)) {
+    if (!m_link->connectTo(host, port, 1000)) {
         qWarning() << "端口8200 connectToHost timeout" << host << port;
-        m_tcpSocket->abort();
         return false;
     }
     qDebug() << "目前连接的服务器：" << host << port;
@@ -191,12 +188,6 @@ QByteArray TessafoldManage::cmdAssemble(int kind, QUuid id, int command)
     return SessionFrame::request(nextSeq(), quint32(command), payload);
 }
 
-bool TessafoldManage::writeRequest(const QByteArray& request)
-{
-    m_link->dropStale();
-    return m_link->writeAll(request);
-}
-
 bool TessafoldManage::sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
                                LogForm requestForm, LogForm replyForm)
 {
@@ -209,13 +200,13 @@ bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray&
                                LogForm requestForm, LogForm replyForm, quint32 minBody)
 {
     QMutexLocker lock(&m_mutex);
-    if (!writeRequest(request))
+    QByteArray body;
+    const FrameLink::Result r = m_link->exchange(request, wait, body, timeout, 500);
+    if (r == FrameLink::Result::WriteFailed)
         return false;
     qDebug().noquote() << "sendData" << dump(request, requestForm);
     if (!wait)
         return true;
-    QByteArray body;
-    const FrameLink::Result r = m_link->readFrame(body, timeout, 500);
     if (r != FrameLink::Result::Ok) {
         qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
         return false;
@@ -235,11 +226,11 @@ bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int
     if (!m_connected)
         return false;
     QMutexLocker lock(&m_mutex);
-    if (!writeRequest(request))
-        return false;
     QByteArray body;
     const FrameLink::Result r =
-        m_link->readFrame(body, timeout, furtherTimeout < 0 ? timeout : furtherTimeout);
+        m_link->exchange(request, true, body, timeout, furtherTimeout < 0 ? timeout : furtherTimeout);
+    if (r == FrameLink::Result::WriteFailed)
+        return false;
     if (r != FrameLink::Result::Ok) {
         qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
         return false;
@@ -277,10 +268,10 @@ bool TessafoldManage::devAbnormalDetect()
 {
     const QByteArray probe = cmdAssemble(ClientLib::RES_PROBE, QUuid(), SessionFrame::CMD_ENUM_RES);
     QMutexLocker lock(&m_mutex);
-    if (!writeRequest(probe))
-        return false;
     QByteArray body;
-    const FrameLink::Result r = m_link->readFrame(body, 500, 500);
+    const FrameLink::Result r = m_link->exchange(probe, true, body, 500, 500);
+    if (r == FrameLink::Result::WriteFailed)
+        return false;
     if (r != FrameLink::Result::Ok)
         qDebug() << "probe:" << FrameLink::describe(r);
     return r == FrameLink::Result::Ok;
@@ -400,9 +391,7 @@ void TessafoldManage::reConnect()
     // m_connected stays false until the login is through: it means "the
     // server socket is connected", and nobody may use it before.
     setConnected(false);
-    m_link->reset();
-    m_tcpSocket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    if (m_tcpSocket->waitForConnected(300)) {
+    if (m_link->connectTo(m_host, m_port, 300)) {
         const QByteArray request = SessionFrame::request(
             nextSeq(), SessionFrame::CMD_LOGIN,
             SessionFrame::loginPayload(m_logUsrRes.name, m_logUsrRes.password));

@@ -208,8 +208,6 @@ private:
     void onHeartStatus(bool isConnected);
     // Changes m_connected and tells the console, only when it really changes.
     void setConnected(bool connected);
-    // Writes the request after dropping stale bytes; false on a short write.
-    bool writeRequest(const QByteArray& request);
     // One request and its reply on the server socket, whatever m_connected
     // says; the reply holds at least minBody bytes after its length word.
     bool exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
