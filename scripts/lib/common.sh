@@ -8,7 +8,7 @@ VELMORANT_PACKAGES=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
     libsodium-dev libbenchmark-dev
     fonts-wqy-microhei fontconfig libfontconfig-dev
-    xvfb xauth x11-apps imagemagick
+    xvfb xauth x11-apps x11-utils imagemagick openbox
     iproute2 util-linux iputils-ping
 )
 

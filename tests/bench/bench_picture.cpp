@@ -4,9 +4,9 @@
 // clients should cost little beyond their sockets. The preview nodes run
 // in another process (picture-sim) so that only the clients' CPU counts.
 
-#include "operation/cgetimage.h"
+#include "preview/cgetimage.h"
 #include "operation/csignalpreview.h"
-#include "operation/imagemetatype.h"
+#include "preview/imagemetatype.h"
 #include "tessafoldmanage.h"
 
 #include "simaddress.h"

@@ -4,7 +4,7 @@
 // gather more body than the header announced, refuse every negative or
 // oversize length, and hand over exactly the announced body.
 
-#include "operation/picturereplyreader.h"
+#include "preview/picturereplyreader.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

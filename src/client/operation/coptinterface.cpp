@@ -1,6 +1,6 @@
 #include "operation/coptinterface.h"
 
-#include "operation/imagemetatype.h"
+#include "preview/imagemetatype.h"
 #include "tessafoldmanage.h"
 
 COptInterface::COptInterface(QWidget* parent)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "clientlib.h"
-#include "shell/globaldef.h"
-#include "shell/recordlist.h"
+#include "common/globaldef.h"
+#include "common/recordlist.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clientlib.h"
-#include "shell/globaldef.h"
+#include "common/globaldef.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,7 +1,8 @@
 #include "operation/wallpanel.h"
 
 #include "cctrlclt.h"
-#include "operation/cgetimage.h"
+#include "preview/cgetimage.h"
+#include "preview/nosignalpicture.h"
 #include "operation/cgridlinesetdlg.h"
 #include "operation/cvirwnd.h"
 #include "widgets/messageboxes.h"
@@ -54,11 +55,6 @@ qint32 toInt32(double v)
 quint32 toUInt32(double v)
 {
     return quint32(roundHalfUp(v, 0, std::numeric_limits<quint32>::max()));
-}
-
-QImage noSignalPicture()
-{
-    return QImage(QStringLiteral(":/image/nosignal.png"));
 }
 
 template <typename T>

@@ -3,7 +3,7 @@
 #include "clientlib.h"
 #include "operation/cvirwnd.h"
 #include "operation/window_desc.h"
-#include "shell/globaldef.h"
+#include "common/globaldef.h"
 
 #include <QList>
 #include <QPoint>

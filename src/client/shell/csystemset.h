@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/globaldef.h"
+#include "common/globaldef.h"
 
 #include <QDialog>
 

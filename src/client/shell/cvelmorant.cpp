@@ -4,37 +4,17 @@
 #include "shell/cabout.h"
 #include "shell/cmanager.h"
 #include "shell/csystemset.h"
-#include "shell/globaldef.h"
+#include "common/globaldef.h"
 #include "tessafoldmanage.h"
 #include "ui_cvelmorant.h"
 #include "widgets/customtabstyle.h"
+#include "widgets/dialogconventions.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
-
-namespace {
-
-// The tab bar keeps its style; the bar owns it so that it goes with the bar.
-void styleTabs(QTabWidget* tabs, int width, int height, bool vertical)
-{
-    auto* style = new CustomTabStyle(width, height, vertical);
-    style->setParent(tabs->tabBar());
-    tabs->tabBar()->setStyle(style);
-}
-
-// Dialogs of the menus: made for each use, deleted once they finish.
-template <typename Dialog>
-Dialog* newDialog()
-{
-    auto* dialog = new Dialog();
-    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    return dialog;
-}
-
-} // namespace
 
 CVelmorant::CVelmorant(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::CVelmorant), m_statusLabel(nullptr)
@@ -52,18 +32,18 @@ CVelmorant::CVelmorant(QWidget* parent)
     connect(ui->action_Q, &QAction::triggered, this, &CVelmorant::ActionExit);
     connect(ui->action_M, &QAction::triggered, this, &CVelmorant::ActionMgr);
     connect(actionSet, &QAction::triggered, this, &CVelmorant::ActionSet);
-    connect(actionAbout, &QAction::triggered, this, [] { newDialog<CAbout>()->exec(); });
+    connect(actionAbout, &QAction::triggered, this, [] { DialogConventions::newDialog<CAbout>()->exec(); });
 
     ui->tabWidget_sysmgr->setTabText(0, tr("设备管理"));
     ui->tabWidget_sysmgr->setTabText(1, tr("显示区域管理"));
     ui->tabWidget_sysmgr->setTabText(2, tr("用户管理"));
     ui->tabWidget_sysmgr->setTabText(3, tr("信号源管理"));
 
-    styleTabs(ui->tabWidget, 150, 30, false);
-    styleTabs(ui->tabWidget_sysmgr, 120, 50, true);
-    styleTabs(ui->tabWidget_ShowAreaMgr, 140, 25, false);
-    styleTabs(ui->tabWidget_UserMgr, 140, 25, false);
-    styleTabs(ui->tabWidget_SigResMgr, 140, 25, false);
+    CustomTabStyle::styleTabs(ui->tabWidget, 150, 30, false);
+    CustomTabStyle::styleTabs(ui->tabWidget_sysmgr, 120, 50, true);
+    CustomTabStyle::styleTabs(ui->tabWidget_ShowAreaMgr, 140, 25, false);
+    CustomTabStyle::styleTabs(ui->tabWidget_UserMgr, 140, 25, false);
+    CustomTabStyle::styleTabs(ui->tabWidget_SigResMgr, 140, 25, false);
 
     m_settings = new QSettings(QStringLiteral("systemset.init"), QSettings::IniFormat);
     m_settings->setIniCodec("utf-8");
@@ -144,7 +124,7 @@ void CVelmorant::ActionLogout()
 
 void CVelmorant::ActionSet()
 {
-    auto* dialog = newDialog<CSystemSet>();
+    auto* dialog = DialogConventions::newDialog<CSystemSet>();
     // By signature text: the pages' slots are theirs to declare.
     connect(dialog, SIGNAL(systemSetInfo(SETTINGS&)), ui->tab_opt, SLOT(setPreviewnFps(SETTINGS&)));
     connect(dialog, SIGNAL(systemSetInfo(SETTINGS&)), ui->tab_InSignalRes, SLOT(setPreviewnFps(SETTINGS&)));
@@ -153,7 +133,7 @@ void CVelmorant::ActionSet()
 
 void CVelmorant::ActionMgr()
 {
-    newDialog<CManager>()->exec();
+    DialogConventions::newDialog<CManager>()->exec();
 }
 
 void CVelmorant::setStatusBar(bool state)

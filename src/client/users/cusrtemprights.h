@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clientlib.h"
-#include "shell/recordlist.h"
+#include "common/recordlist.h"
 
 #include <QWidget>
 

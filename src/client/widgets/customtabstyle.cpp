@@ -1,6 +1,8 @@
 #include "widgets/customtabstyle.h"
 
 #include <QPainter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QStyleOption>
 
 namespace {
@@ -13,6 +15,13 @@ const QColor kHoverOutline(253, 135, 50);
 CustomTabStyle::CustomTabStyle(int width, int height, bool vertical, QStyle* style)
     : QProxyStyle(style), m_width(quint16(width)), m_height(quint16(height)), m_vertical(vertical)
 {
+}
+
+void CustomTabStyle::styleTabs(QTabWidget* tabs, int width, int height, bool vertical)
+{
+    auto* style = new CustomTabStyle(width, height, vertical);
+    style->setParent(tabs->tabBar());
+    tabs->tabBar()->setStyle(style);
 }
 
 QSize CustomTabStyle::sizeFromContents(ContentsType type, const QStyleOption* option,

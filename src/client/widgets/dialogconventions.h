@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDialog>
 #include <Qt>
 
+#include <utility>
+
 class QAbstractButton;
-class QDialog;
 
 // What every dialog of the console does in its constructor: application
 // modal, a title bar with only a close button, the shared style sheet, and
@@ -19,4 +21,13 @@ public:
     // flags) and Return on the confirming button; for the windows that are
     // not modal and take the style sheet elsewhere (the login dialogs).
     static void frame(QDialog* dialog, QAbstractButton* ok, Qt::WindowFlags extra = {});
+
+    // A dialog made for one use: it deletes itself once it has finished.
+    template <typename Dialog, typename... Args>
+    static Dialog* newDialog(Args&&... args)
+    {
+        auto* dialog = new Dialog(std::forward<Args>(args)...);
+        QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+        return dialog;
+    }
 };

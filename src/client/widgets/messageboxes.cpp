@@ -102,7 +102,8 @@ QMessageBox::StandardButton MessageBoxes::question(QWidget* parent, const QStrin
 
 bool MessageBoxes::confirm(QWidget* parent, const QString& title, const QString& text)
 {
-    return warning(parent, title, text, QStringLiteral("是(Y)"), QStringLiteral("否(N)")) == 0;
+    // Escape and the close button count as "否(N)".
+    return warning(parent, title, text, QStringLiteral("是(Y)"), QStringLiteral("否(N)"), 0, 1) == 0;
 }
 
 void MessageBoxes::missingFile(QWidget* parent, const QString& path)

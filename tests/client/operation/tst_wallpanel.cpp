@@ -6,9 +6,9 @@
 // disappear while a box is open in one of their own handlers.
 
 #include "cctrlclt.h"
-#include "operation/cgetimage.h"
+#include "preview/cgetimage.h"
 #include "operation/cvirwnd.h"
-#include "operation/imagemetatype.h"
+#include "preview/imagemetatype.h"
 #include "operation/wallpanel.h"
 
 #include "messageboxrecorder.h"

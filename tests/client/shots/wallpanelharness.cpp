@@ -9,8 +9,8 @@
 // panel's picture to out.png and quits. Set VELMORANT_SIM_SLOT to move the
 // simulated nodes into their own loopback block.
 
-#include "operation/cgetimage.h"
-#include "operation/imagemetatype.h"
+#include "preview/cgetimage.h"
+#include "preview/imagemetatype.h"
 #include "operation/wallpanel.h"
 #include "shell/fontaliases.h"
 #include "shell/startup.h"

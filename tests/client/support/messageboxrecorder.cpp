@@ -35,6 +35,8 @@ QStringList MessageBoxRecorder::buttonTexts(const Box& box)
 int MessageBoxRecorder::execBox(const Box& box)
 {
     boxes.append(box);
+    if (whileOpen)
+        whileOpen(box);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     if (box.defaultButton >= 0)

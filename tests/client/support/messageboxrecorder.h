@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Stands in for the real message boxes and file choosers while it lives:
 // records what each would have shown and answers as scripted, so that no
 // test waits in a modal dialog.
@@ -24,6 +26,10 @@ public:
 
     // The button texts of a box; standard buttons by their enum name ("Ok").
     static QStringList buttonTexts(const Box& box);
+
+    // Runs while each box is "open", before its answer is given: what a test
+    // makes happen meanwhile (a show event, a device answering, ...).
+    std::function<void(const Box&)> whileOpen;
 
     QList<Box> boxes;
     QList<FileRequest> fileRequests;

@@ -1,4 +1,4 @@
-#include "shell/globaldef.h"
+#include "common/globaldef.h"
 
 #include <QDateTime>
 #include <QDebug>

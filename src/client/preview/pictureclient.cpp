@@ -1,5 +1,6 @@
 #include "pictureclient.h"
 
+#include "preview/nosignalpicture.h"
 #include "tessafoldmanage.h"
 
 #include <QDebug>
@@ -89,12 +90,6 @@ quint16 PictureClient::intervalForFps(quint16 fps)
 void PictureClient::setFps(quint16 fps)
 {
     m_interval = intervalForFps(fps);
-}
-
-QImage PictureClient::noSignalPicture()
-{
-    static const QImage picture(QStringLiteral(":/image/nosignal.png"));
-    return picture;
 }
 
 bool PictureClient::pause(int ms, bool untilShown)

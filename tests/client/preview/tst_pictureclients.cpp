@@ -3,11 +3,11 @@
 // relinking after silence and bad answers, and how quickly a client can be
 // destroyed whatever its node does. CGetJpg and CGetJpg1 speak the same link.
 
-#include "operation/cgetimage.h"
-#include "operation/cgetimage1.h"
-#include "operation/cgetjpg.h"
-#include "operation/cgetjpg1.h"
-#include "operation/imagemetatype.h"
+#include "preview/cgetimage.h"
+#include "preview/cgetimage1.h"
+#include "preview/cgetjpg.h"
+#include "preview/cgetjpg1.h"
+#include "preview/imagemetatype.h"
 #include "widgettest.h"
 
 #include "tessafoldmanage.h"

@@ -2,7 +2,7 @@
 // every split, lengths at and past the bounds, and refused lengths that
 // take nothing further.
 
-#include "operation/picturereplyreader.h"
+#include "preview/picturereplyreader.h"
 
 #include <QtEndian>
 #include <QtTest>

@@ -77,7 +77,6 @@ private:
     void pauseAfterFrame();
     // Decodes a frame into m_image and hands it over.
     void sendFrame(const QByteArray& jpeg);
-    static QImage noSignalPicture();
 
     QImage m_image;
     std::atomic<bool> m_linked{false};

@@ -1,7 +1,7 @@
 // QRECT: equality, point containment (half-open) and intersection,
 // including rectangles at the far end of the int range.
 
-#include "shell/globaldef.h"
+#include "common/globaldef.h"
 
 #include <QtTest>
 
