@@ -145,9 +145,11 @@ QString QtRoundProgressBar::labelFor(double value)
     return label;
 }
 
-void QtRoundProgressBar::rebuildValueBrush()
+void QtRoundProgressBar::rebuildValueBrush(qreal ratio)
 {
-    QConicalGradient gradient(0.5, 0.5, m_startAngle);
+    // Stretched to the off-screen picture, whose pixels are ratio times
+    // its logical size: the centre stays in the middle at every scale.
+    QConicalGradient gradient(0.5 / ratio, 0.5 / ratio, m_startAngle);
     gradient.setCoordinateMode(QGradient::StretchToDeviceMode);
     for (const QGradientStop& stop : qAsConst(m_valueColors))
         gradient.setColorAt(1 - stop.first, stop.second);
@@ -155,6 +157,7 @@ void QtRoundProgressBar::rebuildValueBrush()
     pal.setBrush(QPalette::All, QPalette::Highlight, QBrush(gradient));
     setPalette(pal);
     m_brushDirty = false;
+    m_brushRatio = ratio;
 }
 
 void QtRoundProgressBar::paintEvent(QPaintEvent*)
@@ -170,8 +173,8 @@ void QtRoundProgressBar::paintEvent(QPaintEvent*)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
-    if (m_brushDirty)
-        rebuildValueBrush();
+    if (m_brushDirty || (!m_valueColors.isEmpty() && ratio != m_brushRatio))
+        rebuildValueBrush(ratio);
 
     paintBackdrop(p, QRectF(0, 0, side, side));
     paintRing(p, baseRect);

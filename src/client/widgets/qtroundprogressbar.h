@@ -67,7 +67,7 @@ private:
     enum LabelField { ValueField = 1, PercentField = 2, RangeField = 4 };
 
     // The value fill follows valueColors around the circle from startAngle.
-    void rebuildValueBrush();
+    void rebuildValueBrush(qreal ratio);
 
     ProgressRange m_range{25};
     double m_startAngle = 90;
@@ -76,6 +76,7 @@ private:
     double m_valueWidth = 1;
     QGradientStops m_valueColors;
     bool m_brushDirty = false;
+    qreal m_brushRatio = 1;
     QString m_labelFormat = QStringLiteral("%p%");
     int m_decimals = 1;
     int m_labelFields = PercentField;
