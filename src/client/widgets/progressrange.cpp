@@ -22,12 +22,12 @@ bool ProgressRange::setValue(double x)
     return true;
 }
 
-double ProgressRange::share() const
+double ProgressRange::shareOf(double x) const
 {
     const double width = m_maximum - m_minimum;
     if (!(width > 0))
         return 0;
-    const double s = (m_value - m_minimum) / width;
+    const double s = (x - m_minimum) / width;
     // Infinite ends give no share worth drawing either.
     return std::isfinite(s) ? s : 0;
 }

@@ -21,7 +21,9 @@ public:
 
     // (value - minimum) / (maximum - minimum), 0 for an empty range: an
     // empty range shows nothing filled rather than dividing 0 by 0.
-    double share() const;
+    double share() const { return shareOf(m_value); }
+    // The same for any value x.
+    double shareOf(double x) const;
 
 private:
     double clamped(double x) const;

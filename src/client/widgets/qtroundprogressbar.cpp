@@ -134,12 +134,8 @@ QString QtRoundProgressBar::labelFor(double value)
     const double width = m_range.maximum() - m_range.minimum();
     if (m_labelFields & ValueField)
         label.replace(QLatin1String("%v"), QString::number(value, 'f', m_decimals));
-    if (m_labelFields & PercentField) {
-        // The share of the value asked about, not of the stored one; an
-        // empty range reads 0 %.
-        const double percent = width > 0 ? (value - m_range.minimum()) / width * 100 : 0;
-        label.replace(QLatin1String("%p"), QString::number(percent, 'f', m_decimals));
-    }
+    if (m_labelFields & PercentField)
+        label.replace(QLatin1String("%p"), QString::number(m_range.shareOf(value) * 100, 'f', m_decimals));
     if (m_labelFields & RangeField)
         label.replace(QLatin1String("%m"), QString::number(width + 1, 'f', m_decimals));
     return label;

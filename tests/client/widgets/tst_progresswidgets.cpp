@@ -46,35 +46,26 @@ struct RangeWidget
     std::function<double()> minimum, maximum, value;
 };
 
-RangeWidget makeRangeWidget(const QString& kind)
+template<typename W>
+RangeWidget rangeFace(W* w)
 {
     RangeWidget r;
-    if (kind == QLatin1String("round")) {
-        auto* w = new QtRoundProgressBar;
-        r.widget.reset(w);
-        r.setRange = [w](double a, double b) { w->setRange(a, b); };
-        r.setValue = [w](double v) { w->setValue(v); };
-        r.minimum = [w] { return w->minimum(); };
-        r.maximum = [w] { return w->maximum(); };
-        r.value = [w] { return w->value(); };
-    } else if (kind == QLatin1String("colour")) {
-        auto* w = new QtColorProgressBar(QtColorProgressBar::SolidKind);
-        r.widget.reset(w);
-        r.setRange = [w](double a, double b) { w->setRange(a, b); };
-        r.setValue = [w](double v) { w->setValue(v); };
-        r.minimum = [w] { return w->minimum(); };
-        r.maximum = [w] { return w->maximum(); };
-        r.value = [w] { return w->value(); };
-    } else {
-        auto* w = new QtGaugeProgress;
-        r.widget.reset(w);
-        r.setRange = [w](double a, double b) { w->setRange(a, b); };
-        r.setValue = [w](double v) { w->setValue(v); };
-        r.minimum = [w] { return w->minimum(); };
-        r.maximum = [w] { return w->maximum(); };
-        r.value = [w] { return w->value(); };
-    }
+    r.widget.reset(w);
+    r.setRange = [w](double a, double b) { w->setRange(a, b); };
+    r.setValue = [w](double v) { w->setValue(v); };
+    r.minimum = [w] { return w->minimum(); };
+    r.maximum = [w] { return w->maximum(); };
+    r.value = [w] { return w->value(); };
     return r;
+}
+
+RangeWidget makeRangeWidget(const QString& kind)
+{
+    if (kind == QLatin1String("round"))
+        return rangeFace(new QtRoundProgressBar);
+    if (kind == QLatin1String("colour"))
+        return rangeFace(new QtColorProgressBar(QtColorProgressBar::SolidKind));
+    return rangeFace(new QtGaugeProgress);
 }
 
 // Fixed colours for the circular bar, whatever the platform's palette.
