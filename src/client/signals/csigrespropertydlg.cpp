@@ -20,6 +20,13 @@ const QString kNoProtocol = QStringLiteral("未设置");
 const QString kOnvif = QStringLiteral("ONVIF");
 const QString kRtp = QStringLiteral("RTP");
 
+// A stream address is read from its start.
+void setAddress(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    edit->home(false);
+}
+
 quint8 codecOf(const QString& text)
 {
     return text == QStringLiteral("H264") ? CODEC_H264 : CODEC_H265;
@@ -106,11 +113,11 @@ void CSigResPropertyDlg::setSignalRes(SIGNAL_RESOURCE signalRes, QString groupNa
         ui->lineEdit_UserName->setText(ipc.userName);
         ui->lineEdit_Password->setText(ipc.password);
         if (ipc.protocol == PROTOCOL_ONVIF || ipc.protocol == PROTOCOL_RTP) {
-            ui->lineEdit_MainUrl->setText(ipc.mainUrl);
+            setAddress(ui->lineEdit_MainUrl, ipc.mainUrl);
             ui->comboBox_MainUrl->setCurrentText(codecText(ipc.mainCodec));
         }
         if (ipc.protocol == PROTOCOL_RTP) {
-            ui->lineEdit_SubUrl->setText(ipc.subUrl);
+            setAddress(ui->lineEdit_SubUrl, ipc.subUrl);
             ui->comboBox_SubUrl->setCurrentText(codecText(ipc.subCodec));
         }
         return;
@@ -221,13 +228,13 @@ void CSigResPropertyDlg::fillRtspUrls()
     const int brand = lib->cameraTypeParse(ui->comboBox_CameraType->currentText());
     const QString address = ui->lineEdit_CameraIP->text();
     const int channel = ui->lineEdit_Channel_2->text().toInt();
-    ui->lineEdit_MainUrl->setText(lib->GetRtspString(brand, address, channel, true));
-    ui->lineEdit_SubUrl->setText(lib->GetRtspString(brand, address, channel, false));
+    setAddress(ui->lineEdit_MainUrl, lib->GetRtspString(brand, address, channel, true));
+    setAddress(ui->lineEdit_SubUrl, lib->GetRtspString(brand, address, channel, false));
 }
 
 void CSigResPropertyDlg::fillOnvifUrl()
 {
-    ui->lineEdit_MainUrl->setText(ui->lineEdit_CameraIP->text());
+    setAddress(ui->lineEdit_MainUrl, ui->lineEdit_CameraIP->text());
 }
 
 QString CSigResPropertyDlg::packCmd(SIGNAL_RESOURCE& record) const
