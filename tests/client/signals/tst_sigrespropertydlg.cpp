@@ -12,6 +12,8 @@
 #include <QStackedWidget>
 #include <QtEndian>
 
+#include <cstring>
+
 #include <memory>
 
 using ClientLib::SIGNAL_RESOURCE;
@@ -155,6 +157,8 @@ private slots:
     void defaultDerivesStreams();
     void editRoundTrip_data();
     void editRoundTrip();
+    void damagedBlockIsShownSafely_data();
+    void damagedBlockIsShownSafely();
     void textsThatDoNotFit_data();
     void textsThatDoNotFit();
     void emptyName_data();
@@ -454,6 +458,52 @@ void TestSigResPropertyDlg::editRoundTrip()
     QCOMPARE(back.name, record.name);
     QCOMPARE(back.signalType, record.signalType);
     QCOMPARE(cmdOf(back).toHex(), cmdOf(record).toHex());
+}
+
+void TestSigResPropertyDlg::damagedBlockIsShownSafely_data()
+{
+    QTest::addColumn<int>("signalType");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("refusal"); // on OK; empty when it goes
+
+    // Every byte 0xFF: a camera's first text claims 255 bytes and the next
+    // one runs past the block; a host field holds no end.
+    QTest::newRow("camera") << 5 << QStringList{"lineEdit_Password=", "comboBox_Protocol=未设置", "lineEdit_Port=0", "lineEdit_CameraIP="}
+                            << "用户名超过255字节！";
+    QTest::newRow("picture host") << 1
+                                  << QStringList{"lineEdit_SignalResUrl=", "lineEdit_Channel=0", "checkBox_Audio=1",
+                                                 "checkBox_RelativeMouse=1"}
+                                  << "";
+}
+
+void TestSigResPropertyDlg::damagedBlockIsShownSafely()
+{
+    QFETCH(int, signalType);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, refusal);
+
+    MessageBoxRecorder boxes;
+    SIGNAL_RESOURCE record;
+    record.id = QUuid::createUuid();
+    record.name = QStringLiteral("旧摄像机");
+    record.signalType = signalType;
+    std::memset(record.cmd, 0xff, sizeof record.cmd);
+    Dialog dlg(false);
+    dlg.d->setSignalRes(record, QString());
+    for (const QString& field : expected) {
+        const int eq = field.indexOf(QLatin1Char('='));
+        QCOMPARE(shown(dlg.d.get(), field.left(eq)), field.mid(eq + 1));
+    }
+    dlg.ok();
+    if (refusal.isEmpty()) {
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(dlg.edited.size(), 1);
+        QCOMPARE(cmdOf(dlg.edited.first()).toHex(), hostBlock("", -1, 1, 1).toHex());
+        return;
+    }
+    const QString wrong = SignalTest::oneWarningMismatch(boxes, QStringLiteral("警告"), refusal);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(dlg.sentCount(), 0);
 }
 
 void TestSigResPropertyDlg::textsThatDoNotFit_data()
