@@ -58,5 +58,14 @@ VELMORANT_SHOTS(wallPage, 300, Shots::BothModes)
     if (found.isEmpty())
         return;
     clickItem(walls, found.first());
+    // The first free output in the middle of the list, between outputs of
+    // this wall and of others, so that a small screen shows all three.
+    for (int row = 0; row < nodes->rowCount(); ++row) {
+        QTableWidgetItem* item = nodes->item(row, 0);
+        if (item && item->data(Qt::UserRole + 1).toUuid().isNull()) {
+            nodes->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+            break;
+        }
+    }
     Shots::shoot(window, QStringLiteral("main-walls"), true);
 }
