@@ -647,7 +647,11 @@ void TestPictureClients::jpgClient()
     QVERIFY(node);
     SIGNAL_RESOURCE sig = signalAt(node->address().toString(), 3, 2);
     CGetJpg jpg;
+    // Each answer is waited for 100 ms only: the node has taken the link
+    // before a frame is asked for, so that a busy machine does not make
+    // the accept part of that wait.
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
+    QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 1);
     node->holdFrame(5);
     QByteArray body;
     QCOMPARE(jpg.GetImage(body), 1);
@@ -662,6 +666,7 @@ void TestPictureClients::jpgClient()
 
     // A length over 4 MiB closes the link.
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
+    QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 2);
     SimFault over;
     over.command = SimPreviewNode::FrameRequest;
     over.lengthField = 4194305;
