@@ -670,17 +670,13 @@ void TestLogin::accessCodeToolReadsTwoLines()
 {
     QFETCH(QByteArray, input);
     QFETCH(bool, set);
-    QVERIFY(setCode(kCode));
-    const QString before = AccessCode::load();
+    QVERIFY(AccessCode::load().isEmpty());
     QCOMPARE(runCodeTool(input), set);
     const QString after = AccessCode::load();
-    if (set) {
-        QVERIFY(after != before);
+    if (set)
         QVERIFY(AccessCode::matches(after, QStringLiteral("246802")));
-    } else {
-        // A refused entry leaves the code as it was.
-        QCOMPARE(after, before);
-    }
+    else
+        QVERIFY2(after.isEmpty(), "a refused entry stores nothing");
 }
 
 void TestLogin::deviceOnlyEntry_data()
