@@ -206,7 +206,7 @@ void TestResources::listsAppendInServerOrder()
 
     auto* signalList = new QVector<SIGNAL_RESOURCE*>;
     QVERIFY(lib()->getAllSignalRes(signalList));
-    QCOMPARE(signalList->size(), 14);
+    QCOMPARE(signalList->size(), 15);
     QCOMPARE(namesOf(*signalList), store()->names(Store::Signal));
     freeList(signalList);
     auto* walls = new QVector<tagWALL_RESOURCE*>;
