@@ -93,8 +93,12 @@ quint32 SimDataServer::commandOf(const QByteArray& frame) const
 void SimDataServer::reply(QTcpSocket* connection, const QByteArray& request, quint32 status,
                           const QByteArray& payload)
 {
-    const quint32 command = commandOf(request);
-    const std::optional<SimFault> fault = takeFault(command);
+    replyThrough(connection, request, status, payload, takeFault(commandOf(request)));
+}
+
+void SimDataServer::replyThrough(QTcpSocket* connection, const QByteArray& request, quint32 status,
+                                 const QByteArray& payload, const std::optional<SimFault>& fault)
+{
     quint32 st = status;
     QByteArray body = payload;
     applyStatus(fault, &st, &body);
@@ -142,9 +146,14 @@ void SimDataServer::handleFrame(QTcpSocket* connection, const QByteArray& frame)
     }
     case OptAdd:
     case OptDelete:
-    case OptModify:
-        reply(connection, frame, m_store.operate(commandOf(frame), payload));
+    case OptModify: {
+        // A refusal scripted for the reply is a refusal: the store stays as it was.
+        const std::optional<SimFault> fault = takeFault(commandOf(frame));
+        const bool refused = fault && fault->status > 0;
+        const quint32 status = refused ? quint32(fault->status) : m_store.operate(commandOf(frame), payload);
+        replyThrough(connection, frame, status, QByteArray(), fault);
         break;
+    }
     case AudioEnum:
     case AudioOpen:
     case AudioClose:

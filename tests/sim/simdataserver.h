@@ -70,6 +70,9 @@ protected:
     // A reply with status and payload, through the faults for that command.
     void reply(QTcpSocket* connection, const QByteArray& request, quint32 status,
                const QByteArray& payload = QByteArray());
+    // The same through a fault already taken for it.
+    void replyThrough(QTcpSocket* connection, const QByteArray& request, quint32 status,
+                      const QByteArray& payload, const std::optional<SimFault>& fault);
 
 private:
     SimResourceStore m_store;

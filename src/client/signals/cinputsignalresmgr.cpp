@@ -91,6 +91,8 @@ CInputSignalResMgr::CInputSignalResMgr(QWidget* parent)
       m_signalIcon(QStringLiteral(":/icons/signal.png"))
 {
     ui->setupUi(this);
+    // Sorted by name, A to Z.
+    ui->treeWidgetVideoSource->sortByColumn(0, Qt::AscendingOrder);
     m_searchResults = new QList<SIGNAL_RESOURCE>;
     m_pingThread = new CPingThread(this);
 
@@ -730,18 +732,22 @@ void CInputSignalResMgr::showConnectState(SIGNAL_RESOURCE signalRes, bool isVali
     // No picture host, or a camera or audio source: no preview.
     if (signalRes.cmd[0] == 0 || signalRes.signalType >= SIGTYPE_IPC)
         return;
-    m_previewThread = new CGetImage1(signalRes, this);
-    m_previewThread->setFps(m_settings.nFps);
-    connect(m_previewThread, &CGetImage1::sendImage, this, &CInputSignalResMgr::updatePixmap);
-    connect(m_previewThread, &CGetImage1::connectState, this, &CInputSignalResMgr::previewState);
+    auto* preview = new CGetImage1(signalRes, this);
+    m_previewThread = preview;
+    preview->setFps(m_settings.nFps);
+    // Delivered through the client itself: a frame or link state still on
+    // its way when the client is stopped goes with it, and never paints the
+    // next signal's preview.
+    connect(preview, &CGetImage1::sendImage, preview, [this](QImage& img) { updatePixmap(img); });
+    connect(preview, &CGetImage1::connectState, preview, [this](bool isError) { previewState(isError); });
 }
 
 void CInputSignalResMgr::stopPreview()
 {
     if (!m_previewThread)
         return;
-    disconnect(m_previewThread, &CGetImage1::sendImage, this, &CInputSignalResMgr::updatePixmap);
-    disconnect(m_previewThread, &CGetImage1::connectState, this, &CInputSignalResMgr::previewState);
+    disconnect(m_previewThread, &CGetImage1::sendImage, nullptr, nullptr);
+    disconnect(m_previewThread, &CGetImage1::connectState, nullptr, nullptr);
     delete m_previewThread;
     m_previewThread = nullptr;
 }

@@ -47,6 +47,8 @@ public:
     // Creates the signals the search dialog appended to m_searchResults in
     // the group of the current item.
     void searchInfoInsertList();
+    // The list the search dialog appends the found signals to; owned here.
+    QList<SIGNAL_RESOURCE>* searchResults() const { return m_searchResults; }
 
 public Q_SLOTS:
     void executeComplexOpt();
