@@ -5,6 +5,8 @@
 
 #include "platform/hostping.h"
 
+#include "standinprogram.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,19 +57,10 @@ void TestHostPing::cleanup()
 
 QString TestHostPing::writeStandIn(const QString& name, const QString& body)
 {
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    const QString script = QStringLiteral("#!/bin/sh\n"
-                                          "printf '%s\\n' \"$@\" > '%1/args'\n"
-                                          "echo $$ > '%1/pid'\n"
-                                          "%2\n")
-                               .arg(m_dir.path(), body);
-    file.write(script.toUtf8());
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return writeStandInProgram(m_dir.filePath(name), QStringLiteral("printf '%s\\n' \"$@\" > '%1/args'\n"
+                                                                    "echo $$ > '%1/pid'\n"
+                                                                    "%2")
+                                                         .arg(m_dir.path(), body));
 }
 
 QStringList TestHostPing::recordedArguments() const

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QTableWidget>
 
 namespace {
@@ -32,14 +31,7 @@ void waitForNodes(QTableWidget* nodes)
 // A click on a row, as the operator makes it.
 void clickItem(QTableWidget* table, QTableWidgetItem* item)
 {
-    const QPoint at = table->visualItemRect(item).center();
-    QWidget* target = table->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
+    Shots::click(table->viewport(), table->visualItemRect(item).center());
 }
 
 } // namespace

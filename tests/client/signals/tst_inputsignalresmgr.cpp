@@ -17,6 +17,7 @@
 #include "tessafoldmanage.h"
 
 #include "messageboxrecorder.h"
+#include "standinprogram.h"
 #include "widgettest.h"
 
 #include "simaddress.h"
@@ -195,16 +196,12 @@ void TestInputSignalResMgr::initTestCase()
     QVERIFY(m_dir.isValid());
     // The ping program's stand-in: loopback answers, nothing else does,
     // nor anything at all while "noreply" exists.
-    const QString standIn = m_dir.filePath(QStringLiteral("ping"));
-    QFile file(standIn);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\necho \"$6\" >> '%1/log'\n"
-                              "[ -e '%1/noreply' ] && exit 1\n"
-                              "case \"$6\" in 127.*) exit 0;; *) exit 1;; esac\n")
-                   .arg(m_dir.path())
-                   .toUtf8());
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString standIn = writeStandInProgram(m_dir.filePath(QStringLiteral("ping")),
+                                                QStringLiteral("echo \"$6\" >> '%1/log'\n"
+                                                               "[ -e '%1/noreply' ] && exit 1\n"
+                                                               "case \"$6\" in 127.*) exit 0;; *) exit 1;; esac")
+                                                    .arg(m_dir.path()));
+    QVERIFY(!standIn.isEmpty());
     HostPing::setProgramForTest(standIn);
 
     QString error;

@@ -8,6 +8,7 @@
 #include "signals/signalcmd.h"
 
 #include "clientlib.h"
+#include "standinprogram.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,14 +104,8 @@ void TestPingThread::cleanupTestCase()
 
 QString TestPingThread::writeStandIn(const QString& name, const QString& body)
 {
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    file.write(QStringLiteral("#!/bin/sh\necho \"$6\" >> '%1/log'\n%2\n").arg(m_dir.path(), body).toUtf8());
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return writeStandInProgram(m_dir.filePath(name),
+                               QStringLiteral("echo \"$6\" >> '%1/log'\n%2").arg(m_dir.path(), body));
 }
 
 QStringList TestPingThread::pinged() const
