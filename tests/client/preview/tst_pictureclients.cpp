@@ -18,6 +18,7 @@
 #include "simthread.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cstring>
@@ -142,6 +143,8 @@ private slots:
     void unshownClientKeepsItsNewestFrame();
     void promptDestruction_data();
     void promptDestruction();
+    void releaseDoesNotAddUpWaits_data();
+    void releaseDoesNotAddUpWaits();
     void jpgClient();
     void jpgThreadKeepsTheNewestFrame();
 
@@ -318,6 +321,8 @@ void TestPictureClients::pauseFollowsTheRate()
     SimPreviewNode* node = startNode();
     QVERIFY(node);
     CGetImage1 client(signalAt(node->address().toString(), 1, 0), nullptr);
+    Receiver receiver;
+    connect(&client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
     client.setFps(2);
     QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
     QElapsedTimer timer;
@@ -497,14 +502,19 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     node->holdFrame(7);
     auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
     client->setFps(25);
-    // Nothing shows it, yet it keeps the rate it was given.
-    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 2);
+    // Nothing shows it: whatever its rate, it asks about once a second, on
+    // the same link, and keeps the rate it was given for when it is shown.
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
     node->clearRequests();
-    QTest::qWait(500);
-    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
+    QElapsedTimer slow;
+    slow.start();
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 2, 6000);
+    QVERIFY2(slow.elapsed() >= 1500, qPrintable(QString::number(slow.elapsed())));
+    QCOMPARE(client->interval(), quint16(40));
+    QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 
-    // A tile that comes later gets frame 7 at once although the node has
-    // nothing newer, and the client keeps the full rate.
+    // A tile that comes later gets frame 7 within one exchange although the
+    // node has nothing newer, and from then on the client asks at its rate.
     Receiver receiver;
     QElapsedTimer timer;
     timer.start();
@@ -558,6 +568,45 @@ void TestPictureClients::promptDestruction()
     timer.start();
     client.reset();
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestPictureClients::releaseDoesNotAddUpWaits_data()
+{
+    QTest::addColumn<bool>("now");
+    QTest::newRow("deleted later, as a refresh does") << false;
+    QTest::newRow("deleted at once, as the page's end does") << true;
+}
+
+void TestPictureClients::releaseDoesNotAddUpWaits()
+{
+    QFETCH(bool, now);
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("needs an address that nobody holds on the private network namespace's network");
+    // Nobody answers for this address on the namespace's network, so every
+    // connection stays unanswered for the whole connection wait; between
+    // attempts each client pauses. Started a second apart, the clients are
+    // spread over that cycle: joined one after another, each would be met
+    // at the start of a new wait.
+    constexpr int Count = 5;
+    const SIGNAL_RESOURCE sig = signalAt(QStringLiteral("198.51.100.77"), 1, 0);
+    QVector<CGetImage*> clients;
+    QList<QPointer<CGetImage>> alive;
+    for (int i = 0; i < Count; ++i) {
+        if (i > 0)
+            QTest::qWait(1000);
+        clients.append(new CGetImage(sig, nullptr));
+        alive.append(clients.last());
+    }
+    QTest::qWait(1000);
+    QElapsedTimer timer;
+    timer.start();
+    PictureClient::releaseAll(clients, now ? PictureClient::Release::Now : PictureClient::Release::Later);
+    QVERIFY(clients.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // About one connection wait in all.
+    QVERIFY2(timer.elapsed() < 1600, qPrintable(QString::number(timer.elapsed())));
+    for (const QPointer<CGetImage>& client : qAsConst(alive))
+        QVERIFY(client.isNull());
 }
 
 void TestPictureClients::jpgClient()
