@@ -138,6 +138,8 @@ void COptInterface::loadResources()
 
 void COptInterface::freeResources()
 {
+    // Its pointers would dangle until the list is built again.
+    m_previewSignals.clear();
     m_walls.clear();
     m_signals.clear();
     m_modes.clear();

@@ -75,6 +75,13 @@ SimFault trickle(int size)
     return f;
 }
 
+// The frame id of the node's last frame request, -1 before any.
+qint32 lastRequestedFrame(SimPreviewNode* node)
+{
+    const QList<SimRequest> requests = node->requests(SimPreviewNode::FrameRequest);
+    return requests.isEmpty() ? -1 : SimPreviewNode::requestedFrameId(requests.last().frame);
+}
+
 } // namespace
 
 // Stands for a tile or window on the GUI thread.
@@ -504,12 +511,15 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     client->setFps(25);
     // Nothing shows it: whatever its rate, it asks about once a second, on
     // the same link, and keeps the rate it was given for when it is shown.
-    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
+    // Once it holds frame 7 it asks with that id (the node may be too slow
+    // with the first picture it draws, and the client then links again).
+    // Whatever the phase then, three requests span two pauses.
+    QTRY_VERIFY_WITH_TIMEOUT(lastRequestedFrame(node) == 7, 8000);
     node->clearRequests();
     QElapsedTimer slow;
     slow.start();
-    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 2, 6000);
-    QVERIFY2(slow.elapsed() >= 1500, qPrintable(QString::number(slow.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 3, 8000);
+    QVERIFY2(slow.elapsed() >= 1800, qPrintable(QString::number(slow.elapsed())));
     QCOMPARE(client->interval(), quint16(40));
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 
