@@ -21,6 +21,7 @@
 #include "simaddress.h"
 #include "simdataserver.h"
 #include "siminstallation.h"
+#include "simpreviewnode.h"
 #include "simwallcontroller.h"
 
 #include <QComboBox>
@@ -199,6 +200,10 @@ void TestOptInterface::initTestCase()
     m_installation = std::make_unique<SimInstallation>();
     QVERIFY2(m_installation->load(m_seed, &error), qPrintable(error));
     QVERIFY2(m_installation->start(&error), qPrintable(error));
+    // The nodes share one thread with the data server and the controllers:
+    // pictures drawn once and asked for once a second keep it free to answer.
+    for (SimPreviewNode* node : m_installation->previewNodes())
+        node->setFramePool(2);
     m_server = m_installation->dataServer();
     m_commandWallWindows = commandWallController()->windows();
     QCOMPARE(m_commandWallWindows.size(), 4);
@@ -256,7 +261,7 @@ COptInterface* TestOptInterface::showPage()
     m_page->resize(1366, 700);
     USER_RESOURE* user = &m_admin;
     SETTINGS settings;
-    settings.nFps = 25;
+    settings.nFps = 1;
     m_page->initResources(user, settings);
     const int before = m_server->requestCount(SimDataServer::EnumRes);
     m_page->show();
@@ -715,7 +720,7 @@ void TestOptInterface::settingsRateReachesEveryClient()
     showPage();
     QCOMPARE(m_page->imageClients().size(), 9);
     for (CGetImage* client : m_page->imageClients())
-        QCOMPARE(client->interval(), quint16(40));
+        QCOMPARE(client->interval(), quint16(1000));
 
     CSystemSet dialog;
     QVERIFY(QObject::connect(&dialog, "2systemSetInfo(SETTINGS &)", m_page.get(), "1setPreviewnFps(SETTINGS &)"));
