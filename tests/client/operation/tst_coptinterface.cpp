@@ -329,7 +329,7 @@ void TestOptInterface::showReloadsWhatTheServerHolds()
     QVERIFY(m_page->imageClients().isEmpty());
     QVERIFY(tile(0)->isHidden());
     QCOMPARE(treeEntries(wallTree()),
-             (QStringList{"显示墙/会议室拼接屏", "显示墙/指挥中心大屏", "坐席/值班坐席"}));
+             (QStringList{"显示墙/会议室拼接屏", "显示墙/指挥中心大屏", "显示墙/接待区拼接屏", "坐席/值班坐席"}));
     QVERIFY(!panel()->isEnabled());
     m_page.reset();
 
@@ -774,7 +774,7 @@ void TestOptInterface::searchRows()
     QCOMPARE(treeEntries(wallTree(), true), QStringList{"坐席/值班坐席"});
     QVERIFY(wallTree()->topLevelItem(0)->isHidden());
     QTest::mouseClick(field<QPushButton>(m_page.get(), "pushButton_4"), Qt::LeftButton);
-    QCOMPARE(treeEntries(wallTree(), true).size(), 3);
+    QCOMPARE(treeEntries(wallTree(), true).size(), 4);
 
     // Modes, also after a choice rebuilds the table.
     field<QLineEdit>(m_page.get(), "lineEdit_4")->setText(QStringLiteral("夜间"));
