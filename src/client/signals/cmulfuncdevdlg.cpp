@@ -107,7 +107,7 @@ bool CMulFuncDevDlg::initMDevInfo(QUuid id)
         return false;
     }
     const MDEV_RESOURCE& rec = *found;
-    const QString address = QString::fromUtf8(rec.ip, int(strnlen(rec.ip, sizeof rec.ip)));
+    const QString address = QString::fromUtf8(rec.ip, int(qstrnlen(rec.ip, sizeof rec.ip)));
     qCDebug(lcSignals) << "initMDevInfo" << address << rec.name << rec.channelCount << rec.extLen;
 
     ui->lineEdit_Name->setText(rec.name);

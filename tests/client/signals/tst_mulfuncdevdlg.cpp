@@ -81,7 +81,7 @@ MDEV_RESOURCE* storedDevice(const QString& name, int type, int count, const QByt
 
 QString ipText(const MDEV_RESOURCE& rec)
 {
-    return QString::fromUtf8(rec.ip, int(strnlen(rec.ip, sizeof rec.ip)));
+    return QString::fromUtf8(rec.ip, int(qstrnlen(rec.ip, sizeof rec.ip)));
 }
 
 } // namespace
