@@ -197,8 +197,8 @@ void TestLogin::initTestCase()
     // Never the real user's files: configuration and home are temporary.
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", "100");
-    qputenv("TESSAFOLD_TEST_RECONNECT_MS", "100");
+    TessafoldManage::setHeartbeatIntervalForTest(100);
+    TessafoldManage::setReconnectRetryForTest(100);
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_work.path()));
 
