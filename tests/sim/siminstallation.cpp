@@ -58,6 +58,8 @@ bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QStri
 //                cells left out are unassigned (channel 255); "blank": true makes
 //                every cell all zero, as the add dialog creates a wall
 //     "devices": [{"id", "name", "ip", "type", "channels": [{"name", "number"}]}]
+//                "extHex": the extra bytes as hex text, in place of "channels";
+//                "channelCount": the count to claim (default: the channels')
 //     "access": [{"user", "signals": [{"id", "flags"}], "walls": [{"id", "startRow",
 //                 "startCol", "endRow", "endCol"}], "modes": [{"id"}], "audio": [{"device", "channel"}]}]
 //     "modes": [{"id", "name", "wall", "owner", "windows": [{"signal", "type", "winId",

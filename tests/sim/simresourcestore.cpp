@@ -306,10 +306,15 @@ bool SimResourceStore::load(const QJsonObject& res, QString* error)
             SimBytes::putText(ext, textOf(c.toObject(), "name"));
             SimBytes::putU32(ext, quint32(intOf(c.toObject(), "number")));
         }
+        // Raw extra bytes in place of the channels, so that broken blocks
+        // can be served as they are.
+        if (o.contains(QLatin1String("extHex")))
+            ext = SimBytes::hex(textOf(o, "extHex").toLatin1().constData());
+        const int channelCount = intOf(o, "channelCount", channels.size());
         QByteArray body;
         SimBytes::putFixed(body, SimAddress::localise(textOf(o, "ip")), 20);
         SimBytes::putU8(body, quint8(intOf(o, "type")));
-        SimBytes::putU8(body, quint8(channels.size()));
+        SimBytes::putU8(body, quint8(channelCount));
         body.append(QByteArray(2, '\0'));
         SimBytes::putI32(body, ext.size());
         body.append(ext);
@@ -726,6 +731,13 @@ void SimResourceStore::setChildren(const QUuid& groupId, const QList<Child>& chi
     const int g = groupIndex(groupId);
     if (g >= 0)
         m_groups[g].children = children;
+}
+
+QByteArray SimResourceStore::recordBody(int kind, const QUuid& id) const
+{
+    QMutexLocker lock(&m_mutex);
+    const int i = recordIndex(kind, id);
+    return i < 0 ? QByteArray() : m_records.at(i).body;
 }
 
 QList<SimResourceStore::Route> SimResourceStore::routes() const

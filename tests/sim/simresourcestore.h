@@ -65,6 +65,9 @@ public:
     QList<Child> children(const QUuid& groupId) const;
     void setChildren(const QUuid& groupId, const QList<Child>& children);
     QList<Route> routes() const;
+    // What a record of a kind kept in the store holds after its name, as
+    // the server would send it; empty when there is no such record.
+    QByteArray recordBody(int kind, const QUuid& id) const;
     // Adds a signal of type `type` (not 5) to group `group`, for bulk tests.
     void addSignal(const QUuid& id, const QString& name, int type, const QUuid& group,
                    const QString& host, int channel);
