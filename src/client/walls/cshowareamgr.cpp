@@ -39,6 +39,7 @@ QTableWidgetItem* groupItem(const QString& name, const QUuid& id)
 CShowAreaMgr::CShowAreaMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowAreaMgr)
 {
     ui->setupUi(this);
+    setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
     CPainterView* view = ui->widget_painterview;
 
     connect(ui->lineEdit_Column, &QLineEdit::textEdited, view, &CPainterView::setColumn);

@@ -9,15 +9,14 @@
 
 #include "../widgets/pixelprobe.h"
 #include "messageboxrecorder.h"
+#include "painterdriver.h"
 #include "wallgroupsim.h"
 #include "widgettest.h"
 
-#include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace ClientLib;
 using namespace WallGroupSim;
@@ -32,18 +31,6 @@ const QSize kViewSize(602, 401);
 QPoint cellMiddle(int row, int col)
 {
     return QPoint(col * 200 + 100, row * 200 + 100);
-}
-
-QAction* findAction(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text() == text)
-            return a;
-        if (a->menu())
-            if (QAction* inner = findAction(a->menu(), text))
-                return inner;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -73,13 +60,9 @@ private slots:
     void rebuildingEmptiesTheList();
 
 private:
-    CWallView* tile(const QUuid& id) const;
+    CWallView* tile(const QUuid& id) const { return PainterDriver::tile(m_view, id); }
     WALL_RESOURCE wallOf(const QUuid& id) const { return m_view->walls().value(tile(id)); }
-    // A press where the operator would make it: on the widget under the
-    // point, from which it travels up to the editor.
     void press(Qt::MouseButton button, const QPoint& at);
-    // A right press at a point, then the action of the menu it opened;
-    // false when no menu opened.
     bool menuAction(const QPoint& at, const QString& action);
     bool isSelected(const QUuid& id) const { return tile(id) && tile(id)->isSelected(); }
     QRect expectedGeometry(int row, int col, int rows, int cols) const;
@@ -125,47 +108,14 @@ void TestPainterView::cleanupTestCase()
     m_sim.stop();
 }
 
-CWallView* TestPainterView::tile(const QUuid& id) const
-{
-    const QMap<CWallView*, WALL_RESOURCE>& walls = m_view->walls();
-    for (auto it = walls.cbegin(); it != walls.cend(); ++it)
-        if (it.value().id == id)
-            return it.key();
-    return nullptr;
-}
-
 void TestPainterView::press(Qt::MouseButton button, const QPoint& at)
 {
-    QWidget* target = m_view;
-    QPoint pos = at;
-    if (QWidget* child = m_view->childAt(at)) {
-        target = child;
-        pos = child->mapFrom(m_view, at);
-    }
-    // A menu that opens is closed again at once.
-    QMenu* menu = m_view->wallMenu();
-    const QMetaObject::Connection c = connect(menu, &QMenu::aboutToShow, menu, [menu] {
-        QTimer::singleShot(0, menu, &QMenu::close);
-    });
-    QTest::mousePress(target, button, Qt::NoModifier, pos);
-    QTest::mouseRelease(target, button, Qt::NoModifier, pos);
-    disconnect(c);
+    PainterDriver::press(m_view, button, at);
 }
 
 bool TestPainterView::menuAction(const QPoint& at, const QString& action)
 {
-    QMenu* menu = m_view->wallMenu();
-    bool shown = false;
-    const QMetaObject::Connection c = connect(menu, &QMenu::aboutToShow, this, [&shown] { shown = true; });
-    press(Qt::RightButton, at);
-    disconnect(c);
-    if (shown) {
-        QAction* a = findAction(menu, action);
-        if (!a)
-            qFatal("no action %s", qPrintable(action));
-        a->trigger();
-    }
-    return shown;
+    return PainterDriver::menuAction(m_view, at, action);
 }
 
 QRect TestPainterView::expectedGeometry(int row, int col, int rows, int cols) const

@@ -77,7 +77,9 @@ public:
         if (!m_server->store()->load(m_seed.value(QStringLiteral("resources")).toObject(), error))
             return false;
         m_server->clearFaults();
+        m_server->clearRequests();
         lib()->updateEnumGroupRes(ClientLib::RES_WALL);
+        m_walk = m_server->requestCount(SimDataServer::GetRes);
         m_server->clearRequests();
         return true;
     }
@@ -121,11 +123,14 @@ public:
     }
 
     int requestCount(quint32 command) const { return m_server->requestCount(command); }
+    // The get-one requests of one walk of the wall-group tree.
+    int walkRequests() const { return m_walk; }
 
 private:
     QJsonObject m_seed;
     SimThread* m_thread = nullptr;
     SimDataServer* m_server = nullptr;
+    int m_walk = 0;
 };
 
 } // namespace WallGroupSim
