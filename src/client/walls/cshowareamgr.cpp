@@ -18,12 +18,14 @@ namespace {
 
 const QString kCountPattern = QStringLiteral("^(3[0-2]|[12][0-9]|[1-9])$");
 
-QString buttonStyle(const QString& rgb)
+// A button's colour, lighter while hovered and grey while disabled; on the
+// light cyan of "修改" the console's white text would not read, so it is dark.
+QString buttonStyle(const QString& rgb, bool darkText = false)
 {
-    return QStringLiteral("QPushButton {\nbackground-color: rgb(%1);\n}\n"
+    return QStringLiteral("QPushButton {\nbackground-color: rgb(%1);%2\n}\n"
                           "QPushButton:hover {\nbackground-color: rgba(%1,0.65); \n}\n"
-                          "QPushButton:disabled {\nbackground-color: rgb(163, 163, 163);\n}\n")
-        .arg(rgb);
+                          "QPushButton:disabled {\nbackground-color: rgb(163, 163, 163);\ncolor: white;\n}\n")
+        .arg(rgb, darkText ? QStringLiteral("\ncolor: rgb(30, 30, 30);") : QString());
 }
 
 QTableWidgetItem* groupItem(const QString& name, const QUuid& id)
@@ -74,7 +76,7 @@ CShowAreaMgr::CShowAreaMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowA
     connect(ui->lineEdit_Row, &QLineEdit::textChanged, this, &CShowAreaMgr::SetLineeditState);
     connect(ui->lineEdit_Column, &QLineEdit::textChanged, this, &CShowAreaMgr::SetLineeditState);
 
-    ui->pushButton_Modify->setStyleSheet(buttonStyle(QStringLiteral("170, 255, 255")));
+    ui->pushButton_Modify->setStyleSheet(buttonStyle(QStringLiteral("170, 255, 255"), true));
     ui->pushButton_Save->setStyleSheet(buttonStyle(QStringLiteral("0, 170, 255")));
     ui->pushButton_Remove->setStyleSheet(buttonStyle(QStringLiteral("170, 0, 0")));
     ui->tableWidget_SystemSet->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
