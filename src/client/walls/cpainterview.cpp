@@ -4,6 +4,7 @@
 #include "tessafoldmanage.h"
 #include "walls/caddshowwalldlg.h"
 #include "walls/cwallview.h"
+#include "walls/gridlines.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -92,12 +93,7 @@ void CPainterView::paintEvent(QPaintEvent* event)
     if (m_cols != 0 && m_rows != 0) {
         pen.setWidthF(2.0);
         painter.setPen(pen);
-        const float h = float(double(height()) / m_rows);
-        const float w = float(double(width()) / m_cols);
-        for (int i = 1; i < m_rows; ++i)
-            painter.drawLine(QPointF(0, i * h), QPointF(width(), i * h));
-        for (int i = 1; i < m_cols; ++i)
-            painter.drawLine(QPointF(i * w, 0), QPointF(i * w, height()));
+        GridLines::draw(painter, size(), m_rows, m_cols);
     }
     QWidget::paintEvent(event);
 }

@@ -1,5 +1,7 @@
 #include "walls/cwallnode.h"
 
+#include "walls/gridlines.h"
+
 #include <QPainter>
 
 CWallNode::CWallNode(QWidget* parent) : QWidget(parent) {}
@@ -18,12 +20,7 @@ void CWallNode::paintEvent(QPaintEvent* event)
     painter.setPen(QPen(QBrush(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     if (m_cols > 0 && m_rows > 0) {
         painter.drawRect(QRectF(0, 0, width() - 1, height() - 1));
-        const float h = float(double(height()) / m_rows);
-        const float w = float(double(width()) / m_cols);
-        for (int i = 1; i < m_rows; ++i)
-            painter.drawLine(QPointF(0, i * h), QPointF(width(), i * h));
-        for (int i = 1; i < m_cols; ++i)
-            painter.drawLine(QPointF(i * w, 0), QPointF(i * w, height()));
+        GridLines::draw(painter, size(), m_rows, m_cols);
     }
     QWidget::paintEvent(event);
 }

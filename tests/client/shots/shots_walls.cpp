@@ -35,11 +35,9 @@ void waitForNodes(QTableWidget* nodes)
     }
 }
 
-// A click on a row, as the operator makes it.
-void clickItem(QTableWidget* table, QTableWidgetItem* item)
+// A left click at a point of a widget, as the operator makes it.
+void clickAt(QWidget* target, const QPoint& at)
 {
-    const QPoint at = table->visualItemRect(item).center();
-    QWidget* target = table->viewport();
     QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(target, &press);
@@ -48,15 +46,10 @@ void clickItem(QTableWidget* table, QTableWidgetItem* item)
     QApplication::sendEvent(target, &release);
 }
 
-// A left press on the editor, as on a tile under the mouse.
-void pressAt(QWidget* target, const QPoint& at)
+// A click on a row.
+void clickItem(QTableWidget* table, QTableWidgetItem* item)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
+    clickAt(table->viewport(), table->visualItemRect(item).center());
 }
 
 } // namespace
@@ -104,7 +97,7 @@ VELMORANT_SHOTS(wallGroupPage, 310, Shots::BothModes)
     CPainterView* view = page->painterView();
     for (auto it = view->walls().cbegin(); it != view->walls().cend(); ++it) {
         if (it.value().name == QStringLiteral("接待区拼接屏")) {
-            pressAt(view, it.key()->geometry().center());
+            clickAt(view, it.key()->geometry().center());
             break;
         }
     }
