@@ -84,6 +84,7 @@ private slots:
     void editsOfTilesNoLongerShown_data();
     void editsOfTilesNoLongerShown();
     void refreshKeepsTheClickedGroup();
+    void pressDraggedToAnotherGroup();
     void refillWhileABoxIsOpen();
     void moveKeepsCellsAppliedMeanwhile();
 
@@ -698,6 +699,33 @@ void TestShowAreaMgr::refreshKeepsTheClickedGroup()
     SimResourceStore::StoredWall stored;
     QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
     QCOMPARE(int(stored.geometry.posRow), 2);
+}
+
+void TestShowAreaMgr::pressDraggedToAnotherGroup()
+{
+    editFloorGroup();
+    const QUuid added = addedWallId();
+    // Pressed on "一楼会议区", dragged to "指挥中心" and let go there: that
+    // row is current, but no click happened.
+    QWidget* rows = table()->viewport();
+    const QPoint from = table()->visualItemRect(table()->item(0, 0)).center();
+    const QPoint to = table()->visualItemRect(table()->item(1, 0)).center();
+    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, rows->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows, &move);
+    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(table()->currentRow(), 1);
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+
+    click("pushButton_Save");
+    QCOMPARE(m_sim.changes().size(), 4);
+    for (const WallRequest& r : m_sim.changes())
+        QCOMPARE(r.arg, kFloorGroup);
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(added, &stored));
+    QCOMPARE(stored.group, kFloorGroup);
+    QCOMPARE(childIds(cachedGroup(kCommandGroup)), QList<QUuid>{kCommandWall});
+    QVERIFY(childIds(cachedGroup(kFloorGroup)).contains(added));
 }
 
 void TestShowAreaMgr::refillWhileABoxIsOpen()
