@@ -367,10 +367,12 @@ void CShowAreaMgr::Button_Remove()
 
 void CShowAreaMgr::Button_Save()
 {
-    const QTableWidgetItem* current = ui->tableWidget_SystemSet->currentItem();
-    if (!current)
+    if (!ui->tableWidget_SystemSet->currentItem())
         return;
-    const QUuid groupId = current->data(Qt::UserRole).toUuid();
+    // The edits are those of the group the editor shows, the one last
+    // clicked: a press dragged to another row makes that row current
+    // without a click, and its walls are not the ones on the grid.
+    const QUuid groupId = m_curGroupId;
     if (!findGroupRes(groupId)) {
         warn(QStringLiteral("保存配置失败"));
         return;
