@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simbytes.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -63,11 +65,28 @@ public:
     QList<Child> children(const QUuid& groupId) const;
     void setChildren(const QUuid& groupId, const QList<Child>& children);
     QList<Route> routes() const;
+    // What a record of a kind kept in the store holds after its name, as
+    // the server would send it; empty when there is no such record.
+    QByteArray recordBody(int kind, const QUuid& id) const;
     // Adds a signal of type `type` (not 5) to group `group`, for bulk tests.
     void addSignal(const QUuid& id, const QString& name, int type, const QUuid& group,
                    const QString& host, int channel);
     // Adds a signal group below `parent`.
     void addSignalGroup(const QUuid& id, const QString& name, const QUuid& parent);
+
+    // A stored wall read back with the store's own reading of the record.
+    struct StoredWall {
+        QString name;
+        QUuid group;    // the group whose children hold it (null: none)
+        QUuid parentId; // the record's own field
+        SimBytes::Geometry geometry;
+        quint8 wallType = 0;
+        QByteArray reserved; // the three bytes after the type
+        qint32 nodeCount = 0;
+        QList<SimBytes::Cell> nodes;
+    };
+    // False when no wall has that id or its record does not read.
+    bool wall(const QUuid& id, StoredWall* out) const;
 
 private:
     struct Record {

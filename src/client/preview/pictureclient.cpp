@@ -1,5 +1,6 @@
 #include "pictureclient.h"
 
+#include "common/logging.h"
 #include "preview/nosignalpicture.h"
 #include "tessafoldmanage.h"
 
@@ -14,8 +15,9 @@
 namespace {
 constexpr int ConnectWaitMs = 1000;
 constexpr int RelinkPauseMs = 4000;
-// While nothing shows a client's pictures it asks for a frame this often,
-// enough to keep its link and notice a failure.
+// While nothing shows a client's pictures it asks for a frame at most this
+// often, enough to keep its link and its newest frame and to notice a failure.
+constexpr int UnshownIntervalMs = 1000;
 
 const QMetaMethod& sendImageSignal()
 {
@@ -43,10 +45,6 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
 
     m_linked = false;
     qRegisterMetaType<QAbstractSocket::SocketError>();
-    connect(m_socket, &QAbstractSocket::connected, this, [this] {
-        m_linked = true;
-        linkReported(false);
-    });
     // A wait that ran out is reported as SocketTimeoutError on a socket that
     // stays connected: that is no lost link.
     connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -68,13 +66,16 @@ void PictureClient::launch()
     start(QThread::InheritPriority);
 }
 
+void PictureClient::requestStop()
+{
+    QMutexLocker lock(&m_pauseMutex);
+    m_stop = true;
+    m_pauseWake.wakeAll();
+}
+
 void PictureClient::halt()
 {
-    {
-        QMutexLocker lock(&m_pauseMutex);
-        m_stop = true;
-        m_pauseWake.wakeAll();
-    }
+    requestStop();
     wait();
 }
 
@@ -123,9 +124,11 @@ void PictureClient::pauseAfterFrame()
         QMutexLocker lock(&m_pauseMutex);
         m_connectedMeanwhile = false;
     }
-    // A tile or window connected meanwhile ends the pause of a client that
-    // nothing showed, so that its held frame is handed over at once.
-    pause(m_interval, !shown());
+    // A client that nothing shows asks slowly; a tile or window connected
+    // meanwhile ends its pause, so that its held frame is handed over at once.
+    const bool unshown = !shown();
+    const int interval = m_interval;
+    pause(unshown ? qMax(interval, UnshownIntervalMs) : interval, unshown);
 }
 
 void PictureClient::closeLink()
@@ -149,11 +152,12 @@ bool PictureClient::LinkHost()
     const QString host = QString::fromUtf8(sig.host, int(qstrnlen(sig.host, sizeof sig.host)));
     if (!m_channel.open(host, ConnectWaitMs)) {
         if (m_channel.failure() == PictureChannel::Failure::BadHost && !m_badHostLogged) {
-            qWarning() << "预览节点地址无效" << m_signalRes.name << host;
+            qCWarning(lcPreview) << "预览节点地址无效" << m_signalRes.name << host;
             m_badHostLogged = true;
         }
         return false;
     }
+    linkReported(false);
     // Options take effect only on an open socket.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!m_channel.sendHello(m_signalRes.signalType, sig.channel)) {
@@ -185,14 +189,14 @@ int PictureClient::GetImage()
     }
     switch (m_channel.failure()) {
     case PictureChannel::Failure::BadLength:
-        qWarning() << "预览节点回复的图片长度无效" << m_signalRes.name << header.length;
+        qCWarning(lcPreview) << "预览节点回复的图片长度无效" << m_signalRes.name << header.length;
         break;
     case PictureChannel::Failure::TooSlow:
-        qWarning() << "读取图片超过时限" << m_signalRes.name << PictureChannel::frameDeadlineMs() << "ms";
+        qCWarning(lcPreview) << "读取图片超过时限" << m_signalRes.name << PictureChannel::frameDeadlineMs() << "ms";
         break;
     case PictureChannel::Failure::BodyStalled:
         if (m_variant.logStalledBody)
-            qDebug() << "读取图片包体超时" << m_socket->errorString();
+            qCDebug(lcPreview) << "读取图片包体超时" << m_socket->errorString();
         break;
     default:
         break;
@@ -204,7 +208,7 @@ void PictureClient::sendFrame(const QByteArray& jpeg)
 {
     m_image = QImage::fromData(jpeg, "JPEG");
     if (m_image.isNull())
-        qWarning() << "预览图片无法解码" << m_signalRes.name << jpeg.size() << "bytes";
+        qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << jpeg.size() << "bytes";
     emit sendImage(m_image);
 }
 

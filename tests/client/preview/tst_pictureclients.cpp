@@ -8,6 +8,7 @@
 #include "preview/cgetjpg.h"
 #include "preview/cgetjpg1.h"
 #include "preview/imagemetatype.h"
+#include "preview/picturechannel.h"
 #include "widgettest.h"
 
 #include "tessafoldmanage.h"
@@ -18,10 +19,22 @@
 #include "simthread.h"
 
 #include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QPointer>
 #include <QtEndian>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace ClientLib;
 
@@ -46,9 +59,11 @@ SIGNAL_RESOURCE signalAt(const QString& host, int type, int channel, const QStri
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 
+// The picture clients' lines, which come in the preview category.
 void recording(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
-    g_log.append(msg);
+    if (qstrcmp(ctx.category, "velmorant.preview") == 0)
+        g_log.append(msg);
     g_previous(type, ctx, msg);
 }
 
@@ -72,6 +87,59 @@ SimFault trickle(int size)
         f.pieces.append(100);
     f.gapMs = 300;
     return f;
+}
+
+// A listener that never takes a connection, its queue of one filled: the
+// kernel drops every further handshake, so a connect to it stays pending.
+class FullListener
+{
+public:
+    ~FullListener()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+
+    bool open(const QHostAddress& address, quint16 port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address.toIPv4Address());
+        const int listener = newSocket(0);
+        const int one = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 0) != 0)
+            return false;
+        for (int i = 0; i < 8; ++i) {
+            const int client = newSocket(SOCK_NONBLOCK);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                continue;
+            if (errno != EINPROGRESS)
+                return false;
+            pollfd p{client, POLLOUT, 0};
+            if (::poll(&p, 1, 300) == 0)
+                return true; // this one waits: the queue is full
+        }
+        return false;
+    }
+
+private:
+    int newSocket(int flags)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+        m_fds.push_back(fd);
+        return fd;
+    }
+
+    std::vector<int> m_fds;
+};
+
+// The frame id of the node's last frame request, -1 before any.
+qint32 lastRequestedFrame(SimPreviewNode* node)
+{
+    const QList<SimRequest> requests = node->requests(SimPreviewNode::FrameRequest);
+    return requests.isEmpty() ? -1 : SimPreviewNode::requestedFrameId(requests.last().frame);
 }
 
 } // namespace
@@ -138,10 +206,13 @@ private slots:
     void timedOutWaitIsNotALostLink();
     void tricklingBodyMeetsTheDeadline();
     void failedLinkIsReported();
+    void stopEndsAPendingConnect();
     void framesNobodyShowsAreNotDecoded();
     void unshownClientKeepsItsNewestFrame();
     void promptDestruction_data();
     void promptDestruction();
+    void releaseDoesNotAddUpWaits_data();
+    void releaseDoesNotAddUpWaits();
     void jpgClient();
     void jpgThreadKeepsTheNewestFrame();
 
@@ -164,7 +235,8 @@ private:
 void TestPictureClients::initTestCase()
 {
     // A trickling node is given up after 1.5 s here rather than 3 s.
-    qputenv("VELMORANT_TEST_PICTURE_FRAME_MS", "1500");
+    PictureChannel::setFrameDeadlineMs(1500);
+    QLoggingCategory::setFilterRules(QStringLiteral("velmorant.preview.debug=true"));
     registerImageReferenceType();
     TessafoldManage::getInstance();
     m_thread = new SimThread;
@@ -318,6 +390,8 @@ void TestPictureClients::pauseFollowsTheRate()
     SimPreviewNode* node = startNode();
     QVERIFY(node);
     CGetImage1 client(signalAt(node->address().toString(), 1, 0), nullptr);
+    Receiver receiver;
+    connect(&client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
     client.setFps(2);
     QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
     QElapsedTimer timer;
@@ -470,6 +544,25 @@ void TestPictureClients::failedLinkIsReported()
     QTRY_VERIFY(logged(QStringLiteral("预览节点地址无效")));
 }
 
+void TestPictureClients::stopEndsAPendingConnect()
+{
+    FullListener node;
+    QVERIFY(node.open(SimAddress::node(251), PictureLink::Port));
+    QTcpSocket socket;
+    std::atomic<bool> stop{false};
+    PictureChannel channel(&socket, &stop);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    // Far longer than the stop takes to come: only the flag ends the wait.
+    const bool opened = channel.open(SimAddress::nodeText(251), 8000);
+    stopper.join();
+    QVERIFY(!opened);
+    QCOMPARE(int(channel.failure()), int(PictureChannel::Failure::Stopped));
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+}
+
 void TestPictureClients::framesNobodyShowsAreNotDecoded()
 {
     SimPreviewNode* node = startNode();
@@ -497,14 +590,22 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     node->holdFrame(7);
     auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
     client->setFps(25);
-    // Nothing shows it, yet it keeps the rate it was given.
-    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 2);
+    // Nothing shows it: whatever its rate, it asks about once a second, on
+    // the same link, and keeps the rate it was given for when it is shown.
+    // Once it holds frame 7 it asks with that id (the node may be too slow
+    // with the first picture it draws, and the client then links again).
+    // Whatever the phase then, three requests span two pauses.
+    QTRY_VERIFY_WITH_TIMEOUT(lastRequestedFrame(node) == 7, 8000);
     node->clearRequests();
-    QTest::qWait(500);
-    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
+    QElapsedTimer slow;
+    slow.start();
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 3, 8000);
+    QVERIFY2(slow.elapsed() >= 1800, qPrintable(QString::number(slow.elapsed())));
+    QCOMPARE(client->interval(), quint16(40));
+    QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 
-    // A tile that comes later gets frame 7 at once although the node has
-    // nothing newer, and the client keeps the full rate.
+    // A tile that comes later gets frame 7 within one exchange although the
+    // node has nothing newer, and from then on the client asks at its rate.
     Receiver receiver;
     QElapsedTimer timer;
     timer.start();
@@ -560,13 +661,56 @@ void TestPictureClients::promptDestruction()
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 }
 
+void TestPictureClients::releaseDoesNotAddUpWaits_data()
+{
+    QTest::addColumn<bool>("now");
+    QTest::newRow("deleted later, as a refresh does") << false;
+    QTest::newRow("deleted at once, as the page's end does") << true;
+}
+
+void TestPictureClients::releaseDoesNotAddUpWaits()
+{
+    QFETCH(bool, now);
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("needs an address that nobody holds on the private network namespace's network");
+    // Nobody answers for this address on the namespace's network, so every
+    // connection stays unanswered for the whole connection wait; between
+    // attempts each client pauses. Started a second apart, the clients are
+    // spread over that cycle: joined one after another, each would be met
+    // at the start of a new wait.
+    constexpr int Count = 5;
+    const SIGNAL_RESOURCE sig = signalAt(QStringLiteral("198.51.100.77"), 1, 0);
+    QVector<CGetImage*> clients;
+    QList<QPointer<CGetImage>> alive;
+    for (int i = 0; i < Count; ++i) {
+        if (i > 0)
+            QTest::qWait(1000);
+        clients.append(new CGetImage(sig, nullptr));
+        alive.append(clients.last());
+    }
+    QTest::qWait(1000);
+    QElapsedTimer timer;
+    timer.start();
+    PictureClient::releaseAll(clients, now ? PictureClient::Release::Now : PictureClient::Release::Later);
+    QVERIFY(clients.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // About one connection wait in all.
+    QVERIFY2(timer.elapsed() < 1600, qPrintable(QString::number(timer.elapsed())));
+    for (const QPointer<CGetImage>& client : qAsConst(alive))
+        QVERIFY(client.isNull());
+}
+
 void TestPictureClients::jpgClient()
 {
     SimPreviewNode* node = startNode();
     QVERIFY(node);
     SIGNAL_RESOURCE sig = signalAt(node->address().toString(), 3, 2);
     CGetJpg jpg;
+    // Each answer is waited for 100 ms only: the node has taken the link
+    // before a frame is asked for, so that a busy machine does not make
+    // the accept part of that wait.
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
+    QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 1);
     node->holdFrame(5);
     QByteArray body;
     QCOMPARE(jpg.GetImage(body), 1);
@@ -581,6 +725,7 @@ void TestPictureClients::jpgClient()
 
     // A length over 4 MiB closes the link.
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
+    QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 2);
     SimFault over;
     over.command = SimPreviewNode::FrameRequest;
     over.lengthField = 4194305;

@@ -85,8 +85,12 @@ void settle(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
+    while (timer.elapsed() < ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // As a running event loop would: no loop runs here, so what the
+        // shots themselves released with deleteLater would never go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 bool screenMode()
@@ -187,10 +191,12 @@ CLoginDlg* loginDialog()
 
 int main(int argc, char** argv)
 {
-    // As the program starts: exact fractional scaling, sharp pictures.
+    // As the program starts: exact fractional scaling, sharp pictures, Qt's
+    // own texts in Chinese.
     Startup::prepare();
     FontAliases::install();
     QApplication app(argc, argv);
+    Startup::translate();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
     QStringList args = QApplication::arguments().mid(1);
     g_screen = args.removeAll(QStringLiteral("--screen")) > 0;
