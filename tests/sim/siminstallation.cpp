@@ -5,6 +5,7 @@
 #include "simpreviewnode.h"
 #include "simwallcontroller.h"
 #include "simdevice.h"
+#include "simcamera.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -23,6 +24,8 @@ SimInstallation::~SimInstallation()
         l.node->shutdown();
     for (SimDevice* d : qAsConst(m_devices))
         d->shutdown();
+    for (SimCamera* c : qAsConst(m_cameras))
+        c->shutdown();
 }
 
 bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QString* error)
@@ -116,6 +119,8 @@ bool SimInstallation::load(const QJsonObject& seed, QString* error)
     if (!loadWallControllers(seed.value(QStringLiteral("wallControllers")).toArray(), error))
         return false;
     if (!loadDevices(seed, error))
+        return false;
+    if (!loadCameras(seed, error))
         return false;
     return m_dataServer->store()->load(seed.value(QStringLiteral("resources")).toObject(), error);
 }
@@ -250,6 +255,43 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
     return true;
 }
 
+// "cameras": one ONVIF camera per object, each on its own address:
+//   address   IPv4 text of its device and media services
+//   port      of its HTTP services (80 when left out)
+//   user, password   the one account it accepts ("admin" when no user)
+//   hardware  model name of its hardware scope, name  its name scope
+//   profiles  [{ token, uri, failing }]: its media profiles and their
+//             stream addresses; GetStreamUri fails for a "failing" one
+bool SimInstallation::loadCameras(const QJsonObject& seed, QString* error)
+{
+    const QJsonArray list = seed.value(QStringLiteral("cameras")).toArray();
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        const QString address = SimAddress::localise(o.value(QStringLiteral("address")).toString());
+        if (QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol) {
+            *error = QStringLiteral("a camera needs an IPv4 address, not \"%1\"").arg(address);
+            return false;
+        }
+        SimCamera::Config config;
+        config.user = o.value(QStringLiteral("user")).toString(config.user);
+        config.password = o.value(QStringLiteral("password")).toString();
+        config.hardware = o.value(QStringLiteral("hardware")).toString();
+        config.name = o.value(QStringLiteral("name")).toString();
+        const QJsonArray profiles = o.value(QStringLiteral("profiles")).toArray();
+        for (const QJsonValue& pv : profiles) {
+            const QJsonObject p = pv.toObject();
+            config.profiles.append({p.value(QStringLiteral("token")).toString(),
+                                    SimAddress::localise(p.value(QStringLiteral("uri")).toString()),
+                                    p.value(QStringLiteral("failing")).toBool()});
+        }
+        SimCamera* camera = m_thread.create<SimCamera>();
+        camera->setConfig(config);
+        m_cameras.append(camera);
+        m_cameraPlaces.append({address, quint16(o.value(QStringLiteral("port")).toInt(80))});
+    }
+    return true;
+}
+
 bool SimInstallation::start(QString* error)
 {
     if (!m_dataServer->listen(QHostAddress(m_dataServerAddress), m_dataServerPort)) {
@@ -271,6 +313,18 @@ bool SimInstallation::start(QString* error)
             return false;
         }
         d->answerDiscovery();
+    }
+    // A camera that cannot listen (port 80 wants rights outside the private
+    // namespace) is left out; the rest of the installation runs.
+    const bool inNamespace = qgetenv("VELMORANT_NETNS") == "1";
+    for (int i = 0; i < m_cameras.size(); ++i) {
+        const CameraPlace& place = m_cameraPlaces.at(i);
+        if (!m_cameras.at(i)->listen(QHostAddress(place.address), place.port)) {
+            qWarning("camera %s:%u left out", qPrintable(place.address), place.port);
+            continue;
+        }
+        if (inNamespace)
+            m_cameras.at(i)->answerDiscovery();
     }
     return true;
 }
