@@ -10,12 +10,12 @@
 #include "tessafoldmanage.h"
 
 #include "simaddress.h"
+#include "simprocess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGridLayout>
-#include <QProcess>
 #include <QTimer>
 #include <QtEndian>
 
@@ -130,22 +130,13 @@ int main(int argc, char** argv)
     registerImageReferenceType();
     TessafoldManage::getInstance();
 
-    QProcess sim;
     QStringList args{QString::number(ChannelsPerNode)};
     for (int n = 0; n < Nodes; ++n)
         args.append(SimAddress::nodeText(FirstNode + n));
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args);
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(10000) || !sim.readLine().startsWith("ready")) {
-        std::fprintf(stderr, "picture-sim did not start\n");
+    SimProcess sim;
+    if (!sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args))
         return 1;
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    sim.closeWriteChannel(); // picture-sim ends when its input closes
-    if (!sim.waitForFinished(5000)) {
-        sim.kill();
-        sim.waitForFinished(2000);
-    }
     return 0;
 }
