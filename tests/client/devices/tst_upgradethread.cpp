@@ -318,7 +318,9 @@ void TestUpgradeThread::oneDeviceThenAHealthyOne()
     QCOMPARE(h.size, qint64(imageSize));
     QCOMPARE(h.bytes, kept);
     QCOMPARE(h.sha256, checksum);
-    QCOMPARE(commands(healthy), (QList<quint32>{SimDevice::Upgrade, SimDevice::Reboot}));
+    // The reboot frame may still be on its way when the thread has ended.
+    QTRY_COMPARE(commands(healthy), (QList<quint32>{SimDevice::Upgrade, SimDevice::Reboot}));
+    QTRY_COMPARE(healthy->firmware().returns, healthyBefore.returns + 1);
 
     if (!subject)
         return;
@@ -333,7 +335,7 @@ void TestUpgradeThread::oneDeviceThenAHealthyOne()
     }
     // Only a device that took the image is told to reboot, and only once.
     const bool tookIt = expected || twice;
-    QCOMPARE(subject->requestCount(SimDevice::Reboot), tookIt ? 1 : 0);
+    QTRY_COMPARE(subject->requestCount(SimDevice::Reboot), tookIt ? 1 : 0);
     if (tookIt)
         QCOMPARE(commands(subject).mid(0, 2), (QList<quint32>{SimDevice::Upgrade, SimDevice::Reboot}));
 
@@ -357,6 +359,7 @@ void TestUpgradeThread::threeDevicesIntoTheStatusWindow()
     // The third device takes its time to answer, so that the window is seen
     // busy after the first two.
     device(ThirdNode)->script(SimFault::delay(SimDevice::Upgrade, 1500));
+    const int before[] = {device(CaseNode)->firmware().returns, device(ThirdNode)->firmware().returns};
     const QStringList ips{ip(CaseNode), ip(SilentNode), ip(ThirdNode)};
 
     CDevRestartStatus dlg(QStringLiteral("设备升级"));
@@ -399,6 +402,9 @@ void TestUpgradeThread::threeDevicesIntoTheStatusWindow()
              QStringLiteral("升级设备总数：3   升级成功：2   升级失败：1"));
     QVERIFY(dlg.close());
     QCOMPARE(device(ThirdNode)->firmware().bytes, data);
+    // Both upgraded devices rebooted and are back.
+    QTRY_COMPARE(device(CaseNode)->firmware().returns, before[0] + 1);
+    QTRY_COMPARE(device(ThirdNode)->firmware().returns, before[1] + 1);
 }
 
 void TestUpgradeThread::emptyListStillFinishes()
