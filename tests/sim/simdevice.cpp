@@ -4,10 +4,10 @@
 
 #include <QCryptographicHash>
 #include <QNetworkDatagram>
-#include <QRegularExpression>
-#include <QTimer>
 #include <QNetworkInterface>
+#include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
@@ -348,12 +348,13 @@ QString SimDevice::versionLine(const QByteArray& image)
 
 void SimDevice::receiveImage(QTcpSocket* connection, const QByteArray& image)
 {
+    const QByteArray sha256 = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
     {
         QMutexLocker lock(&m_stateMutex);
         m_seen.firmwareBytes = image.size();
         ++m_firmware.images;
         m_firmware.size = image.size();
-        m_firmware.sha256 = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
+        m_firmware.sha256 = sha256;
         m_firmware.bytes = image.size() <= kKeptImageBytes ? image : QByteArray();
         m_firmware.accepted = false;
     }
