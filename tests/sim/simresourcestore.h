@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simbytes.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -68,6 +70,20 @@ public:
                    const QString& host, int channel);
     // Adds a signal group below `parent`.
     void addSignalGroup(const QUuid& id, const QString& name, const QUuid& parent);
+
+    // A stored wall read back with the store's own reading of the record.
+    struct StoredWall {
+        QString name;
+        QUuid group;    // the group whose children hold it (null: none)
+        QUuid parentId; // the record's own field
+        SimBytes::Geometry geometry;
+        quint8 wallType = 0;
+        QByteArray reserved; // the three bytes after the type
+        qint32 nodeCount = 0;
+        QList<SimBytes::Cell> nodes;
+    };
+    // False when no wall has that id or its record does not read.
+    bool wall(const QUuid& id, StoredWall* out) const;
 
 private:
     struct Record {
