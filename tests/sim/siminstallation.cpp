@@ -169,6 +169,46 @@ bool SimInstallation::loadWallControllers(const QJsonArray& list, QString* error
 }
 
 
+// One scripted fault from its fields by name; unknown names are refused.
+static bool faultFromJson(const QJsonObject& o, SimFault* f, QString* error)
+{
+    auto integer = [&o](const char* key, qint64 fallback) {
+        return qint64(o.value(QLatin1String(key)).toDouble(double(fallback)));
+    };
+    auto flag = [&o](const char* key) { return o.value(QLatin1String(key)).toBool(false); };
+    static const QStringList known{
+        "command", "times", "after", "delayMs", "pieces", "gapMs", "zeroLength", "status", "dropPayload",
+        "twice", "silent", "drop", "closeAfter", "raw", "append", "lengthField", "bodySize",
+        "closeAfterRequestBytes"};
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        if (!known.contains(it.key())) {
+            *error = QStringLiteral("a fault has no field \"%1\"").arg(it.key());
+            return false;
+        }
+    }
+    f->command = integer("command", SimFault::AnyCommand);
+    f->times = int(integer("times", 1));
+    f->after = int(integer("after", 0));
+    f->delayMs = int(integer("delayMs", 0));
+    for (const QJsonValue& p : o.value(QStringLiteral("pieces")).toArray())
+        f->pieces.append(p.toInt());
+    f->gapMs = int(integer("gapMs", 0));
+    f->zeroLength = flag("zeroLength");
+    f->status = integer("status", -1);
+    f->dropPayload = flag("dropPayload");
+    f->twice = flag("twice");
+    f->silent = flag("silent");
+    f->drop = flag("drop");
+    f->closeAfter = int(integer("closeAfter", -1));
+    f->raw = QByteArray::fromHex(o.value(QStringLiteral("raw")).toString().toLatin1());
+    f->append = QByteArray::fromHex(o.value(QStringLiteral("append")).toString().toLatin1());
+    if (o.contains(QStringLiteral("lengthField")))
+        f->lengthField = integer("lengthField", 0);
+    f->bodySize = int(integer("bodySize", -1));
+    f->closeAfterRequestBytes = int(integer("closeAfterRequestBytes", -1));
+    return true;
+}
+
 // "devices": one object per device, each on its own address, port 8204:
 //   address   IPv4 text; also the address of its network record
 //   gateway, mask, extraIps, speed, mac ("00-1a-2b-3c-4d-5e")
@@ -180,6 +220,10 @@ bool SimInstallation::loadWallControllers(const QJsonArray& list, QString* error
 //             unitWidth, unitHeight, nodes: [{ ip, master, channel, row, col }],
 //             reserved, reserved2, reserved3 (kept by the device as they are),
 //             extra: ["28 bytes in hex", ...] }
+//   rebootMs  how long a reboot takes the device away (0, the default: never)
+//   faults    scripted misbehaviour, each an object of SimFault's fields by
+//             name ({"command": 10, "times": -1, "status": 3} refuses every
+//             image); raw and append as hex text
 bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
 {
     const QJsonArray list = seed.value(QStringLiteral("devices")).toArray();
@@ -248,8 +292,21 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
             }
             s.master = SimDevice::masterRecord(record);
         }
+        QList<SimFault> faults;
+        const QJsonArray faultList = o.value(QStringLiteral("faults")).toArray();
+        for (const QJsonValue& f : faultList) {
+            SimFault fault;
+            if (!faultFromJson(f.toObject(), &fault, error)) {
+                *error = QStringLiteral("device %1: %2").arg(s.network.ip, *error);
+                return false;
+            }
+            faults.append(fault);
+        }
         SimDevice* device = m_thread.create<SimDevice>();
         device->setState(s);
+        device->setRebootMs(o.value(QStringLiteral("rebootMs")).toInt(0));
+        for (const SimFault& fault : qAsConst(faults))
+            device->script(fault);
         m_devices.append(device);
     }
     return true;
