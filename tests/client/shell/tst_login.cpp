@@ -47,6 +47,8 @@
 
 Q_DECLARE_METATYPE(SimFault)
 
+using WidgetTest::field;
+
 namespace {
 
 TessafoldManage* lib()
@@ -88,15 +90,6 @@ T* topLevel()
         if (auto* t = qobject_cast<T*>(w))
             return t;
     return nullptr;
-}
-
-template <typename T>
-T* field(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w)
-        qFatal("no field %s", name);
-    return w;
 }
 
 void fill(CLoginDlg& dlg, const QString& host, const QString& user, const QString& password)
