@@ -144,7 +144,9 @@ void CAllUser::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     QHeaderView* header = ui->tableWidget_UserList->horizontalHeader();
-    const int half = ui->tableWidget_UserList->width() / 2;
+    // Halves of what the table shows, inside its frame: halves of the whole
+    // table would not fit and bring up a scroll bar.
+    const int half = ui->tableWidget_UserList->viewport()->width() / 2;
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->resizeSection(0, half);
     header->resizeSection(1, half);

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTableWidget>
 
@@ -364,8 +365,9 @@ void TestCAllUser::rowsAndLevelTexts()
 
     page->resize(900, 600);
     QCoreApplication::processEvents();
-    QCOMPARE(t->horizontalHeader()->sectionSize(0), t->width() / 2);
-    QCOMPARE(t->horizontalHeader()->sectionSize(1), t->width() / 2);
+    QCOMPARE(t->horizontalHeader()->sectionSize(0), t->viewport()->width() / 2);
+    QCOMPARE(t->horizontalHeader()->sectionSize(1), t->viewport()->width() / 2);
+    QVERIFY(!t->horizontalScrollBar()->isVisible());
 }
 
 void TestCAllUser::selection_data()
