@@ -7,6 +7,8 @@
 // The coded fields of the resource records as the texts the console's
 // combo boxes hold, both ways; the RTSP address of a camera per brand; and
 // the two readings of a signal's 256-byte parameter block. Pure functions.
+// The two writers are exported: the console's signal dialogs pack the block
+// with them, so that each layout is written in one place.
 class CodeTables
 {
 public:
@@ -31,7 +33,7 @@ public:
     // tagSIGNAL from bytes 0-31 of the block; returns the raw word at 24-27.
     // A host field without a NUL is no address and is read as empty.
     static qint32 readSignalBlock(const unsigned char* cmd, ClientLib::tagSIGNAL& out);
-    static void writeSignalBlock(const ClientLib::tagSIGNAL& in, unsigned char* cmd);
+    static TESSAFOLD_EXPORT void writeSignalBlock(const ClientLib::tagSIGNAL& in, unsigned char* cmd);
 
     // IPC from the block: every text length is checked inside the block.
     // False when one runs past its end; `out` then holds the fields read
@@ -39,5 +41,5 @@ public:
     static bool readIpc(const unsigned char* cmd, ClientLib::IPC& out);
     // Packs the block (the rest zero); false, with the block zeroed, when a
     // text is over 255 bytes or the whole does not fit in the block.
-    static bool writeIpc(const ClientLib::IPC& in, unsigned char* cmd);
+    static TESSAFOLD_EXPORT bool writeIpc(const ClientLib::IPC& in, unsigned char* cmd);
 };

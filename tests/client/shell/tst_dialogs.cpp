@@ -6,6 +6,9 @@
 #include "shell/cabout.h"
 #include "shell/cmanager.h"
 #include "shell/csystemset.h"
+#include "signals/cgroupproperty.h"
+#include "signals/cmovedlg.h"
+#include "signals/csigrespropertydlg.h"
 #include "tessafoldmanage.h"
 #include "widgets/cgenedlg.h"
 #include "messageboxrecorder.h"
@@ -91,6 +94,12 @@ void TestDialogs::conventions_data()
                            << QSize(580, 400) << "pushButton_Create" << "pushButton_Remove";
     QTest::newRow("about") << DialogFactory([] { return new CAbout; }) << "关于"
                            << QSize(380, 240) << "" << "pushButton_OK";
+    QTest::newRow("signal property") << DialogFactory([] { return new CSigResPropertyDlg(true); }) << "信号源属性"
+                                     << QSize(531, 359) << "pushButton_OK" << "pushButton_Cancel";
+    QTest::newRow("group property") << DialogFactory([] { return new CGroupProperty("", true); }) << "组属性"
+                                    << QSize(339, 160) << "pushButton_OK" << "pushButton_Cancel";
+    QTest::newRow("move") << DialogFactory([] { return new CMoveDlg; }) << "移动" << QSize(400, 290)
+                          << "pushButton_OK" << "pushButton_Cancel";
 }
 
 void TestDialogs::conventions()
