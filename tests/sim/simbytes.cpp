@@ -131,4 +131,55 @@ QByteArray sessionReply(quint32 seq, quint32 status, const QByteArray& payload)
     return out;
 }
 
+void putCell(QByteArray& out, const Cell& cell)
+{
+    putFixed(out, cell.ip, 20);
+    putU8(out, cell.master);
+    putU8(out, cell.channel);
+    putU8(out, cell.row);
+    putU8(out, cell.col);
+    putU32(out, cell.reserved);
+}
+
+Cell cell(const QByteArray& in, int at, bool* ok)
+{
+    Cell c;
+    if (at < 0 || in.size() - at < 28) {
+        if (ok)
+            *ok = false;
+        return c;
+    }
+    c.ip = fixed(in, at, 20);
+    c.master = u8(in, at + 20);
+    c.channel = u8(in, at + 21);
+    c.row = u8(in, at + 22);
+    c.col = u8(in, at + 23);
+    c.reserved = u32(in, at + 24);
+    return c;
+}
+
+void putGeometry(QByteArray& out, const Geometry& g)
+{
+    putU8(out, g.posRow);
+    putU8(out, g.posCol);
+    putU8(out, g.rows);
+    putU8(out, g.cols);
+    putU16(out, g.unitWidth);
+    putU16(out, g.unitHeight);
+    putU32(out, g.reserved);
+}
+
+Geometry geometry(const QByteArray& in, int at, bool* ok)
+{
+    Geometry g;
+    g.posRow = u8(in, at, ok);
+    g.posCol = u8(in, at + 1, ok);
+    g.rows = u8(in, at + 2, ok);
+    g.cols = u8(in, at + 3, ok);
+    g.unitWidth = u16(in, at + 4, ok);
+    g.unitHeight = u16(in, at + 6, ok);
+    g.reserved = u32(in, at + 8, ok);
+    return g;
+}
+
 } // namespace SimBytes

@@ -35,6 +35,33 @@ QString fixed(const QByteArray& in, int at, int size, bool* ok = nullptr);
 // [u32 N][N bytes] at `at`; advances `at`.
 QString text(const QByteArray& in, int& at, bool* ok = nullptr);
 
+// One wall cell (28 bytes): address text in 20 bytes, master flag, output
+// channel (255: none), row, column, 4 reserved bytes.
+struct Cell {
+    QString ip;
+    quint8 master = 0;
+    quint8 channel = 255;
+    quint8 row = 0;
+    quint8 col = 0;
+    quint32 reserved = 0;
+};
+void putCell(QByteArray& out, const Cell& cell);
+// A wall's placement and size (12 bytes): 1-based row and column in its
+// group's grid, unit rows and columns, unit width and height, reserved.
+struct Geometry {
+    quint8 posRow = 1;
+    quint8 posCol = 1;
+    quint8 rows = 1;
+    quint8 cols = 1;
+    quint16 unitWidth = 1920;
+    quint16 unitHeight = 1080;
+    quint32 reserved = 0;
+};
+void putGeometry(QByteArray& out, const Geometry& g);
+Geometry geometry(const QByteArray& in, int at, bool* ok = nullptr);
+// The cell at `at`; `ok` turns false when its 28 bytes are not all there.
+Cell cell(const QByteArray& in, int at, bool* ok = nullptr);
+
 // A session reply: [u32 8 + payload][u32 seq][u32 status][payload]
 QByteArray sessionReply(quint32 seq, quint32 status, const QByteArray& payload = QByteArray());
 

@@ -107,32 +107,60 @@ QByteArray SimDevice::masterRecord(quint8 wallType, quint8 hdmiOut, quint8 posRo
                                    quint8 rows, quint8 cols, quint16 unitWidth, quint16 unitHeight,
                                    const QList<MasterNode>& nodes, const QList<QByteArray>& extra)
 {
+    Master m;
+    m.wallType = wallType;
+    m.hdmiOut = hdmiOut;
+    m.geometry = {posRow, posCol, rows, cols, unitWidth, unitHeight, 0};
+    m.nodes = nodes;
+    m.extra = extra;
+    return masterRecord(m);
+}
+
+QByteArray SimDevice::masterRecord(const Master& m)
+{
     QByteArray out;
-    SimBytes::putU8(out, 0);
-    SimBytes::putU8(out, 0);
-    SimBytes::putU8(out, wallType);
-    SimBytes::putU8(out, hdmiOut);
-    SimBytes::putU16(out, 0);
-    SimBytes::putU8(out, quint8(nodes.size()));
-    SimBytes::putU8(out, quint8(extra.size()));
-    SimBytes::putU8(out, posRow);
-    SimBytes::putU8(out, posCol);
-    SimBytes::putU8(out, rows);
-    SimBytes::putU8(out, cols);
-    SimBytes::putU16(out, unitWidth);
-    SimBytes::putU16(out, unitHeight);
-    SimBytes::putU32(out, 0);
-    for (const MasterNode& n : nodes) {
-        SimBytes::putFixed(out, n.ip, 20);
-        SimBytes::putU8(out, n.master);
-        SimBytes::putU8(out, n.channel);
-        SimBytes::putU8(out, n.row);
-        SimBytes::putU8(out, n.col);
-        SimBytes::putU32(out, 0);
-    }
-    for (const QByteArray& e : extra)
+    SimBytes::putU8(out, m.reserved);
+    SimBytes::putU8(out, m.reserved2);
+    SimBytes::putU8(out, m.wallType);
+    SimBytes::putU8(out, m.hdmiOut);
+    SimBytes::putU16(out, quint16(m.reserved3));
+    SimBytes::putU8(out, quint8(m.nodes.size()));
+    SimBytes::putU8(out, quint8(m.extra.size()));
+    SimBytes::putGeometry(out, m.geometry);
+    for (const MasterNode& n : m.nodes)
+        SimBytes::putCell(out, n);
+    for (const QByteArray& e : m.extra)
         out.append(e.left(kMasterEntry).leftJustified(kMasterEntry, '\0'));
     return out;
+}
+
+bool SimDevice::readMaster(const QByteArray& record, Master* out)
+{
+    bool ok = true;
+    Master m;
+    m.reserved = SimBytes::u8(record, 0, &ok);
+    m.reserved2 = SimBytes::u8(record, 1, &ok);
+    m.wallType = SimBytes::u8(record, 2, &ok);
+    m.hdmiOut = SimBytes::u8(record, 3, &ok);
+    m.reserved3 = qint16(SimBytes::u16(record, 4, &ok));
+    const int nodes = SimBytes::u8(record, 6, &ok);
+    const int extra = SimBytes::u8(record, 7, &ok);
+    m.geometry = SimBytes::geometry(record, 8, &ok);
+    if (!ok || record.size() != kMasterHead + kMasterEntry * (nodes + extra))
+        return false;
+    int at = kMasterHead;
+    for (int i = 0; i < nodes; ++i, at += kMasterEntry)
+        m.nodes.append(SimBytes::cell(record, at));
+    for (int i = 0; i < extra; ++i, at += kMasterEntry)
+        m.extra.append(record.mid(at, kMasterEntry));
+    *out = m;
+    return true;
+}
+
+bool SimDevice::master(Master* out) const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return !m_state.master.isEmpty() && readMaster(m_state.master, out);
 }
 
 quint32 SimDevice::commandOf(const QByteArray& frame) const

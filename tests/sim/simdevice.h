@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simbytes.h"
 #include "simnode.h"
 
 #include <QByteArray>
@@ -88,16 +89,28 @@ public:
     static QByteArray networkRecord(const Network& n);
     static QByteArray configRecord(const Config& c);
     // A master record: 20-byte head, then the entries.
-    struct MasterNode {
-        QString ip;
-        quint8 master = 0;
-        quint8 channel = 255;
-        quint8 row = 0;
-        quint8 col = 0;
-    };
+    using MasterNode = SimBytes::Cell;
     static QByteArray masterRecord(quint8 wallType, quint8 hdmiOut, quint8 posRow, quint8 posCol,
                                    quint8 rows, quint8 cols, quint16 unitWidth, quint16 unitHeight,
                                    const QList<MasterNode>& nodes, const QList<QByteArray>& extra);
+
+    // A master record as the device reads it: the head's eight fields, the
+    // wall's geometry, nodeCount cells and extraCount further entries.
+    struct Master {
+        quint8 reserved = 0;
+        quint8 reserved2 = 0;
+        quint8 wallType = 0;
+        quint8 hdmiOut = 0;
+        qint16 reserved3 = 0;
+        SimBytes::Geometry geometry;
+        QList<MasterNode> nodes;
+        QList<QByteArray> extra; // 28 bytes each, as they came
+    };
+    static QByteArray masterRecord(const Master& m);
+    // False when the bytes are not exactly one master record.
+    static bool readMaster(const QByteArray& record, Master* out);
+    // The master record the device holds, read back; false when it has none.
+    bool master(Master* out) const;
 
 protected:
     quint32 commandOf(const QByteArray& frame) const override;

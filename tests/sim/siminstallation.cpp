@@ -55,7 +55,8 @@ bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QStri
 //     "wallGroups": [{"id", "name", "parent"}]
 //     "walls": [{"id", "name", "group", "seat", "posRow", "posCol", "rows", "cols",
 //                "unitWidth", "unitHeight", "nodes": [{"row", "col", "ip", "master", "channel"}]}]
-//                cells left out are unassigned (channel 255)
+//                cells left out are unassigned (channel 255); "blank": true makes
+//                every cell all zero, as the add dialog creates a wall
 //     "devices": [{"id", "name", "ip", "type", "channels": [{"name", "number"}]}]
 //     "access": [{"user", "signals": [{"id", "flags"}], "walls": [{"id", "startRow",
 //                 "startCol", "endRow", "endCol"}], "modes": [{"id"}], "audio": [{"device", "channel"}]}]
@@ -169,7 +170,9 @@ bool SimInstallation::loadWallControllers(const QJsonArray& list, QString* error
 //   version   firmware version text
 //   backup    text whose UTF-8 bytes the device returns as its backup
 //   master    optional: { wallType, hdmiOut, posRow, posCol, rows, cols,
-//             unitWidth, unitHeight, nodes: [{ ip, master, channel, row, col }] }
+//             unitWidth, unitHeight, nodes: [{ ip, master, channel, row, col }],
+//             reserved, reserved2, reserved3 (kept by the device as they are),
+//             extra: ["28 bytes in hex", ...] }
 bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
 {
     const QJsonArray list = seed.value(QStringLiteral("devices")).toArray();
@@ -218,10 +221,25 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
             auto byte = [&m](const char* key, int fallback) {
                 return quint8(m.value(QLatin1String(key)).toInt(fallback));
             };
-            s.master = SimDevice::masterRecord(
-                byte("wallType", 0), byte("hdmiOut", 0), byte("posRow", 1), byte("posCol", 1),
-                byte("rows", 1), byte("cols", 1), quint16(m.value(QStringLiteral("unitWidth")).toInt(1920)),
-                quint16(m.value(QStringLiteral("unitHeight")).toInt(1080)), nodes, {});
+            SimDevice::Master record;
+            record.reserved = byte("reserved", 0);
+            record.reserved2 = byte("reserved2", 0);
+            record.wallType = byte("wallType", 0);
+            record.hdmiOut = byte("hdmiOut", 0);
+            record.reserved3 = qint16(m.value(QStringLiteral("reserved3")).toInt(0));
+            record.geometry = {byte("posRow", 1), byte("posCol", 1), byte("rows", 1), byte("cols", 1),
+                               quint16(m.value(QStringLiteral("unitWidth")).toInt(1920)),
+                               quint16(m.value(QStringLiteral("unitHeight")).toInt(1080)), 0};
+            record.nodes = nodes;
+            for (const QJsonValue& e : m.value(QStringLiteral("extra")).toArray()) {
+                const QByteArray entry = QByteArray::fromHex(e.toString().toLatin1());
+                if (entry.size() != 28) {
+                    *error = QStringLiteral("device %1: a master's extra entry needs 28 bytes").arg(s.network.ip);
+                    return false;
+                }
+                record.extra.append(entry);
+            }
+            s.master = SimDevice::masterRecord(record);
         }
         SimDevice* device = m_thread.create<SimDevice>();
         device->setState(s);

@@ -276,8 +276,14 @@ bool SimResourceStore::load(const QJsonObject& res, QString* error)
             const QJsonObject n = c.toObject();
             cells.insert(intOf(n, "row") * cols + intOf(n, "col"), n);
         }
+        // "blank": every cell all zero, as a wall the add dialog has just made.
+        const bool blank = o.value(QLatin1String("blank")).toBool();
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < cols; ++c) {
+                if (blank) {
+                    body.append(QByteArray(28, '\0'));
+                    continue;
+                }
                 const QJsonObject n = cells.value(r * cols + c);
                 SimBytes::putFixed(body, SimAddress::localise(textOf(n, "ip")), 19);
                 SimBytes::putU8(body, 0);
@@ -798,4 +804,31 @@ void SimResourceStore::refuseOperations(int kind, int count)
 {
     QMutexLocker lock(&m_mutex);
     m_refusals[kind] = count;
+}
+
+bool SimResourceStore::wall(const QUuid& id, StoredWall* out) const
+{
+    QMutexLocker lock(&m_mutex);
+    const int i = recordIndex(Wall, id);
+    if (i < 0)
+        return false;
+    const QByteArray& b = m_records.at(i).body;
+    bool ok = true;
+    StoredWall w;
+    w.name = m_records.at(i).name;
+    for (const GroupRec& g : m_groups)
+        for (const Child& c : g.children)
+            if (c.id == id && !c.isGroup)
+                w.group = g.id;
+    w.parentId = SimBytes::uuid(b, 0, &ok);
+    w.geometry = SimBytes::geometry(b, 16, &ok);
+    w.wallType = SimBytes::u8(b, 28, &ok);
+    w.reserved = b.mid(29, 3);
+    w.nodeCount = qint32(SimBytes::u32(b, 32, &ok));
+    if (!ok || w.nodeCount < 0 || qint64(b.size()) != 36 + 28 * qint64(w.nodeCount))
+        return false;
+    for (int n = 0, at = 36; n < w.nodeCount; ++n, at += 28)
+        w.nodes.append(SimBytes::cell(b, at));
+    *out = w;
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simbytes.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -114,6 +116,20 @@ public:
     // `kind` are refused and change nothing (a reply fault only changes
     // the answer of an operation that was applied).
     void refuseOperations(int kind, int count = 1);
+
+    // A stored wall read back with the store's own reading of the record.
+    struct StoredWall {
+        QString name;
+        QUuid group;    // the group whose children hold it (null: none)
+        QUuid parentId; // the record's own field
+        SimBytes::Geometry geometry;
+        quint8 wallType = 0;
+        QByteArray reserved; // the three bytes after the type
+        qint32 nodeCount = 0;
+        QList<SimBytes::Cell> nodes;
+    };
+    // False when no wall has that id or its record does not read.
+    bool wall(const QUuid& id, StoredWall* out) const;
 
 private:
     struct Record {

@@ -1,15 +1,577 @@
 #include "walls/cshowwallmgr.h"
+#include "ui_cshowwallmgr.h"
 
+#include "common/logging.h"
+#include "common/nodetext.h"
+#include "devmgr.h"
 #include "tessafoldmanage.h"
+#include "widgets/messageboxes.h"
+#include "widgets/myintvalidator.h"
 
-CShowWallMgr::CShowWallMgr(QWidget* parent) : QWidget(parent) {}
+#include <QLineEdit>
+#include <QMenu>
+#include <QSet>
+
+#include <cstring>
+
+using namespace ClientLib;
+
+namespace {
+
+constexpr quint16 kDevicePort = 8204;
+// Walls of more than 16 rows or columns are kept but not applied.
+constexpr int kMaxAppliedSide = 16;
+// The master device counts a wall's cells in one byte.
+constexpr int kMaxAppliedCells = 255;
+
+const QString kDisplayWall = QStringLiteral("显示墙");
+const QString kCustom = QStringLiteral("自定义");
+const QString kEditing = QStringLiteral("状态:[正在配置]");
+const QString kConfigured = QStringLiteral("状态:[已配置]");
+const QString kVideoOut = QStringLiteral("视频输出");
+const QString kMaster = QStringLiteral("主控");
+const QString kKvm = QStringLiteral("KVM");
+
+QString addressOf(const NODE& node)
+{
+    return QString::fromUtf8(node.ip, int(qstrnlen(node.ip, sizeof node.ip)));
+}
+
+void warn(const QString& title, const QString& text)
+{
+    MessageBoxes::warning(nullptr, title, text, QStringLiteral("确定"));
+}
+
+// A new wall's cells are all zero; any address, master mark or position
+// other than the first says the stored cells describe the grid.
+bool describesGrid(const QVector<NODE>& nodes)
+{
+    for (const NODE& n : nodes)
+        if (n.ip[0] != '\0' || n.master || n.row != 0 || n.col != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CShowWallMgr::CShowWallMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowWallMgr)
+{
+    ui->setupUi(this);
+    setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
+
+    connect(ui->pushButton_Next, &QPushButton::clicked, this, &CShowWallMgr::nextGroup);
+    connect(ui->pushButton_Prev, &QPushButton::clicked, this, &CShowWallMgr::prevGroup);
+    connect(ui->comboBox_Group, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CShowWallMgr::setSpliceWallList);
+    connect(ui->pushButton_WallFind, &QPushButton::clicked, this, &CShowWallMgr::spliceWallListSearch);
+    connect(ui->pushButton_WallReset, &QPushButton::clicked, this, &CShowWallMgr::spliceWallListSearch);
+    connect(ui->tableWidget_SpliceWall, &QTableWidget::itemClicked, this, &CShowWallMgr::setSpliceWallInfo);
+    connect(ui->lineEdit_RowCount, &QLineEdit::textChanged, this, &CShowWallMgr::changeSpliceWallRowCol);
+    connect(ui->lineEdit_ColumnCount, &QLineEdit::textChanged, this, &CShowWallMgr::changeSpliceWallRowCol);
+    connect(ui->comboBox_Resolution, &QComboBox::currentTextChanged, this, &CShowWallMgr::setEnableResolution);
+    connect(ui->pushButton_Apply, &QPushButton::clicked, this, &CShowWallMgr::clickApply);
+    connect(this, &CShowWallMgr::notifyDestroyAllNodes, ui->widget_SpliceWall, &CSpliceWall::destroyAllLabel);
+
+    ui->lineEdit_RowCount->setValidator(new MyIntValidator(1, 32, this));
+    ui->lineEdit_ColumnCount->setValidator(new MyIntValidator(1, 32, this));
+    ui->lineEdit_Width->setValidator(new MyIntValidator(1, 4096, this));
+    ui->lineEdit_Height->setValidator(new MyIntValidator(1, 2160, this));
+    ui->lineEdit_Width->setText(QStringLiteral("1920"));
+    ui->lineEdit_Height->setText(QStringLiteral("1080"));
+    ui->lineEdit_RowCount->setText(QStringLiteral("0"));
+    ui->lineEdit_ColumnCount->setText(QStringLiteral("0"));
+    ui->widget_SpliceWall->hide();
+    // Node texts are dropped on the grid, never into a field.
+    const QList<QLineEdit*> edits = findChildren<QLineEdit*>();
+    for (QLineEdit* edit : edits)
+        edit->setAcceptDrops(false);
+}
+
+CShowWallMgr::~CShowWallMgr()
+{
+    delete ui;
+}
 
 void CShowWallMgr::initWallList()
 {
+    ui->tableWidget_DevNodes->setStyleSheet(QStringLiteral(
+        "\n        QTableWidget::item:hover {\n        background-color: rgb(70, 139, 209);\n        }\n    "));
+    if (!m_nodeMenu) {
+        m_nodeMenu = new QMenu(this);
+        connect(m_nodeMenu->addAction(tr("刷新")), &QAction::triggered, this, &CShowWallMgr::devNodeListUpdate);
+        connect(ui->tableWidget_DevNodes, &QWidget::customContextMenuRequested, this,
+                &CShowWallMgr::devNodeListMenuShow);
+        connect(ui->pushButton_NodeSearch, &QPushButton::clicked, this, &CShowWallMgr::devNodeListSearch);
+        connect(ui->pushButton_NodeReset, &QPushButton::clicked, this, &CShowWallMgr::devNodeListSearch);
+        connect(TessafoldManage::getInstance(), &TessafoldManage::findDevice, this,
+                [this](QString ip) { BroadcastAddNodesList(ip); });
+    }
     TessafoldManage* lib = TessafoldManage::getInstance();
-    connect(lib, &TessafoldManage::findDevice, this, &CShowWallMgr::findNode, Qt::UniqueConnection);
-    m_groups = lib->getWallGroupRes();
-    m_walls = lib->getVideoWallRes();
+    m_wallGroups = lib->getWallGroupRes();
+    m_videoWalls = lib->getVideoWallRes();
+    fillGroupCombo();
+    initDevNodesList();
 }
 
-void CShowWallMgr::findNode(QString) {}
+void CShowWallMgr::initDevNodesList()
+{
+    if (!TessafoldManage::getInstance()->searchDevice())
+        qCDebug(lcWalls) << "进行广播搜索设备失败";
+}
+
+void CShowWallMgr::showEvent(QShowEvent* event)
+{
+    QMetaObject::invokeMethod(this, &CShowWallMgr::executeComplexOpt, Qt::QueuedConnection);
+    QWidget::showEvent(event);
+}
+
+void CShowWallMgr::executeComplexOpt()
+{
+    resetWallForm();
+    resetNodeStates();
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    // Before the login's initialisation there are no caches to show.
+    if (!m_wallGroups || !lib->m_connected || !lib->devAbnormalDetect())
+        return;
+    lib->updateEnumGroupRes(RES_WALL);
+    clearNodeList();
+    initDevNodesList();
+    fillGroupCombo();
+}
+
+void CShowWallMgr::fillGroupCombo()
+{
+    ui->comboBox_Group->clear();
+    if (!m_wallGroups)
+        return;
+    for (const tagGROUP_RESOURCE* group : qAsConst(*m_wallGroups))
+        if (group->id != ROOT_WALL_GROUP_ID)
+            ui->comboBox_Group->addItem(group->name, group->id);
+}
+
+void CShowWallMgr::nextGroup()
+{
+    QComboBox* box = ui->comboBox_Group;
+    if (box->currentIndex() < 0)
+        return;
+    const int at = box->findData(box->currentData());
+    if (at >= 0 && at < box->count() - 1)
+        box->setCurrentIndex(at + 1);
+}
+
+void CShowWallMgr::prevGroup()
+{
+    QComboBox* box = ui->comboBox_Group;
+    if (box->currentIndex() < 0)
+        return;
+    const QVariant id = box->currentData();
+    for (int at = box->count() - 1; at >= 0; --at) {
+        if (box->itemData(at) == id) {
+            if (at > 0)
+                box->setCurrentIndex(at - 1);
+            return;
+        }
+    }
+}
+
+void CShowWallMgr::setSpliceWallList(int index)
+{
+    const QUuid groupId = index >= 0 ? ui->comboBox_Group->itemData(index).toUuid() : QUuid();
+    m_groupWalls.clear();
+    QList<const tagWALL_RESOURCE*> walls;
+    if (m_wallGroups) {
+        TessafoldManage* lib = TessafoldManage::getInstance();
+        for (const tagGROUP_RESOURCE* group : qAsConst(*m_wallGroups)) {
+            if (group->id != groupId)
+                continue;
+            for (const GROUP_LEAF& child : group->children) {
+                if (const tagWALL_RESOURCE* wall = lib->idGetVideoWallRes(child.id)) {
+                    m_groupWalls.append(wall->id);
+                    walls.append(wall);
+                }
+            }
+            break;
+        }
+    }
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    table->setRowCount(walls.size());
+    table->setColumnCount(1);
+    for (int row = 0; row < walls.size(); ++row) {
+        auto* item = new QTableWidgetItem(walls.at(row)->name);
+        item->setToolTip(walls.at(row)->name);
+        item->setData(Qt::UserRole, walls.at(row)->id);
+        item->setTextAlignment(Qt::AlignCenter);
+        table->setItem(row, 0, item);
+    }
+    resetWallForm();
+    resetNodeStates();
+}
+
+void CShowWallMgr::searchTable(bool find, QLineEdit* edit, QTableWidget* table)
+{
+    if (!m_wallGroups || m_wallGroups->isEmpty())
+        return;
+    const QString text = find ? edit->text() : QString();
+    if (!find)
+        edit->clear();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, 0);
+        const bool shown = text.isEmpty() || (item && item->text().contains(text));
+        table->setRowHidden(row, !shown);
+    }
+}
+
+void CShowWallMgr::spliceWallListSearch()
+{
+    searchTable(sender() == ui->pushButton_WallFind, ui->lineEdit_WallSearch, ui->tableWidget_SpliceWall);
+}
+
+void CShowWallMgr::devNodeListSearch()
+{
+    searchTable(sender() == ui->pushButton_NodeSearch, ui->lineEdit_Node, ui->tableWidget_DevNodes);
+}
+
+void CShowWallMgr::setSpliceWallInfo(QTableWidgetItem* item)
+{
+    if (!item)
+        return;
+    const tagWALL_RESOURCE* wall = TessafoldManage::getInstance()->idGetVideoWallRes(item->data(Qt::UserRole).toUuid());
+    if (!wall)
+        return;
+    // Copied first: the fields' change handlers below may not reach the
+    // cache, but nothing here should depend on that.
+    const tagWALL_RESOURCE shown = *wall;
+    ui->lineEdit_name->setText(shown.name);
+    ui->lineEdit_RowCount->setText(QString::number(shown.geometry.rows));
+    ui->lineEdit_ColumnCount->setText(QString::number(shown.geometry.cols));
+    ui->lineEdit_Width->setText(QString::number(shown.geometry.unitWidth));
+    ui->lineEdit_Height->setText(QString::number(shown.geometry.unitHeight));
+    ui->comboBox_WallType->setCurrentIndex(shown.wallType == WALL_TYPE_SEAT ? 1 : 0);
+
+    ui->checkBox->setChecked(false);
+    for (auto it = m_hdmiByIp.cbegin(); it != m_hdmiByIp.cend(); ++it) {
+        for (const NODE& node : shown.nodes) {
+            if (node.master && addressOf(node) == it.key()) {
+                ui->checkBox->setChecked(it.value());
+                break;
+            }
+        }
+    }
+
+    if (describesGrid(shown.nodes))
+        ui->widget_SpliceWall->setNodes(shown.nodes);
+    else
+        ui->widget_SpliceWall->resetNodes();
+    ui->widget_SpliceWall->show();
+    markNodeRows(shown.id);
+}
+
+void CShowWallMgr::markNodeRows(const QUuid& editedWall)
+{
+    QTableWidget* table = ui->tableWidget_DevNodes;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* item = table->item(row, 0);
+        if (!item)
+            continue;
+        const QUuid wallId = item->data(Qt::UserRole + 1).toUuid();
+        if (wallId.isNull())
+            continue;
+        const bool editing = !editedWall.isNull() && wallId == editedWall;
+        QStringList lines = item->text().split(QLatin1Char('\n'));
+        while (lines.size() < 2)
+            lines.append(QString());
+        lines[1] = editing ? kEditing : kConfigured;
+        item->setText(lines.join(QLatin1Char('\n')));
+        item->setFlags(editing ? item->flags() | Qt::ItemIsDragEnabled : item->flags() & ~Qt::ItemIsDragEnabled);
+    }
+    table->viewport()->update();
+}
+
+void CShowWallMgr::resetNodeStates()
+{
+    markNodeRows(QUuid());
+}
+
+void CShowWallMgr::changeSpliceWallRowCol(QString text)
+{
+    if (sender() == ui->lineEdit_ColumnCount)
+        ui->widget_SpliceWall->setColumnCount(text);
+    else
+        ui->widget_SpliceWall->setRowCount(text);
+    ui->widget_SpliceWall->resetNodes();
+}
+
+void CShowWallMgr::setEnableResolution(QString item)
+{
+    const bool custom = item == kCustom;
+    ui->lineEdit_Width->setEnabled(custom);
+    ui->lineEdit_Height->setEnabled(custom);
+    const QString current = ui->comboBox_Resolution->currentText();
+    if (current == kCustom)
+        return;
+    const QStringList parts = current.split(QLatin1Char('X'));
+    ui->lineEdit_Width->setText(parts.value(0));
+    ui->lineEdit_Height->setText(parts.value(1));
+}
+
+void CShowWallMgr::resetWallForm()
+{
+    ui->widget_SpliceWall->hide();
+    ui->lineEdit_Width->setText(QStringLiteral("1920"));
+    ui->lineEdit_Height->setText(QStringLiteral("1080"));
+    ui->lineEdit_RowCount->setText(QStringLiteral("0"));
+    ui->lineEdit_ColumnCount->setText(QStringLiteral("0"));
+    ui->lineEdit_name->clear();
+    ui->comboBox_WallType->setCurrentIndex(0);
+    ui->comboBox_Resolution->setCurrentIndex(0);
+    ui->checkBox->setChecked(false);
+    ui->tableWidget_SpliceWall->setCurrentItem(nullptr);
+    ui->tableWidget_SpliceWall->clearSelection();
+}
+
+void CShowWallMgr::devNodeListMenuShow(QPoint pos)
+{
+    if (m_nodeMenu)
+        m_nodeMenu->exec(ui->tableWidget_DevNodes->viewport()->mapToGlobal(pos));
+}
+
+void CShowWallMgr::clearNodeList()
+{
+    ui->tableWidget_DevNodes->clearContents();
+    ui->tableWidget_DevNodes->setRowCount(0);
+}
+
+void CShowWallMgr::devNodeListUpdate()
+{
+    ui->tableWidget_DevNodes->clear();
+    ui->tableWidget_DevNodes->setRowCount(0);
+    ui->tableWidget_DevNodes->viewport()->update();
+    m_hdmiByIp.clear();
+    initDevNodesList();
+}
+
+void CShowWallMgr::BroadcastAddNodesList(QString ip)
+{
+    DevMgr* dev = DevMgr::getInstance();
+    if (!dev->connectTcpServer(ip, kDevicePort)) {
+        qCDebug(lcWalls) << "设备连接失败" << ip;
+        return;
+    }
+    NET_SDK::DEVCFG cfg;
+    if (!dev->getDevInfo(cfg)) {
+        qCDebug(lcWalls) << "获取设备参数失败" << ip;
+        return;
+    }
+    if (!cfg.functions.contains(kVideoOut))
+        return;
+    if (cfg.functions.contains(kMaster)) {
+        tagMASTER_RESOURCE master;
+        if (DevMgr::getInstance()->LoadMDevConfig(master))
+            m_hdmiByIp[ip] = master.hdmiOut != 0;
+        else
+            qCDebug(lcWalls) << "获取主机配置信息失败!" << ip;
+    }
+
+    const QTableWidgetItem* current = ui->tableWidget_SpliceWall->currentItem();
+    const QUuid editedWall = current ? current->data(Qt::UserRole).toUuid() : QUuid();
+    QTableWidget* table = ui->tableWidget_DevNodes;
+    for (int channel = 0; channel < cfg.outputCount; ++channel) {
+        // The last wall of the cache that holds this output names it.
+        QString wallName;
+        QUuid wallId;
+        if (m_videoWalls) {
+            for (const tagWALL_RESOURCE* wall : qAsConst(*m_videoWalls)) {
+                for (const NODE& node : wall->nodes) {
+                    if (node.channel == channel && addressOf(node) == ip) {
+                        wallName = wall->name;
+                        wallId = wall->id;
+                        break;
+                    }
+                }
+            }
+        }
+        const QString nodeText = NodeText::make(ip, channel);
+        bool draggable = true;
+        QString extra;
+        if (!wallName.isEmpty()) {
+            const bool editing = !editedWall.isNull() && editedWall == wallId;
+            draggable = editing;
+            extra = (editing ? kEditing : kConfigured) + QLatin1Char('\n') + QStringLiteral("所在显示墙:")
+                + QLatin1Char('[') + wallName + QLatin1Char(']');
+        }
+        bool listed = false;
+        for (int row = 0; row < table->rowCount() && !listed; ++row)
+            listed = table->item(row, 0) && table->item(row, 0)->data(Qt::UserRole).toString() == nodeText;
+        if (listed)
+            continue;
+        const QString text = nodeText + QLatin1Char('\n') + extra;
+        const int row = table->rowCount();
+        table->insertRow(row);
+        table->setRowHeight(row, 80);
+        auto* item = new QTableWidgetItem(text);
+        item->setData(Qt::UserRole, nodeText);
+        item->setData(Qt::UserRole + 1, wallId);
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setToolTip(text);
+        if (!draggable)
+            item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
+        table->setItem(row, 0, item);
+    }
+}
+
+void CShowWallMgr::clickApply()
+{
+    QTableWidgetItem* item = ui->tableWidget_SpliceWall->currentItem();
+    if (!item) {
+        warn(QStringLiteral("警告"), QStringLiteral("请选择一个显示墙进行设置"));
+        return;
+    }
+    const int rows = ui->lineEdit_RowCount->text().toInt();
+    const int cols = ui->lineEdit_ColumnCount->text().toInt();
+    if (rows > kMaxAppliedSide || cols > kMaxAppliedSide || rows * cols > kMaxAppliedCells) {
+        warn(QStringLiteral("警告"), QStringLiteral("参数设置错误!"));
+        return;
+    }
+    const QVector<NODE*> gridNodes = ui->widget_SpliceWall->getNodes();
+    bool hasMaster = false;
+    for (const NODE* node : gridNodes)
+        hasMaster = hasMaster || node->master;
+    if (!hasMaster) {
+        warn(QStringLiteral("警告"), QStringLiteral("请设置主控!"));
+        return;
+    }
+    // Looked up now: any refill of the cache since the wall was chosen has
+    // freed the record it was shown from.
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    const QUuid wallId = item->data(Qt::UserRole).toUuid();
+    const tagWALL_RESOURCE* cached = lib->idGetVideoWallRes(wallId);
+    if (!cached) {
+        qCWarning(lcWalls) << "所选显示墙已不在缓存中" << wallId;
+        warn(QStringLiteral("警告"), QStringLiteral("请选择一个显示墙进行设置"));
+        return;
+    }
+
+    tagWALL_RESOURCE wall = *cached;
+    wall.name = ui->lineEdit_name->text();
+    wall.geometry.rows = quint8(rows);
+    wall.geometry.cols = quint8(cols);
+    wall.geometry.unitWidth = ui->lineEdit_Width->text().toUShort();
+    wall.geometry.unitHeight = ui->lineEdit_Height->text().toUShort();
+    wall.wallType = ui->comboBox_WallType->currentText() == kDisplayWall ? WALL_TYPE_WALL : WALL_TYPE_SEAT;
+
+    // A master mark on a cell without an output marks no device.
+    for (NODE* node : gridNodes)
+        if (node->master && node->ip[0] == '\0')
+            node->master = 0;
+    // Both the server and the master device keep rows × columns cells, row
+    // by row; the grid's spare last row and column hold no output.
+    wall.nodes.clear();
+    wall.nodes.reserve(rows * cols);
+    QStringList addresses;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            NODE cell;
+            cell.channel = 255;
+            cell.row = quint8(r);
+            cell.col = quint8(c);
+            for (const NODE* node : gridNodes) {
+                if (node->row == r && node->col == c) {
+                    cell = *node;
+                    break;
+                }
+            }
+            wall.nodes.append(cell);
+            const QString ip = addressOf(cell);
+            if (!ip.isEmpty() && !addresses.contains(ip))
+                addresses.append(ip);
+        }
+    }
+    wall.nodeCount = wall.nodes.size();
+
+    if (!lib->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_MODIFY)) {
+        warn(QStringLiteral("提示"), QStringLiteral("保存配置失败"));
+        return;
+    }
+
+    // Each device once: the master record to the master only, then its
+    // functions. What fails is told to the operator at the end.
+    const bool hdmi = ui->checkBox->isChecked();
+    const bool displayWall = ui->comboBox_WallType->currentText() == kDisplayWall;
+    QStringList failures;
+    QString masterAddress;
+    for (const QString& ip : qAsConst(addresses)) {
+        QStringList failed;
+        DevMgr* dev = DevMgr::getInstance();
+        if (!dev->connectTcpServer(ip, kDevicePort)) {
+            qCDebug(lcWalls) << "ip:" << ip << "连接失败！";
+            failures << QStringLiteral("ip:%1 %2").arg(ip, QStringLiteral("连接失败！"));
+            continue;
+        }
+        for (const NODE& node : qAsConst(wall.nodes)) {
+            if (!node.master || addressOf(node) != ip)
+                continue;
+            masterAddress = ip;
+            tagMASTER_RESOURCE master;
+            // A device that never was a master has no record to start from:
+            // it gets a zeroed head and no extra entries.
+            if (!dev->LoadMDevConfig(master)) {
+                qCDebug(lcWalls) << "获取主机配置信息失败!" << ip;
+                master = tagMASTER_RESOURCE();
+            }
+            master.wallType = wall.wallType;
+            master.hdmiOut = hdmi ? 1 : 0;
+            master.geometry = wall.geometry;
+            master.nodeCount = quint8(wall.nodeCount);
+            master.nodes = wall.nodes;
+            if (dev->SaveMasterConfig(master)) {
+                m_hdmiByIp[ip] = hdmi;
+                break;
+            }
+            qCDebug(lcWalls) << "保存主机配置信息失败!" << ip;
+            if (!failed.contains(QStringLiteral("保存主机配置信息失败!")))
+                failed << QStringLiteral("保存主机配置信息失败!");
+        }
+        NET_SDK::DEVCFG cfg;
+        if (!dev->getDevInfo(cfg)) {
+            // Saving now would write zeros over what was never read.
+            qCDebug(lcWalls) << "获取设备配置信息失败！" << ip;
+            failed << QStringLiteral("获取设备配置信息失败！");
+        } else {
+            if (displayWall)
+                cfg.functions.removeAll(kKvm);
+            else
+                cfg.functions.append(kKvm);
+            cfg.functions.removeAll(kMaster);
+            if (ip == masterAddress)
+                cfg.functions.append(kMaster);
+            if (!dev->SaveDevConfig(cfg)) {
+                qCDebug(lcWalls) << "设备配置数据保存失败！" << ip;
+                failed << QStringLiteral("设备配置数据保存失败！");
+            }
+        }
+        if (!failed.isEmpty())
+            failures << QStringLiteral("ip:%1 %2").arg(ip, failed.join(QLatin1Char(' ')));
+    }
+
+    // The cache owns the saved record from now on.
+    for (tagWALL_RESOURCE*& record : *m_videoWalls) {
+        if (record->id == wall.id) {
+            delete record;
+            record = new tagWALL_RESOURCE(wall);
+            break;
+        }
+    }
+
+    devNodeListUpdate();
+    emit notifyDestroyAllNodes();
+    resetWallForm();
+    resetNodeStates();
+    item->setText(wall.name);
+
+    // Last, once every device has been written: the box runs its own event
+    // loop, and nothing of the apply is left to do after it.
+    if (failures.isEmpty())
+        warn(QStringLiteral("提示"), QStringLiteral("保存成功,重启设备后生效。"));
+    else
+        warn(QStringLiteral("提示"), failures.join(QLatin1Char('\n')));
+}

@@ -2,26 +2,79 @@
 
 #include "clientlib.h"
 
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
 #include <QVector>
 #include <QWidget>
 
-// The display wall page, for now only as far as the main window needs it:
-// after login it hears the library's findDevice and takes the wall-group and
-// wall caches. The page's own build replaces this file.
+class QLineEdit;
+class QMenu;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace Ui {
+class CShowWallMgr;
+}
+
+// The display wall page: a wall group's walls and seats, the chosen wall's
+// type, name, size and unit resolution, its grid of cells fed by the device
+// outputs that answered the discovery, and "应用", which saves the wall to
+// the data server and writes its layout and roles to its devices.
 class CShowWallMgr : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit CShowWallMgr(QWidget* parent = nullptr);
+    ~CShowWallMgr() override;
 
+    // After a login: the caches, the node list's menu and the first search.
     void initWallList();
+    void initDevNodesList();
+    // One device that answered the discovery: a row per video output.
+    void BroadcastAddNodesList(QString ip);
+
+Q_SIGNALS:
+    void notifyDestroyAllNodes();
 
 public Q_SLOTS:
-    void findNode(QString ip);
+    void nextGroup();
+    void prevGroup();
+    void setSpliceWallList(int index);
+    void spliceWallListSearch();
+    void setSpliceWallInfo(QTableWidgetItem* item);
+    void changeSpliceWallRowCol(QString text);
+    void setEnableResolution(QString item);
+    void clickApply();
+    void devNodeListMenuShow(QPoint pos);
+    void devNodeListUpdate();
+    void devNodeListSearch();
+    void executeComplexOpt();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    // Owned by the library, valid until its caches are cleared.
-    QVector<ClientLib::tagGROUP_RESOURCE*>* m_groups = nullptr;
-    QVector<ClientLib::tagWALL_RESOURCE*>* m_walls = nullptr;
+    void fillGroupCombo();
+    void clearNodeList();
+    void resetWallForm();
+    void resetNodeStates();
+    // Rows of a table shown when their text holds the search text.
+    void searchTable(bool find, QLineEdit* edit, QTableWidget* table);
+    // Line 2 of every row that belongs to a wall, and whether it may be dragged.
+    void markNodeRows(const QUuid& editedWall);
+
+    Ui::CShowWallMgr* ui;
+    QMenu* m_nodeMenu = nullptr;
+    // The library's caches: the vectors live as long as the library, their
+    // records only until the next refill.
+    QVector<ClientLib::tagGROUP_RESOURCE*>* m_wallGroups = nullptr;
+    QVector<ClientLib::tagWALL_RESOURCE*>* m_videoWalls = nullptr;
+    // The chosen group's walls by id: a cache refill (here or on the
+    // wall-group page) frees the records, so no pointer is kept.
+    QList<QUuid> m_groupWalls;
+    // HDMI output of each master device, by address.
+    QMap<QString, bool> m_hdmiByIp;
 };

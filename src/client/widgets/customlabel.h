@@ -9,13 +9,16 @@ class CustomLabel : public QLabel
 public:
     explicit CustomLabel(const QString& text, QWidget* parent = nullptr);
 
+    // The full text: what the font is fitted to and the tool tip shows. A
+    // caller that changes the label's text sets this too.
+    QString m_text;
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    QString m_text;
     int m_showWidth = 0;
     int m_showHeight = 0;
     float m_fontSize = 0;

@@ -144,6 +144,9 @@ void TestResources::fontFamiliesReachTheChineseFont_data()
     QTest::addColumn<QString>("family");
     QTest::newRow("regular") << QStringLiteral("微软雅黑");
     QTest::newRow("light") << QStringLiteral("微软雅黑 Light");
+    // The navigation list and tree, and the step progress bar.
+    QTest::newRow("navigation") << QStringLiteral("Microsoft Yahei");
+    QTest::newRow("steps") << QStringLiteral("SimSun");
 }
 
 void TestResources::fontFamiliesReachTheChineseFont()

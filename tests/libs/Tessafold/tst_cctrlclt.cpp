@@ -61,7 +61,7 @@ private slots:
     void reconnectClosesTheOldConnection();
     void messageReportOnTheServerConnection();
     void seededControllersServeTheirWindows();
-    void demoSeedHasThreeControllers();
+    void demoSeedHasOneControllerPerWall();
 
 private:
     bool connectCtrl() { return m_ctrl->connectTcpServer(SimAddress::nodeText(1), SimWallController::kPort); }
@@ -435,19 +435,19 @@ void TestCtrlclt::seededControllersServeTheirWindows()
     QVERIFY(error.contains(QStringLiteral("address")));
 }
 
-void TestCtrlclt::demoSeedHasThreeControllers()
+void TestCtrlclt::demoSeedHasOneControllerPerWall()
 {
     QJsonObject seed;
     QString error;
     QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &seed, &error), qPrintable(error));
     SimInstallation installation;
     QVERIFY2(installation.load(seed, &error), qPrintable(error));
-    QCOMPARE(installation.wallControllers().size(), 3);
+    QCOMPARE(installation.wallControllers().size(), 4);
     QStringList addresses;
     for (const QJsonValue& v : seed.value(QStringLiteral("wallControllers")).toArray())
         addresses.append(v.toObject().value(QStringLiteral("address")).toString());
     // The seed's walls have their master nodes at exactly these addresses.
-    QCOMPARE(addresses, (QStringList{"127.0.0.21", "127.0.0.22", "127.0.0.23"}));
+    QCOMPARE(addresses, (QStringList{"127.0.0.21", "127.0.0.22", "127.0.0.23", "127.0.0.24"}));
 }
 
 QTEST_GUILESS_MAIN(TestCtrlclt)

@@ -234,7 +234,7 @@ void TestResources::listedRecordsCarryTheSeed()
 {
     auto* walls = new QVector<tagWALL_RESOURCE*>;
     QVERIFY(lib()->getAllVideoWallRes(walls));
-    QCOMPARE(walls->size(), 3);
+    QCOMPARE(walls->size(), 4);
     const tagWALL_RESOURCE* command = walls->at(1);
     QCOMPARE(command->name, QStringLiteral("指挥中心大屏"));
     QCOMPARE(int(command->geometry.rows), 3);
@@ -244,6 +244,15 @@ void TestResources::listedRecordsCarryTheSeed()
     QCOMPARE(QString::fromLatin1(command->nodes.at(0).ip), SimAddress::nodeText(22));
     QCOMPARE(int(command->nodes.at(0).master), 1);
     QCOMPARE(int(walls->at(2)->wallType), int(WALL_TYPE_SEAT));
+    // One column of three rows, stored as its three cells.
+    const tagWALL_RESOURCE* column = walls->at(3);
+    QCOMPARE(int(column->geometry.rows), 3);
+    QCOMPARE(int(column->geometry.cols), 1);
+    QCOMPARE(int(column->geometry.posRow), 2);
+    QCOMPARE(int(column->geometry.posCol), 2);
+    QCOMPARE(column->nodeCount, 3);
+    QCOMPARE(int(column->nodes.at(2).row), 2);
+    QCOMPARE(int(column->nodes.at(2).channel), 1);
     qDeleteAll(*walls);
     delete walls;
 
@@ -336,7 +345,7 @@ void TestResources::cacheRefreshKeepsVectorsAndSurvivesFailures()
     QVERIFY(walls);
     QVERIFY(lib()->updateEnumRes(RES_WALL));
     QCOMPARE(lib()->getVideoWallRes(), walls); // the same vector, refilled
-    QCOMPARE(walls->size(), 3);
+    QCOMPARE(walls->size(), store()->count(Store::Wall));
     const QList<QUuid> before = idsOf(*walls);
     tagWALL_RESOURCE* first = walls->first();
 
@@ -348,7 +357,7 @@ void TestResources::cacheRefreshKeepsVectorsAndSurvivesFailures()
     QCOMPARE(lib()->idGetVideoWallRes(QUuid::createUuid()), nullptr);
 
     QVERIFY(lib()->getEnumRes(RES_WALL)); // appends after the old records
-    QCOMPARE(walls->size(), 6);
+    QCOMPARE(walls->size(), 2 * before.size());
     QCOMPARE(lib()->idGetVideoWallRes(before.at(1)), walls->at(1)); // the first in cache order
 
     const int requests = m_server->requests().size();
@@ -663,11 +672,12 @@ void TestResources::recordFramesAndStoreChanges()
     delete walls;
     wall.id = QUuid::createUuid();
     wall.name = QStringLiteral("新墙");
+    const int seededWalls = store()->count(Store::Wall);
     QVERIFY(lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_ADD));
     QCOMPARE(SimBytes::u32(lastFrame(OPT_ADD), 32), quint32(6 + 60 + 4 * 28));
-    QCOMPARE(store()->count(Store::Wall), 4);
+    QCOMPARE(store()->count(Store::Wall), seededWalls + 1);
     QVERIFY(lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_DELETE));
-    QCOMPARE(store()->count(Store::Wall), 3);
+    QCOMPARE(store()->count(Store::Wall), seededWalls);
     QVERIFY(!lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_DELETE)); // gone already
 
     // Access and mode records round-trip through the store.

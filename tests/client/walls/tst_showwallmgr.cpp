@@ -1,0 +1,863 @@
+// The display wall page against the simulated installation of the demo
+// seed: the group chooser and wall list, the stored grid of each kind of
+// wall, the node list built from devices that answer the discovery, and
+// "应用" with what it puts on the wire, in the server's store and in each
+// device, the boxes of its checks and of every failure on the way.
+
+#include "walls/csplicewall.h"
+#include "walls/cshowwallmgr.h"
+#include "widgets/customlabel.h"
+#include "devmgr.h"
+#include "tessafoldmanage.h"
+
+#include "messageboxrecorder.h"
+#include "widgettest.h"
+
+#include "simaddress.h"
+#include "simbytes.h"
+#include "simdataserver.h"
+#include "simdevice.h"
+#include "siminstallation.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+using namespace ClientLib;
+using Store = SimResourceStore;
+
+Q_DECLARE_METATYPE(SimFault)
+
+namespace {
+
+TessafoldManage* lib()
+{
+    return TessafoldManage::getInstance();
+}
+
+QString ip(int n)
+{
+    return SimAddress::nodeText(n);
+}
+
+// A node text of the test's own address block.
+QString output(int n, int channel)
+{
+    return QStringLiteral("%1-%2").arg(ip(n)).arg(channel);
+}
+
+const QUuid kMeetingWall(QStringLiteral("{9a4b5412-6548-5731-8637-df25cf626e5d}"));
+const QUuid kColumnWall(QStringLiteral("{3c51e7a2-5d84-5f0b-9b6e-0a4f2d7c9e13}"));
+const QUuid kFloorGroup(QStringLiteral("{56260fca-9006-5036-b0d8-a1ad933fd0cc}"));
+const QUuid kBlankWall(QStringLiteral("{0e5f7d10-6a2b-4c3d-8e9f-a0b1c2d3e4f5}"));
+
+struct NodeRow
+{
+    QString node;
+    QString text;
+    bool draggable = false;
+    QUuid wall;
+};
+
+} // namespace
+
+class TestShowWallMgr : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void groupsAndWalls();
+    void prevAndNextStopAtTheEnds();
+    void wallListSearch();
+    void storedGrids_data();
+    void storedGrids();
+    void presetsAndCustomResolution();
+    void clearedRowsLeaveNoCell();
+    void nodeRows();
+    void nodeRowsFollowTheChosenWall();
+
+    void applyWritesServerAndDevices();
+    void wallTypeAndMaster_data();
+    void wallTypeAndMaster();
+    void failures_data();
+    void failures();
+    void checks_data();
+    void checks();
+    void largestAppliedWall();
+    void applyAfterTheCacheIsRefilled();
+
+    void realSearchFillsTheNodeList(); // last: it opens the discovery sockets
+
+private:
+    template <typename T>
+    T* w(const char* name) const
+    {
+        T* widget = m_page->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    CSpliceWall* grid() const { return w<CSpliceWall>("widget_SpliceWall"); }
+    QTableWidget* wallList() const { return w<QTableWidget>("tableWidget_SpliceWall"); }
+    QTableWidget* nodeList() const { return w<QTableWidget>("tableWidget_DevNodes"); }
+    SimDevice* device(int n) const;
+    Store* store() const { return m_sim->dataServer()->store(); }
+
+    void chooseGroup(const QString& name);
+    bool clickWall(const QString& name);
+    QStringList wallNames() const;
+    QList<NodeRow> rows() const;
+    QPoint cellMiddle(int row, int col) const;
+    bool drop(const QString& text, int row, int col);
+    void menuAction(int row, int col, const QString& action);
+    QString cellText(int row, int col) const;
+    void apply() { QTest::mouseClick(w<QPushButton>("pushButton_Apply"), Qt::LeftButton); }
+    quint16 functions(int n) const { return device(n)->state().config.functions; }
+    int modifies() const { return m_sim->dataServer()->requestCount(SimDataServer::OptModify); }
+
+    QJsonObject m_seed;
+    SimInstallation* m_sim = nullptr;
+    QList<SimDevice::State> m_deviceStates;
+    CShowWallMgr* m_page = nullptr;
+    MessageBoxRecorder* m_boxes = nullptr;
+};
+
+void TestShowWallMgr::initTestCase()
+{
+    QString error;
+    QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error), qPrintable(error));
+    m_seed.insert(QStringLiteral("dataServer"),
+                  QJsonObject{{QStringLiteral("address"), ip(1)}, {QStringLiteral("port"), 8200}});
+    // A wall just made by the add dialog: every cell all zero.
+    QJsonObject resources = m_seed.value(QStringLiteral("resources")).toObject();
+    QJsonArray walls = resources.value(QStringLiteral("walls")).toArray();
+    walls.append(QJsonObject{{"id", kBlankWall.toString()}, {"name", QStringLiteral("新墙")},
+                             {"group", "{349f1ca3-d448-586c-bd0d-5ada3d9d5ce6}"},
+                             {"posRow", 2}, {"posCol", 1}, {"rows", 2}, {"cols", 2}, {"blank", true}});
+    resources.insert(QStringLiteral("walls"), walls);
+    m_seed.insert(QStringLiteral("resources"), resources);
+
+    m_sim = new SimInstallation;
+    QVERIFY2(m_sim->load(m_seed, &error), qPrintable(error));
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    for (SimDevice* d : m_sim->devices())
+        m_deviceStates << d->state();
+
+    QVERIFY(lib()->connectTcpServer(ip(1), 8200));
+    QVERIFY(lib()->userLogin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+    lib()->updateEnumGroupRes(RES_WALL);
+
+    m_page = new CShowWallMgr;
+    m_page->resize(1400, 800);
+    m_page->initWallList();
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+}
+
+void TestShowWallMgr::init()
+{
+    QString error;
+    QVERIFY2(store()->load(m_seed.value(QStringLiteral("resources")).toObject(), &error), qPrintable(error));
+    for (int i = 0; i < m_sim->devices().size(); ++i) {
+        SimDevice* d = m_sim->devices().at(i);
+        d->setState(m_deviceStates.at(i));
+        d->clearFaults();
+    }
+    m_sim->dataServer()->clearFaults();
+    m_page->executeComplexOpt(); // what showing the page again does
+    QCOMPARE(w<QComboBox>("comboBox_Group")->currentText(), QStringLiteral("一楼会议区"));
+    m_sim->dataServer()->clearRequests();
+    for (SimDevice* d : m_sim->devices())
+        d->clearRequests();
+    m_boxes = new MessageBoxRecorder;
+}
+
+void TestShowWallMgr::cleanup()
+{
+    delete m_boxes;
+    m_boxes = nullptr;
+}
+
+void TestShowWallMgr::cleanupTestCase()
+{
+    delete m_page;
+    DevMgr::getInstance()->closeConnection();
+    lib()->closeConnection();
+    delete m_sim;
+}
+
+SimDevice* TestShowWallMgr::device(int n) const
+{
+    for (SimDevice* d : m_sim->devices())
+        if (d->state().network.ip == ip(n))
+            return d;
+    qFatal("no device %d", n);
+    return nullptr;
+}
+
+void TestShowWallMgr::chooseGroup(const QString& name)
+{
+    QComboBox* box = w<QComboBox>("comboBox_Group");
+    box->setCurrentIndex(box->findText(name));
+}
+
+bool TestShowWallMgr::clickWall(const QString& name)
+{
+    QTableWidget* table = wallList();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* item = table->item(row, 0);
+        if (item && item->text() == name) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table->visualItemRect(item).center());
+            return table->currentItem() == item;
+        }
+    }
+    return false;
+}
+
+QStringList TestShowWallMgr::wallNames() const
+{
+    QStringList out;
+    for (int row = 0; row < wallList()->rowCount(); ++row)
+        if (!wallList()->isRowHidden(row))
+            out << wallList()->item(row, 0)->text();
+    return out;
+}
+
+QList<NodeRow> TestShowWallMgr::rows() const
+{
+    QList<NodeRow> out;
+    for (int row = 0; row < nodeList()->rowCount(); ++row) {
+        const QTableWidgetItem* item = nodeList()->item(row, 0);
+        out.append({item->data(Qt::UserRole).toString(), item->text(),
+                    bool(item->flags() & Qt::ItemIsDragEnabled), item->data(Qt::UserRole + 1).toUuid()});
+    }
+    return out;
+}
+
+QPoint TestShowWallMgr::cellMiddle(int row, int col) const
+{
+    const int rowCount = w<QLineEdit>("lineEdit_RowCount")->text().toInt();
+    const int colCount = w<QLineEdit>("lineEdit_ColumnCount")->text().toInt();
+    const int bandW = grid()->width() / colCount;
+    const int bandH = grid()->height() / rowCount;
+    return QPoint(col * bandW + bandW / 2, row * bandH + bandH / 2);
+}
+
+bool TestShowWallMgr::drop(const QString& text, int row, int col)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPoint pos = cellMiddle(row, col);
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid(), &enter);
+    QDropEvent event(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid(), &event);
+    return event.isAccepted();
+}
+
+void TestShowWallMgr::menuAction(int row, int col, const QString& action)
+{
+    QMenu* menu = grid()->cellMenu();
+    const QMetaObject::Connection c = connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        QTimer::singleShot(0, menu, &QMenu::close);
+    });
+    QTest::mousePress(grid(), Qt::RightButton, Qt::NoModifier, cellMiddle(row, col));
+    QTest::mouseRelease(grid(), Qt::RightButton, Qt::NoModifier, cellMiddle(row, col));
+    disconnect(c);
+    for (QAction* a : menu->actions())
+        if (a->text() == action)
+            a->trigger();
+}
+
+QString TestShowWallMgr::cellText(int row, int col) const
+{
+    const QPoint pos = cellMiddle(row, col);
+    for (const CustomLabel* l : grid()->findChildren<CustomLabel*>())
+        if (l->geometry().contains(pos))
+            return l->text();
+    return QStringLiteral("<no cell>");
+}
+
+// ------------------------------------------------------------------ the page
+
+void TestShowWallMgr::groupsAndWalls()
+{
+    QComboBox* groups = w<QComboBox>("comboBox_Group");
+    QCOMPARE(groups->count(), 2); // the root is not offered
+    QCOMPARE(groups->itemText(0), QStringLiteral("一楼会议区"));
+    QCOMPARE(groups->itemText(1), QStringLiteral("指挥中心"));
+    QCOMPARE(groups->itemData(0).toUuid(), kFloorGroup);
+    QCOMPARE(wallNames(), (QStringList{"会议室拼接屏", "值班坐席", "接待区拼接屏"}));
+    const QTableWidgetItem* first = wallList()->item(0, 0);
+    QCOMPARE(first->data(Qt::UserRole).toUuid(), kMeetingWall);
+    QCOMPARE(first->toolTip(), first->text());
+    QCOMPARE(first->textAlignment(), int(Qt::AlignCenter));
+    QVERIFY(!grid()->isVisible());
+    QVERIFY(!wallList()->currentItem());
+
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QVERIFY(grid()->isVisible());
+    // Another group empties the settings and hides the grid.
+    chooseGroup(QStringLiteral("指挥中心"));
+    QCOMPARE(wallNames(), (QStringList{"指挥中心大屏", "新墙"}));
+    QVERIFY(!grid()->isVisible());
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QString());
+    QCOMPARE(w<QLineEdit>("lineEdit_RowCount")->text(), QStringLiteral("0"));
+}
+
+void TestShowWallMgr::prevAndNextStopAtTheEnds()
+{
+    QComboBox* groups = w<QComboBox>("comboBox_Group");
+    QPushButton* prev = w<QPushButton>("pushButton_Prev");
+    QPushButton* next = w<QPushButton>("pushButton_Next");
+    QTest::mouseClick(prev, Qt::LeftButton);
+    QCOMPARE(groups->currentIndex(), 0);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(groups->currentIndex(), 1);
+    QCOMPARE(wallNames().first(), QStringLiteral("指挥中心大屏"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(groups->currentIndex(), 1);
+    QTest::mouseClick(prev, Qt::LeftButton);
+    QCOMPARE(groups->currentIndex(), 0);
+}
+
+void TestShowWallMgr::wallListSearch()
+{
+    QLineEdit* text = w<QLineEdit>("lineEdit_WallSearch");
+    text->setText(QStringLiteral("拼接"));
+    QTest::mouseClick(w<QPushButton>("pushButton_WallFind"), Qt::LeftButton);
+    QCOMPARE(wallNames(), (QStringList{"会议室拼接屏", "接待区拼接屏"}));
+    QTest::mouseClick(w<QPushButton>("pushButton_WallReset"), Qt::LeftButton);
+    QCOMPARE(text->text(), QString());
+    QCOMPARE(wallNames().size(), 3);
+
+    // With no wall group cached, neither button changes anything.
+    lib()->clearEnumRes();
+    text->setText(QStringLiteral("坐席"));
+    QTest::mouseClick(w<QPushButton>("pushButton_WallFind"), Qt::LeftButton);
+    QCOMPARE(wallNames().size(), 3);
+    QTest::mouseClick(w<QPushButton>("pushButton_WallReset"), Qt::LeftButton);
+    QCOMPARE(text->text(), QStringLiteral("坐席"));
+}
+
+void TestShowWallMgr::storedGrids_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("wall");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("colCount");
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<QStringList>("cells"); // row by row
+
+    QTest::newRow("2 x 2") << "一楼会议区" << "会议室拼接屏" << "显示墙" << 2 << 2 << 4
+                           << QStringList{"主控\n" + output(21, 1), "\n" + output(31, 1), "\n" + output(31, 2),
+                                          "\n" + output(32, 1)};
+    QTest::newRow("one column") << "一楼会议区" << "接待区拼接屏" << "显示墙" << 3 << 1 << 3
+                                << QStringList{"主控\n" + output(24, 1), "\n" + output(39, 1), "\n" + output(39, 2)};
+    QTest::newRow("seat") << "一楼会议区" << "值班坐席" << "坐席" << 1 << 2 << 2
+                          << QStringList{"主控\n" + output(23, 1), "\n" + output(37, 1)};
+    // All zero: laid out as a new wall, with the spare row and column.
+    QTest::newRow("all zero") << "指挥中心" << "新墙" << "显示墙" << 2 << 2 << 9
+                              << QStringList{"", "", "", ""};
+}
+
+void TestShowWallMgr::storedGrids()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, wall);
+    QFETCH(QString, type);
+    QFETCH(int, rowCount);
+    QFETCH(int, colCount);
+    QFETCH(int, nodes);
+    QFETCH(QStringList, cells);
+    chooseGroup(group);
+    QVERIFY(clickWall(wall));
+    QVERIFY(grid()->isVisible());
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), wall);
+    QCOMPARE(w<QLineEdit>("lineEdit_RowCount")->text().toInt(), rowCount);
+    QCOMPARE(w<QLineEdit>("lineEdit_ColumnCount")->text().toInt(), colCount);
+    QCOMPARE(w<QLineEdit>("lineEdit_Width")->text(), QStringLiteral("1920"));
+    QCOMPARE(w<QLineEdit>("lineEdit_Height")->text(), QStringLiteral("1080"));
+    QCOMPARE(w<QComboBox>("comboBox_WallType")->currentText(), type);
+    QCOMPARE(grid()->getNodes().size(), nodes);
+    QStringList shown;
+    for (int r = 0; r < rowCount; ++r)
+        for (int c = 0; c < colCount; ++c)
+            shown << cellText(r, c);
+    QCOMPARE(shown, cells);
+}
+
+void TestShowWallMgr::presetsAndCustomResolution()
+{
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QComboBox* presets = w<QComboBox>("comboBox_Resolution");
+    QLineEdit* width = w<QLineEdit>("lineEdit_Width");
+    QLineEdit* height = w<QLineEdit>("lineEdit_Height");
+    presets->setCurrentIndex(presets->findText(QStringLiteral("1440X1050")));
+    QCOMPARE(width->text(), QStringLiteral("1440"));
+    QCOMPARE(height->text(), QStringLiteral("1050"));
+    QVERIFY(!width->isEnabled() && !height->isEnabled());
+    presets->setCurrentIndex(0);
+    QCOMPARE(presets->currentText(), QStringLiteral("自定义"));
+    QVERIFY(width->isEnabled() && height->isEnabled());
+    QCOMPARE(width->text(), QStringLiteral("1440"));
+    QCOMPARE(presets->count(), 10);
+}
+
+void TestShowWallMgr::clearedRowsLeaveNoCell()
+{
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QLineEdit* rowsField = w<QLineEdit>("lineEdit_RowCount");
+    rowsField->selectAll();
+    QTest::keyClick(rowsField, Qt::Key_Backspace);
+    QCOMPARE(rowsField->text(), QString());
+    QVERIFY(grid()->getNodes().isEmpty());
+    QVERIFY(grid()->findChildren<CustomLabel*>().isEmpty());
+    // A right press or a drop on a grid of no row finds no cell.
+    bool menuShown = false;
+    QMenu* menu = grid()->cellMenu();
+    const QMetaObject::Connection c = connect(menu, &QMenu::aboutToShow, menu, [&menuShown, menu] {
+        menuShown = true;
+        QTimer::singleShot(0, menu, &QMenu::close);
+    });
+    QTest::mousePress(grid(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    disconnect(c);
+    QVERIFY(!menuShown);
+    QMimeData data;
+    data.setText(output(61, 1));
+    QDropEvent event(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid(), &event);
+    QVERIFY(grid()->getNodes().isEmpty());
+    // 0 and 33 are not taken from the keyboard.
+    QTest::keyClicks(rowsField, QStringLiteral("0"));
+    QCOMPARE(rowsField->text(), QString());
+    QTest::keyClicks(rowsField, QStringLiteral("33"));
+    QCOMPARE(rowsField->text(), QStringLiteral("3"));
+}
+
+void TestShowWallMgr::nodeRows()
+{
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    for (int n : {21, 31, 33, 61, 38, 41, 99})
+        m_page->BroadcastAddNodesList(ip(n));
+    const QUuid command(QStringLiteral("{b7e626b6-7b91-5c5b-8070-e5efbc509fdb}")); // 指挥中心大屏
+    const QString here = QStringLiteral("\n状态:[正在配置]\n所在显示墙:[会议室拼接屏]");
+    const QString there = QStringLiteral("\n状态:[已配置]\n所在显示墙:[指挥中心大屏]");
+    const QList<NodeRow> expected = {
+        {output(21, 1), output(21, 1) + here, true, kMeetingWall},
+        {output(31, 1), output(31, 1) + here, true, kMeetingWall},
+        {output(31, 2), output(31, 2) + here, true, kMeetingWall},
+        {output(33, 1), output(33, 1) + there, false, command},
+        {output(33, 2), output(33, 2) + there, false, command},
+        // Two outputs that no wall holds; no row for a device without
+        // "视频输出" or one that cannot be reached.
+        {output(61, 1), output(61, 1) + "\n", true, QUuid()},
+        {output(61, 2), output(61, 2) + "\n", true, QUuid()},
+    };
+    const QList<NodeRow> got = rows();
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got.at(i).node, expected.at(i).node);
+        QCOMPARE(got.at(i).text, expected.at(i).text);
+        QCOMPARE(got.at(i).draggable, expected.at(i).draggable);
+        QCOMPARE(got.at(i).wall, expected.at(i).wall);
+        QCOMPARE(nodeList()->item(i, 0)->toolTip(), expected.at(i).text);
+        QCOMPARE(nodeList()->rowHeight(i), 80);
+    }
+    // A second answer of a listed device changes nothing.
+    m_page->BroadcastAddNodesList(ip(31));
+    m_page->BroadcastAddNodesList(ip(61));
+    QCOMPARE(rows().size(), expected.size());
+
+    // The find button looks through the whole text, wall names included.
+    w<QLineEdit>("lineEdit_Node")->setText(QStringLiteral("指挥中心"));
+    QTest::mouseClick(w<QPushButton>("pushButton_NodeSearch"), Qt::LeftButton);
+    int shown = 0;
+    for (int row = 0; row < nodeList()->rowCount(); ++row)
+        shown += nodeList()->isRowHidden(row) ? 0 : 1;
+    QCOMPARE(shown, 2);
+    QTest::mouseClick(w<QPushButton>("pushButton_NodeReset"), Qt::LeftButton);
+    QVERIFY(!nodeList()->isRowHidden(3));
+}
+
+void TestShowWallMgr::nodeRowsFollowTheChosenWall()
+{
+    for (int n : {21, 24, 31, 39})
+        m_page->BroadcastAddNodesList(ip(n));
+    // Nothing chosen: every output of a wall is another wall's.
+    for (const NodeRow& r : rows()) {
+        QVERIFY(r.text.contains(QStringLiteral("状态:[已配置]")));
+        QVERIFY(!r.draggable);
+    }
+    // The master devices' HDMI flags come with their answers.
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QVERIFY(w<QCheckBox>("checkBox")->isChecked());
+    QVERIFY(rows().at(0).text.contains(QStringLiteral("状态:[正在配置]")));
+    QVERIFY(rows().at(0).draggable);
+    QVERIFY(clickWall(QStringLiteral("接待区拼接屏")));
+    QVERIFY(!w<QCheckBox>("checkBox")->isChecked());
+    for (const NodeRow& r : rows()) {
+        const bool column = r.wall == kColumnWall;
+        QCOMPARE(r.draggable, column);
+        QCOMPARE(r.text.split('\n').value(1), column ? QStringLiteral("状态:[正在配置]") : QStringLiteral("状态:[已配置]"));
+    }
+    // Another group: nothing is being edited.
+    chooseGroup(QStringLiteral("指挥中心"));
+    for (const NodeRow& r : rows())
+        QVERIFY(!r.draggable);
+}
+
+// ------------------------------------------------------------------- applying
+
+void TestShowWallMgr::applyWritesServerAndDevices()
+{
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    w<QLineEdit>("lineEdit_name")->setText(QStringLiteral("会议室大屏"));
+    w<QCheckBox>("checkBox")->setChecked(false);
+    QVERIFY(drop(output(61, 1), 1, 1));
+    apply();
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const MessageBoxes::Box box = m_boxes->boxes.first();
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.text, QStringLiteral("保存成功,重启设备后生效。"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{"确定"});
+    QVERIFY(!box.parent);
+
+    // One modify, under the root of the wall tree, carrying the four cells.
+    const QList<SimRequest> sent = m_sim->dataServer()->requests(SimDataServer::OptModify);
+    QCOMPARE(sent.size(), 1);
+    const QByteArray payload = SimDataServer::payloadOf(sent.first().frame);
+    QCOMPARE(SimBytes::u32(payload, 0), 1u);
+    QCOMPARE(SimBytes::uuid(payload, 4), ROOT_WALL_GROUP_ID);
+    Store::StoredWall stored;
+    QVERIFY(store()->wall(kMeetingWall, &stored));
+    QCOMPARE(stored.name, QStringLiteral("会议室大屏"));
+    QCOMPARE(stored.group, kFloorGroup); // still in its group
+    QCOMPARE(stored.parentId, kFloorGroup);
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QCOMPARE(int(stored.geometry.posCol), 1);
+    QCOMPARE(int(stored.geometry.rows), 2);
+    QCOMPARE(int(stored.geometry.cols), 2);
+    QCOMPARE(int(stored.geometry.unitWidth), 1920);
+    QCOMPARE(int(stored.wallType), 0);
+    QCOMPARE(stored.nodeCount, 4);
+    const QList<QStringList> cells = {{ip(21), "1", "0", "0", "0"}, {ip(31), "0", "0", "0", "1"},
+                                      {ip(31), "0", "1", "1", "0"}, {ip(61), "0", "0", "1", "1"}};
+    for (int i = 0; i < 4; ++i) {
+        const SimBytes::Cell& n = stored.nodes.at(i);
+        QCOMPARE((QStringList{n.ip, QString::number(n.master), QString::number(n.channel), QString::number(n.row),
+                              QString::number(n.col)}),
+                 cells.at(i));
+        QCOMPARE(n.reserved, 0u);
+    }
+
+    // The master record to the master only; its own bytes come back as they were.
+    QCOMPARE(device(21)->requestCount(SimDevice::SaveMasterConfig), 1);
+    for (int n : {31, 32, 61})
+        QCOMPARE(device(n)->requestCount(SimDevice::SaveMasterConfig), 0);
+    SimDevice::Master before;
+    QVERIFY(SimDevice::readMaster(m_deviceStates.at(m_sim->devices().indexOf(device(21))).master, &before));
+    SimDevice::Master master;
+    QVERIFY(device(21)->master(&master));
+    QCOMPARE(int(master.reserved), int(before.reserved));
+    QCOMPARE(int(master.reserved), 3);
+    QCOMPARE(int(master.reserved2), 17);
+    QCOMPARE(int(master.reserved3), 4660);
+    QCOMPARE(master.extra.size(), 2);
+    QCOMPARE(master.extra, before.extra);
+    QCOMPARE(int(master.hdmiOut), 0);
+    QCOMPARE(int(master.wallType), 0);
+    QCOMPARE(int(master.geometry.rows), 2);
+    QCOMPARE(int(master.geometry.cols), 2);
+    QCOMPARE(int(master.geometry.posRow), 1);
+    QCOMPARE(master.nodes.size(), 4);
+    QCOMPARE(master.nodes.at(3).ip, ip(61));
+    QCOMPARE(int(master.nodes.at(0).master), 1);
+
+    // Functions: the master keeps "主控", the others have none; each device
+    // once, also the one of two cells; the output that left is not written.
+    QCOMPARE(functions(21) & 0x208, 0x008);
+    QCOMPARE(functions(31) & 0x208, 0);
+    QCOMPARE(functions(61) & 0x208, 0);
+    QCOMPARE(device(31)->requestCount(SimDevice::SaveDevConfig), 1);
+    QCOMPARE(device(31)->requestCount(SimDevice::GetDevInfo), 1);
+    QCOMPARE(device(32)->requestCount(SimDevice::SaveDevConfig), 0);
+    QCOMPARE(functions(31) & 0x002, 0x002);
+
+    // The cache holds the record sent; the page is reset.
+    const tagWALL_RESOURCE* cached = lib()->idGetVideoWallRes(kMeetingWall);
+    QVERIFY(cached);
+    QCOMPARE(cached->name, QStringLiteral("会议室大屏"));
+    QCOMPARE(QString::fromLatin1(cached->nodes.at(3).ip), ip(61));
+    QVERIFY(!grid()->isVisible());
+    QVERIFY(grid()->getNodes().isEmpty());
+    QVERIFY(!wallList()->currentItem());
+    QCOMPARE(wallList()->item(0, 0)->text(), QStringLiteral("会议室大屏"));
+    QCOMPARE(w<QLineEdit>("lineEdit_RowCount")->text(), QStringLiteral("0"));
+}
+
+void TestShowWallMgr::wallTypeAndMaster_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("masterRow"); // 0: the master device's own cell, 1: the other device's
+    QTest::addColumn<quint16>("bits24"); // KVM 0x200 and master 0x008 of each device afterwards
+    QTest::addColumn<quint16>("bits39");
+
+    QTest::newRow("display wall") << "显示墙" << 0 << quint16(0x008) << quint16(0x000);
+    QTest::newRow("seat") << "坐席" << 0 << quint16(0x208) << quint16(0x200);
+    QTest::newRow("display wall, master moved") << "显示墙" << 1 << quint16(0x000) << quint16(0x008);
+    QTest::newRow("seat, master moved") << "坐席" << 1 << quint16(0x200) << quint16(0x208);
+}
+
+void TestShowWallMgr::wallTypeAndMaster()
+{
+    QFETCH(QString, type);
+    QFETCH(int, masterRow);
+    QFETCH(quint16, bits24);
+    QFETCH(quint16, bits39);
+    // The output device starts as a KVM device.
+    SimDevice::State s = device(39)->state();
+    s.config.functions |= 0x200;
+    device(39)->setState(s);
+
+    QVERIFY(clickWall(QStringLiteral("接待区拼接屏")));
+    QComboBox* wallType = w<QComboBox>("comboBox_WallType");
+    wallType->setCurrentIndex(wallType->findText(type));
+    if (masterRow != 0)
+        menuAction(masterRow, 0, QStringLiteral("设置主控"));
+    w<QCheckBox>("checkBox")->setChecked(true);
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
+
+    QCOMPARE(quint16(functions(24) & 0x208), bits24);
+    QCOMPARE(quint16(functions(39) & 0x208), bits39);
+    QCOMPARE(functions(39) & 0x002, 0x002);
+    QCOMPARE(device(39)->requestCount(SimDevice::SaveDevConfig), 1);
+    SimDevice* masterDevice = device(masterRow == 0 ? 24 : 39);
+    SimDevice* other = device(masterRow == 0 ? 39 : 24);
+    QCOMPARE(masterDevice->requestCount(SimDevice::SaveMasterConfig), 1);
+    QCOMPARE(other->requestCount(SimDevice::SaveMasterConfig), 0);
+    SimDevice::Master master;
+    QVERIFY(masterDevice->master(&master));
+    QCOMPARE(int(master.wallType), type == QStringLiteral("坐席") ? 1 : 0);
+    QCOMPARE(int(master.hdmiOut), 1);
+    QCOMPARE(int(master.geometry.rows), 3);
+    QCOMPARE(int(master.geometry.cols), 1);
+    QCOMPARE(int(master.geometry.posRow), 2);
+    QCOMPARE(master.nodes.size(), 3);
+    QCOMPARE(int(master.nodes.at(masterRow).master), 1);
+    if (masterRow == 0) {
+        // Carried back from the device: its head bytes and its extra entry.
+        QCOMPARE(int(master.reserved), 1);
+        QCOMPARE(int(master.reserved2), 2);
+        QCOMPARE(int(master.reserved3), -2);
+        QCOMPARE(master.extra.size(), 1);
+    } else {
+        // Never a master before: it refused the read, and starts from nothing.
+        QCOMPARE(masterDevice->requestCount(SimDevice::LoadMasterConfig), 1);
+        QCOMPARE(int(master.reserved), 0);
+        QCOMPARE(int(master.reserved3), 0);
+        QVERIFY(master.extra.isEmpty());
+    }
+}
+
+void TestShowWallMgr::failures_data()
+{
+    QTest::addColumn<int>("faulty");   // device address, 99: nobody there; 0: the server
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("unreachable") << 99 << SimFault() << "ip:" + ip(99) + " 连接失败！";
+    QTest::newRow("command 2 refused") << 31 << SimFault::failWith(SimDevice::GetDevInfo, 1, false)
+                                       << "ip:" + ip(31) + " 获取设备配置信息失败！";
+    QTest::newRow("command 5 refused") << 21 << SimFault::failWith(SimDevice::SaveMasterConfig, 1, false)
+                                       << "ip:" + ip(21) + " 保存主机配置信息失败!";
+    QTest::newRow("command 1 refused") << 31 << SimFault::failWith(SimDevice::SaveDevConfig, 1, false)
+                                       << "ip:" + ip(31) + " 设备配置数据保存失败！";
+    QTest::newRow("server refusal") << 0 << SimFault::failWith(SimDataServer::OptModify, 1, false)
+                                    << "保存配置失败";
+}
+
+void TestShowWallMgr::failures()
+{
+    QFETCH(int, faulty);
+    QFETCH(SimFault, fault);
+    QFETCH(QString, text);
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    if (faulty == 99)
+        QVERIFY(drop(output(99, 1), 1, 1));
+    else if (faulty == 0)
+        m_sim->dataServer()->script(fault);
+    else
+        device(faulty)->script(fault);
+    apply();
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.first().text, text);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
+    QCOMPARE(modifies(), 1);
+
+    if (faulty == 0) {
+        // Nothing reaches a device and the page stays as it was.
+        for (SimDevice* d : m_sim->devices())
+            QCOMPARE(d->requests().size(), 0);
+        QVERIFY(grid()->isVisible());
+        QCOMPARE(wallList()->currentItem(), wallList()->item(0, 0));
+        QCOMPARE(grid()->getNodes().size(), 4);
+        return;
+    }
+    // The other devices are written all the same.
+    QCOMPARE(device(21)->requestCount(SimDevice::SaveDevConfig), 1);
+    if (faulty != 31 || fault.command == SimDevice::SaveDevConfig)
+        QCOMPARE(device(31)->requestCount(SimDevice::SaveDevConfig), 1);
+    else
+        QCOMPARE(device(31)->requestCount(SimDevice::SaveDevConfig), 0); // nothing saved after a failed read
+    // A master that refused its record still gets its functions.
+    QCOMPARE(functions(21) & 0x008, 0x008);
+    QVERIFY(!grid()->isVisible());
+}
+
+void TestShowWallMgr::checks_data()
+{
+    QTest::addColumn<bool>("chooseWall");
+    QTest::addColumn<QString>("rowsText");
+    QTest::addColumn<QString>("colsText");
+    QTest::addColumn<QString>("text");
+
+    // Each new size empties the grid; a master mark (on an empty cell) then
+    // passes the master check, so that only the size can be refused.
+    QTest::newRow("no wall chosen") << false << "" << "" << "请选择一个显示墙进行设置";
+    QTest::newRow("17 rows") << true << "17" << "4" << "参数设置错误!";
+    QTest::newRow("17 columns") << true << "1" << "17" << "参数设置错误!";
+    QTest::newRow("16 x 16: 256 cells") << true << "16" << "16" << "参数设置错误!";
+    QTest::newRow("no master") << true << "2" << "3" << "请设置主控!";
+}
+
+void TestShowWallMgr::checks()
+{
+    QFETCH(bool, chooseWall);
+    QFETCH(QString, rowsText);
+    QFETCH(QString, colsText);
+    QFETCH(QString, text);
+    if (chooseWall)
+        QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    if (!rowsText.isEmpty()) {
+        w<QLineEdit>("lineEdit_RowCount")->setText(rowsText);
+        w<QLineEdit>("lineEdit_ColumnCount")->setText(colsText);
+        if (text != QStringLiteral("请设置主控!"))
+            menuAction(0, 0, QStringLiteral("设置主控"));
+    }
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("警告"));
+    QCOMPARE(m_boxes->boxes.first().text, text);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
+    QVERIFY(!m_boxes->boxes.first().parent);
+    QCOMPARE(modifies(), 0);
+}
+
+void TestShowWallMgr::largestAppliedWall()
+{
+    // 16 × 15: 240 cells, the master mark on an empty cell. The wall is saved
+    // without a master: no device gets a master record, none keeps "主控".
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    w<QLineEdit>("lineEdit_RowCount")->setText(QStringLiteral("16"));
+    w<QLineEdit>("lineEdit_ColumnCount")->setText(QStringLiteral("15"));
+    QCOMPARE(grid()->getNodes().size(), 17 * 16);
+    QVERIFY(drop(output(21, 1), 15, 14));
+    menuAction(0, 0, QStringLiteral("设置主控"));
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
+    Store::StoredWall stored;
+    QVERIFY(store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.rows), 16);
+    QCOMPARE(int(stored.geometry.cols), 15);
+    QCOMPARE(stored.nodeCount, 240);
+    QCOMPARE(stored.nodes.last().ip, ip(21));
+    QCOMPARE(int(stored.nodes.last().row), 15);
+    QCOMPARE(int(stored.nodes.last().col), 14);
+    for (const SimBytes::Cell& n : stored.nodes)
+        QCOMPARE(int(n.master), 0);
+    QCOMPARE(device(21)->requestCount(SimDevice::SaveMasterConfig), 0);
+    QCOMPARE(functions(21) & 0x008, 0);
+}
+
+void TestShowWallMgr::applyAfterTheCacheIsRefilled()
+{
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    // Meanwhile the wall moved in its group, and another page refilled the
+    // cache, freeing the record the wall was shown from.
+    QJsonObject resources = m_seed.value(QStringLiteral("resources")).toObject();
+    QJsonArray walls = resources.value(QStringLiteral("walls")).toArray();
+    QJsonObject meeting = walls.at(0).toObject();
+    meeting.insert(QStringLiteral("posRow"), 3);
+    walls.replace(0, meeting);
+    resources.insert(QStringLiteral("walls"), walls);
+    QString error;
+    QVERIFY2(store()->load(resources, &error), qPrintable(error));
+    lib()->updateEnumGroupRes(RES_WALL);
+
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
+    Store::StoredWall stored;
+    QVERIFY(store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 3);
+    QCOMPARE(stored.name, QStringLiteral("会议室拼接屏"));
+    QCOMPARE(stored.nodeCount, 4);
+    QCOMPARE(lib()->idGetVideoWallRes(kMeetingWall)->geometry.posRow, quint8(3));
+}
+
+// ------------------------------------------------------------- the discovery
+
+void TestShowWallMgr::realSearchFillsTheNodeList()
+{
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("a device search broadcasts; it runs only inside the private network namespace of scripts/test");
+    lib()->initBroadcast();
+    // "刷新" of the node list's menu: emptied, then filled by the answers.
+    m_page->BroadcastAddNodesList(ip(61));
+    QCOMPARE(rows().size(), 2);
+    QMenu* menu = m_page->findChild<QMenu*>();
+    QAction* refresh = nullptr;
+    for (QMenu* m : m_page->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->text() == QStringLiteral("刷新"))
+                refresh = a;
+    QVERIFY(menu && refresh);
+    refresh->trigger();
+    QVERIFY(rows().size() < 2 || rows().first().node != output(61, 1));
+    int outputs = 0;
+    for (const QJsonValue& v : m_seed.value(QStringLiteral("devices")).toArray())
+        if (v.toObject().value(QStringLiteral("functions")).toArray().contains(QStringLiteral("视频输出")))
+            outputs += v.toObject().value(QStringLiteral("outputs")).toInt();
+    QTRY_COMPARE_WITH_TIMEOUT(rows().size(), outputs, 10000);
+    QStringList nodes;
+    for (const NodeRow& r : rows())
+        nodes << r.node;
+    QVERIFY(nodes.contains(output(61, 2)));
+    QVERIFY(nodes.contains(output(24, 1)));
+    QCOMPARE(nodes.removeDuplicates(), 0);
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestShowWallMgr)
+#include "tst_showwallmgr.moc"
