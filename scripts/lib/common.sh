@@ -5,7 +5,7 @@ VELMORANT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Debian packages the project builds, tests and runs with.
 VELMORANT_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttranslations5-l10n
     libsodium-dev libbenchmark-dev
     fonts-wqy-microhei fontconfig libfontconfig-dev
     xvfb xauth x11-apps x11-utils imagemagick openbox

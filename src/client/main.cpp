@@ -2,6 +2,7 @@
 // window's exit, or until the last visible window closes. The command line
 // goes to the application object only; no option is read.
 
+#include "common/logging.h"
 #include "shell/clogindlg.h"
 #include "shell/fontaliases.h"
 #include "shell/startup.h"
@@ -16,8 +17,9 @@ int main(int argc, char** argv)
     Startup::prepare();
     FontAliases::install();
     QApplication app(argc, argv);
+    Startup::translate();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
-    qDebug() << "Q_OS_WIN";
+    qCDebug(lcShell) << "Q_OS_WIN";
 
     // Building the dialog brings the library, and with it the style sheet, into being.
     CLoginDlg login;

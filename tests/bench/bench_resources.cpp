@@ -1,7 +1,11 @@
-// Resource enumeration through the library next to a plain socket moving
-// the same bytes from the same simulated servers, in one run: a list of
-// 10,000 signal records, and the walk of a signal tree of 2,000 objects
-// (100 groups, 1,900 signals), one request per object.
+// Resource enumeration through the library next to a plain read of the same
+// bytes from the same simulated servers, in one run and with the default
+// logging rules: a list of 20,000 signal records, and the walk of a signal
+// tree of 200 groups (and 2,000 signals), one request per object.
+//
+// The plain read: a QTcpSocket of its own in the same thread sends the same
+// requests and, for each, blocks until the whole reply frame is there,
+// reading it into one buffer reused for every reply. Nothing is decoded.
 
 #include "tessafoldmanage.h"
 
@@ -18,14 +22,15 @@
 
 namespace {
 
-constexpr int kListed = 10000;
+constexpr int kListed = 20000;
 constexpr int kTopGroups = 20;
-constexpr int kSubGroups = 4;
-constexpr int kLeavesPerGroup = 19;
+constexpr int kSubGroups = 9;
+constexpr int kLeavesPerGroup = 10;
+constexpr int kTreeLeaves = kTopGroups * (kSubGroups + 1) * kLeavesPerGroup;
 
 SimThread* g_thread = nullptr;
-SimDataServer* g_list = nullptr; // 10,000 signals in the root
-SimDataServer* g_tree = nullptr; // the 2,000-object tree
+SimDataServer* g_list = nullptr; // 20,000 signals in the root
+SimDataServer* g_tree = nullptr; // 200 groups, 2,000 signals
 QList<QPair<int, QUuid>> g_walkOrder; // (kind, id) of every fetch of a walk
 
 QUuid root()
@@ -174,12 +179,13 @@ void BM_WalkLibrary(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (!lib->updateEnumGroupRes(2) || lib->getSignalRes()->size() != 1900) {
+        if (!lib->updateEnumGroupRes(2) || lib->getSignalRes()->size() != kTreeLeaves) {
             state.SkipWithError("walk failed");
             break;
         }
     }
     state.counters["objects"] = g_walkOrder.size();
+    state.counters["groups"] = lib->getSignalGroupRes()->size() - 1; // the root aside
     lib->clearEnumRes();
     lib->closeConnection();
 }
@@ -215,7 +221,7 @@ BENCHMARK(BM_WalkPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    // The default logging rules: what an operator's console runs with.
     QCoreApplication app(argc, argv);
     g_thread = new SimThread;
     g_list = g_thread->create<SimDataServer>();

@@ -1,10 +1,12 @@
 // The device record readers under arbitrary reply bytes: each must judge
 // the bytes by their size alone, never read past them, and what it accepts
-// must write back to the bytes it came from (the fields the console keeps).
+// must write back to the bytes it came from (the fields the console keeps;
+// a cell address without its NUL is read as no address).
 
 #include "devicerecords.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 void check(bool condition)
@@ -44,8 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (masterOk) {
         const int used = DeviceRecords::kMasterHead + DeviceRecords::kMasterEntry * (m.nodeCount + m.extraCount);
         check(in.size() >= used && m.nodes.size() == m.nodeCount && m.extra.size() == m.extraCount);
+        // Every address is a C text; one that came without a NUL comes back empty.
+        QByteArray expected = in.left(used);
+        for (int i = 0; i < m.nodeCount; ++i) {
+            const int at = DeviceRecords::kMasterHead + DeviceRecords::kMasterEntry * i;
+            check(std::memchr(m.nodes.at(i).ip, 0, sizeof m.nodes.at(i).ip) != nullptr);
+            if (!std::memchr(expected.constData() + at, 0, 20))
+                expected.replace(at, 20, QByteArray(20, '\0'));
+        }
         QByteArray out;
-        check(DeviceRecords::writeMaster(m, &out) && out == in.left(used));
+        check(DeviceRecords::writeMaster(m, &out) && out == expected);
     } else {
         check(m.nodes.isEmpty() && m.extra.isEmpty() && m.nodeCount == 0);
     }

@@ -1,7 +1,8 @@
 // A group-tree walk whose replies come from the input: [u8 tree type] then
 // objects as [u16 LE length][bytes], the first the root, each later one
-// the reply to the next fetch (no more input: the fetch fails). The walk
-// must end, keep its groups unique on any one path, and free everything.
+// the reply to the next fetch (length 0: the server refuses it; no more
+// input: no reply, which ends the walk). The walk must end, keep its groups
+// unique on any one path, and free everything.
 
 #include "grouptreewalk.h"
 
@@ -34,12 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int type = data[0] % 3; // 0 has no leaves; 1 walls; 2 signals
     int fetches = 0;
+    bool silent = false;
     GroupTreeWalk walk(type, [&](int, const QUuid&, QByteArray* payload) {
+        // Nothing is asked for after a fetch without a reply.
+        if (silent)
+            std::abort();
         ++fetches;
-        return next(payload);
+        if (!next(payload)) {
+            silent = true;
+            return GroupTreeWalk::Fetched::NoReply;
+        }
+        return payload->isEmpty() ? GroupTreeWalk::Fetched::Refused : GroupTreeWalk::Fetched::Ok;
     });
     walk.walk(root, true);
-    if (fetches > GroupTreeWalk::kMaxObjects || walk.fetches() != fetches)
+    if (fetches > GroupTreeWalk::kMaxObjects || walk.fetches() != fetches || walk.stopped() != silent)
         std::abort();
     const auto groups = walk.takeGroups();
     const auto walls = walk.takeWalls();

@@ -25,6 +25,12 @@ QStringList SimDataServer::logins() const
     return m_logins;
 }
 
+void SimDataServer::setEchoingSeq(bool echo)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_echoSeq = echo;
+}
+
 quint32 SimDataServer::seqOf(const QByteArray& frame)
 {
     return SimBytes::u32(frame, 4);
@@ -48,7 +54,12 @@ void SimDataServer::reply(QTcpSocket* connection, const QByteArray& request, qui
     quint32 st = status;
     QByteArray body = payload;
     applyStatus(fault, &st, &body);
-    deliver(connection, SimBytes::sessionReply(seqOf(request), st, body), fault);
+    bool echo = true;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        echo = m_echoSeq;
+    }
+    deliver(connection, SimBytes::sessionReply(echo ? seqOf(request) : 0, st, body), fault);
 }
 
 void SimDataServer::handleFrame(QTcpSocket* connection, const QByteArray& frame)

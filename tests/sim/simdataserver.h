@@ -40,6 +40,9 @@ public:
     QList<User> users() const;
     // Names of the users logged in, in order of their logins.
     QStringList logins() const;
+    // false: replies carry sequence word 0 instead of the request's, as a
+    // server does that keeps no track of them.
+    void setEchoingSeq(bool echo);
 
     // A request's fields: [u32 length][u32 seq][u32 command][payload].
     static quint32 seqOf(const QByteArray& frame);
@@ -56,4 +59,5 @@ protected:
 private:
     SimResourceStore m_store;
     QStringList m_logins;
+    bool m_echoSeq = true;
 };

@@ -2,6 +2,7 @@
 
 #include "simbytes.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -202,6 +203,7 @@ void SimNode::onReadyRead(QTcpSocket* socket)
         req.connection = m_serials.value(socket);
         req.command = commandOf(frame);
         req.frame = frame;
+        req.atMs = QDeadlineTimer::current().deadline();
         {
             QMutexLocker lock(&m_mutex);
             m_log.append(req);

@@ -22,6 +22,7 @@ struct SimRequest
     int connection = 0;   // serial number of the connection it came on
     quint32 command = 0;
     QByteArray frame;     // the whole frame, length word included
+    qint64 atMs = 0;      // when it was taken in, ms of the monotonic clock
 };
 
 // Base of the simulated TCP nodes: accepts connections, cuts the byte

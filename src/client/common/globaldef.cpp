@@ -1,5 +1,7 @@
 #include "common/globaldef.h"
 
+#include "common/logging.h"
+
 #include <QDateTime>
 #include <QDebug>
 
@@ -44,5 +46,5 @@ bool pointInRect(int x, int y, const QRECT& rect)
 
 void getCurRealTime(int step)
 {
-    qDebug().noquote() << QStringLiteral("step %1 time:").arg(step) << QDateTime::currentDateTime();
+    qCDebug(lcShell).noquote() << QStringLiteral("step %1 time:").arg(step) << QDateTime::currentDateTime();
 }

@@ -61,11 +61,15 @@ void CSignalPreView::mouseMoveEvent(QMouseEvent* e)
 void CSignalPreView::resizeEvent(QResizeEvent* e)
 {
     // The largest title size, from 9 % of the smaller side down in steps of
-    // 0.5 %, at which the title fits; never below the floor.
+    // 0.5 %, at which the title fits. Stepping down stops at the floor; a
+    // tile whose first size is already below it keeps that size.
     QFont f = font();
     const int s = qMin(width(), height());
     for (double k = 0.09;; k -= 0.005) {
-        m_fontSize = qMax(k * s, MinimumFontSize);
+        const bool first = k == 0.09;
+        m_fontSize = k * s;
+        if ((!first && m_fontSize < MinimumFontSize) || m_fontSize <= 0)
+            m_fontSize = MinimumFontSize;
         f.setPointSizeF(m_fontSize);
         const int advance = QFontMetrics(f).horizontalAdvance(m_name);
         if (width() - 1 >= advance + 2 || m_fontSize <= MinimumFontSize)

@@ -21,7 +21,8 @@ public:
     // Drags the tile's signal: the text of its id, braces included.
     void startDrag();
 
-    // The title font never gets smaller than this, however long the title.
+    // Stepping the title font down for a long title stops at this size;
+    // a tile under about 44 pixels starts, and stays, below it.
     static constexpr double MinimumFontSize = 4.0;
 
     // Written directly by the page (which also clears the highlight without

@@ -1,6 +1,7 @@
 #include "operation/wallpanel.h"
 
 #include "cctrlclt.h"
+#include "common/logging.h"
 #include "preview/cgetimage.h"
 #include "preview/nosignalpicture.h"
 #include "operation/cgridlinesetdlg.h"
@@ -30,12 +31,9 @@ constexpr int kKeepAliveMs = 2000;
 constexpr int kReconnectMs = 5000;
 constexpr qint32 kAudioSignal = 6;
 
-int intervalFromEnv(const char* name, int fallback)
-{
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue(name, &ok);
-    return ok && ms > 0 ? ms : fallback;
-}
+// The intervals in use; only tests change them, before any panel exists.
+int g_keepAliveMs = kKeepAliveMs;
+int g_reconnectMs = kReconnectMs;
 
 // v + 0.5 with the fraction dropped, held inside [lo, hi]: rectangles from
 // the controller may lie anywhere, and must not overflow on the way.
@@ -119,12 +117,18 @@ WallPanel::~WallPanel()
 
 int WallPanel::keepAliveMs()
 {
-    return intervalFromEnv("VELMORANT_TEST_WALL_KEEPALIVE_MS", kKeepAliveMs);
+    return g_keepAliveMs;
 }
 
 int WallPanel::reconnectMs()
 {
-    return intervalFromEnv("VELMORANT_TEST_WALL_RECONNECT_MS", kReconnectMs);
+    return g_reconnectMs;
+}
+
+void WallPanel::setIntervals(int keepAliveMs, int reconnectMs)
+{
+    g_keepAliveMs = keepAliveMs > 0 ? keepAliveMs : kKeepAliveMs;
+    g_reconnectMs = reconnectMs > 0 ? reconnectMs : kReconnectMs;
 }
 
 void WallPanel::buildContextMenu()
@@ -200,7 +204,7 @@ void WallPanel::layoutCells()
     if (rows == 0 || cols == 0) {
         // No units to divide the panel by: nothing is laid out and every
         // conversion gives an empty rectangle.
-        qWarning() << "wall" << m_wall->name << "has" << rows << "rows and" << cols
+        qCWarning(lcOperation) << "wall" << m_wall->name << "has" << rows << "rows and" << cols
                    << "columns; nothing to lay out";
         m_cellWidth = 0;
         m_cellHeight = 0;
@@ -460,8 +464,10 @@ void WallPanel::connectAndEnumerate()
         return;
     const QString host = masterHost();
     if (host.isEmpty() || !m_ctrl->connectTcpServer(host, kControlPort)) {
-        failureBox();
+        // Settled before the box: the keep-alive timer may reconnect while
+        // it is open, and that must stand.
         m_connected = false;
+        failureBox();
         return;
     }
     QVector<tagWININFO*> list;

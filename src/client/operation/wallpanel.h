@@ -92,10 +92,12 @@ public:
     QMenu* contextMenu() const { return m_menu; }
     QTimer* timer() const { return m_timer; }
 
-    // Timer intervals; tests may shorten them through
-    // VELMORANT_TEST_WALL_KEEPALIVE_MS and VELMORANT_TEST_WALL_RECONNECT_MS.
+    // Timer intervals: a keep-alive every 2 s while connected, a reconnect
+    // attempt every 5 s while not.
     static int keepAliveMs();
     static int reconnectMs();
+    // For tests, which shorten both; 0 or less restores the default.
+    static void setIntervals(int keepAliveMs, int reconnectMs);
 
 public Q_SLOTS:
     void timerTimeout();

@@ -1,5 +1,6 @@
 #include "platform/accesscode.h"
 
+#include "common/logging.h"
 #include "platform/sodiumlib.h"
 #include "platform/userconfigdir.h"
 
@@ -44,7 +45,7 @@ QString AccessCode::makeHash(const QString& code)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, digits.constData(), quint64(digits.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-        qWarning() << "hashing the access code failed (out of memory?)";
+        qCWarning(lcPlatform) << "hashing the access code failed (out of memory?)";
         return QString();
     }
     return QString::fromLatin1(out);
@@ -66,7 +67,7 @@ QString AccessCode::load()
         return QString();
     text = text.trimmed();
     if (!looksLikeHash(text)) {
-        qWarning() << "the access code file" << filePath() << "holds no hash";
+        qCWarning(lcPlatform) << "the access code file" << filePath() << "holds no hash";
         return QString();
     }
     return QString::fromLatin1(text);

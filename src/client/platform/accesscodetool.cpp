@@ -1,9 +1,9 @@
 // velmorant-accesscode: sets the device-only access code of the console for
 // the user who runs it (the console itself takes no options).
 //
-//   velmorant-accesscode          asks for the code (six digits) twice on a
-//                                 terminal, or reads one line from standard
-//                                 input, and stores its hash
+//   velmorant-accesscode          asks for the code (six digits) twice, on a
+//                                 terminal or as two lines of standard
+//                                 input, and stores its hash when both agree
 //   velmorant-accesscode --clear  removes the code; every device-only entry
 //                                 is refused from then on
 //
@@ -39,16 +39,20 @@ QString readLine(const char* prompt, bool terminal)
         quiet.c_lflag &= tcflag_t(~ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    char buffer[64] = {};
-    const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+    // The whole line is taken, however long, so that the next read starts
+    // on the next line; what is kept is enough to tell a code from no code.
+    QByteArray bytes;
+    for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin)) {
+        if (bytes.size() < 64)
+            bytes.append(char(c));
+    }
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::fputs("\n", stderr);
     }
-    QString line = got ? QString::fromLocal8Bit(buffer) : QString();
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-        line.chop(1);
-    return line;
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    return QString::fromLocal8Bit(bytes);
 }
 
 } // namespace
@@ -77,7 +81,9 @@ int main(int argc, char** argv)
         err() << "velmorant-accesscode: the code must be exactly 6 digits 0-9\n";
         return 1;
     }
-    if (terminal && readLine("again: ", terminal) != code) {
+    // Both entries are read from a pipe too: a second line that differs (or
+    // is missing) must not pass unseen.
+    if (readLine("again: ", terminal) != code) {
         err() << "velmorant-accesscode: the two entries differ\n";
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "platform/sodiumlib.h"
 
+#include "common/logging.h"
+
 #include <QDebug>
 
 #include <sodium.h>
@@ -10,7 +12,7 @@ bool SodiumLib::ready()
     static const bool ok = [] {
         const bool started = sodium_init() >= 0;
         if (!started)
-            qWarning() << "libsodium cannot start";
+            qCWarning(lcPlatform) << "libsodium cannot start";
         return started;
     }();
     return ok;

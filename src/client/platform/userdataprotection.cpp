@@ -1,5 +1,6 @@
 #include "platform/userdataprotection.h"
 
+#include "common/logging.h"
 #include "platform/sodiumlib.h"
 #include "platform/userconfigdir.h"
 
@@ -31,7 +32,7 @@ bool readKey(Key* key)
     if (ok)
         memcpy(key->bytes, raw.constData(), sizeof key->bytes);
     else
-        qWarning() << "the user data key" << UserConfigDir::filePath(kKeyFile) << "is not a key";
+        qCWarning(lcPlatform) << "the user data key" << UserConfigDir::filePath(kKeyFile) << "is not a key";
     sodium_memzero(raw.data(), size_t(raw.size()));
     key->valid = ok;
     return ok;
@@ -48,7 +49,7 @@ bool createKey(Key* key)
     sodium_memzero(fresh.data(), size_t(fresh.size()));
     // Another start of the console may have created it a moment earlier.
     if (!written && !exists) {
-        qWarning() << "cannot create the user data key:" << error;
+        qCWarning(lcPlatform) << "cannot create the user data key:" << error;
         return false;
     }
     return readKey(key);
@@ -84,12 +85,12 @@ bool UserDataProtection::unprotect(const QString& stored, QString* clear)
     const QByteArray& sealed = decoded.decoded;
     const int overhead = int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
     if (!decoded || sealed.size() < overhead) {
-        qWarning() << "a protected value of" << stored.size() << "characters is malformed";
+        qCWarning(lcPlatform) << "a protected value of" << stored.size() << "characters is malformed";
         return false;
     }
     Key key;
     if (!readKey(&key)) {
-        qWarning() << "no user data key to unprotect a value with";
+        qCWarning(lcPlatform) << "no user data key to unprotect a value with";
         return false;
     }
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
@@ -98,7 +99,7 @@ bool UserDataProtection::unprotect(const QString& stored, QString* clear)
                                    nonce + crypto_secretbox_NONCEBYTES,
                                    quint64(sealed.size()) - crypto_secretbox_NONCEBYTES, nonce,
                                    key.bytes) != 0) {
-        qWarning() << "a protected value does not open with this user's key";
+        qCWarning(lcPlatform) << "a protected value does not open with this user's key";
         return false;
     }
     *clear = QString::fromUtf8(plain);

@@ -1,5 +1,6 @@
 #include "cgetjpg.h"
 
+#include "common/logging.h"
 #include "tessafoldmanage.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ void CGetJpg::onSocketError(int error)
     // A wait that ran out leaves the socket connected: not a lost link.
     if (error == QAbstractSocket::SocketTimeoutError)
         return;
-    qWarning() << "端口号:8203" << m_socket->errorString() << error;
+    qCWarning(lcPreview) << "端口号:8203" << m_socket->errorString() << error;
     m_linked = false;
 }
 
@@ -46,13 +47,13 @@ bool CGetJpg::setLinkHost(unsigned char* cmd, int type)
     const QString host = QString::fromUtf8(sig.host, int(qstrnlen(sig.host, sizeof sig.host)));
     if (!m_channel.open(host, ConnectWaitMs)) {
         closeLink();
-        qDebug() << "连接服务器失败！" << host;
+        qCDebug(lcPreview) << "连接服务器失败！" << host;
         return false;
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!m_channel.sendHello(type, sig.channel)) {
         closeLink();
-        qDebug() << "tcp数据发送失败！";
+        qCDebug(lcPreview) << "tcp数据发送失败！";
         return false;
     }
     m_frameId = 0;
@@ -79,7 +80,7 @@ int CGetJpg::GetImage(QByteArray& body)
         break;
     }
     if (m_channel.failure() == PictureChannel::Failure::BadLength)
-        qWarning() << "预览节点回复的图片长度无效";
+        qCWarning(lcPreview) << "预览节点回复的图片长度无效";
     closeLink();
     return -1;
 }

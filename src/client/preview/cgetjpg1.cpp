@@ -1,5 +1,6 @@
 #include "cgetjpg1.h"
 
+#include "common/logging.h"
 #include "picturechannel.h"
 #include "tessafoldmanage.h"
 
@@ -85,13 +86,13 @@ int CGetJpg1::LinkHost(QTcpSocket& socket, PictureChannel& channel)
         return 0;
     const QString host = QString::fromUtf8(m_signal.host, int(qstrnlen(m_signal.host, sizeof m_signal.host)));
     if (!channel.open(host, ConnectWaitMs)) {
-        qDebug() << "连接服务器失败！" << host;
+        qCDebug(lcPreview) << "连接服务器失败！" << host;
         return -1;
     }
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!channel.sendHello(m_type, m_signal.channel)) {
         socket.abort();
-        qDebug() << "tcp数据发送失败！";
+        qCDebug(lcPreview) << "tcp数据发送失败！";
         return -1;
     }
     m_frameId = 0;
@@ -106,7 +107,7 @@ int CGetJpg1::GetImage(PictureChannel& channel, QByteArray& body, int& length, i
     const PictureChannel::Result result = channel.fetch(m_frameId, waits, &header);
     if (result == PictureChannel::Failed) {
         if (channel.failure() == PictureChannel::Failure::BadLength)
-            qWarning() << "预览节点回复的图片长度无效" << header.length;
+            qCWarning(lcPreview) << "预览节点回复的图片长度无效" << header.length;
         return -1;
     }
     if (result == PictureChannel::NoFrame)

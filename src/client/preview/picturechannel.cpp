@@ -1,14 +1,46 @@
 #include "picturechannel.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // A whole answer, header and body, must be in within this time. A 4 MiB
 // frame needs well under a second on the installation's network.
 constexpr int DefaultFrameDeadlineMs = 3000;
+
+// Read by every picture thread; only tests change it.
+std::atomic<int> g_frameDeadlineMs{DefaultFrameDeadlineMs};
+
+// The address of the node's picture port as the socket calls take it.
+socklen_t socketAddress(const QHostAddress& address, quint16 port, sockaddr_storage* out)
+{
+    std::memset(out, 0, sizeof *out);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* in = reinterpret_cast<sockaddr_in*>(out);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        return sizeof *in;
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(out);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memcpy(&in6->sin6_addr, bytes.c, sizeof bytes.c);
+    in6->sin6_scope_id = address.scopeId().toUInt();
+    return sizeof *in6;
+}
 }
 
 PictureChannel::PictureChannel(QTcpSocket* socket, const std::atomic<bool>* stop)
@@ -18,13 +50,12 @@ PictureChannel::PictureChannel(QTcpSocket* socket, const std::atomic<bool>* stop
 
 int PictureChannel::frameDeadlineMs()
 {
-    // Tests shorten the deadline so that a trickling node is given up quickly.
-    static const int ms = [] {
-        bool ok = false;
-        const int v = qEnvironmentVariableIntValue("VELMORANT_TEST_PICTURE_FRAME_MS", &ok);
-        return ok && v > 0 ? v : DefaultFrameDeadlineMs;
-    }();
-    return ms;
+    return g_frameDeadlineMs.load();
+}
+
+void PictureChannel::setFrameDeadlineMs(int ms)
+{
+    g_frameDeadlineMs.store(ms > 0 ? ms : DefaultFrameDeadlineMs);
 }
 
 const char* PictureChannel::failureText(Failure failure)
@@ -57,13 +88,61 @@ bool PictureChannel::open(const QString& host, int waitMs)
         m_failure = Failure::BadHost;
         return false;
     }
-    m_socket->connectToHost(address, PictureLink::Port, QIODevice::ReadWrite);
-    if (!m_socket->waitForConnected(waitMs) || m_socket->state() != QAbstractSocket::ConnectedState) {
-        m_socket->abort();
+    m_socket->abort();
+    const int fd = connectWithin(address, waitMs);
+    if (fd < 0)
+        return false;
+    if (!m_socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
         m_failure = Failure::NotConnected;
         return false;
     }
     return true;
+}
+
+int PictureChannel::connectWithin(const QHostAddress& address, int waitMs)
+{
+    // QTcpSocket's own connect can only be waited for in one piece (a wait
+    // that runs out gives the connection up), so the connection is made
+    // here, in steps, and handed to the socket once it stands.
+    sockaddr_storage peer;
+    const socklen_t peerSize = socketAddress(address, PictureLink::Port, &peer);
+    const int fd = ::socket(peer.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        m_failure = Failure::NotConnected;
+        return -1;
+    }
+    const auto fail = [this, fd](Failure failure) {
+        ::close(fd);
+        m_failure = failure;
+        return -1;
+    };
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), peerSize) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR)
+            return fail(Failure::NotConnected);
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (stopped())
+                return fail(Failure::Stopped);
+            const qint64 left = waitMs - clock.elapsed();
+            if (left <= 0)
+                return fail(Failure::NotConnected);
+            pollfd p{};
+            p.fd = fd;
+            p.events = POLLOUT;
+            const int n = ::poll(&p, 1, int(std::min<qint64>(left, StepMs)));
+            if (n > 0)
+                break;
+            if (n < 0 && errno != EINTR)
+                return fail(Failure::NotConnected);
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            return fail(Failure::NotConnected);
+    }
+    return fd;
 }
 
 bool PictureChannel::writeWhole(const QByteArray& bytes)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+class QHostAddress;
 class QTcpSocket;
 
 // Blocking picture-link exchanges on a socket that the caller owns and
@@ -44,8 +45,9 @@ public:
 
     explicit PictureChannel(QTcpSocket* socket, const std::atomic<bool>* stop = nullptr);
 
-    // Connects to the node's picture port within waitMs. Only an address is
-    // accepted: a name lookup would block past every wait.
+    // Connects to the node's picture port within waitMs, in steps that look
+    // at the stop flag. Only an address is accepted: a name lookup would
+    // block past every wait.
     bool open(const QString& host, int waitMs);
     bool sendHello(qint32 signalType, qint32 channel);
     // Sends the request for frames newer than frameId and reads the answer.
@@ -58,13 +60,17 @@ public:
     // A text for the debug log.
     static const char* failureText(Failure failure);
 
-    // The longest time one answer may take, header and body together.
+    // The longest time one answer may take, header and body together:
+    // 3000 ms. Tests shorten it; 0 or less restores the default.
     static int frameDeadlineMs();
+    static void setFrameDeadlineMs(int ms);
     // Steps in which every wait is cut, so that a stop is seen this soon.
     static constexpr int StepMs = 100;
 
 private:
     bool stopped() const;
+    // A connected native socket, or -1 with m_failure set.
+    int connectWithin(const QHostAddress& address, int waitMs);
     bool writeWhole(const QByteArray& bytes);
     // Waits until `need` bytes are buffered: false on stop or loss, or when
     // limitMs after `fromMs` (on the answer's clock) or the frame deadline

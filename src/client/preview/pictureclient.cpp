@@ -1,5 +1,6 @@
 #include "pictureclient.h"
 
+#include "common/logging.h"
 #include "preview/nosignalpicture.h"
 #include "tessafoldmanage.h"
 
@@ -43,10 +44,6 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
 
     m_linked = false;
     qRegisterMetaType<QAbstractSocket::SocketError>();
-    connect(m_socket, &QAbstractSocket::connected, this, [this] {
-        m_linked = true;
-        linkReported(false);
-    });
     // A wait that ran out is reported as SocketTimeoutError on a socket that
     // stays connected: that is no lost link.
     connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -149,11 +146,12 @@ bool PictureClient::LinkHost()
     const QString host = QString::fromUtf8(sig.host, int(qstrnlen(sig.host, sizeof sig.host)));
     if (!m_channel.open(host, ConnectWaitMs)) {
         if (m_channel.failure() == PictureChannel::Failure::BadHost && !m_badHostLogged) {
-            qWarning() << "预览节点地址无效" << m_signalRes.name << host;
+            qCWarning(lcPreview) << "预览节点地址无效" << m_signalRes.name << host;
             m_badHostLogged = true;
         }
         return false;
     }
+    linkReported(false);
     // Options take effect only on an open socket.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!m_channel.sendHello(m_signalRes.signalType, sig.channel)) {
@@ -185,14 +183,14 @@ int PictureClient::GetImage()
     }
     switch (m_channel.failure()) {
     case PictureChannel::Failure::BadLength:
-        qWarning() << "预览节点回复的图片长度无效" << m_signalRes.name << header.length;
+        qCWarning(lcPreview) << "预览节点回复的图片长度无效" << m_signalRes.name << header.length;
         break;
     case PictureChannel::Failure::TooSlow:
-        qWarning() << "读取图片超过时限" << m_signalRes.name << PictureChannel::frameDeadlineMs() << "ms";
+        qCWarning(lcPreview) << "读取图片超过时限" << m_signalRes.name << PictureChannel::frameDeadlineMs() << "ms";
         break;
     case PictureChannel::Failure::BodyStalled:
         if (m_variant.logStalledBody)
-            qDebug() << "读取图片包体超时" << m_socket->errorString();
+            qCDebug(lcPreview) << "读取图片包体超时" << m_socket->errorString();
         break;
     default:
         break;
@@ -204,7 +202,7 @@ void PictureClient::sendFrame(const QByteArray& jpeg)
 {
     m_image = QImage::fromData(jpeg, "JPEG");
     if (m_image.isNull())
-        qWarning() << "预览图片无法解码" << m_signalRes.name << jpeg.size() << "bytes";
+        qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << jpeg.size() << "bytes";
     emit sendImage(m_image);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/cmanager.h"
 
+#include "common/logging.h"
 #include "ui_manager.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
@@ -66,7 +67,7 @@ void CManager::BtnRemove()
     if (row < 0)
         return;
     ui->tableWidget->removeRow(row);
-    qDebug() << "点击选中删除";
+    qCDebug(lcShell) << "点击选中删除";
 }
 
 int CManager::rowOfButton(const QObject* button) const
@@ -83,10 +84,10 @@ void CManager::setFilePath()
 {
     // The row of the button pressed: pressing it does not make its row current.
     const int row = rowOfButton(sender());
-    qDebug() << "row = " << row;
+    qCDebug(lcShell) << "row = " << row;
     if (row < 0)
         return;
-    qDebug() << "pushbutton clicked";
+    qCDebug(lcShell) << "pushbutton clicked";
 
     MessageBoxes::FileRequest request;
     request.parent = this;
@@ -95,10 +96,10 @@ void CManager::setFilePath()
     if (path.isEmpty())
         return;
 
-    qDebug() << "获取到的路径名：" << path;
+    qCDebug(lcShell) << "获取到的路径名：" << path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "文件打开失败:" << file.errorString();
+        qCDebug(lcShell) << "文件打开失败:" << file.errorString();
         return;
     }
     file.readAll(); // only proves the file can be read; the table keeps nothing

@@ -13,7 +13,6 @@ CNoUserLoginDlg::CNoUserLoginDlg(QWidget* parent) : QDialog(parent), ui(new Ui::
 {
     ui->setupUi(this);
     m_mainWindow = nullptr;
-    m_accessCode = AccessCode::load();
     DialogConventions::frame(this, ui->pushButton, Qt::WindowStaysOnTopHint);
     auto* back = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F12")), this);
     connect(back, &QShortcut::activated, this, &CNoUserLoginDlg::shortcutNotify);
@@ -29,7 +28,8 @@ CNoUserLoginDlg::~CNoUserLoginDlg()
 
 void CNoUserLoginDlg::ClickLogin()
 {
-    if (!AccessCode::matches(m_accessCode, ui->editPwd->text())) {
+    // Read at each attempt: a code set or cleared meanwhile holds at once.
+    if (!AccessCode::matches(AccessCode::load(), ui->editPwd->text())) {
         ui->editPwd->clear();
         MessageBoxes::warning(this, tr("警告"), tr("密码错误！"), tr("确认"));
         return;

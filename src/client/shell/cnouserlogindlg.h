@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QString>
 
 class CVelmorant;
 
@@ -31,6 +30,5 @@ public Q_SLOTS:
 
 private:
     Ui::CNLogin* ui;
-    QString m_accessCode; // hash of the configured code; empty when none is set
     CVelmorant* m_mainWindow;
 };

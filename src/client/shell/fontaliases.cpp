@@ -1,5 +1,6 @@
 #include "shell/fontaliases.h"
 
+#include "common/logging.h"
 #include "fontaliasesconf.h" // generated: kFontAliasesConf, the .conf file's text
 
 #include <QDebug>
@@ -13,7 +14,7 @@ bool FontAliases::install()
         if (!config
             || !FcConfigParseAndLoadFromMemory(
                 config, reinterpret_cast<const FcChar8*>(kFontAliasesConf), FcTrue)) {
-            qWarning() << "字体别名加载失败";
+            qCWarning(lcShell) << "字体别名加载失败";
             return false;
         }
         return true;

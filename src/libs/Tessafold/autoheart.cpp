@@ -3,9 +3,9 @@
 #include "framelink.h"
 #include "linksocket.h"
 #include "sessionframe.h"
+#include "tessafoldlogging.h"
 #include "tessafoldmanage.h"
 
-#include <QDebug>
 #include <QTcpSocket>
 
 namespace {
@@ -60,7 +60,8 @@ bool AutoHeart::nap(int ms)
 
 bool AutoHeart::sendData(const QByteArray& request, QByteArray& reply, int timeout)
 {
-    return m_link->exchange(request, true, reply, timeout, kReplyWaitMs) == FrameLink::Result::Ok;
+    return m_link->exchange(request, true, reply, timeout, kReplyWaitMs, FrameLink::sessionSeq(request))
+        == FrameLink::Result::Ok;
 }
 
 bool AutoHeart::connectServer()
@@ -83,8 +84,7 @@ bool AutoHeart::userLogin()
         QMutexLocker lock(&m_userMutex);
         user = m_user;
     }
-    const QByteArray request = SessionFrame::request(TessafoldManage::getInstance()->nextSeq(),
-                                                     SessionFrame::CMD_LOGIN,
+    const QByteArray request = SessionFrame::request(TessafoldManage::nextSeq(), SessionFrame::CMD_LOGIN,
                                                      SessionFrame::loginPayload(user.name, user.password));
     QByteArray reply;
     return sendData(request, reply, kReplyWaitMs) && SessionFrame::status(reply) == 0;
@@ -92,17 +92,14 @@ bool AutoHeart::userLogin()
 
 bool AutoHeart::keepLife()
 {
-    const QByteArray request = SessionFrame::request(TessafoldManage::getInstance()->nextSeq(),
-                                                     SessionFrame::CMD_HEARTBEAT);
+    const QByteArray request = SessionFrame::request(TessafoldManage::nextSeq(), SessionFrame::CMD_HEARTBEAT);
     QByteArray reply;
     return sendData(request, reply, kReplyWaitMs) && !reply.isEmpty() && SessionFrame::status(reply) == 0;
 }
 
 void AutoHeart::disconnect()
 {
-    m_tcpSocket->flush();
-    m_tcpSocket->abort();
-    m_tcpSocket->close();
+    LinkSocket::close(m_tcpSocket);
 }
 
 void AutoHeart::run()
@@ -118,14 +115,14 @@ void AutoHeart::run()
                 up = true;
             }
             if (!keepLife()) {
-                qDebug() << "heartbeat lost" << m_host << m_port;
+                qCDebug(lcTessafoldLink) << "heartbeat lost" << m_host << m_port;
                 emit heartStatus(false);
                 m_loggedIn = false;
                 disconnect();
                 up = false;
             }
         } else if (up) {
-            qDebug() << "heartbeat cannot log in" << m_host << m_port;
+            qCDebug(lcTessafoldLink) << "heartbeat cannot log in" << m_host << m_port;
             emit heartStatus(false);
             up = false;
         }

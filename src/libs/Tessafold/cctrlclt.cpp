@@ -4,11 +4,11 @@
 #include "framelink.h"
 #include "linksocket.h"
 #include "sessionframe.h"
+#include "tessafoldlogging.h"
 #include "tessafoldmanage.h"
 #include "winframe.h"
 #include "wirewriter.h"
 
-#include <QDebug>
 #include <QTcpSocket>
 
 using namespace ClientLib;
@@ -39,21 +39,17 @@ bool CCtrlclt::connectTcpServer(const QString& host, quint16 port)
     m_host = host;
     closeConnection();
     m_connected = m_link->connectTo(host, port, kConnectWaitMs);
-    if (m_connected) {
-        m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        qDebug() << "目前连接的服务器：" << host << port;
-    } else {
-        qWarning() << "connectToHost timeout" << host << port;
-    }
+    if (m_connected)
+        qCDebug(lcTessafoldLink) << "目前连接的服务器：" << host << port;
+    else
+        qCWarning(lcTessafoldLink) << "connectToHost timeout" << host << port;
     return m_connected;
 }
 
 void CCtrlclt::closeConnection()
 {
     m_connected = false;
-    m_tcpSocket->flush();
-    m_tcpSocket->abort();
-    m_tcpSocket->close();
+    LinkSocket::close(m_tcpSocket);
     closeMsgCB();
 }
 
@@ -63,25 +59,15 @@ bool CCtrlclt::sendData(const QByteArray& request, bool wait, QByteArray& reply,
         return false;
     QMutexLocker lock(&m_mutex);
     // A reply that came after its wait must not pass for this one's: the
-    // link drops it first.
-    QByteArray body;
-    const FrameLink::Result r = m_link->exchange(request, wait, body, timeout, kFurtherWaitMs);
-    if (r == FrameLink::Result::WriteFailed) {
-        qDebug() << "tcp数据发送失败" << m_tcpSocket->errorString();
-        return false;
-    }
-    if (r != FrameLink::Result::Ok) {
-        qDebug() << "tcp服务端数据回传超时" << m_tcpSocket->errorString() << FrameLink::describe(r);
-        return false;
-    }
-    reply.append(body);
-    return true;
+    // link drops it.
+    return m_link->call(request, wait, reply, timeout, kFurtherWaitMs, FrameLink::sessionSeq(request),
+                        FrameLink::Logging(), SessionFrame::kReplyHead);
 }
 
 bool CCtrlclt::command(quint32 code, const QByteArray& payload, QByteArray* reply)
 {
     const QByteArray request =
-        SessionFrame::request(TessafoldManage::getInstance()->nextSeq(), code, payload);
+        SessionFrame::request(TessafoldManage::nextSeq(), code, payload);
     QByteArray body;
     if (!sendData(request, true, body, kCommandWaitMs))
         return false;

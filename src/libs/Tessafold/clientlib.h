@@ -296,6 +296,7 @@ typedef tagWALL_RESOURCE WALL_RESOURCE;
 
 // A multi-function output device. The record owns its extra data: copies
 // are deep, and freeing the record frees the buffer.
+// Pages never delete[] `ext` nor keep its pointer beyond the record: they copy the record, or setExt().
 struct TESSAFOLD_EXPORT MDEV_RESOURCE : RES_HEAD {
     MDEV_RESOURCE() { kind = RES_MDEV; }
     MDEV_RESOURCE(const MDEV_RESOURCE& other);
@@ -343,6 +344,7 @@ struct tagGROUP_RESOURCE : RES_HEAD {
     tagGROUP_RESOURCE() { kind = RES_GROUP; }
     qint32 leafKind = RES_SIGNAL;
     qint32 childCount = 0;
+    // Children are values, not pointers: append a GROUP_LEAF, nothing to new or delete.
     QList<GROUP_LEAF> children;
 };
 typedef tagGROUP_RESOURCE GROUP_RESOURCE;

@@ -3,10 +3,10 @@
 #include "framelink.h"
 #include "linksocket.h"
 #include "sessionframe.h"
+#include "tessafoldlogging.h"
 #include "tessafoldmanage.h"
 #include "wirewriter.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMetaType>
@@ -44,7 +44,7 @@ CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* rece
     m_receiver = receiver;
     if (receiver) {
         if (receiver->thread() != thread())
-            qWarning() << "notification receiver lives in another thread than its client";
+            qCWarning(lcTessafold) << "notification receiver lives in another thread than its client";
         m_receiverConnected =
             bool(connect(this, SIGNAL(notifymsg(int,char*)), receiver, SLOT(masterNotify(int,char*))));
     }
@@ -118,9 +118,7 @@ bool CMsgThread::waitForData(int ms)
 void CMsgThread::disconnect()
 {
     m_subscribed.storeRelease(0);
-    m_tcpSocket->flush();
-    m_tcpSocket->abort();
-    m_tcpSocket->close();
+    LinkSocket::close(m_tcpSocket);
 }
 
 bool CMsgThread::connectServer(const QString& host, quint16 port)
@@ -134,27 +132,26 @@ bool CMsgThread::connectServer(const QString& host, quint16 port)
     FrameLink link(m_tcpSocket, SessionFrame::kReplyHead, NotifyStream::kMaxBody);
     if (!link.connectTo(host, port, kConnectWaitMs))
         return false;
-    m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     QByteArray on;
     WireWriter(on).u32(0);
-    const QByteArray request = SessionFrame::request(TessafoldManage::getInstance()->nextSeq(),
-                                                     SessionFrame::CMD_MSG_REPORT, on);
+    const QByteArray request =
+        SessionFrame::request(TessafoldManage::nextSeq(), SessionFrame::CMD_MSG_REPORT, on);
     if (!link.writeAll(request))
         return false;
     if (m_tcpSocket->bytesAvailable() == 0 && !waitForData(kReplyWaitMs))
         return false; // nothing came: the connection stays and is read unsubscribed
     QByteArray body;
-    const FrameLink::Result r = link.readFrame(body, 0, kReplyWaitMs);
+    const FrameLink::Result r = link.readFrame(body, 0, kReplyWaitMs, FrameLink::sessionSeq(request));
     if (r != FrameLink::Result::Ok) {
         // Half a reply or a bad length word: the stream cannot be trusted.
-        qWarning() << "notification subscription at" << host << "failed:" << FrameLink::describe(r);
+        qCWarning(lcTessafoldLink) << "notification subscription at" << host << "failed:" << FrameLink::describe(r);
         disconnect();
         return false;
     }
     const quint32 status = SessionFrame::status(body);
     if (status != 0) {
-        qWarning().nospace() << "notification subscription refused by " << host << " (status "
+        qCWarning(lcTessafoldLink).nospace() << "notification subscription refused by " << host << " (status "
                              << status << "); the connection is kept and not subscribed again";
         return false;
     }
@@ -203,20 +200,20 @@ void CMsgThread::readOnce(char* chunk)
         case NotifyStream::Event::Dropped:
             switch (m_stream.dropReason()) {
             case NotifyStream::Drop::UnknownType:
-                qDebug("[%s %d] msg = %d\n", "cmsgthread.cpp", __LINE__, int(m_stream.type()));
+                qCDebug(lcTessafold, "[%s %d] msg = %d\n", "cmsgthread.cpp", __LINE__, int(m_stream.type()));
                 break;
             case NotifyStream::Drop::Oversize:
-                qWarning() << "notification of" << m_stream.lastLength() << "bytes is over"
+                qCWarning(lcTessafold) << "notification of" << m_stream.lastLength() << "bytes is over"
                            << NotifyStream::kMaxBody << "- drained and dropped";
                 break;
             case NotifyStream::Drop::Empty:
             case NotifyStream::Drop::NoType:
-                qWarning() << "notification of" << m_stream.lastLength() << "bytes has no type, dropped";
+                qCWarning(lcTessafold) << "notification of" << m_stream.lastLength() << "bytes has no type, dropped";
                 break;
             }
             break;
         case NotifyStream::Event::Lost:
-            qWarning() << "notification length word" << m_stream.lastLength()
+            qCWarning(lcTessafoldLink) << "notification length word" << m_stream.lastLength()
                        << "is beyond any frame; reconnecting";
             disconnect();
             return;
@@ -244,7 +241,7 @@ void CMsgThread::run()
             continue; // back to the top: a pause may have come meanwhile
         if (m_stream.midFrame() && !m_stream.abandoned() && m_quiet.elapsed() >= kBodyWaitMs) {
             // The rest of it is skipped should it still come.
-            qWarning() << "notification incomplete after" << kBodyWaitMs << "ms, dropped";
+            qCWarning(lcTessafold) << "notification incomplete after" << kBodyWaitMs << "ms, dropped";
             m_stream.abandon();
         }
     }

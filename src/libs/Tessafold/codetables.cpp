@@ -1,9 +1,9 @@
 #include "codetables.h"
 
+#include "tessafoldlogging.h"
 #include "wirereader.h"
 #include "wirewriter.h"
 
-#include <QDebug>
 #include <QStringList>
 
 #include <cstring>
@@ -131,7 +131,7 @@ qint32 CodeTables::readSignalBlock(const unsigned char* cmd, tagSIGNAL& out)
     out.relativeMouse = r.i32() != 0;
     out.audio = audio != 0;
     if (!std::memchr(out.host, 0, sizeof out.host)) {
-        qWarning() << "signal block: picture host field has no end; read as empty";
+        qCWarning(lcTessafold) << "signal block: picture host field has no end; read as empty";
         std::memset(out.host, 0, sizeof out.host);
     }
     return audio;
@@ -170,7 +170,7 @@ bool CodeTables::readIpc(const unsigned char* cmd, IPC& out)
     ipc.mainUrl = r.text8();
     ipc.subUrl = r.text8();
     if (!r.ok())
-        qWarning() << "camera block: a text length runs past the 256-byte block";
+        qCWarning(lcTessafold) << "camera block: a text length runs past the 256-byte block";
     out = ipc;
     return r.ok();
 }

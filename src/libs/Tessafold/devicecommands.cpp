@@ -2,10 +2,8 @@
 
 #include "deviceframe.h"
 #include "devicerecords.h"
-#include "helper.h"
+#include "tessafoldlogging.h"
 #include "wirewriter.h"
-
-#include <QDebug>
 
 using namespace ClientLib;
 
@@ -36,7 +34,7 @@ bool DeviceCommands::accepted(DEV_CMDKEY command, const QByteArray& body, int ne
         return false;
     const QByteArray rest = DeviceFrame::payload(body);
     if (rest.size() < need) {
-        qWarning() << "设备命令" << int(command) << "回复不完整：" << rest.size() << "字节，至少需要" << need;
+        qCWarning(lcTessafold) << "设备命令" << int(command) << "回复不完整：" << rest.size() << "字节，至少需要" << need;
         return false;
     }
     if (payload)
@@ -47,7 +45,7 @@ bool DeviceCommands::accepted(DEV_CMDKEY command, const QByteArray& body, int ne
 void DeviceCommands::logFailure(const char* text) const
 {
     if (!m_twin)
-        qDebug() << text;
+        qCDebug(lcTessafold) << text;
 }
 
 bool DeviceCommands::reboot()
@@ -74,8 +72,8 @@ bool DeviceCommands::SaveDevConfig(NET_SDK::DEVCFG& cfg)
 {
     const QByteArray record = DeviceRecords::writeDevCfg(cfg);
     if (!m_twin) {
-        qDebug() << "SaveDevConfig" << cfg.functions;
-        qDebug().noquote() << "SaveDevConfig" << Helper::ByteArrayToHexStr(record);
+        qCDebug(lcTessafold) << "SaveDevConfig" << cfg.functions;
+        qCDebug(lcTessafoldFrames).noquote() << "SaveDevConfig" << frameDump(record);
     }
     QByteArray body;
     if (!ask(DEV_SAVE_DEV_CONFIG, record, 1000, body)) {
@@ -94,19 +92,19 @@ bool DeviceCommands::getNetCfg(int netIndex, NET_SDK::NETCFG& cfg)
         return false;
     DeviceRecords::readNetCfg(payload, &cfg);
     if (m_twin) {
-        qDebug() << "转换Ip:" << cfg.ip;
-        qDebug() << "转换GateWay:" << cfg.gateway;
-        qDebug() << "转换Mask:" << cfg.mask;
-        qDebug() << "转换更多Ip地址:" << cfg.extraIps;
-        qDebug() << "准换MAC:" << cfg.macText;
-        qDebug() << "速度：" << cfg.speed;
+        qCDebug(lcTessafoldFrames) << "转换Ip:" << cfg.ip;
+        qCDebug(lcTessafoldFrames) << "转换GateWay:" << cfg.gateway;
+        qCDebug(lcTessafoldFrames) << "转换Mask:" << cfg.mask;
+        qCDebug(lcTessafoldFrames) << "转换更多Ip地址:" << cfg.extraIps;
+        qCDebug(lcTessafoldFrames) << "准换MAC:" << cfg.macText;
+        qCDebug(lcTessafoldFrames) << "速度：" << cfg.speed;
     }
     return true;
 }
 
 bool DeviceCommands::SaveNetConfig(int netIndex, NET_SDK::NETCFG& cfg)
 {
-    qDebug() << "SaveNetConfig" << cfg.ip << cfg.gateway << cfg.mask << cfg.extraIps << cfg.macText;
+    qCDebug(lcTessafold) << "SaveNetConfig" << cfg.ip << cfg.gateway << cfg.mask << cfg.extraIps << cfg.macText;
     QByteArray body;
     if (!ask(DEV_SAVE_NET_CONFIG, i32Bytes(netIndex) + DeviceRecords::writeNetCfg(cfg), 1000, body)) {
         logFailure("网络数据保存失败！");
@@ -123,7 +121,7 @@ bool DeviceCommands::LoadMDevConfig(tagMASTER_RESOURCE& m)
         || !accepted(DEV_LOAD_MASTER_CONFIG, body, DeviceRecords::kMasterHead, &payload))
         return false;
     if (!DeviceRecords::readMaster(payload, &m)) {
-        qWarning() << "主控配置回复不完整：" << payload.size() << "字节";
+        qCWarning(lcTessafold) << "主控配置回复不完整：" << payload.size() << "字节";
         return false;
     }
     return true;
@@ -165,7 +163,7 @@ bool DeviceCommands::Backups(int mask, QByteArray& data)
 bool DeviceCommands::Restore(int mask, const char* data, int n)
 {
     if (n < 0 || (n > 0 && !data)) {
-        qWarning() << "还原数据无效：" << n << "字节";
+        qCWarning(lcTessafold) << "还原数据无效：" << n << "字节";
         return false;
     }
     QByteArray payload;

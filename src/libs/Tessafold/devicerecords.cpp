@@ -1,10 +1,10 @@
 #include "devicerecords.h"
 
 #include "helper.h"
+#include "resourcecodec.h"
+#include "tessafoldlogging.h"
 #include "wirereader.h"
 #include "wirewriter.h"
-
-#include <QDebug>
 
 #include <cstring>
 
@@ -153,6 +153,9 @@ bool DeviceRecords::readMaster(const QByteArray& in, ClientLib::tagMASTER_RESOUR
     for (int i = 0; i < head.nodeCount; ++i) {
         ClientLib::NODE node;
         r.copy(&node, sizeof node);
+        // Pages read the address as a C text.
+        if (ResourceCodec::terminateField(node.ip, int(sizeof node.ip)))
+            qCWarning(lcTessafold) << "主控配置节点" << node.row << node.col << "没有地址文本，已清空";
         m->nodes.append(node);
     }
     for (int i = 0; i < head.extraCount; ++i) {
@@ -166,12 +169,12 @@ bool DeviceRecords::readMaster(const QByteArray& in, ClientLib::tagMASTER_RESOUR
 bool DeviceRecords::writeMaster(const ClientLib::tagMASTER_RESOURCE& m, QByteArray* out)
 {
     if (m.nodes.size() > kMaxMasterEntries || m.extra.size() > kMaxMasterEntries) {
-        qWarning() << "主控配置条目过多，无法发送：节点" << m.nodes.size() << "附加" << m.extra.size()
+        qCWarning(lcTessafold) << "主控配置条目过多，无法发送：节点" << m.nodes.size() << "附加" << m.extra.size()
                    << "（每类至多" << kMaxMasterEntries << "）";
         return false;
     }
     if (m.nodeCount > m.nodes.size() || m.extraCount > m.extra.size()) {
-        qWarning() << "主控配置条目数与列表不符：节点" << m.nodeCount << "/" << m.nodes.size() << "附加"
+        qCWarning(lcTessafold) << "主控配置条目数与列表不符：节点" << m.nodeCount << "/" << m.nodes.size() << "附加"
                    << m.extraCount << "/" << m.extra.size();
         return false;
     }

@@ -4,10 +4,9 @@
 #include "deviceframe.h"
 #include "framelink.h"
 #include "linksocket.h"
-#include "helper.h"
 #include "singletonslot.h"
+#include "tessafoldlogging.h"
 
-#include <QDebug>
 #include <QTcpSocket>
 
 namespace {
@@ -18,16 +17,6 @@ SingletonSlot<DevMgr> g_instance;
 
 DevMgr* DevMgr::m_instance = nullptr;
 DevMgr::GarbageCollector DevMgr::gc;
-
-namespace {
-
-QString dump(const QByteArray& data, bool confidential)
-{
-    if (confidential)
-        return QStringLiteral("(%1 bytes)").arg(data.size());
-    return Helper::ByteArrayToHexStr(data);
-}
-} // namespace
 
 // ------------------------------------------------------------------ singleton
 
@@ -70,17 +59,15 @@ bool DevMgr::connectTcpServer(const QString& host, quint16 port)
     closeConnection();
     m_connected = m_link->connectTo(host, port, 1000);
     if (m_connected)
-        qDebug() << "目前连接的服务器：" << host << port;
+        qCDebug(lcTessafoldLink) << "目前连接的服务器：" << host << port;
     else
-        qWarning() << "connectToHost timeout" << host << port;
+        qCWarning(lcTessafoldLink) << "connectToHost timeout" << host << port;
     return m_connected;
 }
 
 void DevMgr::closeConnection()
 {
-    m_tcpSocket->flush();
-    m_tcpSocket->abort();
-    m_tcpSocket->close();
+    LinkSocket::close(m_tcpSocket);
 }
 
 void DevMgr::getLoginHost(QString host)
@@ -92,28 +79,18 @@ bool DevMgr::sendData(const QByteArray& request, bool wait, QByteArray& reply, i
 {
     if (!m_connected)
         return false;
+    // Backup data goes to the log by its byte count only.
+    FrameLink::Logging log;
+    log.dumps = true;
+    log.sizes = true;
+    if (DeviceFrame::requestIsConfidential(request))
+        log.requestForm = TessafoldManage::LogForm::CountOnly;
+    if (DeviceFrame::replyIsConfidential(request))
+        log.replyForm = TessafoldManage::LogForm::CountOnly;
     QMutexLocker lock(&m_mutex);
     // Whatever an earlier exchange left behind is not this request's reply:
-    // the link drops it first.
-    QByteArray body;
-    const FrameLink::Result r = m_link->exchange(request, wait, body, timeout, 3000);
-    if (r == FrameLink::Result::WriteFailed) {
-        qDebug() << "tcp数据发送失败" << m_tcpSocket->errorString();
-        return false;
-    }
-    qDebug().noquote() << "sendData" << request.size()
-                       << dump(request, DeviceFrame::requestIsConfidential(request));
-    if (!wait)
-        return true;
-    if (r == FrameLink::Result::BadLength)
-        return false;
-    if (r != FrameLink::Result::Ok) {
-        qDebug() << "tcp服务端数据回传超时" << m_tcpSocket->errorString();
-        return false;
-    }
-    reply.append(body);
-    qDebug().noquote() << "recvData" << body.size() << dump(body, DeviceFrame::replyIsConfidential(request));
-    return true;
+    // the link drops it. Device frames carry no sequence word.
+    return m_link->call(request, wait, reply, timeout, 3000, std::nullopt, log, DeviceFrame::kReplyHead);
 }
 
 // ------------------------------------------------------------------- commands
@@ -183,7 +160,7 @@ bool DevMgr::Restore(int mask, QByteArray* data)
 {
     if (!data) {
         // A null buffer must not turn into a restore of nothing, which resets.
-        qWarning() << "还原数据缺失";
+        qCWarning(lcTessafold) << "还原数据缺失";
         return false;
     }
     return commandsOf(this).Restore(mask, data->constData(), data->size());

@@ -1,12 +1,25 @@
 #include "framelink.h"
 
+#include "tessafoldlogging.h"
+#include "wirereader.h"
+
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QTcpSocket>
 
 namespace {
 constexpr qint64 kChunk = 64 * 1024;
+// A peer that never stops sending must not keep a request from going out.
+constexpr int kMaxPulls = 16;
+
+bool echoes(const QByteArray& body, const FrameLink::Seq& seq)
+{
+    if (!seq)
+        return false;
+    WireReader r(body);
+    const quint32 word = r.u32();
+    return r.ok() && word == *seq;
 }
+} // namespace
 
 FrameLink::FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody)
     : m_socket(socket), m_stream(minBody, maxBody, FrameStream::Oversize::Fail)
@@ -16,6 +29,14 @@ FrameLink::FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody)
 void FrameLink::reset()
 {
     m_stream.reset();
+    m_owed = false;
+}
+
+FrameLink::Seq FrameLink::sessionSeq(const QByteArray& request)
+{
+    WireReader r(request, 4);
+    const quint32 seq = r.u32();
+    return r.ok() ? Seq(seq) : std::nullopt;
 }
 
 bool FrameLink::connectTo(const QString& host, quint16 port, int waitMs)
@@ -29,18 +50,62 @@ bool FrameLink::connectTo(const QString& host, quint16 port, int waitMs)
 }
 
 FrameLink::Result FrameLink::exchange(const QByteArray& request, bool wait, QByteArray& body,
-                                      int firstWaitMs, int furtherWaitMs)
+                                      int firstWaitMs, int furtherWaitMs, Seq seq)
 {
     dropStale();
     if (!writeAll(request))
         return Result::WriteFailed;
     if (!wait)
         return Result::Ok;
-    return readFrame(body, firstWaitMs, furtherWaitMs);
+    return readFrame(body, firstWaitMs, furtherWaitMs, seq);
+}
+
+bool FrameLink::call(const QByteArray& request, bool wait, QByteArray& reply, int firstWaitMs,
+                     int furtherWaitMs, Seq seq, const Logging& log, quint32 minBody)
+{
+    const auto dump = [&log](const char* what, const QByteArray& frame, TessafoldManage::LogForm form) {
+        if (log.dumps)
+            qCDebug(lcTessafoldFrames).noquote()
+                << what << (log.sizes ? QString::number(frame.size()) + QLatin1Char(' ') : QString())
+                               + frameDump(frame, form);
+    };
+    QByteArray body;
+    const Result r = exchange(request, wait, body, firstWaitMs, furtherWaitMs, seq);
+    if (r == Result::WriteFailed) {
+        if (log.writeFailure)
+            qCDebug(lcTessafoldLink) << "tcp数据发送失败" << m_socket->errorString();
+        return false;
+    }
+    dump("sendData", request, log.requestForm);
+    if (!wait)
+        return true;
+    if (r != Result::Ok) {
+        qCDebug(lcTessafoldLink) << "tcp服务端数据回传超时" << m_socket->errorString() << describe(r);
+        return false;
+    }
+    if (quint32(body.size()) < minBody) {
+        qCWarning(lcTessafoldLink) << "reply of" << body.size() << "bytes is too short";
+        return false;
+    }
+    dump("recvData", body, log.replyForm);
+    if (reply.isEmpty())
+        reply.swap(body);
+    else
+        reply.append(body);
+    return true;
+}
+
+void FrameLink::pullPending()
+{
+    for (int i = 0; i < kMaxPulls && m_socket->state() == QAbstractSocket::ConnectedState; ++i) {
+        if (!m_socket->waitForReadyRead(0))
+            break;
+    }
 }
 
 qint64 FrameLink::dropStale()
 {
+    pullPending();
     qint64 dropped = 0;
     char buf[kChunk];
     while (m_socket->bytesAvailable() > 0) {
@@ -48,11 +113,32 @@ qint64 FrameLink::dropStale()
         if (n <= 0)
             break;
         dropped += n;
-        if (!m_stream.discard(buf, int(n)))
-            qWarning() << "stale bytes out of frame, dropped";
+        int pos = 0;
+        while (pos < n) {
+            int used = 0;
+            const FrameStream::Event ev = m_stream.feed(buf + pos, int(n - pos), &used);
+            pos += used;
+            if (ev == FrameStream::Event::BadLength) {
+                // Out of frame: nothing after this can be trusted.
+                qCWarning(lcTessafoldLink) << "stale bytes out of frame, dropped";
+                m_stream.reset();
+                m_owed = false;
+                break;
+            }
+            if (ev == FrameStream::Event::Frame) {
+                // A whole reply nobody waits for: the one owed, if any.
+                m_stream.takeBody();
+                m_owed = false;
+            }
+        }
+    }
+    if (m_stream.midFrame() && !m_stream.skipping()) {
+        // A late reply has begun; the rest of it is skipped as it comes.
+        m_stream.abandon();
+        m_owed = false;
     }
     if (dropped > 0)
-        qDebug() << "dropped" << dropped << "stale bytes of an earlier reply";
+        qCDebug(lcTessafoldLink) << "dropped" << dropped << "stale bytes of an earlier reply";
     return dropped;
 }
 
@@ -67,10 +153,11 @@ bool FrameLink::writeAll(const QByteArray& request)
     return true;
 }
 
-FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs)
+FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq)
 {
     const QDeadlineTimer first(firstWaitMs);
-    bool started = false;
+    bool started = false;      // bytes of a frame not being skipped came in
+    bool droppedLate = false;  // the reply owed by an earlier request came in
     char buf[kChunk];
     for (;;) {
         while (m_socket->bytesAvailable() > 0) {
@@ -85,15 +172,27 @@ FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int fu
             if (!stale)
                 started = true;
             switch (ev) {
-            case FrameStream::Event::Frame:
-                body = m_stream.takeBody();
+            case FrameStream::Event::Frame: {
+                QByteArray frame = m_stream.takeBody();
+                if (m_owed && !echoes(frame, seq)) {
+                    // The reply of a request that gave up before it came.
+                    qCDebug(lcTessafoldLink) << "dropped the late reply of an earlier request";
+                    m_owed = false;
+                    droppedLate = true;
+                    started = false;
+                    continue;
+                }
+                m_owed = false;
+                body.swap(frame);
                 return Result::Ok;
+            }
             case FrameStream::Event::BadLength:
-                qWarning() << "reply length word" << m_stream.lastLength() << "out of bounds";
+                qCWarning(lcTessafoldLink) << "reply length word" << m_stream.lastLength() << "out of bounds";
                 dropStale();
                 // Out of frame: what was buffered is dropped, and the next
                 // reply is read from its own length word.
                 m_stream.reset();
+                m_owed = false;
                 return Result::BadLength;
             case FrameStream::Event::Skipped:
             case FrameStream::Event::NeedMore:
@@ -104,8 +203,16 @@ FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int fu
         if (wait <= 0 || !m_socket->waitForReadyRead(wait)) {
             if (m_socket->bytesAvailable() > 0)
                 continue; // data came in with the wait's last event
-            m_stream.abandon();
-            return started ? Result::Incomplete : Result::NoReply;
+            if (started) {
+                // The rest of it is skipped should it still come.
+                m_stream.abandon();
+                return Result::Incomplete;
+            }
+            // Nothing at all came: this request's reply is owed, and the
+            // next exchange must not take it for its own.
+            if (!droppedLate)
+                m_owed = true;
+            return Result::NoReply;
         }
     }
 }

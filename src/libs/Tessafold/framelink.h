@@ -1,17 +1,23 @@
 #pragma once
 
 #include "framestream.h"
+#include "tessafoldmanage.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 class QTcpSocket;
 
 // The blocking request/reply exchange on one TCP connection whose replies
 // are length-prefixed frames. Reads exactly the frame the length word
-// announces; whatever an earlier exchange left behind (a reply that came
-// after its wait, the rest of a frame given up half-way) is dropped before
-// the next request and skipped byte-exact if it is still on its way.
+// announces. What an earlier exchange left behind is not taken for the next
+// reply: bytes already there are dropped before a request goes out (the
+// rest of a frame given up half-way is skipped byte-exact as it comes), and
+// after a request that got no reply at all, the first whole frame that
+// arrives is that request's late reply and is dropped too, unless it
+// carries the new request's sequence word.
 class FrameLink
 {
 public:
@@ -21,6 +27,19 @@ public:
         NoReply,     // nothing of the reply within the first wait
         Incomplete,  // the reply stopped for longer than the further wait
         BadLength    // zero, too short or absurd length word
+    };
+
+    // A request's sequence word, for replies that echo it; none for frames
+    // without one.
+    using Seq = std::optional<quint32>;
+
+    // How a client's exchange shows in the log.
+    struct Logging {
+        bool writeFailure = true; // "tcp数据发送失败" with the socket's error text
+        bool dumps = false;       // "sendData"/"recvData" with the frames
+        bool sizes = false;       // the dumps start with the frame's byte count
+        TessafoldManage::LogForm requestForm = TessafoldManage::LogForm::Full;
+        TessafoldManage::LogForm replyForm = TessafoldManage::LogForm::Full;
     };
 
     FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody);
@@ -33,23 +52,38 @@ public:
     // One exchange: stale bytes dropped, the request written whole, then,
     // when `wait`, exactly one reply frame read into `body`.
     Result exchange(const QByteArray& request, bool wait, QByteArray& body, int firstWaitMs,
-                    int furtherWaitMs);
+                    int furtherWaitMs, Seq seq);
+    // The exchange of the library's blocking clients with its log lines;
+    // true with the reply's body appended to `reply` (at least minBody bytes).
+    bool call(const QByteArray& request, bool wait, QByteArray& reply, int firstWaitMs, int furtherWaitMs,
+              Seq seq, const Logging& log, quint32 minBody);
 
-    // Drops bytes left in the socket by earlier exchanges. Returns how many.
+    // Drops bytes left on the connection by earlier exchanges, those the
+    // system holds for the socket included. Returns how many.
     qint64 dropStale();
     // Queues the whole request and pushes it towards the peer.
     bool writeAll(const QByteArray& request);
     // Waits up to firstWaitMs for the reply to begin and up to furtherWaitMs
     // for each further piece; on Ok `body` holds the L bytes after the
     // length word.
-    Result readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs);
+    Result readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq);
     // Forget stream state; for a fresh connection.
     void reset();
 
+    // An earlier request got no reply at all; its reply is still to come.
+    bool owesReply() const { return m_owed; }
     quint32 lastLength() const { return m_stream.lastLength(); }
     static const char* describe(Result r);
+    // The sequence word of a request of the session frame.
+    static Seq sessionSeq(const QByteArray& request);
 
 private:
+    // Moves what the system already holds for the socket into its buffer,
+    // without waiting: bytes that came while no event loop ran are
+    // otherwise not seen.
+    void pullPending();
+
     QTcpSocket* m_socket;
     FrameStream m_stream;
+    bool m_owed = false;
 };

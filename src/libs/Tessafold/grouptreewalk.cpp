@@ -1,9 +1,8 @@
 #include "grouptreewalk.h"
 
 #include "resourcecodec.h"
+#include "tessafoldlogging.h"
 #include "wirereader.h"
-
-#include <QDebug>
 
 using namespace ClientLib;
 
@@ -21,56 +20,56 @@ GroupTreeWalk::~GroupTreeWalk()
 
 void GroupTreeWalk::fail(const char* why, const QUuid& id)
 {
-    qWarning() << "group tree" << m_type << ":" << why << id;
+    qCWarning(lcTessafold) << "group tree" << m_type << ":" << why << id;
     m_complete = false;
 }
 
-void GroupTreeWalk::walk(const QByteArray& data, bool isGroup)
+bool GroupTreeWalk::walk(const QByteArray& data, bool isGroup)
 {
-    if (isGroup)
-        walkGroup(data);
-    else
-        addLeaf(data);
+    return isGroup ? walkGroup(data) : addLeaf(data);
 }
 
-void GroupTreeWalk::addLeaf(const QByteArray& data)
+bool GroupTreeWalk::addLeaf(const QByteArray& data)
 {
     WireReader r(data);
     if (m_type == RES_SIGNAL) {
         auto* rec = new SIGNAL_RESOURCE;
         if (ResourceCodec::read(r, *rec)) {
             m_signals.append(rec);
-            return;
+            return true;
         }
         delete rec;
     } else if (m_type == RES_WALL) {
         auto* rec = new tagWALL_RESOURCE;
         if (ResourceCodec::read(r, *rec)) {
             m_walls.append(rec);
-            return;
+            return true;
         }
         delete rec;
     } else {
-        return; // no leaves in other trees
+        return true; // no leaves in other trees
     }
     fail("leaf record does not fit its reply", QUuid());
+    return false;
 }
 
-void GroupTreeWalk::walkGroup(const QByteArray& data)
+bool GroupTreeWalk::walkGroup(const QByteArray& data)
 {
     WireReader r(data);
-    qDebug() << "datalength:" << WireReader(data).u32();
+    qCDebug(lcTessafoldFrames) << "datalength:" << WireReader(data).u32();
     auto* group = new tagGROUP_RESOURCE;
     if (!ResourceCodec::read(r, *group)) {
         delete group;
         fail("group record does not fit its reply", QUuid());
-        return;
+        return false;
     }
     if (!group->name.isEmpty())
-        qDebug() << "group name:" << group->name;
+        qCDebug(lcTessafoldFrames) << "group name:" << group->name;
 
     m_path.append(group->id);
     for (const GROUP_LEAF& child : qAsConst(group->children)) {
+        if (m_stopped)
+            break;
         if (child.isGroup && m_path.contains(child.id)) {
             fail("group is its own ancestor, not walked again:", child.id);
             continue;
@@ -85,14 +84,22 @@ void GroupTreeWalk::walkGroup(const QByteArray& data)
         }
         ++m_fetches;
         QByteArray payload;
-        if (!m_fetch(child.isGroup ? RES_GROUP : m_type, child.id, &payload)) {
+        switch (m_fetch(child.isGroup ? RES_GROUP : m_type, child.id, &payload)) {
+        case Fetched::Ok:
+            walk(payload, child.isGroup != 0);
+            break;
+        case Fetched::Refused:
             fail("child not fetched:", child.id);
-            continue;
+            break;
+        case Fetched::NoReply:
+            fail("no reply for child, walk ended at", child.id);
+            m_stopped = true;
+            break;
         }
-        walk(payload, child.isGroup != 0);
     }
     m_path.removeLast();
     m_groups.append(group);
+    return true;
 }
 
 QVector<tagGROUP_RESOURCE*> GroupTreeWalk::takeGroups()

@@ -1,17 +1,29 @@
 #include "linksocket.h"
 
-#include <QDebug>
+#include "tessafoldlogging.h"
+
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
 QTcpSocket* LinkSocket::create(QObject* parent, Option option)
 {
     auto* socket = new QTcpSocket(parent);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (option == KeepAlive)
-        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     socket->setProxy(QNetworkProxy::NoProxy);
+    // Emitted in the socket's own thread, by its connect wait: the options
+    // are on before the first request is written.
+    QObject::connect(socket, &QAbstractSocket::connected, socket, [socket, option] {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (option == KeepAlive)
+            socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    });
     return socket;
+}
+
+void LinkSocket::close(QTcpSocket* socket)
+{
+    socket->flush();
+    socket->abort();
+    socket->close();
 }
 
 void LinkSocket::onLinkError(QTcpSocket* socket, QObject* context,
@@ -27,6 +39,6 @@ void LinkSocket::onLinkError(QTcpSocket* socket, QObject* context,
 void LinkSocket::logLinkErrors(QTcpSocket* socket, QObject* context, const char* portLabel)
 {
     onLinkError(socket, context, [socket, portLabel](QAbstractSocket::SocketError e) {
-        qWarning().noquote() << portLabel << socket->errorString() << int(e);
+        qCWarning(lcTessafoldLink).noquote() << portLabel << socket->errorString() << int(e);
     });
 }

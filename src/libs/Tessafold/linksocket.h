@@ -14,7 +14,12 @@ class LinkSocket
 public:
     enum Option { Plain, KeepAlive };
 
+    // The options are applied each time the socket gets connected: Qt drops
+    // options set on a socket that has no connection yet.
     static QTcpSocket* create(QObject* parent, Option option = Plain);
+
+    // Flushes, aborts and closes: the end of every connection of the library.
+    static void close(QTcpSocket* socket);
 
     // Real errors of the socket reach `handler`, run in `context`'s thread
     // (directly when it is the socket's). A wait that ran out is reported

@@ -3,9 +3,8 @@
 #include "grouptreewalk.h"
 #include "resourcecodec.h"
 #include "sessionframe.h"
+#include "tessafoldlogging.h"
 #include "tessafoldmanage.h"
-
-#include <QDebug>
 
 using namespace ClientLib;
 
@@ -126,20 +125,30 @@ void ResourceClient::clearEnumRes()
     clearCache(signalGroups);
 }
 
-bool ResourceClient::fetchObject(int kind, const QUuid& id, QByteArray* payload, int furtherWaitMs)
+GroupTreeWalk::Fetched ResourceClient::fetchObject(int kind, const QUuid& id, QByteArray* payload,
+                                                   int furtherWaitMs)
 {
     const QByteArray request = m_lib->cmdAssemble(kind, id, SessionFrame::CMD_GET_RES);
-    return m_lib->sendData(request, *payload, kListWaitMs, furtherWaitMs);
+    switch (m_lib->headExchange(request, *payload, kListWaitMs, furtherWaitMs)) {
+    case TessafoldManage::Answer::Ok: return GroupTreeWalk::Fetched::Ok;
+    case TessafoldManage::Answer::Refused: return GroupTreeWalk::Fetched::Refused;
+    case TessafoldManage::Answer::None: break;
+    }
+    return GroupTreeWalk::Fetched::NoReply;
 }
 
 bool ResourceClient::walkTree(int type, GroupTreeWalk& walk)
 {
     QByteArray root;
-    if (!fetchObject(RES_GROUP, KIND_UUID(type), &root, kOperationWaitMs)) {
-        qWarning() << "root of group tree" << type << "not fetched";
+    if (fetchObject(RES_GROUP, KIND_UUID(type), &root, kOperationWaitMs) != GroupTreeWalk::Fetched::Ok) {
+        qCWarning(lcTessafold) << "root of group tree" << type << "not fetched";
         return false;
     }
-    walk.walk(root, true);
+    // A root that does not decode is no tree: it must not replace one.
+    if (!walk.walk(root, true)) {
+        qCWarning(lcTessafold) << "root of group tree" << type << "does not decode";
+        return false;
+    }
     return true;
 }
 
@@ -209,18 +218,19 @@ void ResourceClient::wallGroupsButRoot(QVector<tagGROUP_RESOURCE*>* out) const
 // ----------------------------------------------------------------- operations
 
 bool ResourceClient::operate(int kind, const QUuid& arg, int op, const QByteArray& record,
-                             const QUuid& id, bool paddedDelete, bool secret)
+                             const QUuid& id, ResourceCodec::DeleteForm deleteForm,
+                             TessafoldManage::LogForm requestForm)
 {
     if (op != OPT_ADD && op != OPT_DELETE && op != OPT_MODIFY) {
-        qWarning() << "resource operation" << op << "is none of add, delete, modify";
+        qCWarning(lcTessafold) << "resource operation" << op << "is none of add, delete, modify";
         return false;
     }
-    const QByteArray payload = op == OPT_DELETE
-        ? ResourceCodec::deletePayload(kind, arg, id, paddedDelete)
-        : ResourceCodec::operationPayload(kind, arg, record);
-    const QByteArray request = SessionFrame::request(m_lib->nextSeq(), quint32(op), payload);
-    const auto form = (secret && op != OPT_DELETE) ? TessafoldManage::LogForm::HeadOnly
-                                                   : TessafoldManage::LogForm::Full;
+    if (op != OPT_DELETE && record.isEmpty())
+        return false; // the writer said why
+    const QByteArray payload = op == OPT_DELETE ? ResourceCodec::deletePayload(kind, arg, id, deleteForm)
+                                                : ResourceCodec::operationPayload(kind, arg, record);
+    const QByteArray request = SessionFrame::request(TessafoldManage::nextSeq(), quint32(op), payload);
+    const auto form = op == OPT_DELETE ? TessafoldManage::LogForm::Full : requestForm;
     QByteArray reply;
     if (!m_lib->sendData(request, true, reply, kOperationWaitMs, form))
         return false;
@@ -231,7 +241,7 @@ bool ResourceClient::operate(int kind, const QUuid& arg, int op, const QByteArra
 
 bool ResourceClient::audioEnum(QVector<VRTQAUDIO>& out, const QUuid& filter)
 {
-    const QByteArray request = SessionFrame::request(m_lib->nextSeq(), SessionFrame::CMD_AUDIO_ENUM);
+    const QByteArray request = SessionFrame::request(TessafoldManage::nextSeq(), SessionFrame::CMD_AUDIO_ENUM);
     QByteArray reply;
     if (!m_lib->sendData(request, true, reply, kOperationWaitMs))
         return false;
@@ -242,7 +252,7 @@ bool ResourceClient::audioEnum(QVector<VRTQAUDIO>& out, const QUuid& filter)
 
 bool ResourceClient::audioCommand(quint32 command, const QByteArray& payload)
 {
-    const QByteArray request = SessionFrame::request(m_lib->nextSeq(), command, payload);
+    const QByteArray request = SessionFrame::request(TessafoldManage::nextSeq(), command, payload);
     QByteArray reply;
     if (!m_lib->sendData(request, true, reply, kOperationWaitMs))
         return false;

@@ -2,12 +2,12 @@
 
 #include "clientlib.h"
 #include "grouptreewalk.h"
+#include "resourcecodec.h"
+#include "tessafoldmanage.h"
 
 #include <QByteArray>
 #include <QUuid>
 #include <QVector>
-
-class TessafoldManage;
 
 // The resource side of the data-server connection: list calls, the eight
 // library-owned caches and the two group-tree walks, lookups, the add,
@@ -46,10 +46,12 @@ public:
     void groupLeafsParse(const QByteArray& data, bool isGroup, int type);
     void wallGroupsButRoot(QVector<ClientLib::tagGROUP_RESOURCE*>* out) const;
 
-    // ---- operations: true when the reply's status is 0
-    // `secret`: the record carries a password; the request is logged by its head.
+    // ---- operations: true when the reply's status is 0. `record` is the
+    // record's wire form (empty: the writer refused it, nothing is sent);
+    // a delete sends `id` alone. `requestForm` says how an add or modify
+    // shows in the log (a delete carries no secret).
     bool operate(int kind, const QUuid& arg, int op, const QByteArray& record, const QUuid& id,
-                 bool paddedDelete, bool secret);
+                 ResourceCodec::DeleteForm deleteForm, TessafoldManage::LogForm requestForm);
 
     // ---- audio
     bool audioEnum(QVector<ClientLib::VRTQAUDIO>& out, const QUuid& filter);
@@ -57,9 +59,9 @@ public:
 
 private:
     // One object of a tree by kind and id, through the 12-byte-head reader.
-    bool fetchObject(int kind, const QUuid& id, QByteArray* payload, int furtherWaitMs);
+    GroupTreeWalk::Fetched fetchObject(int kind, const QUuid& id, QByteArray* payload, int furtherWaitMs);
     // Fetches the root of tree `type` and walks it. False when the root
-    // itself is not there (the walk is then empty).
+    // itself is not there or does not decode (the walk is then empty).
     bool walkTree(int type, GroupTreeWalk& walk);
     GroupTreeWalk::Fetch childFetch();
     // Puts what the walk found into the caches of tree `type`: in place of

@@ -1,8 +1,7 @@
 #include "resourcecodec.h"
 
+#include "tessafoldlogging.h"
 #include "wirewriter.h"
-
-#include <QDebug>
 
 using namespace ClientLib;
 
@@ -23,6 +22,17 @@ QByteArray finishRecord(WireWriter& w, int start)
 {
     w.patchU32(start, quint32(w.data().size() - start));
     return w.data();
+}
+
+// A count word the list can back: not negative, not beyond the list.
+template <typename List>
+bool countFits(const char* what, const QUuid& id, qint32 count, const List& list)
+{
+    if (count >= 0 && count <= list.size())
+        return true;
+    qCWarning(lcTessafold) << what << id << "counts" << count << "entries but holds" << list.size()
+                           << "- not sent";
+    return false;
 }
 
 template <typename T>
@@ -89,6 +99,8 @@ QByteArray ResourceCodec::write(const SIGNAL_RESOURCE& rec)
 
 QByteArray ResourceCodec::write(const tagWALL_RESOURCE& rec)
 {
+    if (!countFits("wall", rec.id, rec.nodeCount, rec.nodes))
+        return QByteArray();
     QByteArray out;
     WireWriter w(out);
     const int start = beginRecord(w, rec);
@@ -97,8 +109,7 @@ QByteArray ResourceCodec::write(const tagWALL_RESOURCE& rec)
     w.u8(rec.wallType);
     w.raw(rec.reserved, int(sizeof rec.reserved));
     w.i32(rec.nodeCount);
-    for (const NODE& n : rec.nodes)
-        w.raw(&n, int(sizeof n));
+    w.raw(rec.nodes.constData(), int(sizeof(NODE)) * rec.nodeCount);
     return finishRecord(w, start);
 }
 
@@ -155,6 +166,9 @@ QByteArray ResourceCodec::write(const MODE_RESOURCE& rec)
 
 QByteArray ResourceCodec::write(const tagGROUP_RESOURCE& rec, GroupForm form)
 {
+    // The add without children carries the count word alone.
+    if (form != GroupForm::NoChildren && !countFits("group", rec.id, rec.childCount, rec.children))
+        return QByteArray();
     QByteArray out;
     WireWriter w(out);
     const int start = beginRecord(w, rec);
@@ -162,13 +176,14 @@ QByteArray ResourceCodec::write(const tagGROUP_RESOURCE& rec, GroupForm form)
     w.i32(rec.childCount);
     switch (form) {
     case GroupForm::WithChildren:
-        for (const GROUP_LEAF& leaf : rec.children)
-            w.raw(&leaf, int(sizeof leaf));
+        for (int i = 0; i < rec.childCount; ++i)
+            w.raw(&rec.children.at(i), int(sizeof(GROUP_LEAF)));
         break;
     case GroupForm::NoChildren:
         break;
     case GroupForm::ZeroTail:
-        w.zeros(int(sizeof(GROUP_LEAF)) * qMax(0, rec.childCount));
+        // Bounded by the list's size, so the product fits.
+        w.zeros(int(sizeof(GROUP_LEAF)) * rec.childCount);
         break;
     }
     return finishRecord(w, start);
@@ -186,7 +201,7 @@ bool ResourceCodec::read(WireReader& r, SIGNAL_RESOURCE& rec)
         r.skip(int(sizeof rec.cmd)); // the second copy of the block
     if (!r.ok())
         return false;
-    qDebug() << "signalres package lenght：" << length;
+    qCDebug(lcTessafoldFrames) << "signalres package lenght：" << length;
     return true;
 }
 
@@ -219,7 +234,7 @@ bool ResourceCodec::readNodes(WireReader& r, int count, QVector<NODE>& nodes)
     for (NODE& n : nodes) {
         readRaw(r, n);
         if (terminateField(n.ip, int(sizeof n.ip)))
-            qWarning() << "wall cell" << n.row << n.col << "has no address text; cleared";
+            qCWarning(lcTessafold) << "wall cell" << n.row << n.col << "has no address text; cleared";
     }
     return true;
 }
@@ -235,7 +250,7 @@ bool ResourceCodec::read(WireReader& r, tagWALL_RESOURCE& rec)
     rec.nodeCount = r.i32();
     if (!r.ok() || !readNodes(r, rec.nodeCount, rec.nodes))
         return false;
-    qDebug() << "video wall package lenght：" << length;
+    qCDebug(lcTessafoldFrames) << "video wall package lenght：" << length;
     return true;
 }
 
@@ -252,8 +267,8 @@ bool ResourceCodec::read(WireReader& r, MDEV_RESOURCE& rec)
         return false;
     rec.setExt(r.bytes(extLen));
     if (terminateField(rec.ip, int(sizeof rec.ip)))
-        qWarning() << "device" << rec.id << "has no address text; cleared";
-    qDebug() << "mdev package lenght：" << length;
+        qCWarning(lcTessafold) << "device" << rec.id << "has no address text; cleared";
+    qCDebug(lcTessafoldFrames) << "mdev package lenght：" << length;
     return true;
 }
 
@@ -275,7 +290,7 @@ bool ResourceCodec::read(WireReader& r, ACCESS_RESOURCE& rec)
     if (!readRawList(r, rec.signalRights) || !readRawList(r, rec.wallRights)
         || !readRawList(r, rec.modeRights) || !readRawList(r, rec.audioRights))
         return false;
-    qDebug() << "access pack size :" << length;
+    qCDebug(lcTessafoldFrames) << "access pack size :" << length;
     return true;
 }
 
@@ -287,7 +302,7 @@ bool ResourceCodec::read(WireReader& r, MODE_RESOURCE& rec)
     rec.ownerId = r.uuid();
     if (!readRawList(r, rec.windows) || !readRawList(r, rec.audios))
         return false;
-    qDebug() << "scene mode pack size :" << length;
+    qCDebug(lcTessafoldFrames) << "scene mode pack size :" << length;
     return true;
 }
 
@@ -316,7 +331,7 @@ bool ResourceCodec::readList(const QByteArray& payload, QVector<T*>& out)
     // Each record takes at least its fixed part, so a count the payload
     // cannot hold is refused before anything is allocated for it.
     if (!r.ok() || quint64(n) * quint64(minSize<T>()) > quint64(r.remaining())) {
-        qWarning() << "list reply of" << payload.size() << "bytes cannot hold" << n << "records";
+        qCWarning(lcTessafold) << "list reply of" << payload.size() << "bytes cannot hold" << n << "records";
         return false;
     }
     QVector<T*> fresh;
@@ -326,7 +341,7 @@ bool ResourceCodec::readList(const QByteArray& payload, QVector<T*>& out)
         if (!read(r, *rec)) {
             delete rec;
             qDeleteAll(fresh);
-            qWarning() << "list reply: record" << i << "of" << n << "does not fit in"
+            qCWarning(lcTessafold) << "list reply: record" << i << "of" << n << "does not fit in"
                        << payload.size() << "bytes";
             return false;
         }
@@ -357,14 +372,14 @@ QByteArray ResourceCodec::operationPayload(int kind, const QUuid& arg, const QBy
     return out;
 }
 
-QByteArray ResourceCodec::deletePayload(int kind, const QUuid& arg, const QUuid& id, bool padded)
+QByteArray ResourceCodec::deletePayload(int kind, const QUuid& arg, const QUuid& id, DeleteForm form)
 {
     QByteArray out;
     WireWriter w(out);
     w.u32(quint32(kind));
     w.uuid(arg);
     w.uuid(id);
-    if (padded)
+    if (form == DeleteForm::Padded)
         w.zeros(4);
     return out;
 }
@@ -377,7 +392,7 @@ bool ResourceCodec::readAudioList(const QByteArray& payload, const QUuid& filter
     WireReader r(payload);
     QVector<VRTQAUDIO> routes;
     if (!readRawList(r, routes)) {
-        qWarning() << "audio route reply of" << payload.size() << "bytes is short of its count";
+        qCWarning(lcTessafold) << "audio route reply of" << payload.size() << "bytes is short of its count";
         return false;
     }
     for (const VRTQAUDIO& a : qAsConst(routes)) {

@@ -12,7 +12,10 @@
 // Wire form of the resource records and of the audio routes.
 //
 // Writers return a record in its wire layout, beginning with its length word
-// (computed from the UTF-8 byte counts and the list sizes). Readers decode
+// (computed from the UTF-8 byte counts and the list sizes). A list goes out
+// with exactly as many entries as its count word says; a count that is
+// negative or larger than the list is refused with a log line, and the
+// writer returns an empty array. Readers decode
 // one record at the reader's place and advance past exactly the bytes they
 // consumed; every count and length is checked against the bytes that are
 // left, and a record that does not fit turns the reader bad and returns
@@ -43,7 +46,7 @@ public:
     static QByteArray write(const ClientLib::MODE_RESOURCE& rec);
 
     enum class GroupForm {
-        WithChildren, // modify: every child's id and isGroup
+        WithChildren, // modify: the id and isGroup of the first childCount children
         NoChildren,   // add: the record without its children
         ZeroTail      // add, sized as if the children were there, that tail zero
     };
@@ -73,8 +76,11 @@ public:
     // ---- resource operations: the payload after the command word
     // [u32 kind][16 arg][record]
     static QByteArray operationPayload(int kind, const QUuid& arg, const QByteArray& record);
-    // [u32 kind][16 arg][16 id], with four zero bytes more when `padded`
-    static QByteArray deletePayload(int kind, const QUuid& arg, const QUuid& id, bool padded);
+    enum class DeleteForm {
+        Plain, // [u32 kind][16 arg][16 id]
+        Padded // the same and four zero bytes
+    };
+    static QByteArray deletePayload(int kind, const QUuid& arg, const QUuid& id, DeleteForm form);
 
     // ---- audio routes: [u32 n][n x 44-byte VRTQAUDIO] as the enum reply
     // payload; appends those whose userId equals `filter` (all when null).

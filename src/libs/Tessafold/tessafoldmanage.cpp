@@ -13,11 +13,11 @@
 #include "resourcecodec.h"
 #include "sessionframe.h"
 #include "singletonslot.h"
+#include "tessafoldlogging.h"
 #include "wirereader.h"
 #include "wirewriter.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -33,21 +33,14 @@ SingletonSlot<TessafoldManage> g_instance;
 
 TessafoldManage* TessafoldManage::m_instance = nullptr;
 TessafoldManage::GarbageCollector TessafoldManage::gc;
+// Constant-initialised: there before any worker runs, and after the instance.
+QAtomicInteger<quint32> TessafoldManage::m_seq{0};
 
 namespace {
-
-QString dump(const QByteArray& data, TessafoldManage::LogForm form)
-{
-    switch (form) {
-    case TessafoldManage::LogForm::Full:
-        return Helper::ByteArrayToHexStr(data);
-    case TessafoldManage::LogForm::HeadOnly:
-        return Helper::ByteArrayToHexStr(data.left(12)) + QStringLiteral(" ...");
-    case TessafoldManage::LogForm::CountOnly:
-        break;
-    }
-    return QStringLiteral("(%1 bytes)").arg(data.size());
-}
+constexpr int kDefaultHeartbeatMs = 3000;
+constexpr int kDefaultReconnectMs = 3000;
+QAtomicInteger<int> g_heartbeatMs{kDefaultHeartbeatMs};
+QAtomicInteger<int> g_reconnectMs{kDefaultReconnectMs};
 } // namespace
 
 // ------------------------------------------------------------------ singleton
@@ -112,7 +105,7 @@ void TessafoldManage::initTcpSocket()
         return;
     m_tcpSocket = LinkSocket::create(this, LinkSocket::KeepAlive);
     LinkSocket::onLinkError(m_tcpSocket, this, [this](QAbstractSocket::SocketError e) {
-        qWarning() << "端口号:8200" << m_tcpSocket->errorString() << int(e);
+        qCWarning(lcTessafoldLink) << "端口号:8200" << m_tcpSocket->errorString() << int(e);
         setConnected(false);
     });
     // Device frames can travel here too (the device-command twins), and their
@@ -134,10 +127,10 @@ bool TessafoldManage::connectTcpServer(const QString& host, quint16 port)
     m_retryTimer->stop();
     closeConnection();
     if (!m_link->connectTo(host, port, 1000)) {
-        qWarning() << "端口8200 connectToHost timeout" << host << port;
+        qCWarning(lcTessafoldLink) << "端口8200 connectToHost timeout" << host << port;
         return false;
     }
-    qDebug() << "目前连接的服务器：" << host << port;
+    qCDebug(lcTessafoldLink) << "目前连接的服务器：" << host << port;
     m_socketOpened = true;
     m_connected = true;
     m_host = host;
@@ -147,13 +140,10 @@ bool TessafoldManage::connectTcpServer(const QString& host, quint16 port)
 
 void TessafoldManage::closeConnection()
 {
-    if (m_socketOpened) {
-        m_tcpSocket->flush();
-        m_tcpSocket->abort();
-        m_tcpSocket->close();
-    }
+    if (m_socketOpened)
+        LinkSocket::close(m_tcpSocket);
     if (m_connected) {
-        qDebug() << "TessafoldManage closeConnection";
+        qCDebug(lcTessafoldLink) << "TessafoldManage closeConnection";
         m_connected = false;
         emit disconnected();
     }
@@ -162,7 +152,7 @@ void TessafoldManage::closeConnection()
 void TessafoldManage::disconnect()
 {
     if (m_connected) {
-        qDebug() << "disconnect";
+        qCDebug(lcTessafoldLink) << "disconnect";
         closeConnection();
     }
 }
@@ -193,53 +183,53 @@ bool TessafoldManage::sendData(const QByteArray& request, bool wait, QByteArray&
 {
     if (!m_connected)
         return false;
-    return exchange(request, wait, reply, timeout, requestForm, replyForm, SessionFrame::kReplyHead);
+    return exchange(request, wait, reply, timeout, requestForm, replyForm, SessionFrame::kReplyHead, true);
 }
 
 bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
-                               LogForm requestForm, LogForm replyForm, quint32 minBody)
+                               LogForm requestForm, LogForm replyForm, quint32 minBody, bool sequenced)
 {
+    FrameLink::Logging log;
+    log.writeFailure = false; // a short write here fails quietly
+    log.dumps = true;
+    log.requestForm = requestForm;
+    log.replyForm = replyForm;
     QMutexLocker lock(&m_mutex);
-    QByteArray body;
-    const FrameLink::Result r = m_link->exchange(request, wait, body, timeout, 500);
-    if (r == FrameLink::Result::WriteFailed)
-        return false;
-    qDebug().noquote() << "sendData" << dump(request, requestForm);
-    if (!wait)
-        return true;
-    if (r != FrameLink::Result::Ok) {
-        qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
-        return false;
-    }
-    if (quint32(body.size()) < minBody) {
-        qWarning() << "reply of" << body.size() << "bytes is too short";
-        return false;
-    }
-    reply.append(body);
-    qDebug().noquote() << "recvData" << dump(body, replyForm);
-    return true;
+    return m_link->call(request, wait, reply, timeout, 500,
+                        sequenced ? FrameLink::sessionSeq(request) : std::nullopt, log, minBody);
 }
 
 bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int timeout,
                                int furtherTimeout)
 {
+    return headExchange(request, reply, timeout, furtherTimeout) == Answer::Ok;
+}
+
+TessafoldManage::Answer TessafoldManage::headExchange(const QByteArray& request, QByteArray& reply,
+                                                      int timeout, int furtherTimeout)
+{
     if (!m_connected)
-        return false;
+        return Answer::None;
     QMutexLocker lock(&m_mutex);
     QByteArray body;
-    const FrameLink::Result r =
-        m_link->exchange(request, true, body, timeout, furtherTimeout < 0 ? timeout : furtherTimeout);
+    const FrameLink::Result r = m_link->exchange(request, true, body, timeout,
+                                                 furtherTimeout < 0 ? timeout : furtherTimeout,
+                                                 FrameLink::sessionSeq(request));
     if (r == FrameLink::Result::WriteFailed)
-        return false;
+        return Answer::None;
     if (r != FrameLink::Result::Ok) {
-        qDebug() << "tcp服务端数据回传超时" << FrameLink::describe(r);
-        return false;
+        qCDebug(lcTessafoldLink) << "tcp服务端数据回传超时" << FrameLink::describe(r);
+        return Answer::None;
+    }
+    if (quint32(body.size()) < SessionFrame::kReplyHead) {
+        qCWarning(lcTessafoldLink) << "reply of" << body.size() << "bytes is too short";
+        return Answer::None;
     }
     QByteArray head;
     WireWriter(head).u32(m_link->lastLength());
     head.append(body.left(8));
     if (!firstPackRecv(head))
-        return false;
+        return Answer::Refused;
     // Hand the payload over in the frame's own buffer: a second copy of a
     // large reply costs fresh pages on every call.
     body.remove(0, 8);
@@ -247,7 +237,7 @@ bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int
         reply.swap(body);
     else
         reply.append(body);
-    return true;
+    return Answer::Ok;
 }
 
 bool TessafoldManage::firstPackRecv(QByteArray head)
@@ -258,9 +248,9 @@ bool TessafoldManage::firstPackRecv(QByteArray head)
     const quint32 status = r.u32();
     if (!r.ok())
         return false;
-    qDebug() << "长度:" << length;
-    qDebug() << "会话:" << seq;
-    qDebug() << "状态:" << status;
+    qCDebug(lcTessafoldFrames) << "长度:" << length;
+    qCDebug(lcTessafoldFrames) << "会话:" << seq;
+    qCDebug(lcTessafoldFrames) << "状态:" << status;
     return status == 0;
 }
 
@@ -269,11 +259,11 @@ bool TessafoldManage::devAbnormalDetect()
     const QByteArray probe = cmdAssemble(ClientLib::RES_PROBE, QUuid(), SessionFrame::CMD_ENUM_RES);
     QMutexLocker lock(&m_mutex);
     QByteArray body;
-    const FrameLink::Result r = m_link->exchange(probe, true, body, 500, 500);
+    const FrameLink::Result r = m_link->exchange(probe, true, body, 500, 500, FrameLink::sessionSeq(probe));
     if (r == FrameLink::Result::WriteFailed)
         return false;
     if (r != FrameLink::Result::Ok)
-        qDebug() << "probe:" << FrameLink::describe(r);
+        qCDebug(lcTessafoldLink) << "probe:" << FrameLink::describe(r);
     return r == FrameLink::Result::Ok;
 }
 
@@ -323,18 +313,15 @@ QByteArray TessafoldManage::sendFormat(ClientLib::DEV_CMDKEY command, QByteArray
 
 // ------------------------------------------------- heartbeat and reconnection
 
-int TessafoldManage::heartbeatIntervalMs()
+void TessafoldManage::setHeartbeatIntervalForTest(int ms)
 {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("TESSAFOLD_TEST_HEARTBEAT_MS", &ok);
-    return ok && ms > 0 ? ms : 3000;
+    // The heartbeat keeps its pause in 16 bits.
+    g_heartbeatMs.storeRelaxed(ms > 0 ? qMin(ms, 0xFFFF) : kDefaultHeartbeatMs);
 }
 
-int TessafoldManage::reconnectRetryMs()
+void TessafoldManage::setReconnectRetryForTest(int ms)
 {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("TESSAFOLD_TEST_RECONNECT_MS", &ok);
-    return ok && ms > 0 ? ms : 3000;
+    g_reconnectMs.storeRelaxed(ms > 0 ? ms : kDefaultReconnectMs);
 }
 
 void TessafoldManage::setLogUsrRes(ClientLib::USER_RESOURE user)
@@ -352,7 +339,7 @@ void TessafoldManage::setAutoHeart()
     }
     // A child, so that one still waiting for its deleteLater at exit is
     // stopped and joined with the singleton.
-    m_autoHeart = new AutoHeart(m_host, quint16(heartbeatIntervalMs()), m_port, this);
+    m_autoHeart = new AutoHeart(m_host, quint16(g_heartbeatMs.loadRelaxed()), m_port, this);
     connect(m_autoHeart, &AutoHeart::heartStatus, this, &TessafoldManage::onHeartStatus,
             Qt::QueuedConnection);
     m_autoHeart->init(m_logUsrRes);
@@ -383,11 +370,8 @@ void TessafoldManage::reConnect()
 {
     // One chain of attempts at a time: this attempt replaces a pending one.
     m_retryTimer->stop();
-    if (m_socketOpened) {
-        m_tcpSocket->flush();
-        m_tcpSocket->abort();
-        m_tcpSocket->close();
-    }
+    if (m_socketOpened)
+        LinkSocket::close(m_tcpSocket);
     // m_connected stays false until the login is through: it means "the
     // server socket is connected", and nobody may use it before.
     setConnected(false);
@@ -396,16 +380,16 @@ void TessafoldManage::reConnect()
             nextSeq(), SessionFrame::CMD_LOGIN,
             SessionFrame::loginPayload(m_logUsrRes.name, m_logUsrRes.password));
         QByteArray reply;
-        if (exchange(request, true, reply, 3000, LogForm::HeadOnly, LogForm::Full, SessionFrame::kReplyHead)
+        if (exchange(request, true, reply, 3000, LogForm::HeadOnly, LogForm::Full, SessionFrame::kReplyHead, true)
             && SessionFrame::status(reply) == 0) {
-            qWarning() << "reconnectToHost succeed" << m_host << m_port;
+            qCWarning(lcTessafoldLink) << "reconnectToHost succeed" << m_host << m_port;
             setConnected(true);
             return;
         }
-        qDebug() << "loginToHost failed" << m_host << m_port;
+        qCDebug(lcTessafoldLink) << "loginToHost failed" << m_host << m_port;
         m_tcpSocket->abort();
     }
-    m_retryTimer->start(reconnectRetryMs());
+    m_retryTimer->start(g_reconnectMs.loadRelaxed());
 }
 
 // ------------------------------------------------------------------ resources
@@ -487,7 +471,7 @@ T parseAt(int& offset, const QByteArray& data)
     T rec;
     WireReader r(data, offset);
     if (!ResourceCodec::read(r, rec)) {
-        qWarning() << "record at" << offset << "does not fit in" << data.size() << "bytes";
+        qCWarning(lcTessafold) << "record at" << offset << "does not fit in" << data.size() << "bytes";
         offset = data.size();
         return T();
     }
@@ -524,45 +508,54 @@ QVector<ClientLib::NODE> TessafoldManage::nodeParse(QByteArray data, int count)
     return nodes;
 }
 
-// A request that carries a password (user records, camera sources) is logged
-// by its head only.
+// Users, access records and scene modes are deleted with four zero bytes
+// after the id. A request that carries a password (user records, camera
+// sources) is logged by its head only.
+using DeleteForm = ResourceCodec::DeleteForm;
+
 bool TessafoldManage::wallResOpt(ClientLib::tagWALL_RESOURCE res, QUuid arg, int opt)
 {
-    return m_resources->operate(ClientLib::RES_WALL, arg, opt, ResourceCodec::write(res), res.id, false, false);
+    return m_resources->operate(ClientLib::RES_WALL, arg, opt, ResourceCodec::write(res), res.id,
+                                DeleteForm::Plain, LogForm::Full);
 }
 
 bool TessafoldManage::signalResOpt(ClientLib::SIGNAL_RESOURCE res, QUuid arg, int opt)
 {
-    return m_resources->operate(ClientLib::RES_SIGNAL, arg, opt, ResourceCodec::write(res), res.id, false,
-                                res.signalType == ClientLib::SIGTYPE_IPC);
+    return m_resources->operate(ClientLib::RES_SIGNAL, arg, opt, ResourceCodec::write(res), res.id,
+                                DeleteForm::Plain,
+                                res.signalType == ClientLib::SIGTYPE_IPC ? LogForm::HeadOnly : LogForm::Full);
 }
 
 bool TessafoldManage::mDeviceResOpt(ClientLib::MDEV_RESOURCE res, QUuid arg, int opt)
 {
-    return m_resources->operate(ClientLib::RES_MDEV, arg, opt, ResourceCodec::write(res), res.id, false, false);
+    return m_resources->operate(ClientLib::RES_MDEV, arg, opt, ResourceCodec::write(res), res.id,
+                                DeleteForm::Plain, LogForm::Full);
 }
 
 bool TessafoldManage::userResOpt(ClientLib::USER_RESOURE res, QUuid arg, int opt)
 {
-    return m_resources->operate(ClientLib::RES_USER, arg, opt, ResourceCodec::write(res), res.id, true, true);
+    return m_resources->operate(ClientLib::RES_USER, arg, opt, ResourceCodec::write(res), res.id,
+                                DeleteForm::Padded, LogForm::HeadOnly);
 }
 
 bool TessafoldManage::accessResOpt(ClientLib::ACCESS_RESOURCE res, QUuid arg, int opt)
 {
-    return m_resources->operate(ClientLib::RES_ACCESS, arg, opt, ResourceCodec::write(res), res.id, true, false);
+    return m_resources->operate(ClientLib::RES_ACCESS, arg, opt, ResourceCodec::write(res), res.id,
+                                DeleteForm::Padded, LogForm::Full);
 }
 
 bool TessafoldManage::modeResOpt(ClientLib::MODE_RESOURCE res, QUuid arg, int opt)
 {
-    return m_resources->operate(ClientLib::RES_MODE, arg, opt, ResourceCodec::write(res), res.id, true, false);
+    return m_resources->operate(ClientLib::RES_MODE, arg, opt, ResourceCodec::write(res), res.id,
+                                DeleteForm::Padded, LogForm::Full);
 }
 
 bool TessafoldManage::signalGroupResOpt(ClientLib::tagGROUP_RESOURCE res, QUuid arg, int opt)
 {
     const auto form = opt == ClientLib::OPT_ADD ? ResourceCodec::GroupForm::NoChildren
                                                 : ResourceCodec::GroupForm::WithChildren;
-    return m_resources->operate(ClientLib::RES_GROUP, arg, opt, ResourceCodec::write(res, form), res.id, false,
-                                false);
+    return m_resources->operate(ClientLib::RES_GROUP, arg, opt, ResourceCodec::write(res, form), res.id,
+                                DeleteForm::Plain, LogForm::Full);
 }
 
 bool TessafoldManage::wallGroupResOpt(ClientLib::tagGROUP_RESOURCE res, QUuid arg, int opt)
@@ -570,8 +563,8 @@ bool TessafoldManage::wallGroupResOpt(ClientLib::tagGROUP_RESOURCE res, QUuid ar
     // The wall-group add is sized as if its children were there, that tail zero.
     const auto form = opt == ClientLib::OPT_ADD ? ResourceCodec::GroupForm::ZeroTail
                                                 : ResourceCodec::GroupForm::WithChildren;
-    return m_resources->operate(ClientLib::RES_GROUP, arg, opt, ResourceCodec::write(res, form), res.id, false,
-                                false);
+    return m_resources->operate(ClientLib::RES_GROUP, arg, opt, ResourceCodec::write(res, form), res.id,
+                                DeleteForm::Plain, LogForm::Full);
 }
 
 // ---------------------------------------------------------------- code tables
@@ -650,7 +643,7 @@ bool TessafoldManage::deviceExchange(const QByteArray& request, bool wait, QByte
         return false;
     const LogForm requestForm = DeviceFrame::requestIsConfidential(request) ? LogForm::CountOnly : LogForm::Full;
     const LogForm replyForm = DeviceFrame::replyIsConfidential(request) ? LogForm::CountOnly : LogForm::Full;
-    return exchange(request, wait, reply, timeout, requestForm, replyForm, DeviceFrame::kReplyHead);
+    return exchange(request, wait, reply, timeout, requestForm, replyForm, DeviceFrame::kReplyHead, false);
 }
 
 DeviceCommands TessafoldManage::twins()
@@ -736,10 +729,10 @@ void TessafoldManage::initBroadcast()
         QUdpSocket* socket = new QUdpSocket(this);
         m_udpSockets.append(socket);
         if (socket->bind(address, DeviceDiscovery::kReplyPort, QAbstractSocket::ShareAddress)) {
-            qDebug().noquote() << QStringLiteral("UDP监听%1成功").arg(address.toString());
+            qCDebug(lcTessafoldLink).noquote() << QStringLiteral("UDP监听%1成功").arg(address.toString());
             connect(socket, &QUdpSocket::readyRead, this, &TessafoldManage::readDataBroadcast);
         } else {
-            qDebug().noquote()
+            qCDebug(lcTessafoldLink).noquote()
                 << QStringLiteral("监听%1失败：%2").arg(address.toString(), socket->errorString());
         }
     }
@@ -753,10 +746,10 @@ bool TessafoldManage::searchDevice()
 bool TessafoldManage::sendDataBroadcast(const QByteArray& data)
 {
     if (m_udpSockets.isEmpty()) {
-        qWarning() << "广播接口未初始化";
+        qCWarning(lcTessafoldLink) << "广播接口未初始化";
         return false;
     }
-    qDebug().noquote() << QStringLiteral("UDP发送数据：%1").arg(Helper::ByteArrayToHexStr(data));
+    qCDebug(lcTessafoldFrames).noquote() << QStringLiteral("UDP发送数据：%1").arg(frameDump(data));
     bool sent = false;
     for (QUdpSocket* socket : qAsConst(m_udpSockets)) {
         // Bound to one interface's address, the limited broadcast leaves
@@ -764,7 +757,7 @@ bool TessafoldManage::sendDataBroadcast(const QByteArray& data)
         if (socket->writeDatagram(data, QHostAddress::Broadcast, DeviceDiscovery::kProbePort) == data.size())
             sent = true;
         else
-            qDebug().noquote() << QStringLiteral("UDP发送数据失败：%1").arg(socket->errorString());
+            qCDebug(lcTessafoldLink).noquote() << QStringLiteral("UDP发送数据失败：%1").arg(socket->errorString());
     }
     return sent;
 }
@@ -774,14 +767,14 @@ void TessafoldManage::readDataBroadcast()
     QUdpSocket* socket = qobject_cast<QUdpSocket*>(sender());
     if (!socket)
         return;
-    qDebug() << "本机接收信息IP:" << socket->localAddress().toString();
+    qCDebug(lcTessafoldFrames) << "本机接收信息IP:" << socket->localAddress().toString();
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         const QByteArray data = datagram.data();
         const QString from = DeviceDiscovery::senderText(datagram.senderAddress());
         if (from.isEmpty() || data.size() != 4)
             continue;
-        qDebug().noquote() << "发送端:" << from << datagram.senderPort() << Helper::ByteArrayToHexStr(data);
+        qCDebug(lcTessafoldFrames).noquote() << "发送端:" << from << datagram.senderPort() << frameDump(data);
         const QString device = DeviceDiscovery::replySender(data, datagram.senderAddress());
         if (!device.isEmpty())
             emit findDevice(device);

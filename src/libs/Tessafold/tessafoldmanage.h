@@ -46,8 +46,10 @@ public:
 
     // ---- framing and readers
     // Next value of the process-wide sequence counter, shared by every
-    // connection of the library and safe from any thread.
-    quint32 nextSeq();
+    // connection of the library and safe from any thread. The counter lives
+    // outside the instance: workers draw from it without building one, also
+    // while the instance is being torn down.
+    static quint32 nextSeq();
     QByteArray cmdAssemble(int kind, QUuid id, int command);
     // General reader: on success `reply` gets [u32 seq][u32 status][payload]
     // of exactly one frame.
@@ -64,6 +66,11 @@ public:
     bool userLoginOut();
 
     // ---- heartbeat and reconnection
+    // For tests: the pause between heartbeats (clamped to 1..65535 ms) and
+    // the wait before a reconnection is tried again; 0 restores 3000 ms.
+    // Applies to heartbeats and retries started afterwards.
+    static void setHeartbeatIntervalForTest(int ms);
+    static void setReconnectRetryForTest(int ms);
     // The logged-in user; handed to the running heartbeat for its next login.
     void setLogUsrRes(ClientLib::USER_RESOURE user);
     // Replaces the heartbeat by a new one for the current server and user.
@@ -201,6 +208,8 @@ private Q_SLOTS:
     void reConnect();
 
 private:
+    friend class ResourceClient;
+
     explicit TessafoldManage(QObject* parent = nullptr);
     ~TessafoldManage() override;
     static void destroyInstance();
@@ -210,16 +219,18 @@ private:
     void setConnected(bool connected);
     // One request and its reply on the server socket, whatever m_connected
     // says; the reply holds at least minBody bytes after its length word.
+    // `sequenced`: the request is a session frame, whose reply may echo its
+    // sequence word.
     bool exchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout,
-                  LogForm requestForm, LogForm replyForm, quint32 minBody);
+                  LogForm requestForm, LogForm replyForm, quint32 minBody, bool sequenced);
+    // The 12-byte-head reader, telling a refusal (a reply with a non-zero
+    // status) from no whole reply at all.
+    enum class Answer { Ok, Refused, None };
+    Answer headExchange(const QByteArray& request, QByteArray& reply, int timeout, int furtherTimeout);
     // A device frame through the general reader, for the device-command twins.
     bool deviceExchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
     DeviceCommands twins();
-    // Waits of the heartbeat and of reconnection; tests may shorten them.
-    static int heartbeatIntervalMs();
-    static int reconnectRetryMs();
-
-    QAtomicInteger<quint32> m_seq{0};
+    static QAtomicInteger<quint32> m_seq;
     QTcpSocket* m_tcpSocket = nullptr;
     QList<QUdpSocket*> m_udpSockets;
     bool m_socketOpened = true;

@@ -1,9 +1,8 @@
 #include "winframe.h"
 
 #include "sessionframe.h"
+#include "tessafoldlogging.h"
 #include "wirereader.h"
-
-#include <QDebug>
 
 using ClientLib::tagWININFO;
 
@@ -19,7 +18,7 @@ bool WinFrame::openedId(const QByteArray& body, quint32* winId)
     WireReader r(body, int(SessionFrame::kReplyHead));
     const quint32 id = r.u32();
     if (!r.ok()) {
-        qWarning() << "window open reply without the window id";
+        qCWarning(lcTessafold) << "window open reply without the window id";
         return false;
     }
     *winId = id;
@@ -33,12 +32,12 @@ bool WinFrame::windowList(const QByteArray& body, QVector<tagWININFO*>& windows)
     WireReader r(body, int(SessionFrame::kReplyHead));
     const quint32 n = r.u32();
     if (!r.ok()) {
-        qWarning() << "window list reply without its count";
+        qCWarning(lcTessafold) << "window list reply without its count";
         return false;
     }
     // The count is checked against what came before any record is made.
     if (qint64(n) * qint64(sizeof(tagWININFO)) > r.remaining()) {
-        qWarning() << "window list announces" << n << "windows but holds" << r.remaining() << "bytes";
+        qCWarning(lcTessafold) << "window list announces" << n << "windows but holds" << r.remaining() << "bytes";
         return false;
     }
     windows.reserve(windows.size() + int(n));

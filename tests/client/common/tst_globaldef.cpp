@@ -1,5 +1,5 @@
 // QRECT: equality, point containment (half-open) and intersection,
-// including rectangles at the far end of the int range.
+// including rectangles at the far end of the int range; the time trace.
 
 #include "common/globaldef.h"
 
@@ -118,10 +118,25 @@ void TestGlobalDef::equality()
     QCOMPARE(QRECT(1, 2, 3, 4) == other, equal);
 }
 
+namespace {
+QStringList g_lines;
+void keepLine(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (type == QtDebugMsg)
+        g_lines << QString::fromLatin1(ctx.category) + QStringLiteral(": ") + msg;
+}
+}
+
 void TestGlobalDef::timeTrace()
 {
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^step 7 time: QDateTime\\(")));
+    // A debug line of the console's general category, turned on here.
+    QLoggingCategory::setFilterRules(QStringLiteral("velmorant.shell.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(keepLine);
     getCurRealTime(7);
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_lines.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^velmorant.shell: step 7 time: QDateTime\\(")).match(g_lines.first()).hasMatch(),
+             qPrintable(g_lines.first()));
 }
 
 QTEST_APPLESS_MAIN(TestGlobalDef)

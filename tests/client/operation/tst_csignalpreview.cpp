@@ -1,6 +1,7 @@
 // The preview tile: its drag carries the signal's id as braced text once
 // the mouse has gone the drag distance with the left button held; the title
-// font fits the tile and stops at a floor; pictures and the highlight band.
+// font fits the tile, stepping down no further than a floor; pictures and the
+// highlight band.
 
 // Mouse events go through the window, so moves carry the held buttons.
 #define QTEST_QPA_MOUSE_HANDLING
@@ -97,8 +98,15 @@ void TestSignalPreView::titleFontFits_data()
     QTest::newRow("short title, 150 x 100") << QSize(150, 100) << QStringLiteral("AB") << "first";
     QTest::newRow("long title") << QSize(150, 100) << QStringLiteral("一号会议室主席台电脑信号预览") << "smaller";
     QTest::newRow("title that cannot fit") << QSize(150, 100) << QString(200, QLatin1Char('W')) << "floor";
-    QTest::newRow("two pixels wide") << QSize(2, 100) << QStringLiteral("A") << "floor";
+    QTest::newRow("two pixels wide") << QSize(2, 100) << QStringLiteral("A") << "first";
+    // No size to take a share of: the floor.
     QTest::newRow("nothing at all") << QSize(0, 0) << QStringLiteral("A") << "floor";
+    // Under about 44 pixels the first size is below the floor: it is kept,
+    // whether the title fits or not.
+    QTest::newRow("small tile") << QSize(30, 30) << QStringLiteral("A") << "first";
+    QTest::newRow("small tile, long title") << QSize(60, 40) << QString(40, QLatin1Char('W')) << "first";
+    QTest::newRow("just under the floor") << QSize(150, 44) << QString(200, QLatin1Char('W')) << "first";
+    QTest::newRow("just over the floor") << QSize(150, 45) << QString(200, QLatin1Char('W')) << "floor";
 }
 
 void TestSignalPreView::titleFontFits()
@@ -112,7 +120,7 @@ void TestSignalPreView::titleFontFits()
     tile.show();
     const double pt = tile.font().pointSizeF();
     const int side = qMin(size.width(), size.height());
-    QVERIFY2(pt >= CSignalPreView::MinimumFontSize, qPrintable(QString::number(pt)));
+    QVERIFY2(pt >= CSignalPreView::MinimumFontSize || pt == 0.09 * side, qPrintable(QString::number(pt)));
     QVERIFY(pt <= 0.09 * side + 1e-9 || pt == CSignalPreView::MinimumFontSize);
     const auto fits = [&](double points) {
         QFont f = tile.font();

@@ -140,6 +140,7 @@ private slots:
     void notificationsThatChangeNothing();
     void picturesFollowTheSource();
     void lostConnectionIsRebuilt();
+    void reconnectDuringTheFailureBoxStands();
     void hidingStopsTheTimer();
     void viewsOutliveBoxesInTheirHandlers_data();
     void viewsOutliveBoxesInTheirHandlers();
@@ -180,8 +181,7 @@ private:
 void TestWallPanel::initTestCase()
 {
     registerImageReferenceType();
-    qputenv("VELMORANT_TEST_WALL_KEEPALIVE_MS", QByteArray::number(kKeepAliveMs));
-    qputenv("VELMORANT_TEST_WALL_RECONNECT_MS", QByteArray::number(kReconnectMs));
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
     m_thread = new SimThread;
     m_controller = m_thread->create<SimWallController>();
     QVERIFY(m_controller->listen(SimAddress::node(1), SimWallController::kPort));
@@ -513,9 +513,12 @@ void TestWallPanel::commands()
         QCOMPARE(view(id)->geometry(), QRect(image.x, image.y, image.w, image.h));
         QCOMPARE(m_panel->selected(), view(id));
     }
-    // The controller's own notice of the change finds the panel in that state.
-    QTest::qWait(50);
-    QCOMPARE(viewIds(), idsAfter);
+    // The controller's own notice of the change finds the panel in that
+    // state. A window opened after it, as a marker, shows that the notice
+    // has been handled.
+    m_controller->notify(SimWallController::WinOpen, record(99, {0, 0, 960, 540}, m_signals.at(0)));
+    QTRY_VERIFY(view(99));
+    QCOMPARE(viewIds(), QList<quint32>{99} + idsAfter);
     if (command != SimWallController::WinMove)
         QCOMPARE(m_controller->windowIds(), idsAfter);
 }
@@ -925,9 +928,9 @@ void TestWallPanel::picturesFollowTheSource()
 
     // The same change again keeps it with the second client.
     QVERIFY(other()->WinChangeSource(&change));
-    QVERIFY(other()->WinLayerSet(1, 1)); // a marker after the change
-    QTRY_COMPARE(m_controller->requestCount(SimWallController::WinLayer), 1);
-    QTest::qWait(50);
+    // A window opened after the change, as a marker: the change is handled.
+    m_controller->notify(SimWallController::WinOpen, record(99, {1920, 1080, 960, 540}, m_signals.at(1)));
+    QTRY_VERIFY(view(99));
     emit second->sendImage(green);
     QCOMPARE(shown(), QColor(Qt::green));
 
@@ -977,6 +980,48 @@ void TestWallPanel::lostConnectionIsRebuilt()
     QVERIFY(other()->WinClose(5));
     QTRY_COMPARE(viewIds(), QList<quint32>{2});
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestWallPanel::reconnectDuringTheFailureBoxStands()
+{
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    // Another wall, whose controller comes up while the box saying that it
+    // could not be reached is open: the panel's timer reaches it meanwhile.
+    SimWallController* second = m_thread->create<SimWallController>();
+    SimWallController::Window w;
+    w.signalType = m_signals.at(0)->signalType;
+    w.winId = 7;
+    w.w = 960;
+    w.h = 540;
+    w.signalId = m_signals.at(0)->id;
+    second->setWindows({SimWallController::record(w)});
+    const std::unique_ptr<WALL_RESOURCE> next = wall(2, 2, 1920, 1080, SimAddress::nodeText(2));
+    bool reachedMeanwhile = false;
+    m_boxes->during = [&] {
+        if (!second->listen(SimAddress::node(2), SimWallController::kPort))
+            return;
+        reachedMeanwhile = QTest::qWaitFor([&] { return second->subscriberCount() == 1; }, 5000);
+    };
+    WALL_RESOURCE* nextWall = next.get();
+    m_panel->setWall(&nextWall);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("操作失败！")});
+    QVERIFY(reachedMeanwhile);
+
+    // What the reconnect built stands after the box.
+    QVERIFY(m_panel->isConnected());
+    QCOMPARE(viewIds(), QList<quint32>{7});
+    const int lists = second->requestCount(SimWallController::WinEnum);
+    QTRY_VERIFY(second->requestCount(SimWallController::KeepAlive) >= 2);
+    QCOMPARE(second->requestCount(SimWallController::WinEnum), lists);
+    QCOMPARE(second->subscriberCount(), 1);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+
+    delete m_host;
+    m_host = nullptr;
+    m_panel = nullptr;
+    QTRY_COMPARE(second->connectionCount(), 0);
+    second->shutdown();
 }
 
 void TestWallPanel::hidingStopsTheTimer()

@@ -8,6 +8,7 @@
 #include "preview/cgetjpg.h"
 #include "preview/cgetjpg1.h"
 #include "preview/imagemetatype.h"
+#include "preview/picturechannel.h"
 #include "widgettest.h"
 
 #include "tessafoldmanage.h"
@@ -18,10 +19,21 @@
 #include "simthread.h"
 
 #include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QtEndian>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace ClientLib;
 
@@ -46,9 +58,11 @@ SIGNAL_RESOURCE signalAt(const QString& host, int type, int channel, const QStri
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 
+// The picture clients' lines, which come in the preview category.
 void recording(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
-    g_log.append(msg);
+    if (qstrcmp(ctx.category, "velmorant.preview") == 0)
+        g_log.append(msg);
     g_previous(type, ctx, msg);
 }
 
@@ -73,6 +87,52 @@ SimFault trickle(int size)
     f.gapMs = 300;
     return f;
 }
+
+// A listener that never takes a connection, its queue of one filled: the
+// kernel drops every further handshake, so a connect to it stays pending.
+class FullListener
+{
+public:
+    ~FullListener()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+
+    bool open(const QHostAddress& address, quint16 port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address.toIPv4Address());
+        const int listener = newSocket(0);
+        const int one = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 0) != 0)
+            return false;
+        for (int i = 0; i < 8; ++i) {
+            const int client = newSocket(SOCK_NONBLOCK);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                continue;
+            if (errno != EINPROGRESS)
+                return false;
+            pollfd p{client, POLLOUT, 0};
+            if (::poll(&p, 1, 300) == 0)
+                return true; // this one waits: the queue is full
+        }
+        return false;
+    }
+
+private:
+    int newSocket(int flags)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+        m_fds.push_back(fd);
+        return fd;
+    }
+
+    std::vector<int> m_fds;
+};
 
 } // namespace
 
@@ -138,6 +198,7 @@ private slots:
     void timedOutWaitIsNotALostLink();
     void tricklingBodyMeetsTheDeadline();
     void failedLinkIsReported();
+    void stopEndsAPendingConnect();
     void framesNobodyShowsAreNotDecoded();
     void unshownClientKeepsItsNewestFrame();
     void promptDestruction_data();
@@ -164,7 +225,8 @@ private:
 void TestPictureClients::initTestCase()
 {
     // A trickling node is given up after 1.5 s here rather than 3 s.
-    qputenv("VELMORANT_TEST_PICTURE_FRAME_MS", "1500");
+    PictureChannel::setFrameDeadlineMs(1500);
+    QLoggingCategory::setFilterRules(QStringLiteral("velmorant.preview.debug=true"));
     registerImageReferenceType();
     TessafoldManage::getInstance();
     m_thread = new SimThread;
@@ -470,6 +532,25 @@ void TestPictureClients::failedLinkIsReported()
     QTRY_VERIFY(logged(QStringLiteral("预览节点地址无效")));
 }
 
+void TestPictureClients::stopEndsAPendingConnect()
+{
+    FullListener node;
+    QVERIFY(node.open(SimAddress::node(251), PictureLink::Port));
+    QTcpSocket socket;
+    std::atomic<bool> stop{false};
+    PictureChannel channel(&socket, &stop);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    // Far longer than the stop takes to come: only the flag ends the wait.
+    const bool opened = channel.open(SimAddress::nodeText(251), 8000);
+    stopper.join();
+    QVERIFY(!opened);
+    QCOMPARE(int(channel.failure()), int(PictureChannel::Failure::Stopped));
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+}
+
 void TestPictureClients::framesNobodyShowsAreNotDecoded()
 {
     SimPreviewNode* node = startNode();
@@ -566,7 +647,11 @@ void TestPictureClients::jpgClient()
     QVERIFY(node);
     SIGNAL_RESOURCE sig = signalAt(node->address().toString(), 3, 2);
     CGetJpg jpg;
+    // Each answer is waited for 100 ms only: the node has taken the link
+    // before a frame is asked for, so that a busy machine does not make
+    // the accept part of that wait.
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
+    QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 1);
     node->holdFrame(5);
     QByteArray body;
     QCOMPARE(jpg.GetImage(body), 1);
@@ -581,6 +666,7 @@ void TestPictureClients::jpgClient()
 
     // A length over 4 MiB closes the link.
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
+    QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 2);
     SimFault over;
     over.command = SimPreviewNode::FrameRequest;
     over.lengthField = 4194305;

@@ -68,6 +68,8 @@ void TestDialogs::initTestCase()
 {
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_workDir.path()));
+    // The tools dialog's debug lines are read below.
+    QLoggingCategory::setFilterRules(QStringLiteral("velmorant.shell.debug=true"));
     QVERIFY(!TessafoldManage::getInstance()->m_styleSheet.isEmpty());
 }
 

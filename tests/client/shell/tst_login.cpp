@@ -157,9 +157,12 @@ private slots:
     void firstRestoreGivesItsOwnSize();
 
     void accessCodeTool();
+    void accessCodeToolReadsTwoLines_data();
+    void accessCodeToolReadsTwoLines();
     void deviceOnlyEntry_data();
     void deviceOnlyEntry();
     void deviceOnlyLogoutReturnsToTheLoginDialog();
+    void deviceOnlyCodeIsReadAtEachAttempt();
     void ctrlF12SwitchesBetweenTheDialogs();
 
 private:
@@ -169,6 +172,8 @@ private:
     QStringList mainConnectionRequests() const;
     CVelmorant* loginAsAdmin(CLoginDlg& dlg);
     bool setCode(const QString& code);
+    // Runs velmorant-accesscode with `input` on a pipe: whether it succeeded.
+    bool runCodeTool(const QByteArray& input);
     QString host() const { return SimAddress::nodeText(1); }
 
     QTemporaryDir m_work;
@@ -185,8 +190,8 @@ void TestLogin::initTestCase()
     // Never the real user's files: configuration and home are temporary.
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", "100");
-    qputenv("TESSAFOLD_TEST_RECONNECT_MS", "100");
+    TessafoldManage::setHeartbeatIntervalForTest(100);
+    TessafoldManage::setReconnectRetryForTest(100);
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_work.path()));
 
@@ -279,11 +284,17 @@ CVelmorant* TestLogin::loginAsAdmin(CLoginDlg& dlg)
 
 bool TestLogin::setCode(const QString& code)
 {
+    // The code and its repetition, as typed.
+    return runCodeTool((code + QLatin1Char('\n') + code + QLatin1Char('\n')).toUtf8());
+}
+
+bool TestLogin::runCodeTool(const QByteArray& input)
+{
     QProcess tool;
     tool.start(QStringLiteral(VELMORANT_ACCESSCODE_TOOL), QStringList());
     if (!tool.waitForStarted())
         return false;
-    tool.write((code + QLatin1Char('\n')).toUtf8());
+    tool.write(input);
     tool.closeWriteChannel();
     return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
@@ -633,6 +644,34 @@ void TestLogin::accessCodeTool()
     QVERIFY(AccessCode::load().isEmpty());
 }
 
+void TestLogin::accessCodeToolReadsTwoLines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("both agree") << QByteArray("246802\n246802\n") << true;
+    QTest::newRow("both agree, CR LF") << QByteArray("246802\r\n246802\r\n") << true;
+    QTest::newRow("last line unterminated") << QByteArray("246802\n246802") << true;
+    QTest::newRow("second differs") << QByteArray("246802\n246803\n") << false;
+    QTest::newRow("second missing") << QByteArray("246802\n") << false;
+    QTest::newRow("second empty") << QByteArray("246802\n\n") << false;
+    // An overlong first line is one line, not the code that follows it.
+    QTest::newRow("overlong first line") << QByteArray(100, '1') + "\n246802\n246802\n" << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestLogin::accessCodeToolReadsTwoLines()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, set);
+    QVERIFY(AccessCode::load().isEmpty());
+    QCOMPARE(runCodeTool(input), set);
+    const QString after = AccessCode::load();
+    if (set)
+        QVERIFY(AccessCode::matches(after, QStringLiteral("246802")));
+    else
+        QVERIFY2(after.isEmpty(), "a refused entry stores nothing");
+}
+
 void TestLogin::deviceOnlyEntry_data()
 {
     QTest::addColumn<QString>("configured"); // empty: no code set
@@ -738,6 +777,42 @@ void TestLogin::deviceOnlyLogoutReturnsToTheLoginDialog()
     QTest::keyClick(code, Qt::Key_Return);
     QTRY_COMPARE(mainWindows().size(), 1);
     QVERIFY(!entry->isVisible());
+}
+
+void TestLogin::deviceOnlyCodeIsReadAtEachAttempt()
+{
+    REQUIRE_NAMESPACE_FOR("the device page opens the discovery sockets");
+    QVERIFY(setCode(kCode));
+    CLoginDlg login;
+    login.show();
+    login.shortcutLogin();
+    auto* entry = topLevel<CNoUserLoginDlg>();
+    QVERIFY(entry);
+    auto* code = field<QLineEdit>(entry, "editPwd");
+    auto* enter = field<QPushButton>(entry, "pushButton");
+
+    // Cleared while the entry is open: the old code no longer opens it.
+    QProcess clear;
+    clear.start(QStringLiteral(VELMORANT_ACCESSCODE_TOOL), {QStringLiteral("--clear")});
+    QVERIFY(clear.waitForFinished(30000));
+    QCOMPARE(clear.exitCode(), 0);
+    code->setText(kCode);
+    enter->click();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("密码错误！"));
+    QVERIFY(mainWindows().isEmpty());
+
+    // A code set meanwhile opens it at once.
+    const QString next = QStringLiteral("802468");
+    QVERIFY(setCode(next));
+    code->setText(kCode);
+    enter->click();
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QVERIFY(mainWindows().isEmpty());
+    code->setText(next);
+    enter->click();
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(mainWindows().size(), 1);
 }
 
 void TestLogin::ctrlF12SwitchesBetweenTheDialogs()

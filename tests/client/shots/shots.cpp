@@ -187,10 +187,12 @@ CLoginDlg* loginDialog()
 
 int main(int argc, char** argv)
 {
-    // As the program starts: exact fractional scaling, sharp pictures.
+    // As the program starts: exact fractional scaling, sharp pictures, Qt's
+    // own texts in Chinese.
     Startup::prepare();
     FontAliases::install();
     QApplication app(argc, argv);
+    Startup::translate();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
     QStringList args = QApplication::arguments().mid(1);
     g_screen = args.removeAll(QStringLiteral("--screen")) > 0;

@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     Startup::prepare();
     FontAliases::install();
     QApplication app(argc, argv);
+    Startup::translate();
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
     QString shot;

@@ -7,6 +7,7 @@
 #include "widgettest.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +25,7 @@ private slots:
     void existingFileLoop();
     void recorderIsRemovedWithItsScope();
     void realWarningIsBuiltAsAsked();
+    void realConfirmTakesEscapeAsNo();
     void realCriticalBoxForAMissingFile();
     void realFileChooser();
 
@@ -82,6 +84,7 @@ void TestMessageBoxes::confirmGoesAheadOnlyOnYes()
     QVERIFY(!MessageBoxes::confirm(nullptr, QStringLiteral("提示"), ask));
     QCOMPARE(boxes.boxes.size(), 3);
     QCOMPARE(MessageBoxRecorder::buttonTexts(boxes.boxes.last()), QStringList({"是(Y)", "否(N)"}));
+    QCOMPARE(boxes.boxes.last().escapeButton, 1);
 }
 
 void TestMessageBoxes::standardButtons()
@@ -181,6 +184,23 @@ void TestMessageBoxes::realWarningIsBuiltAsAsked()
     QCOMPARE(seen.buttons, QStringList({"否(N)", "是(Y)"}));
 }
 
+void TestMessageBoxes::realConfirmTakesEscapeAsNo()
+{
+    QString escapeText;
+    bool closedByEscape = false;
+    whenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        if (box->escapeButton())
+            escapeText = box->escapeButton()->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+        closedByEscape = !box->isVisible();
+    });
+    QVERIFY(!MessageBoxes::confirm(nullptr, QStringLiteral("提示"), QStringLiteral("是否删除选中模式？")));
+    QVERIFY(closedByEscape);
+    QCOMPARE(escapeText, QStringLiteral("否(N)"));
+}
+
 void TestMessageBoxes::realCriticalBoxForAMissingFile()
 {
     SeenBox seen;
@@ -203,7 +223,14 @@ void TestMessageBoxes::realFileChooser()
         auto* chooser = qobject_cast<QFileDialog*>(modal);
         QVERIFY(chooser);
         filters = chooser->nameFilters();
-        chooser->selectFile(target);
+        // Typed, as an operator would: the name field is read when accepted,
+        // whatever the folder view has loaded by then.
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setFocus();
+        for (QChar c : QFileInfo(target).fileName())
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(name->text(), QFileInfo(target).fileName());
         QMetaObject::invokeMethod(chooser, "accept");
     });
     MessageBoxes::FileRequest request;

@@ -69,6 +69,7 @@ private slots:
 
     void readMaster_data();
     void readMaster();
+    void masterCellAddressWithoutNul();
     void writeMasterRoundTrip();
     void writeMasterRefusals_data();
     void writeMasterRefusals();
@@ -337,6 +338,24 @@ void TestDeviceRecords::readMaster()
     }
     for (int i = 0; i < extras; ++i)
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(m.extra.at(i).bytes), 28), extra.at(i));
+}
+
+void TestDeviceRecords::masterCellAddressWithoutNul()
+{
+    // The second of two cells is 28 bytes without a NUL: its address field
+    // must not run on into the bytes after it.
+    QByteArray record = SimDevice::masterRecord(0, 0, 1, 1, 1, 2, 1920, 1080,
+                                                {cell("10.0.0.1", 0, 0), cell("10.0.0.2", 0, 1)}, {});
+    record.replace(DeviceRecords::kMasterHead + DeviceRecords::kMasterEntry, DeviceRecords::kMasterEntry,
+                   QByteArray(DeviceRecords::kMasterEntry, 'A'));
+    tagMASTER_RESOURCE m;
+    QVERIFY(DeviceRecords::readMaster(record, &m));
+    QCOMPARE(m.nodes.size(), 2);
+    QCOMPARE(QString::fromLatin1(m.nodes.at(0).ip), QStringLiteral("10.0.0.1"));
+    const NODE& bad = m.nodes.at(1);
+    QVERIFY(std::memchr(bad.ip, 0, sizeof bad.ip));
+    QCOMPARE(QString::fromLatin1(bad.ip), QString());
+    QCOMPARE(int(bad.row), int('A')); // the rest of the cell as it came
 }
 
 void TestDeviceRecords::writeMasterRoundTrip()

@@ -705,7 +705,7 @@ void TestDevMgr::refusedBeforeSending()
 
 void TestDevMgr::backupAndRestoreLoggedByCountOnly()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("tessafold.frames.debug=true"));
     g_log.clear();
     g_previousHandler = qInstallMessageHandler(recordingHandler);
     for (bool twin : {false, true}) {
@@ -720,6 +720,7 @@ void TestDevMgr::backupAndRestoreLoggedByCountOnly()
                      : mgr()->Restore(RESMASK_ALL, &restore));
     }
     qInstallMessageHandler(g_previousHandler);
+    QLoggingCategory::setFilterRules(QString());
     lib()->closeConnection();
 
     const QStringList secrets = {

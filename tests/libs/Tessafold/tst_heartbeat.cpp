@@ -9,10 +9,14 @@
 #include "simdataserver.h"
 #include "simthread.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <thread>
+#include <vector>
 
 using namespace ClientLib;
 
@@ -38,6 +42,7 @@ private slots:
     void firstConnectionFailureIsReportedAndRetried();
     void stoppingDoesNotWaitOutTheInterval();
     void sequenceNumbersStayUniqueAcrossThreads();
+    void environmentLeavesTheTimingsAlone();
 
 private:
     static TessafoldManage* lib() { return TessafoldManage::getInstance(); }
@@ -52,8 +57,8 @@ private:
 
 void TestHeartbeat::initTestCase()
 {
-    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", QByteArray::number(kInterval));
-    qputenv("TESSAFOLD_TEST_RECONNECT_MS", QByteArray::number(kRetry));
+    TessafoldManage::setHeartbeatIntervalForTest(kInterval);
+    TessafoldManage::setReconnectRetryForTest(kRetry);
     m_thread = new SimThread;
     m_server = m_thread->create<SimDataServer>();
     m_admin.id = QUuid::createUuid();
@@ -103,7 +108,7 @@ void TestHeartbeat::loginAs(const SimDataServer::User& u)
     QVERIFY(lib()->userLogin(u.name, u.password));
     lib()->setLogUsrRes(record(u));
     lib()->setAutoHeart();
-    QTRY_VERIFY(m_server->requestCount(SimDataServer::Heartbeat) >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(SimDataServer::Heartbeat) >= 2, 10000);
 }
 
 void TestHeartbeat::lossIsReportedOnceAndRecoveryLogsInAgain()
@@ -225,22 +230,59 @@ void TestHeartbeat::stoppingDoesNotWaitOutTheInterval()
 
 void TestHeartbeat::sequenceNumbersStayUniqueAcrossThreads()
 {
+    // Numbers drawn on the wire by the heartbeat thread and the GUI thread,
+    // and off the wire by four more threads, all at the same time.
+    constexpr int kDrawers = 4;
+    constexpr int kDraws = 20000;
+    std::vector<std::vector<quint32>> drawn(kDrawers);
+    std::vector<std::thread> drawers;
+    QAtomicInteger<int> stop{0};
+    for (int t = 0; t < kDrawers; ++t)
+        drawers.emplace_back([&, t] {
+            while (!stop.loadAcquire() || int(drawn[size_t(t)].size()) < kDraws)
+                drawn[size_t(t)].push_back(TessafoldManage::nextSeq());
+        });
     AutoHeart* heart = new AutoHeart(m_server->address().toString(), 1, m_server->port());
     heart->init(record(m_admin));
     QVERIFY(lib()->connectTcpServer(m_server->address().toString(), m_server->port()));
-    for (int i = 0; i < 300; ++i)
+    // Until the heartbeat has drawn its share meanwhile, however slow the machine.
+    const QDeadlineTimer deadline(60000);
+    while (m_server->requestCount(SimDataServer::Heartbeat) <= 20 && !deadline.hasExpired())
         QVERIFY(lib()->devAbnormalDetect());
+    stop.storeRelease(1);
+    for (auto& t : drawers)
+        t.join();
     delete heart;
-    const QList<SimRequest> all = m_server->requests();
+    QVERIFY(m_server->requestCount(SimDataServer::Heartbeat) > 20);
+
     QSet<quint32> seqs;
-    int fromHeart = 0;
-    for (const SimRequest& r : all) {
+    for (const SimRequest& r : m_server->requests()) {
         const quint32 seq = SimBytes::u32(r.frame, 4);
         QVERIFY2(!seqs.contains(seq), qPrintable(QStringLiteral("seq %1 twice").arg(seq)));
         seqs.insert(seq);
-        fromHeart += r.command == SimDataServer::Heartbeat ? 1 : 0;
     }
-    QVERIFY(fromHeart > 20); // both threads really drew numbers meanwhile
+    for (const auto& numbers : drawn)
+        for (quint32 seq : numbers) {
+            if (seqs.contains(seq))
+                QFAIL(qPrintable(QStringLiteral("seq %1 twice").arg(seq)));
+            seqs.insert(seq);
+        }
+}
+
+void TestHeartbeat::environmentLeavesTheTimingsAlone()
+{
+    // Variables a test build once read: the library reads none now, and a
+    // heartbeat keeps its 3000 ms whatever the environment says.
+    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", "100");
+    qputenv("TESSAFOLD_TEST_RECONNECT_MS", "100");
+    TessafoldManage::setHeartbeatIntervalForTest(0);
+    loginAs(m_admin); // waits for two heartbeats
+    const QList<SimRequest> beats = m_server->requests(SimDataServer::Heartbeat);
+    const qint64 gap = beats.at(1).atMs - beats.at(0).atMs;
+    QVERIFY2(gap > 1500, qPrintable(QString::number(gap)));
+    qunsetenv("TESSAFOLD_TEST_HEARTBEAT_MS");
+    qunsetenv("TESSAFOLD_TEST_RECONNECT_MS");
+    TessafoldManage::setHeartbeatIntervalForTest(kInterval);
 }
 
 QTEST_GUILESS_MAIN(TestHeartbeat)

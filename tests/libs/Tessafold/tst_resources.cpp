@@ -115,10 +115,13 @@ private slots:
     void cycleAndSharedChild();
     void failedRootLeavesCachesUntouched();
     void truncatedChildReply();
+    void childWithoutReplyEndsTheWalk_data();
+    void childWithoutReplyEndsTheWalk();
 
     void deleteFrames_data();
     void deleteFrames();
     void groupFrames();
+    void countWordsMatchTheEntriesSent();
     void recordFramesAndStoreChanges();
     void passwordsStayOutOfTheLog();
     void badOperationCodeSendsNothing();
@@ -480,6 +483,14 @@ void TestResources::failedRootLeavesCachesUntouched()
     QVERIFY(!lib()->updateEnumGroupRes(RES_WALL));
     QCOMPARE(*lib()->getWallGroupRes(), groups);
     QCOMPARE(*lib()->getVideoWallRes(), walls);
+    // Status 0 with a record that does not decode is no tree either.
+    SimFault garbage;
+    garbage.command = SimDataServer::GetRes;
+    garbage.raw = SimBytes::sessionReply(0, 0, le32(200) + uuid(ROOT_WALL_GROUP_ID));
+    m_server->script(garbage);
+    QVERIFY(!lib()->updateEnumGroupRes(RES_WALL));
+    QCOMPARE(*lib()->getWallGroupRes(), groups);
+    QCOMPARE(*lib()->getVideoWallRes(), walls);
     m_server->script(SimFault::silence(SimDataServer::GetRes));
     QVERIFY(!lib()->updateEnumGroupRes(RES_WALL));
     QCOMPARE(*lib()->getVideoWallRes(), walls);
@@ -505,6 +516,55 @@ void TestResources::truncatedChildReply()
     QCOMPARE(lib()->getWallGroupRes()->size(), 1);
     QVERIFY(lib()->updateEnumGroupRes(RES_WALL));
     QCOMPARE(lib()->getWallGroupRes()->size(), 3);
+}
+
+void TestResources::childWithoutReplyEndsTheWalk_data()
+{
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<bool>("goesOn");
+    // From the third object on (the root and its first child answer).
+    SimFault refused = SimFault::failWith(SimDataServer::GetRes, 1, false);
+    refused.after = 2;
+    QTest::newRow("refused child: skipped") << refused << true;
+    SimFault silent = SimFault::silence(SimDataServer::GetRes, -1);
+    silent.after = 2;
+    QTest::newRow("silent server: walk ends") << silent << false;
+    SimFault lost = SimFault::dropConnection(SimDataServer::GetRes);
+    lost.after = 2;
+    QTest::newRow("lost link: walk ends") << lost << false;
+}
+
+void TestResources::childWithoutReplyEndsTheWalk()
+{
+    QFETCH(SimFault, fault);
+    QFETCH(bool, goesOn);
+    QList<QUuid> groups, leaves;
+    expectedWalk(store(), ROOT_SIGNAL_GROUP_ID, &groups, &leaves);
+    const int objects = groups.size() + leaves.size();
+    QVERIFY(objects > 6);
+    const QUuid firstChild = store()->children(ROOT_SIGNAL_GROUP_ID).first().id;
+    // The third object asked for; refused, it is lost with what is below it.
+    const Store::Child third = store()->children(firstChild).first();
+    QList<QUuid> thirdGroups, thirdLeaves;
+    if (third.isGroup)
+        expectedWalk(store(), third.id, &thirdGroups, &thirdLeaves);
+    const int below = thirdGroups.size() + thirdLeaves.size() - (third.isGroup ? 1 : 0);
+
+    m_server->script(fault);
+    QVERIFY(!lib()->updateEnumGroupRes(RES_SIGNAL));
+    // Every other object was asked for, or none after the one without a reply.
+    QCOMPARE(m_server->requestCount(SimDataServer::GetRes), goesOn ? objects - below : 3);
+    // What was fetched is installed: the root (last) and its first child
+    // group, which got as far as its first child.
+    const QVector<tagGROUP_RESOURCE*>* cached = lib()->getSignalGroupRes();
+    QCOMPARE(cached->last()->id, ROOT_SIGNAL_GROUP_ID);
+    QVERIFY(lib()->idGetSignalGroupRes(firstChild));
+    QCOMPARE(cached->size(), goesOn ? groups.size() - thirdGroups.size() : 2);
+    m_server->clearFaults();
+    if (!lib()->m_connected)
+        QVERIFY(connectLib());
+    QVERIFY(lib()->updateEnumGroupRes(RES_SIGNAL));
+    QCOMPARE(idsOf(*cached), groups);
 }
 
 // ----------------------------------------------------------------- operations
@@ -616,6 +676,59 @@ void TestResources::groupFrames()
     QCOMPARE(lastFrame(OPT_ADD).size(), 64);
 }
 
+void TestResources::countWordsMatchTheEntriesSent()
+{
+    reseed();
+    const auto node = [](const char* ip) {
+        NODE n;
+        qstrncpy(n.ip, ip, sizeof n.ip);
+        return n;
+    };
+    tagWALL_RESOURCE wall;
+    wall.id = QUuid::createUuid();
+    wall.name = QStringLiteral("W");
+    wall.nodes = {node("10.0.0.1"), node("10.0.0.2"), node("10.0.0.3")};
+    wall.nodeCount = 1; // the count word rules: one cell goes out
+    QVERIFY(lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_ADD));
+    QByteArray frame = lastFrame(OPT_ADD);
+    QCOMPARE(SimBytes::u32(frame, 32), quint32(1 + 60 + 28));
+    QCOMPARE(frame.size(), 32 + 1 + 60 + 28);
+    QCOMPARE(SimBytes::fixed(frame, 32 + 1 + 60, 20), QStringLiteral("10.0.0.1"));
+
+    tagGROUP_RESOURCE group;
+    group.id = QUuid::createUuid();
+    group.leafKind = RES_WALL;
+    group.children = {{QUuid::createUuid(), 0}, {QUuid::createUuid(), 0}};
+    group.childCount = 1;
+    QVERIFY(lib()->wallGroupResOpt(group, ROOT_WALL_GROUP_ID, OPT_ADD));
+    QCOMPARE(lastFrame(OPT_ADD).size(), 32 + 32 + 20);
+    QVERIFY(lib()->wallGroupResOpt(group, QUuid(), OPT_MODIFY));
+    frame = lastFrame(OPT_MODIFY);
+    QCOMPARE(frame.size(), 32 + 32 + 20);
+    QCOMPARE(SimBytes::uuid(frame, 32 + 32), group.children.first().id);
+
+    // A count beyond the list, or below zero, is refused and nothing is sent.
+    const int before = m_server->requests().size();
+    g_log.clear();
+    wall.nodeCount = 4;
+    QVERIFY(!lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_MODIFY));
+    wall.nodeCount = -1;
+    QVERIFY(!lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_ADD));
+    group.childCount = 3;
+    QVERIFY(!lib()->wallGroupResOpt(group, QUuid(), OPT_MODIFY));
+    group.childCount = 0x7FFFFFFF; // 20 times that is past any int
+    QVERIFY(!lib()->wallGroupResOpt(group, ROOT_WALL_GROUP_ID, OPT_ADD));
+    QVERIFY(!lib()->signalGroupResOpt(group, QUuid(), OPT_MODIFY));
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), before);
+    QCOMPARE(g_log.filter(QStringLiteral("not sent")).size(), 5);
+    // An add without children carries the count word alone.
+    group.id = QUuid::createUuid();
+    group.leafKind = RES_SIGNAL;
+    QVERIFY(lib()->signalGroupResOpt(group, ROOT_SIGNAL_GROUP_ID, OPT_ADD));
+    QCOMPARE(SimBytes::u32(lastFrame(OPT_ADD), 32 + 28), 0x7FFFFFFFu);
+}
+
 void TestResources::recordFramesAndStoreChanges()
 {
     reseed();
@@ -700,6 +813,7 @@ void TestResources::recordFramesAndStoreChanges()
 void TestResources::passwordsStayOutOfTheLog()
 {
     reseed();
+    QLoggingCategory::setFilterRules(QStringLiteral("tessafold.frames.debug=true"));
     USER_RESOURE u;
     u.id = QUuid::createUuid();
     u.name = QStringLiteral("operator");
@@ -732,6 +846,7 @@ void TestResources::passwordsStayOutOfTheLog()
     int heads = 0;
     for (const QString& line : qAsConst(g_log))
         heads += line.startsWith(QLatin1String("sendData")) && line.endsWith(QLatin1String(" ...")) ? 1 : 0;
+    QLoggingCategory::setFilterRules(QString());
     QCOMPARE(heads, 3);
 }
 

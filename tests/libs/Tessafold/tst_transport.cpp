@@ -2,6 +2,8 @@
 // wire, the two readers under the server's scripted faults, the liveness
 // probe, connection state and what reaches the log.
 
+#include "cctrlclt.h"
+#include "devmgr.h"
 #include "sessionframe.h"
 #include "tessafoldmanage.h"
 
@@ -10,21 +12,57 @@
 #include "simdataserver.h"
 #include "simthread.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 using namespace ClientLib;
 
 namespace {
 
 QStringList g_log;
+QStringList g_categories; // of the lines in g_log
 QtMessageHandler g_previousHandler = nullptr;
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
     g_log.append(msg);
+    g_categories.append(QString::fromLatin1(ctx.category));
     g_previousHandler(type, ctx, msg);
+}
+
+// The category of the first recorded line that starts with `text`, or "".
+QString categoryOf(const QString& text)
+{
+    for (int i = 0; i < g_log.size(); ++i)
+        if (g_log.at(i).startsWith(text))
+            return g_categories.at(i);
+    return QString();
+}
+
+// Bytes the system holds for the socket that Qt has not read yet.
+int pendingInTheSystem(QTcpSocket* socket)
+{
+    int n = -1;
+    if (!socket || ::ioctl(int(socket->socketDescriptor()), FIONREAD, &n) != 0)
+        return -1;
+    return n;
+}
+
+int socketOption(QTcpSocket* socket, int level, int name)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    if (!socket || ::getsockopt(int(socket->socketDescriptor()), level, name, &value, &size) != 0)
+        return -1;
+    return value;
 }
 
 using SimBytes::hex;
@@ -56,6 +94,11 @@ private slots:
     void failedStatusWithPayloadThenGoodExchange();
     void lateReplyIsDroppedBeforeNextRequest();
     void lateReplySplitAcrossTheDrop();
+    void lateListReplyIsNotTakenForTheLogin_data();
+    void lateListReplyIsNotTakenForTheLogin();
+    void replyInTheSystemIsDroppedBeforeTheRequest();
+    void ownReplyAfterASilentRequest_data();
+    void ownReplyAfterASilentRequest();
 
     void probeDrainsStaleBytesAndReadsItsOwnReply();
     void probeOnSilentServerFails();
@@ -64,6 +107,8 @@ private slots:
     void timedOutWaitIsNotALostConnection();
     void droppedConnectionIsReportedOnce();
     void passwordsNeverReachTheLog();
+    void frameDumpsOnlyWhenTheirCategoryIsOn();
+    void socketOptionsOnEveryConnection();
 
 private:
     quint32 seqOf(const SimRequest& r) const { return SimBytes::u32(r.frame, 4); }
@@ -95,6 +140,7 @@ void TestTransport::init()
 {
     m_server->clearFaults();
     m_server->clearRequests();
+    m_server->setEchoingSeq(true);
 }
 
 void TestTransport::cleanupTestCase()
@@ -318,6 +364,77 @@ void TestTransport::lateReplySplitAcrossTheDrop()
     QVERIFY(lib()->userLoginOut());
 }
 
+void TestTransport::lateListReplyIsNotTakenForTheLogin_data()
+{
+    QTest::addColumn<bool>("echoing");
+    QTest::newRow("server echoes the sequence word") << true;
+    QTest::newRow("server does not") << false;
+}
+
+void TestTransport::lateListReplyIsNotTakenForTheLogin()
+{
+    QFETCH(bool, echoing);
+    m_server->setEchoingSeq(echoing);
+    QVERIFY(connectLib());
+    // The list's reply (status 0) comes 300 ms after the call gave up, and
+    // the login's refusal right behind it. No event loop runs in between.
+    m_server->script(SimFault::delay(SimDataServer::EnumRes, 1300));
+    auto* users = new QVector<USER_RESOURE*>;
+    QVERIFY(!lib()->getAllUserRes(users));
+    QVERIFY(users->isEmpty());
+    delete users;
+    QVERIFY(!lib()->userLogin(QStringLiteral("admin"), QStringLiteral("wrong")));
+    QVERIFY(lib()->userLogin(QStringLiteral("admin"), QStringLiteral("pw")));
+    QVERIFY(lib()->m_connected);
+}
+
+void TestTransport::replyInTheSystemIsDroppedBeforeTheRequest()
+{
+    QVERIFY(connectLib());
+    // A logout reply followed, 100 ms later, by a stray frame of status 0
+    // that nobody asked for.
+    SimFault stray = SimFault::split(SimDataServer::Logout, {12}, 100);
+    stray.append = SimBytes::sessionReply(0, 0);
+    m_server->script(stray);
+    m_server->script(SimFault::failWith(SimDataServer::Logout, 6, false));
+    QVERIFY(lib()->userLoginOut());
+    // No event loop runs: the stray frame stays in the system, where Qt has
+    // not read it.
+    QTcpSocket* socket = lib()->findChild<QTcpSocket*>();
+    const QDeadlineTimer deadline(5000);
+    while (pendingInTheSystem(socket) < 12 && !deadline.hasExpired())
+        QThread::msleep(5);
+    QCOMPARE(pendingInTheSystem(socket), 12);
+    QCOMPARE(socket->bytesAvailable(), 0);
+    QVERIFY(!lib()->userLoginOut()); // its own status 6, not the stray 0
+    QVERIFY(lib()->userLoginOut());
+}
+
+void TestTransport::ownReplyAfterASilentRequest_data()
+{
+    QTest::addColumn<bool>("echoing");
+    QTest::addColumn<bool>("nextOk");
+    // A server that echoes the sequence word shows which reply is which; one
+    // that does not costs the next call, never a wrong answer, and only one.
+    QTest::newRow("server echoes the sequence word") << true << true;
+    QTest::newRow("server does not") << false << false;
+}
+
+void TestTransport::ownReplyAfterASilentRequest()
+{
+    QFETCH(bool, echoing);
+    QFETCH(bool, nextOk);
+    m_server->setEchoingSeq(echoing);
+    QVERIFY(connectLib());
+    m_server->script(SimFault::silence(SimDataServer::Logout)); // never answered
+    QByteArray reply;
+    QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 200));
+    QCOMPARE(lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 1000), nextOk);
+    m_server->script(SimFault::failWith(SimDataServer::Logout, 3, false));
+    QVERIFY(!lib()->userLoginOut()); // its own status
+    QVERIFY(lib()->userLoginOut());
+}
+
 void TestTransport::probeDrainsStaleBytesAndReadsItsOwnReply()
 {
     QVERIFY(connectLib());
@@ -387,7 +504,7 @@ void TestTransport::droppedConnectionIsReportedOnce()
 void TestTransport::passwordsNeverReachTheLog()
 {
     const QString password = QStringLiteral("Geheim-密码-4711");
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("tessafold.frames.debug=true"));
     g_log.clear();
     g_previousHandler = qInstallMessageHandler(recordingHandler);
     QVERIFY(connectLib());
@@ -403,6 +520,55 @@ void TestTransport::passwordsNeverReachTheLog()
         sawDump = sawDump || line.startsWith(QStringLiteral("sendData"));
     }
     QVERIFY(sawDump); // the request was logged, by its head
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void TestTransport::frameDumpsOnlyWhenTheirCategoryIsOn()
+{
+    QLoggingCategory::setFilterRules(QString()); // the defaults
+    g_log.clear();
+    g_categories.clear();
+    g_previousHandler = qInstallMessageHandler(recordingHandler);
+    QVERIFY(connectLib());
+    QVERIFY(lib()->userLoginOut());
+    QByteArray payload;
+    QVERIFY(lib()->sendData(probeRequest(), payload, 1000));
+    const QStringList quiet = g_log;
+    QLoggingCategory::setFilterRules(QStringLiteral("tessafold.frames.debug=true"));
+    QVERIFY(lib()->userLoginOut());
+    QVERIFY(lib()->sendData(probeRequest(), payload, 1000));
+    qInstallMessageHandler(g_previousHandler);
+    QLoggingCategory::setFilterRules(QString());
+
+    for (const char* frameLine : {"sendData", "recvData", "长度:", "会话:", "状态:"}) {
+        QVERIFY2(quiet.filter(QRegularExpression(QStringLiteral("^") + QString::fromUtf8(frameLine))).isEmpty(),
+                 frameLine);
+        QCOMPARE(categoryOf(QString::fromUtf8(frameLine)), QStringLiteral("tessafold.frames"));
+    }
+    // Connection events are on by default, in a category of their own.
+    QCOMPARE(categoryOf(QStringLiteral("目前连接的服务器：")), QStringLiteral("tessafold.link"));
+}
+
+void TestTransport::socketOptionsOnEveryConnection()
+{
+    // Set before a connection exists, Qt drops them: each connection of
+    // each client must have them.
+    const QString host = m_server->address().toString();
+    CCtrlclt ctrl;
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(connectLib());
+        QTcpSocket* server = lib()->findChild<QTcpSocket*>();
+        QCOMPARE(socketOption(server, IPPROTO_TCP, TCP_NODELAY), 1);
+        QCOMPARE(socketOption(server, SOL_SOCKET, SO_KEEPALIVE), 1);
+
+        QVERIFY(DevMgr::getInstance()->connectTcpServer(host, m_server->port()));
+        QTcpSocket* device = DevMgr::getInstance()->findChild<QTcpSocket*>();
+        QCOMPARE(socketOption(device, IPPROTO_TCP, TCP_NODELAY), 1);
+
+        QVERIFY(ctrl.connectTcpServer(host, m_server->port()));
+        QCOMPARE(socketOption(ctrl.findChild<QTcpSocket*>(), IPPROTO_TCP, TCP_NODELAY), 1);
+    }
+    DevMgr::getInstance()->closeConnection();
 }
 
 QTEST_GUILESS_MAIN(TestTransport)
