@@ -47,8 +47,6 @@
 
 Q_DECLARE_METATYPE(SimFault)
 
-using WidgetTest::field;
-
 namespace {
 
 TessafoldManage* lib()

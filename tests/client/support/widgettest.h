@@ -31,16 +31,6 @@ T* field(QWidget* parent, const char* name)
 
 namespace WidgetTest {
 
-// The child of that object name; a form without it ends the test run.
-template <typename T>
-T* field(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w)
-        qFatal("no field %s", name);
-    return w;
-}
-
 // The ways an operator closes a dialog without confirming it.
 enum class CloseBy { CancelButton, CancelKey, Escape, TitleBar };
 

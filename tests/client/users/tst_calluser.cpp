@@ -36,8 +36,6 @@ using namespace ClientLib;
 using Store = SimResourceStore;
 using User = SimDataServer::User;
 
-using WidgetTest::field;
-
 namespace {
 
 QStringList g_log;

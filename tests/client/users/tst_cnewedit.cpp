@@ -15,8 +15,6 @@ using namespace ClientLib;
 
 Q_DECLARE_METATYPE(ClientLib::USER_RESOURE)
 
-using WidgetTest::field;
-
 namespace {
 
 const QUuid kId("{0b7d2e44-8a11-4f5b-b3c2-77aa55cc3301}");
