@@ -398,6 +398,7 @@ bool SimResourceStore::load(const QJsonObject& res, QString* error)
     m_records = records;
     m_groups = groups;
     m_routes = routes;
+    m_refusals.clear();
     return true;
 }
 
@@ -513,6 +514,10 @@ quint32 SimResourceStore::operate(quint32 op, const QByteArray& payload)
     if (!ok)
         return kRefused;
     QMutexLocker lock(&m_mutex);
+    if (m_refusals.value(int(kind)) > 0) {
+        --m_refusals[int(kind)];
+        return kRefused;
+    }
     return operateLocked(op, kind, arg, payload.mid(20));
 }
 
@@ -763,6 +768,54 @@ void SimResourceStore::addSignalGroup(const QUuid& id, const QString& name, cons
     if (g >= 0)
         m_groups[g].children.append({id, true});
     m_groups.append({id, name, Signal, {}});
+}
+
+QList<SimResourceStore::AccessRecord> SimResourceStore::accessRecords() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<AccessRecord> out;
+    for (const Record& r : m_records) {
+        if (r.kind != Access)
+            continue;
+        // Bodies were checked on their way in (bodyFits), so the counts fit.
+        const QByteArray& b = r.body;
+        AccessRecord a;
+        a.id = r.id;
+        a.userId = SimBytes::uuid(b, 0);
+        int at = 16;
+        auto count = [&b, &at]() {
+            const int n = int(SimBytes::u32(b, at));
+            at += 4;
+            return n;
+        };
+        auto i16 = [&b](int pos) { return qint16(SimBytes::u16(b, pos)); };
+        for (int n = count(); n > 0; --n, at += 20)
+            a.signalRights.append({SimBytes::uuid(b, at), qint32(SimBytes::u32(b, at + 16))});
+        for (int n = count(); n > 0; --n, at += 24)
+            a.wallRights.append({SimBytes::uuid(b, at), i16(at + 16), i16(at + 18), i16(at + 20), i16(at + 22)});
+        for (int n = count(); n > 0; --n, at += 20)
+            a.modeRights.append({SimBytes::uuid(b, at), qint32(SimBytes::u32(b, at + 16))});
+        for (int n = count(); n > 0; --n, at += 20)
+            a.audioRights.append({SimBytes::uuid(b, at), qint32(SimBytes::u32(b, at + 16))});
+        out.append(a);
+    }
+    return out;
+}
+
+QList<SimResourceStore::ModeInfo> SimResourceStore::modes() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<ModeInfo> out;
+    for (const Record& r : m_records)
+        if (r.kind == Mode)
+            out.append({r.id, r.name, SimBytes::uuid(r.body, 0), SimBytes::uuid(r.body, 16)});
+    return out;
+}
+
+void SimResourceStore::refuseOperations(int kind, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refusals[kind] = count;
 }
 
 bool SimResourceStore::wall(const QUuid& id, StoredWall* out) const
