@@ -6,6 +6,7 @@
 #include "signals/cgroupproperty.h"
 #include "signals/cmovedlg.h"
 #include "signals/cpingthread.h"
+#include "signals/csearchdlg.h"
 #include "signals/csigrespropertydlg.h"
 #include "tessafoldmanage.h"
 #include "ui_cinsignalresmgr.h"
@@ -371,6 +372,12 @@ void CInputSignalResMgr::Button_NewCreate()
 
 void CInputSignalResMgr::Button_Search()
 {
+    // The dialog appends what the operator ticked to the page's list; the
+    // page creates those signals in the current group, the tree held still
+    // until the dialog has ended.
+    auto* dialog = new CSearchDlg(m_searchResults, nullptr);
+    connect(dialog, &CSearchDlg::notifyInfoInsertList, this, &CInputSignalResMgr::searchInfoInsertList);
+    openDialog(dialog);
 }
 
 void CInputSignalResMgr::Button_NewCreateGroup()

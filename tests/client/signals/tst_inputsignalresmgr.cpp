@@ -12,6 +12,7 @@
 #include "signals/cinputsignalresmgr.h"
 #include "signals/cmovedlg.h"
 #include "signals/cpingthread.h"
+#include "signals/csearchdlg.h"
 #include "signals/csigrespropertydlg.h"
 #include "signaltestsupport.h"
 #include "tessafoldmanage.h"
@@ -34,6 +35,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -124,6 +127,8 @@ private slots:
     void newPresetsTheGroup();
     void searchWarnings_data();
     void searchWarnings();
+    void searchFromThePage_data();
+    void searchFromThePage();
 
     void detailsPingAndPreview();
     void groupClickChangesNothing();
@@ -203,6 +208,7 @@ void TestInputSignalResMgr::initTestCase()
                                                     .arg(m_dir.path()));
     QVERIFY(!standIn.isEmpty());
     HostPing::setProgramForTest(standIn);
+    CSearchDlg::setCameraSearchTime(1500);
 
     QString error;
     QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error), qPrintable(error));
@@ -274,6 +280,7 @@ void TestInputSignalResMgr::cleanupTestCase()
     lib()->closeConnection();
     delete m_sim;
     HostPing::setProgramForTest(QString());
+    CSearchDlg::setCameraSearchTime(0);
 }
 
 // -------------------------------------------------------------- helpers
@@ -891,6 +898,85 @@ void TestInputSignalResMgr::searchWarnings()
     QCOMPARE(server()->requests().size(), 0);
 }
 
+void TestInputSignalResMgr::searchFromThePage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("cameras into a chosen group") << "网络摄像头" << "室外摄像机" << "室外摄像机" << "ipc_";
+    QTest::newRow("device inputs beside a nested signal") << "输入设备" << "主席台电脑" << "一号会议室" << "hd_";
+}
+
+// "搜索" opens the search dialog; what the operator ticks there is created
+// in the chosen group, and a refresh asked for meanwhile waits for the end.
+void TestInputSignalResMgr::searchFromThePage()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, subject);
+    QFETCH(QString, group);
+    QFETCH(QString, prefix);
+
+    QVERIFY(click(subject));
+    QTreeWidgetItem* chosen = tree()->currentItem();
+    const int before = item(group)->childCount();
+    press("BTN_Search");
+    auto* d = openDialog<CSearchDlg>();
+    QVERIFY(d);
+    auto* combo = d->findChild<QComboBox*>(QStringLiteral("comboBox"));
+    combo->setCurrentIndex(combo->findText(kind));
+    auto* table = d->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    if (kind == QStringLiteral("输入设备")) {
+        // A broadcast: only inside the private network namespace.
+        if (qgetenv("VELMORANT_NETNS") != "1")
+            QSKIP("the device broadcast goes out only inside the private network namespace");
+        lib()->initBroadcast(); // as a login does
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_DevSearch")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() >= 2, 10000);
+    } else {
+        // Returns once the search's time is over.
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch")), Qt::LeftButton);
+        QVERIFY(table->rowCount() >= 2);
+    }
+    // The page shown again meanwhile: nothing is reloaded yet.
+    m_page->hide();
+    m_page->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(server()->requests().size(), 0);
+    QCOMPARE(tree()->currentItem(), chosen);
+
+    // Two rows kept ticked, the others unticked as the operator does.
+    QStringList ticked;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* cell = table->item(row, 0);
+        const bool keep = ticked.size() < 2 && !ticked.contains(cell->text());
+        cell->setCheckState(keep ? Qt::Checked : Qt::Unchecked);
+        if (keep)
+            ticked << cell->text();
+    }
+    clickOk(d);
+    QTRY_VERIFY(!openDialog<CSearchDlg>());
+    const QString add = QStringLiteral("add signal %1 NEW").arg(group);
+    QCOMPARE(changes(), QStringList({add, add}));
+    QVERIFY(m_page->searchResults()->isEmpty());
+    QCOMPARE(item(group)->childCount(), before + 2);
+    for (const QString& text : qAsConst(ticked)) {
+        // A camera row is its device address; the record takes its host.
+        const QString host = prefix == QStringLiteral("ipc_") ? QUrl(text.section(QLatin1Char(' '), 0, 0)).host() : text;
+        const QTreeWidgetItem* found = item(prefix + host);
+        QVERIFY2(found, qPrintable(prefix + host));
+        QCOMPARE(found->parent(), item(group));
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QStringList wrong;
+    QCOMPARE(cacheView(&wrong), pageView());
+    QVERIFY(wrong.isEmpty());
+    // The refresh held back has run since: the tree is the server's.
+    QTRY_VERIFY(server()->requestCount(SimDataServer::GetRes) > 0);
+    const QStringList page = pageView();
+    QCOMPARE(freshView(), page);
+}
+
 // -------------------------------------------------------------- details
 
 void TestInputSignalResMgr::detailsPingAndPreview()
@@ -1054,7 +1140,7 @@ void TestInputSignalResMgr::frameRateChangesThePaceAtOnce()
     SETTINGS slow;
     slow.nFps = 2;
     m_page->setPreviewnFps(slow);
-    QCOMPARE(m_page->settings().nFps, quint16(1));
+    QCOMPARE(m_page->settings().nFps, quint16(2));
     QCOMPARE(preview->interval(), quint16(500));
     const int from = node->requestCount(SimPreviewNode::FrameRequest);
     QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= from + 3, 10000);
