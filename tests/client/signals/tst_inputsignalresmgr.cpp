@@ -226,6 +226,9 @@ void TestInputSignalResMgr::initTestCase()
 
     m_sim = new SimInstallation;
     QVERIFY2(m_sim->load(m_seed, &error), qPrintable(error));
+    // The page's search finds the demo cameras (the test holds the
+    // discovery locks).
+    m_sim->setCameraDiscovery(true);
     QVERIFY2(m_sim->start(&error), qPrintable(error));
     QVERIFY(lib()->connectTcpServer(ip(1), 8200));
     QVERIFY(lib()->userLogin(QStringLiteral("admin"), QStringLiteral("demo1234")));
