@@ -30,6 +30,10 @@ struct SimFault
     QByteArray append;           // these bytes right after the reply
     std::optional<qint64> lengthField; // picture link: length to claim in the header, no body sent
     int bodySize = -1;           // picture link: a filler body of this size instead of the picture
+    // Close the connection with the reply: its last byte and the close
+    // leave together, so the peer finds the connection closed as soon as it
+    // has read the reply.
+    bool closeWithReply = false;
 
     static SimFault delay(qint64 command, int ms)
     {
@@ -88,6 +92,14 @@ struct SimFault
             return copy;
         }
         return std::nullopt;
+    }
+
+    static SimFault closeAfterReply(qint64 command)
+    {
+        SimFault f;
+        f.command = command;
+        f.closeWithReply = true;
+        return f;
     }
 
     static SimFault closeMidFrame(qint64 command, int bytes)
