@@ -1,21 +1,30 @@
 // CPU of the picture clients: 100 clients at 25 frames per second of which
 // 6 are shown in preview tiles, next to the 6 shown clients alone, in one
 // run. Frames nobody shows are fetched but not decoded, so the 94 hidden
-// clients should cost little beyond their sockets. The preview nodes run
-// in another process (picture-sim) so that only the clients' CPU counts.
+// clients should cost little beyond their sockets. The same for the
+// operation screen itself, shown with 100 previewable signals next to 6:
+// its first page of tiles shows 6, the others' clients ask about once a
+// second. The preview nodes run in another process (picture-sim) so that
+// only the clients' CPU counts; the data server, idle while measuring, runs
+// in this one.
 
+#include "operation/coptinterface.h"
 #include "preview/cgetimage.h"
 #include "operation/csignalpreview.h"
 #include "preview/imagemetatype.h"
 #include "tessafoldmanage.h"
 
 #include "simaddress.h"
+#include "simdataserver.h"
+#include "simprocess.h"
+#include "simthread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGridLayout>
-#include <QProcess>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTimer>
 #include <QtEndian>
 
@@ -34,7 +43,9 @@ constexpr int FirstNode = 60;
 constexpr int WarmUpMs = 2500;
 constexpr int MeasureMs = 6000;
 
-double g_baselineCpu = 0; // CPU share of the 6 shown clients alone
+double g_baselineCpu = 0;     // CPU share of the 6 shown clients alone
+double g_pageBaselineCpu = 0; // CPU share of the page with 6 signals
+SimDataServer* g_server = nullptr;
 
 double processCpuSeconds()
 {
@@ -60,6 +71,26 @@ ClientLib::SIGNAL_RESOURCE signalNumber(int i)
     std::memcpy(s.cmd, host.constData(), size_t(qMin(host.size(), 15)));
     qToLittleEndian<qint32>(i / Nodes, s.cmd + 20);
     return s;
+}
+
+// Measures the CPU share and the shown frames per second over MeasureMs.
+void measure(benchmark::State& state, const int& frames, double* baseline, bool isBaseline)
+{
+    for (auto _ : state) {
+        const int framesBefore = frames;
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        runEvents(MeasureMs);
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        const double cpuShare = (processCpuSeconds() - cpuBefore) / seconds;
+        state.counters["cpu_pct"] = cpuShare * 100;
+        state.counters["shown_fps"] = (frames - framesBefore) / seconds;
+        if (isBaseline)
+            *baseline = cpuShare;
+        else if (*baseline > 0)
+            state.counters["cpu_ratio"] = cpuShare / *baseline;
+    }
 }
 
 void BM_PictureClients(benchmark::State& state)
@@ -92,23 +123,45 @@ void BM_PictureClients(benchmark::State& state)
         }
     }
     runEvents(WarmUpMs);
-
-    for (auto _ : state) {
-        const int framesBefore = frames;
-        const double cpuBefore = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        runEvents(MeasureMs);
-        const double seconds = wall.nsecsElapsed() / 1e9;
-        const double cpuShare = (processCpuSeconds() - cpuBefore) / seconds;
-        state.counters["cpu_pct"] = cpuShare * 100;
-        state.counters["shown_fps"] = (frames - framesBefore) / seconds;
-        if (total == shown)
-            g_baselineCpu = cpuShare;
-        else if (g_baselineCpu > 0)
-            state.counters["cpu_ratio"] = cpuShare / g_baselineCpu;
-    }
+    measure(state, frames, &g_baselineCpu, total == shown);
     clients.clear();
+}
+
+void BM_OperationPage(benchmark::State& state)
+{
+    const int total = int(state.range(0));
+    QJsonArray list;
+    for (int i = 0; i < total; ++i) {
+        const ClientLib::SIGNAL_RESOURCE s = signalNumber(i);
+        list.append(QJsonObject{{"id", s.id.toString()},
+                                {"name", s.name},
+                                {"type", 1},
+                                {"host", SimAddress::nodeText(FirstNode + i % Nodes)},
+                                {"channel", i / Nodes}});
+    }
+    QString error;
+    if (!g_server->store()->load(QJsonObject{{"signals", list}}, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    ClientLib::USER_RESOURE admin;
+    admin.name = QStringLiteral("admin");
+    ClientLib::USER_RESOURE* user = &admin;
+    SETTINGS settings;
+    settings.nFps = 25;
+    COptInterface page;
+    page.resize(1366, 768);
+    page.initResources(user, settings);
+    page.show();
+    runEvents(200); // the show's refresh makes the clients
+
+    int frames = 0;
+    QObject counter;
+    const QVector<CGetImage*>& clients = page.imageClients();
+    for (int i = 0; i < qMin(6, clients.size()); ++i)
+        QObject::connect(clients.at(i), &PictureClient::sendImage, &counter, [&frames](QImage&) { ++frames; });
+    runEvents(WarmUpMs);
+    measure(state, frames, &g_pageBaselineCpu, total == 6);
 }
 
 } // namespace
@@ -117,6 +170,14 @@ BENCHMARK(BM_PictureClients)
     ->ArgNames({"clients", "shown"})
     ->Args({6, 6})
     ->Args({100, 6})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_OperationPage)
+    ->ArgNames({"signals"})
+    ->Arg(6)
+    ->Arg(100)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -130,22 +191,26 @@ int main(int argc, char** argv)
     registerImageReferenceType();
     TessafoldManage::getInstance();
 
-    QProcess sim;
     QStringList args{QString::number(ChannelsPerNode)};
     for (int n = 0; n < Nodes; ++n)
         args.append(SimAddress::nodeText(FirstNode + n));
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args);
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(10000) || !sim.readLine().startsWith("ready")) {
-        std::fprintf(stderr, "picture-sim did not start\n");
+    SimProcess sim;
+    if (!sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args))
+        return 1;
+    // The data server the operation screen logs in to.
+    SimThread serverThread;
+    g_server = serverThread.create<SimDataServer>();
+    g_server->setUsers({{QUuid::createUuid(), QStringLiteral("admin"), QStringLiteral("bench"), 0, QUuid()}});
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    if (!g_server->listen(SimAddress::node(1), 8200) || !lib->connectTcpServer(SimAddress::nodeText(1), 8200)
+        || !lib->userLogin(QStringLiteral("admin"), QStringLiteral("bench"))) {
+        std::fprintf(stderr, "no simulated data server\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    sim.closeWriteChannel(); // picture-sim ends when its input closes
-    if (!sim.waitForFinished(5000)) {
-        sim.kill();
-        sim.waitForFinished(2000);
-    }
+    lib->userLoginOut();
+    lib->closeConnection();
+    g_server->shutdown();
     return 0;
 }

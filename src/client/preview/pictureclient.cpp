@@ -15,8 +15,9 @@
 namespace {
 constexpr int ConnectWaitMs = 1000;
 constexpr int RelinkPauseMs = 4000;
-// While nothing shows a client's pictures it asks for a frame this often,
-// enough to keep its link and notice a failure.
+// While nothing shows a client's pictures it asks for a frame at most this
+// often, enough to keep its link and its newest frame and to notice a failure.
+constexpr int UnshownIntervalMs = 1000;
 
 const QMetaMethod& sendImageSignal()
 {
@@ -65,13 +66,16 @@ void PictureClient::launch()
     start(QThread::InheritPriority);
 }
 
+void PictureClient::requestStop()
+{
+    QMutexLocker lock(&m_pauseMutex);
+    m_stop = true;
+    m_pauseWake.wakeAll();
+}
+
 void PictureClient::halt()
 {
-    {
-        QMutexLocker lock(&m_pauseMutex);
-        m_stop = true;
-        m_pauseWake.wakeAll();
-    }
+    requestStop();
     wait();
 }
 
@@ -120,9 +124,11 @@ void PictureClient::pauseAfterFrame()
         QMutexLocker lock(&m_pauseMutex);
         m_connectedMeanwhile = false;
     }
-    // A tile or window connected meanwhile ends the pause of a client that
-    // nothing showed, so that its held frame is handed over at once.
-    pause(m_interval, !shown());
+    // A client that nothing shows asks slowly; a tile or window connected
+    // meanwhile ends its pause, so that its held frame is handed over at once.
+    const bool unshown = !shown();
+    const int interval = m_interval;
+    pause(unshown ? qMax(interval, UnshownIntervalMs) : interval, unshown);
 }
 
 void PictureClient::closeLink()

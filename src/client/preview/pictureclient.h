@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QThread>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -33,6 +34,18 @@ public:
     // The signal this client previews, copied at construction. The page and
     // the wall panel find a signal's client by its id.
     const ClientLib::SIGNAL_RESOURCE m_signalRes;
+
+    // Asks the worker to end without waiting for it: a pause ends at once,
+    // a socket wait at its end. Destroying the client then joins the thread.
+    void requestStop();
+
+    enum class Release { Now, Later };
+    // Releases a set of clients: each is asked to stop and cut from its
+    // tiles and windows before any is joined, so that the caller waits for
+    // about the longest single wait among them, not for their sum. Later
+    // leaves the joins to deleteLater. Empties the vector.
+    template <typename Client>
+    static void releaseAll(QVector<Client*>& clients, Release release);
 
 signals:
     // Emitted on the worker thread with the current picture; delivered
@@ -94,3 +107,19 @@ private:
     QByteArray m_unshownFrame;  // the newest frame, undecoded while nothing showed it
     bool m_badHostLogged = false;
 };
+
+template <typename Client>
+void PictureClient::releaseAll(QVector<Client*>& clients, Release release)
+{
+    for (Client* client : qAsConst(clients)) {
+        client->requestStop();
+        QObject::disconnect(client, &PictureClient::sendImage, nullptr, nullptr);
+    }
+    for (Client* client : qAsConst(clients)) {
+        if (release == Release::Now)
+            delete client;
+        else
+            client->deleteLater();
+    }
+    clients.clear();
+}

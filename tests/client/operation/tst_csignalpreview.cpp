@@ -7,6 +7,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "operation/csignalpreview.h"
+#include "dragrecorder.h"
 #include "widgettest.h"
 
 #include <QDrag>
@@ -24,27 +25,6 @@ private slots:
     void titleFontFits_data();
     void titleFontFits();
     void pictureAndBand();
-};
-
-// Records the text of every drag a widget starts. The offscreen platform
-// ends a drag at once and its QDrag is deleted soon after, so the text is
-// read when that deletion comes.
-class DragRecorder : public QObject
-{
-public:
-    explicit DragRecorder(QWidget* source) { source->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ChildAdded)
-            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
-        if (event->type() == QEvent::DeferredDelete)
-            if (auto* drag = qobject_cast<QDrag*>(watched))
-                texts.append(drag->mimeData()->text());
-        return false;
-    }
 };
 
 void TestSignalPreView::dragCarriesTheSignalId()

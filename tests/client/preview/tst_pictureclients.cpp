@@ -20,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QtEndian>
 
 #include <atomic>
@@ -134,6 +135,13 @@ private:
     std::vector<int> m_fds;
 };
 
+// The frame id of the node's last frame request, -1 before any.
+qint32 lastRequestedFrame(SimPreviewNode* node)
+{
+    const QList<SimRequest> requests = node->requests(SimPreviewNode::FrameRequest);
+    return requests.isEmpty() ? -1 : SimPreviewNode::requestedFrameId(requests.last().frame);
+}
+
 } // namespace
 
 // Stands for a tile or window on the GUI thread.
@@ -203,6 +211,8 @@ private slots:
     void unshownClientKeepsItsNewestFrame();
     void promptDestruction_data();
     void promptDestruction();
+    void releaseDoesNotAddUpWaits_data();
+    void releaseDoesNotAddUpWaits();
     void jpgClient();
     void jpgThreadKeepsTheNewestFrame();
 
@@ -380,6 +390,8 @@ void TestPictureClients::pauseFollowsTheRate()
     SimPreviewNode* node = startNode();
     QVERIFY(node);
     CGetImage1 client(signalAt(node->address().toString(), 1, 0), nullptr);
+    Receiver receiver;
+    connect(&client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
     client.setFps(2);
     QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 1);
     QElapsedTimer timer;
@@ -578,14 +590,22 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     node->holdFrame(7);
     auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
     client->setFps(25);
-    // Nothing shows it, yet it keeps the rate it was given.
-    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 2);
+    // Nothing shows it: whatever its rate, it asks about once a second, on
+    // the same link, and keeps the rate it was given for when it is shown.
+    // Once it holds frame 7 it asks with that id (the node may be too slow
+    // with the first picture it draws, and the client then links again).
+    // Whatever the phase then, three requests span two pauses.
+    QTRY_VERIFY_WITH_TIMEOUT(lastRequestedFrame(node) == 7, 8000);
     node->clearRequests();
-    QTest::qWait(500);
-    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
+    QElapsedTimer slow;
+    slow.start();
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 3, 8000);
+    QVERIFY2(slow.elapsed() >= 1800, qPrintable(QString::number(slow.elapsed())));
+    QCOMPARE(client->interval(), quint16(40));
+    QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 
-    // A tile that comes later gets frame 7 at once although the node has
-    // nothing newer, and the client keeps the full rate.
+    // A tile that comes later gets frame 7 within one exchange although the
+    // node has nothing newer, and from then on the client asks at its rate.
     Receiver receiver;
     QElapsedTimer timer;
     timer.start();
@@ -639,6 +659,45 @@ void TestPictureClients::promptDestruction()
     timer.start();
     client.reset();
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestPictureClients::releaseDoesNotAddUpWaits_data()
+{
+    QTest::addColumn<bool>("now");
+    QTest::newRow("deleted later, as a refresh does") << false;
+    QTest::newRow("deleted at once, as the page's end does") << true;
+}
+
+void TestPictureClients::releaseDoesNotAddUpWaits()
+{
+    QFETCH(bool, now);
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("needs an address that nobody holds on the private network namespace's network");
+    // Nobody answers for this address on the namespace's network, so every
+    // connection stays unanswered for the whole connection wait; between
+    // attempts each client pauses. Started a second apart, the clients are
+    // spread over that cycle: joined one after another, each would be met
+    // at the start of a new wait.
+    constexpr int Count = 5;
+    const SIGNAL_RESOURCE sig = signalAt(QStringLiteral("198.51.100.77"), 1, 0);
+    QVector<CGetImage*> clients;
+    QList<QPointer<CGetImage>> alive;
+    for (int i = 0; i < Count; ++i) {
+        if (i > 0)
+            QTest::qWait(1000);
+        clients.append(new CGetImage(sig, nullptr));
+        alive.append(clients.last());
+    }
+    QTest::qWait(1000);
+    QElapsedTimer timer;
+    timer.start();
+    PictureClient::releaseAll(clients, now ? PictureClient::Release::Now : PictureClient::Release::Later);
+    QVERIFY(clients.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // About one connection wait in all.
+    QVERIFY2(timer.elapsed() < 1600, qPrintable(QString::number(timer.elapsed())));
+    for (const QPointer<CGetImage>& client : qAsConst(alive))
+        QVERIFY(client.isNull());
 }
 
 void TestPictureClients::jpgClient()

@@ -90,15 +90,6 @@ T* topLevel()
     return nullptr;
 }
 
-template <typename T>
-T* field(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w)
-        qFatal("no field %s", name);
-    return w;
-}
-
 void fill(CLoginDlg& dlg, const QString& host, const QString& user, const QString& password)
 {
     field<QLineEdit>(&dlg, "editHost")->setText(host);

@@ -85,8 +85,12 @@ void settle(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
+    while (timer.elapsed() < ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // As a running event loop would: no loop runs here, so what the
+        // shots themselves released with deleteLater would never go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 bool screenMode()

@@ -222,7 +222,8 @@ VELMORANT_SHOTS(loginDialogs, 100, Shots::BothModes)
     }
 }
 
-// The main window after the login, on its two top tabs.
+// The main window after the login, on the system tab (the operation screen
+// has shots of its own).
 VELMORANT_SHOTS(mainWindow, 200, Shots::BothModes)
 {
     CVelmorant* window = Shots::mainWindow();
@@ -230,8 +231,6 @@ VELMORANT_SHOTS(mainWindow, 200, Shots::BothModes)
         return;
     Shots::showPage(0, 0);
     shoot(window, QStringLiteral("main-system"), true);
-    Shots::showPage(1);
-    shoot(window, QStringLiteral("main-operation"), true);
 }
 
 // Logout, then the device-only entry with the code set above. Last: it ends
