@@ -40,7 +40,7 @@ private:
 
 } // namespace
 
-VELMORANT_SHOTS(deviceSettings, 31, Shots::WindowShots)
+VELMORANT_SHOTS(deviceSettings, 31, Shots::BothModes)
 {
     // The demo's KVM input node, read as the device page reads it.
     const QString address = QStringLiteral("127.0.0.41");
