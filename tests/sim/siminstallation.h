@@ -34,6 +34,10 @@ public:
     // One per wall of the seed, in seed order, each on its own address.
     QList<SimWallController*> wallControllers() const { return m_wallControllers; }
 
+    // `count` (at most 250) plain devices on the nodes first, first + 1, ...
+    // of this test's loopback block, as seed entries for "devices".
+    static QJsonArray deviceBlock(int count, int first);
+
     // The configurable devices, in seed order.
     QList<SimDevice*> devices() const { return m_devices; }
 
@@ -59,6 +63,11 @@ private:
     quint16 m_dataServerPort = 8200;
     QList<SimWallController*> m_wallControllers;
     QList<SimDevice*> m_devices;
+    struct DevicePlace {
+        QString address; // where it listens and answers discovery from
+        bool listens = true;
+    };
+    QList<DevicePlace> m_devicePlaces; // along m_devices
     struct CameraPlace {
         QString address;
         quint16 port;
