@@ -329,13 +329,15 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
     return true;
 }
 
-QJsonArray SimInstallation::deviceBlock(int count, int first)
+QJsonArray SimInstallation::deviceBlock(int count)
 {
+    QString prefix = SimAddress::nodeText(0); // 127.<slot>.0.0
+    prefix.chop(3);
     QJsonArray list;
     for (int i = 0; i < qMin(count, 250); ++i) {
-        const int node = first + i;
+        const int node = 1 + i;
         list.append(QJsonObject{
-            {QStringLiteral("address"), SimAddress::nodeText(node)},
+            {QStringLiteral("address"), prefix + QStringLiteral("1.%1").arg(node)},
             {QStringLiteral("mask"), QStringLiteral("255.0.0.0")},
             {QStringLiteral("mac"), QStringLiteral("00-1a-2b-3c-%1-%2").arg((node >> 8) & 0xff, 2, 16, QLatin1Char('0')).arg(node & 0xff, 2, 16, QLatin1Char('0'))},
             {QStringLiteral("functions"), QJsonArray{QStringLiteral("视频输出")}},

@@ -34,9 +34,10 @@ public:
     // One per wall of the seed, in seed order, each on its own address.
     QList<SimWallController*> wallControllers() const { return m_wallControllers; }
 
-    // `count` (at most 250) plain devices on the nodes first, first + 1, ...
-    // of this test's loopback block, as seed entries for "devices".
-    static QJsonArray deviceBlock(int count, int first);
+    // `count` (at most 250) plain devices on 127.<slot>.1.1, .2, ... of this
+    // test's loopback block, beside its usual nodes, as seed entries for
+    // "devices".
+    static QJsonArray deviceBlock(int count);
 
     // The configurable devices, in seed order.
     QList<SimDevice*> devices() const { return m_devices; }
