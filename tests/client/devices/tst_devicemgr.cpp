@@ -421,8 +421,11 @@ void TestDeviceMgr::failedAddressWaitsForTheNextSearch()
 {
     const QString failed = QStringLiteral("设备连接失败");
     for (int round = 1; round <= 2; ++round) {
-        for (int i = 0; i < 50; ++i)
+        // Each answer after the last one was handled.
+        for (int i = 0; i < 50; ++i) {
             announce(ip(RefusingNode));
+            QCoreApplication::processEvents();
+        }
         announce(ip(PlainNode)); // asked after the refusing one
         QTRY_VERIFY(rows().contains(ip(PlainNode)));
         QCOMPARE(logCount(failed), round);
