@@ -113,6 +113,7 @@ public:
     // becomes the version the device reports after its next reboot.
     Firmware firmware() const;
     static QString versionLine(const QByteArray& image);
+
     // A backup of `size` bytes: `text` first (cut to fit), then filler
     // bytes from a fixed pseudo-random sequence.
     static QByteArray filledBackup(const QByteArray& text, int size);

@@ -34,6 +34,7 @@ struct SimFault
     // come in (a device dropping partway through an upload); no reply.
     // `after` does not apply to it.
     int closeAfterRequestBytes = -1;
+
     // Close the connection with the reply: its last byte and the close
     // leave together, so the peer finds the connection closed as soon as it
     // has read the reply.

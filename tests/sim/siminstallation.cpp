@@ -179,7 +179,7 @@ static bool faultFromJson(const QJsonObject& o, SimFault* f, QString* error)
     static const QStringList known{
         "command", "times", "after", "delayMs", "pieces", "gapMs", "zeroLength", "status", "dropPayload",
         "twice", "silent", "drop", "closeAfter", "raw", "append", "lengthField", "bodySize",
-        "closeAfterRequestBytes"};
+        "closeAfterRequestBytes", "closeWithReply"};
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("a fault has no field \"%1\"").arg(it.key());
@@ -206,6 +206,7 @@ static bool faultFromJson(const QJsonObject& o, SimFault* f, QString* error)
         f->lengthField = integer("lengthField", 0);
     f->bodySize = int(integer("bodySize", -1));
     f->closeAfterRequestBytes = int(integer("closeAfterRequestBytes", -1));
+    f->closeWithReply = flag("closeWithReply");
     return true;
 }
 

@@ -82,6 +82,10 @@ inline SimDevice::State deviceState(int node, quint8 macLast)
     return s;
 }
 
+// How long a reboot takes a simulated device away: like a real one it drops
+// its connections and comes back later.
+constexpr int kRebootMs = 150;
+
 class Devices
 {
 public:
@@ -89,6 +93,7 @@ public:
     {
         auto* device = m_thread.create<SimDevice>();
         device->setState(state);
+        device->setRebootMs(kRebootMs);
         if (!device->listen(SimAddress::node(node), 8204))
             qFatal("no simulated device on %s", qPrintable(ip(node)));
         m_devices.append(device);
@@ -116,6 +121,29 @@ inline DEVICE_ITEM readRow(const QString& address)
         qFatal("cannot read the device %s", qPrintable(address));
     dev->closeConnection();
     return row;
+}
+
+// Waits until a device rebooted since it had been away `before` times is
+// back; false when it did not go away once more or did not come back.
+inline bool rebootedAndBack(const SimDevice* device, int before)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const SimDevice::Firmware f = device->firmware();
+            return f.absences == before + 1 && f.returns == f.absences;
+        },
+        5000);
+}
+
+// Waits until a device is answering again after any reboot.
+inline bool back(const SimDevice* device)
+{
+    return QTest::qWaitFor([&] { return !device->isAway(); }, 5000);
+}
+
+inline int absences(const SimDevice* device)
+{
+    return device->firmware().absences;
 }
 
 inline QList<quint32> commands(const SimDevice* device)
@@ -152,8 +180,15 @@ inline QList<quint32> settledCommands(SimDevice* device, int atLeast)
     QByteArray unused;
     const QByteArray marker = SimBytes::le32(4) + SimBytes::le32(SimDevice::GetVersion);
     if (DevMgr::getInstance()->sendData(marker, false, unused, 0)) {
-        // Not arriving, it went elsewhere: the device's log is all there is.
-        if (!QTest::qWaitFor([&] { return device->requestCount(SimDevice::GetVersion) > 0; }, 5000))
+        // A reboot closes the connection: nothing comes after it, the
+        // marker included. Not arriving otherwise, it went elsewhere: the
+        // device's log is all there is.
+        const auto rebooted = [&] {
+            const QList<quint32> sent = commands(device);
+            return !sent.isEmpty() && sent.last() == SimDevice::Reboot;
+        };
+        if (!QTest::qWaitFor([&] { return device->requestCount(SimDevice::GetVersion) > 0 || rebooted(); }, 5000)
+            || device->requestCount(SimDevice::GetVersion) == 0)
             return commands(device);
         QList<quint32> before = commands(device);
         before.removeLast();

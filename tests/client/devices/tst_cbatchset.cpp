@@ -98,6 +98,7 @@ void TestCBatchSet::initTestCase()
 void TestCBatchSet::init()
 {
     for (SimDevice* d : qAsConst(m_devices)) {
+        QVERIFY(back(d));
         d->clearFaults();
         d->clearRequests();
     }
@@ -170,6 +171,9 @@ void TestCBatchSet::fourRows()
     for (SimDevice* d : qAsConst(m_devices))
         d->clearRequests();
     m_devices[kRefusing]->script(SimFault::failWith(SimDevice::SaveDevConfig, 1, false));
+    QMap<int, int> away;
+    for (auto it = m_devices.constBegin(); it != m_devices.constEnd(); ++it)
+        away.insert(it.key(), absences(it.value()));
 
     CBatchSet* dialog = open(&rows);
     for (const char* box : {"BTN_VO", "BTN_VI", "BTN_Seats", "BTN_Ipc", "BTN_AI"})
@@ -192,6 +196,10 @@ void TestCBatchSet::fourRows()
     const QList<quint32> savedAndRebooted = {SimDevice::SaveDevConfig, SimDevice::Reboot};
     QCOMPARE(settledCommands(m_devices[kSecond], 2), savedAndRebooted);
     QCOMPARE(commands(m_devices[kFirst]), savedAndRebooted);
+    QVERIFY(rebootedAndBack(m_devices[kFirst], away[kFirst]));
+    QVERIFY(rebootedAndBack(m_devices[kSecond], away[kSecond]));
+    QCOMPARE(absences(m_devices[kRefusing]), away[kRefusing]);
+    QCOMPARE(absences(m_devices[kNeverRead]), away[kNeverRead]);
     QCOMPARE(m_devices[kFirst]->requests().first().frame.mid(8).toHex(),
              record(0x0102, functions, 2, 4, 2, 7).toHex());
     QCOMPARE(m_devices[kSecond]->requests().first().frame.mid(8).toHex(),

@@ -72,7 +72,7 @@ private:
 };
 
 enum ExportFault { Unreachable, BackupRefused, NoSuchFolder, TargetIsAFolder, DiskFullMidway };
-enum ResetFault { ResetUnreachable, ResetRefused };
+enum ResetFault { ResetUnreachable, ResetRefused, ResetClosed };
 
 } // namespace
 
@@ -128,6 +128,7 @@ private:
     QTemporaryDir* m_dir = nullptr;
     MessageBoxRecorder* m_boxes = nullptr;
     QList<int> m_exits;
+    int m_away = 0; // the server's absences before the test
 };
 
 void TestCServerConfig::initTestCase()
@@ -139,6 +140,8 @@ void TestCServerConfig::initTestCase()
 
 void TestCServerConfig::init()
 {
+    QVERIFY(back(m_server));
+    m_away = absences(m_server);
     SimDevice::State state = deviceState(kServer, 0x11);
     state.backup = backupOfTheServer();
     m_server->setState(state);
@@ -485,6 +488,7 @@ void TestCServerConfig::restoreSendsThePayload()
     QCOMPARE(m_exits, QList<int>{0});
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_server, 2), (QList<quint32>{SimDevice::Restore, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_server, m_away));
     QVERIFY(m_server->requests().first().frame == restoreFrame(mask, payload));
     QVERIFY(m_server->state().backup == payload);
     QCOMPARE(m_server->seen().restoreMask, qint32(mask));
@@ -558,6 +562,7 @@ void TestCServerConfig::unreadableSecondFile()
     click(dialog, "pushButton_OK");
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_server, 2), (QList<quint32>{SimDevice::Restore, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_server, m_away));
     QVERIFY(m_server->requests().first().frame == restoreFrame(0xFFFF, payload));
 }
 
@@ -572,6 +577,7 @@ void TestCServerConfig::reset()
     QCOMPARE(m_exits, QList<int>{0});
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_server, 2), (QList<quint32>{SimDevice::Restore, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_server, m_away));
     QCOMPARE(m_server->requests().first().frame, restoreFrame(0xFFFF, QByteArray()));
     QVERIFY(m_server->state().backup.isEmpty());
 }
@@ -582,6 +588,7 @@ void TestCServerConfig::resetFailures_data()
     QTest::addColumn<QList<quint32>>("arrived");
     QTest::newRow("device unreachable") << ResetUnreachable << QList<quint32>{};
     QTest::newRow("reset refused") << ResetRefused << QList<quint32>{SimDevice::Restore};
+    QTest::newRow("closed before the reboot") << ResetClosed << QList<quint32>{SimDevice::Restore};
 }
 
 void TestCServerConfig::resetFailures()
@@ -591,6 +598,8 @@ void TestCServerConfig::resetFailures()
 
     if (fault == ResetRefused)
         m_server->script(SimFault::failWith(SimDevice::Restore, 1, false));
+    if (fault == ResetClosed)
+        m_server->script(SimFault::closeAfterReply(SimDevice::Restore));
     QPointer<CServerConfig> dialog = open(kReset, fault == ResetUnreachable ? ip(kNobody) : QString());
     click(dialog, "pushButton_OK");
     QCOMPARE(boxTexts(), QStringList{"重置配置失败"});

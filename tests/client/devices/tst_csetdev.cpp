@@ -80,6 +80,7 @@ void TestCSetDev::initTestCase()
 void TestCSetDev::init()
 {
     for (SimDevice* d : {m_device, m_other}) {
+        QVERIFY(back(d));
         d->clearFaults();
         d->setState(deviceState(d == m_device ? kDevice : kOther, d == m_device ? 0x21 : 0x22));
         d->clearRequests();
@@ -230,6 +231,7 @@ void TestCSetDev::saving()
 
     const DEVICE_ITEM row = readRow(ip(kDevice));
     m_device->clearRequests();
+    const int away = absences(m_device);
     QPointer<CSetDev> dialog = open(row);
     if (!count.isNull())
         type(dialog, "lineEdit_VidIn", count);
@@ -245,6 +247,7 @@ void TestCSetDev::saving()
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_device, 3),
              (QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_device, away));
     const QList<SimRequest> log = m_device->requests();
     QCOMPARE(log.at(1).connection, log.at(0).connection);
     QCOMPARE(log.at(2).connection, log.at(0).connection);
@@ -365,6 +368,7 @@ void TestCSetDev::factoryResetAsksBeforeConnecting()
     const DEVICE_ITEM row = readRow(ip(kDevice));
     m_device->clearRequests();
     m_other->clearRequests();
+    const int away = absences(m_device);
     QPointer<CSetDev> dialog = open(row);
     w<QCheckBox>(dialog, "checkBox_ReSet")->setChecked(true);
     m_boxes->whileOpen = [](const MessageBoxes::Box&) {
@@ -381,6 +385,8 @@ void TestCSetDev::factoryResetAsksBeforeConnecting()
     QCOMPARE(m_boxes->boxes.size(), 1);
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_device, 2), (QList<quint32>{SimDevice::ClearConfig, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_device, away));
+    QCOMPARE(absences(m_other), 0);
     QCOMPARE(m_device->seen().factoryResets, 1);
     QCOMPARE(commands(m_other),
              (QList<quint32>{SimDevice::GetNetCfg, SimDevice::GetDevInfo, SimDevice::GetVersion}));

@@ -40,8 +40,12 @@ private:
 
 } // namespace
 
-VELMORANT_SHOTS(deviceSettings, 31, Shots::WindowShots)
+VELMORANT_SHOTS(deviceSettings, 320, Shots::BothModes)
 {
+    // On the whole screen over the device management area, which opens them.
+    if (Shots::screenMode() && Shots::mainWindow())
+        Shots::showPage(0, 0);
+
     // The demo's KVM input node, read as the device page reads it.
     const QString address = QStringLiteral("127.0.0.41");
     DEVICE_ITEM row;
