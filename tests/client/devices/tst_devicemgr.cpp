@@ -544,6 +544,7 @@ void TestDeviceMgr::restart()
     QCOMPARE(field<QLabel>(status, "label")->text(), QStringLiteral("重启设备总数：2   重启成功：1   重启失败：1"));
     QCOMPARE(field<QProgressBar>(status, "progressBar")->value(), 100);
     QTRY_COMPARE(device(DataServerNode)->seen().reboots, reboots + 1);
+    QTRY_VERIFY(!device(DataServerNode)->isAway()); // back from the restart
     QCOMPARE(device(PlainNode)->seen().reboots, plainReboots);
     QCOMPARE(requestCount(device(ReporterNode), SimDevice::Reboot), 0);
     status->close();
