@@ -12,6 +12,8 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -21,16 +23,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: devicepage-sim <count>\n");
         return 2;
     }
-    QJsonObject seed;
-    QString server = QStringLiteral("127.%1.1.251").arg(qEnvironmentVariableIntValue("VELMORANT_SIM_SLOT"));
-    seed.insert(QStringLiteral("dataServer"),
-                QJsonObject{{QStringLiteral("address"), server}, {QStringLiteral("port"), 8200}});
-    seed.insert(QStringLiteral("devices"), SimInstallation::deviceBlock(count));
-    SimInstallation sim;
-    QString error;
-    if (!sim.load(seed, &error) || !sim.start(&error)) {
-        std::fprintf(stderr, "devicepage-sim: %s\n", qPrintable(error));
-        return 1;
+    // Groups of 25, each installation in a thread of its own, so that the
+    // simulation's own polling does not grow with the number of devices.
+    constexpr int Group = 25;
+    std::vector<std::unique_ptr<SimInstallation>> groups;
+    const int slot = qEnvironmentVariableIntValue("VELMORANT_SIM_SLOT");
+    for (int first = 1, g = 1; first <= count; first += Group, ++g) {
+        QJsonObject seed;
+        seed.insert(QStringLiteral("dataServer"),
+                    QJsonObject{{QStringLiteral("address"), QStringLiteral("127.%1.2.%2").arg(slot).arg(g)},
+                                {QStringLiteral("port"), 8200}});
+        seed.insert(QStringLiteral("devices"), SimInstallation::deviceBlock(qMin(Group, count - first + 1), first));
+        groups.push_back(std::make_unique<SimInstallation>());
+        QString error;
+        if (!groups.back()->load(seed, &error) || !groups.back()->start(&error)) {
+            std::fprintf(stderr, "devicepage-sim: %s\n", qPrintable(error));
+            return 1;
+        }
     }
     return SimProcess::serveUntilInputCloses(app);
 }

@@ -330,17 +330,16 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
     return true;
 }
 
-QJsonArray SimInstallation::deviceBlock(int count)
+QJsonArray SimInstallation::deviceBlock(int count, int first)
 {
     QString prefix = SimAddress::nodeText(0); // 127.<slot>.0.0
     prefix.chop(3);
     QJsonArray list;
-    for (int i = 0; i < qMin(count, 250); ++i) {
-        const int node = 1 + i;
+    for (int node = first; node < first + count && node <= 250; ++node) {
         list.append(QJsonObject{
             {QStringLiteral("address"), prefix + QStringLiteral("1.%1").arg(node)},
             {QStringLiteral("mask"), QStringLiteral("255.0.0.0")},
-            {QStringLiteral("mac"), QStringLiteral("00-1a-2b-3c-%1-%2").arg((node >> 8) & 0xff, 2, 16, QLatin1Char('0')).arg(node & 0xff, 2, 16, QLatin1Char('0'))},
+            {QStringLiteral("mac"), QStringLiteral("00-1a-2b-3c-01-%1").arg(node, 2, 16, QLatin1Char('0'))},
             {QStringLiteral("functions"), QJsonArray{QStringLiteral("视频输出")}},
             {QStringLiteral("outputs"), 2},
             {QStringLiteral("version"), QStringLiteral("V2.1.7")},

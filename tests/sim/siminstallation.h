@@ -34,10 +34,10 @@ public:
     // One per wall of the seed, in seed order, each on its own address.
     QList<SimWallController*> wallControllers() const { return m_wallControllers; }
 
-    // `count` (at most 250) plain devices on 127.<slot>.1.1, .2, ... of this
-    // test's loopback block, beside its usual nodes, as seed entries for
-    // "devices".
-    static QJsonArray deviceBlock(int count);
+    // `count` plain devices on 127.<slot>.1.first, first + 1, ... (at most
+    // up to .250) of this test's loopback block, beside its usual nodes, as
+    // seed entries for "devices".
+    static QJsonArray deviceBlock(int count, int first = 1);
 
     // The configurable devices, in seed order.
     QList<SimDevice*> devices() const { return m_devices; }
