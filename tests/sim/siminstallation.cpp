@@ -421,7 +421,7 @@ bool SimInstallation::start(QString* error)
             qWarning("camera %s:%u left out", qPrintable(place.address), place.port);
             continue;
         }
-        if (inNamespace)
+        if (inNamespace && m_cameraDiscovery)
             m_cameras.at(i)->answerDiscovery();
     }
     return true;
