@@ -322,7 +322,7 @@ void SimDevice::handleFrame(QTcpSocket* connection, const QByteArray& frame)
     }
 }
 
-bool SimDevice::answerDiscovery()
+bool SimDevice::answerDiscovery(const QHostAddress& from)
 {
     bool ok = false;
     auto open = [&] {
@@ -333,9 +333,9 @@ bool SimDevice::answerDiscovery()
         // Every device of the installation hears the same broadcast.
         ok = m_probeSocket->bind(QHostAddress::AnyIPv4, kProbePort,
                                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
-            && m_replySocket->bind(address(), 0);
+            && m_replySocket->bind(from.isNull() ? address() : from, 0);
         if (!ok)
-            qWarning("device %s: no discovery: %s %s", qPrintable(address().toString()),
+            qWarning("device %s: no discovery: %s %s", qPrintable((from.isNull() ? address() : from).toString()),
                      qPrintable(m_probeSocket->errorString()), qPrintable(m_replySocket->errorString()));
         connect(m_probeSocket, &QUdpSocket::readyRead, this, &SimDevice::onProbe);
     };

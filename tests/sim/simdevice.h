@@ -98,8 +98,9 @@ public:
     Seen seen() const;
 
     // Answers discovery probes from this machine, from the address the node
-    // listens on. Call after listen().
-    bool answerDiscovery();
+    // listens on (call after listen()), or from `from` when one is given: a
+    // device that answers the broadcast without taking connections.
+    bool answerDiscovery(const QHostAddress& from = QHostAddress());
     // Discovery replies sent so far.
     int discoveryReplies() const;
 

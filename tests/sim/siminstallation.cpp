@@ -239,6 +239,12 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
             *error = QStringLiteral("a device needs an IPv4 address, not \"%1\"").arg(s.network.ip);
             return false;
         }
+        // "reportedAddress": what the device says its address is, while it
+        // listens and answers on "address". "listens": false answers
+        // discovery only.
+        const DevicePlace place{s.network.ip, o.value(QStringLiteral("listens")).toBool(true)};
+        if (o.contains(QStringLiteral("reportedAddress")))
+            s.network.ip = SimAddress::localise(o.value(QStringLiteral("reportedAddress")).toString());
         s.network.gateway = o.value(QStringLiteral("gateway")).toString();
         s.network.mask = o.value(QStringLiteral("mask")).toString();
         s.network.extraIps = o.value(QStringLiteral("extraIps")).toString();
@@ -320,8 +326,27 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
         for (const SimFault& fault : qAsConst(faults))
             device->script(fault);
         m_devices.append(device);
+        m_devicePlaces.append(place);
     }
     return true;
+}
+
+QJsonArray SimInstallation::deviceBlock(int count, int first)
+{
+    QString prefix = SimAddress::nodeText(0); // 127.<slot>.0.0
+    prefix.chop(3);
+    QJsonArray list;
+    for (int node = first; node < first + count && node <= 250; ++node) {
+        list.append(QJsonObject{
+            {QStringLiteral("address"), prefix + QStringLiteral("1.%1").arg(node)},
+            {QStringLiteral("mask"), QStringLiteral("255.0.0.0")},
+            {QStringLiteral("mac"), QStringLiteral("00-1a-2b-3c-01-%1").arg(node, 2, 16, QLatin1Char('0'))},
+            {QStringLiteral("functions"), QJsonArray{QStringLiteral("视频输出")}},
+            {QStringLiteral("outputs"), 2},
+            {QStringLiteral("version"), QStringLiteral("V2.1.7")},
+        });
+    }
+    return list;
 }
 
 // "cameras": one ONVIF camera per object, each on its own address:
@@ -375,10 +400,15 @@ bool SimInstallation::start(QString* error)
             return false;
         }
     }
-    for (SimDevice* d : qAsConst(m_devices)) {
-        const QString address = d->state().network.ip;
-        if (!d->listen(QHostAddress(address), 8204)) {
-            *error = QStringLiteral("device cannot listen on %1:8204").arg(address);
+    for (int i = 0; i < m_devices.size(); ++i) {
+        SimDevice* d = m_devices.at(i);
+        const DevicePlace& place = m_devicePlaces.at(i);
+        if (!place.listens) {
+            d->answerDiscovery(QHostAddress(place.address));
+            continue;
+        }
+        if (!d->listen(QHostAddress(place.address), 8204)) {
+            *error = QStringLiteral("device cannot listen on %1:8204").arg(place.address);
             return false;
         }
         d->answerDiscovery();

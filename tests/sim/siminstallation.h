@@ -34,6 +34,11 @@ public:
     // One per wall of the seed, in seed order, each on its own address.
     QList<SimWallController*> wallControllers() const { return m_wallControllers; }
 
+    // `count` plain devices on 127.<slot>.1.first, first + 1, ... (at most
+    // up to .250) of this test's loopback block, beside its usual nodes, as
+    // seed entries for "devices".
+    static QJsonArray deviceBlock(int count, int first = 1);
+
     // The configurable devices, in seed order.
     QList<SimDevice*> devices() const { return m_devices; }
 
@@ -66,6 +71,11 @@ private:
     bool m_cameraDiscovery = false;
     QList<SimWallController*> m_wallControllers;
     QList<SimDevice*> m_devices;
+    struct DevicePlace {
+        QString address; // where it listens and answers discovery from
+        bool listens = true;
+    };
+    QList<DevicePlace> m_devicePlaces; // along m_devices
     struct CameraPlace {
         QString address;
         quint16 port;

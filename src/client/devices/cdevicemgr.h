@@ -1,28 +1,98 @@
 #pragma once
 
+#include "devices/deviceitem.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QVector>
 #include <QWidget>
 
-// The device page, for now only as far as the main window needs it: it
-// opens the discovery sockets, hears the library's findDevice and starts a
-// search after login. The page's own build replaces this file.
+class QCheckBox;
+class QHideEvent;
+class CDevRestartStatus;
+class MyHeadview;
+
+namespace Ui {
+class CDeviceMgr;
+}
+
+// "设备管理": the installation's devices, found by broadcast or added by
+// address, with the data servers among them in a list of their own. From
+// here the checked devices are restarted, configured and upgraded, and a
+// data server's configuration is exported, restored or reset.
 class CDeviceMgr : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit CDeviceMgr(QWidget* parent = nullptr);
+    ~CDeviceMgr() override;
 
+    // After a server login: discovery, then a search.
     void initDevList();
-    void refreshDevList();
-    // Addresses that answered the last search, in order of arrival.
-    QStringList foundDevices() const { return m_found; }
+
+    // The largest firmware image the page hands to the upload.
+    static constexpr qint64 MaxFirmwareBytes = 128LL * 1024 * 1024;
 
 public Q_SLOTS:
-    void IpGetDevMessage(QString ip);
+    void OnlineDeviceSearch();
+    void ServerListSearch();
+    // Asks the device at once and lists it; true when the address is listed
+    // afterwards (or already was).
+    bool IpGetDevMessage(QString Ip);
+    void DbClickTableCell(int row);
+    void ClickTableCell(int row);
+    void TableAddDevice(QString ip);
+    QString GetSelectServerIp();
+
+    void manualAddDevice();
+    void refreshDevList();
+    void clearDevList();
+    void deviceSetting();
+    void Button_Restart();
+    void Button_RestartAll();
+    void Button_Upgrade();
+    void exportConfig();
+    void restoreConfig();
+    void resetConfig();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void listenForDevices();
+    // Discovery answers wait here and are asked one per event-loop turn, so
+    // that the window repaints between two devices.
+    void queueDevice(QString ip);
+    void askNextQueued();
+    bool isListed(const QString& ip) const;
 
-    QStringList m_found;
+    // The addresses of the checked rows, in row order.
+    bool GetSelectedItemIp(QStringList& ips);
+    void addTableRow(DEVICE_ITEM item, bool track);
+    QString columnText(DEVICE_ITEM item, int column);
+    DEVICE_ITEM findDevItem(QString ip);
+    void addServerItem(QString ip);
+    bool askYesNo(QString title, QString text);
+    QCheckBox* rowCheckBox(int row) const;
+    // Deletes the current status window and makes a new one for `task`.
+    void newStatusDialog(const QString& task);
+    QMap<QString, bool> restartDevices(const QStringList& ips);
+    void openServerConfig(const QString& mode);
+
+    Ui::CDeviceMgr* ui;
+    MyHeadview* m_header = nullptr;
+    QMap<QCheckBox*, QString> m_checkBoxes;
+    CDevRestartStatus* m_statusDlg = nullptr;
+    QVector<DEVICE_ITEM>* m_devices;
+    // The checked devices handed to the last batch dialog.
+    QVector<DEVICE_ITEM> m_batchDevices;
+
+    QStringList m_queue;
+    QSet<QString> m_queued;
+    // Addresses whose ask failed since the last search or clearing.
+    QSet<QString> m_failed;
+    QTimer m_askTimer;
 };

@@ -40,6 +40,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -510,8 +511,16 @@ void TestLogin::initAfterLoginRequestsInOrder()
     // The device search reached the simulated devices, which answered the page.
     auto* devices = window->findChild<CDeviceMgr*>(QStringLiteral("tab_device"));
     QVERIFY(devices);
-    QTRY_VERIFY(devices->foundDevices().contains(SimAddress::nodeText(21)));
-    QTRY_VERIFY(devices->foundDevices().contains(SimAddress::nodeText(41)));
+    auto* table = devices->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    QVERIFY(table);
+    const auto listed = [table] {
+        QStringList ips;
+        for (int row = 0; row < table->rowCount(); ++row)
+            ips << (table->item(row, 1) ? table->item(row, 1)->text() : QString());
+        return ips;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listed().contains(SimAddress::nodeText(21)), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(listed().contains(SimAddress::nodeText(41)), 15000);
 
     QCOMPARE(statusText(window), QStringLiteral("用户：admin  状态：已连接   "));
 }
@@ -744,6 +753,14 @@ void TestLogin::deviceOnlyEntry()
     QCOMPARE(sysmgr->tabText(0), QStringLiteral("设备管理"));
     QVERIFY(m_server->requests().isEmpty());
     QVERIFY(window->statusBar()->findChildren<QLabel*>().isEmpty());
+
+    // No search without a login: the list fills when "搜索" is pressed.
+    auto* page = field<CDeviceMgr>(window, "tab_device");
+    auto* table = field<QTableWidget>(page, "tableWidget");
+    QCOMPARE(table->rowCount(), 0);
+    field<QPushButton>(page, "pushButton_Search")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!table->findItems(SimAddress::nodeText(21), Qt::MatchExactly).isEmpty(), 15000);
+    QVERIFY(m_server->requests().isEmpty());
 }
 
 void TestLogin::deviceOnlyLogoutReturnsToTheLoginDialog()

@@ -1,0 +1,91 @@
+// The device page's fill: "搜索" until the last of N devices is listed, with
+// the devices answering the broadcast from another process
+// (devicepage-sim), and the GUI thread's longest stall meanwhile, seen by a
+// 10 ms timer. Runs only inside the private network namespace.
+
+#include "devices/cdevicemgr.h"
+
+#include "simprocess.h"
+#include "tessafoldmanage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+CDeviceMgr* g_page = nullptr;
+
+void BM_SearchFill(benchmark::State& state)
+{
+    const int devices = int(state.range(0));
+    SimProcess sim;
+    if (!sim.start(QStringLiteral(VELMORANT_DEVICEPAGE_SIM), {QString::number(devices)})) {
+        state.SkipWithError("no simulated devices");
+        return;
+    }
+    auto* table = g_page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    auto* search = g_page->findChild<QPushButton*>(QStringLiteral("pushButton_Search"));
+    double worstStallMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer probe;
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longest = qMax(longest, sinceTick.restart());
+        });
+        clock.start();
+        sinceTick.start();
+        probe.start();
+        search->click();
+        while (table->rowCount() < devices && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        probe.stop();
+        if (table->rowCount() != devices) {
+            state.SkipWithError("not every device was listed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        worstStallMs = qMax(worstStallMs, double(longest));
+    }
+    state.counters["stall_ms"] = worstStallMs;
+    g_page->clearDevList();
+}
+
+} // namespace
+
+BENCHMARK(BM_SearchFill)->Arg(25)->Arg(250)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (qgetenv("VELMORANT_NETNS") != "1") {
+        std::fprintf(stderr, "bench_devicepage broadcasts: run it inside the private network namespace\n");
+        return 0;
+    }
+    CDeviceMgr page;
+    page.resize(1790, 885);
+    page.show();
+    // The first paint (fonts, style) is not part of any fill.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    g_page = &page;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,785 @@
+// The device page against simulated devices: what discovery answers list,
+// the filters, the check rules, and the tasks started from the page as they
+// reach the devices and the status window.
+
+#include "devices/cbatchset.h"
+#include "devices/cdevicemgr.h"
+#include "devices/cdevrestartstatus.h"
+#include "devices/cserverconfig.h"
+#include "devices/csetdev.h"
+#include "messageboxrecorder.h"
+#include "widgettest.h"
+#include "widgets/cgenedlg.h"
+
+#include "devmgr.h"
+#include "tessafoldmanage.h"
+
+#include "simaddress.h"
+#include "simdevice.h"
+#include "siminstallation.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// Seed order: a data server with video inputs, a device reporting node 12
+// while it answers on node 2, one answering discovery only, a plain one.
+constexpr int DataServerNode = 1;
+constexpr int ReporterNode = 2;
+constexpr int ReportedNode = 12;
+constexpr int RefusingNode = 3;
+constexpr int PlainNode = 4;
+constexpr int SilentNode = 250;
+constexpr int RebootMs = 150;
+
+QString ip(int node)
+{
+    return SimAddress::nodeText(node);
+}
+
+bool inNamespace()
+{
+    return qgetenv("VELMORANT_NETNS") == "1";
+}
+
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previous = nullptr;
+
+void recording(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.append(msg);
+    }
+    g_previous(type, ctx, msg);
+}
+
+int logCount(const QString& line)
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log.count(line);
+}
+
+void announce(const QString& address)
+{
+    emit TessafoldManage::getInstance()->findDevice(address);
+}
+
+int requestCount(const SimDevice* device, quint32 command)
+{
+    int n = 0;
+    for (const SimRequest& r : device->requests())
+        if (r.command == command)
+            ++n;
+    return n;
+}
+
+template <typename T>
+T* visibleTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+template <typename T>
+int topLevelCount()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<T*>(w))
+            ++n;
+    return n;
+}
+
+QStringList statusLines(CDevRestartStatus* status)
+{
+    auto* view = field<QListView>(status, "listView");
+    QStringList lines;
+    if (QAbstractItemModel* model = view->model())
+        for (int row = 0; row < model->rowCount(); ++row)
+            lines << model->index(row, 0).data().toString();
+    return lines;
+}
+
+enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch };
+
+} // namespace
+
+Q_DECLARE_METATYPE(CheckAction)
+
+class TestDeviceMgr : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void answersListEachDeviceOnce();
+    void filters_data();
+    void filters();
+    void manyAnswersAreAskedInTurn();
+    void failedAddressWaitsForTheNextSearch();
+    void manualAdd();
+    void checkRules_data();
+    void checkRules();
+    void restart();
+    void restartAll();
+    void settings();
+    void upgrade_data();
+    void upgrade();
+    void serverButtons_data();
+    void serverButtons();
+    void searchFindsTheInstallation();
+
+private:
+    SimDevice* device(int node) const;
+    QTableWidget* table() const { return field<QTableWidget>(m_page, "tableWidget"); }
+    QPushButton* button(const char* name) const { return field<QPushButton>(m_page, name); }
+    QStringList rows() const;
+    QStringList visibleRows() const;
+    QStringList cells(int row) const;
+    QCheckBox* box(int row) const;
+    QList<bool> checks() const;
+    void clickCell(int row, int column = 2);
+    // The data server, the reporter and the plain device, in this order.
+    void listThree();
+
+    std::unique_ptr<SimInstallation> m_sim;
+    QList<SimDevice::State> m_initial;
+    QList<int> m_reboots; // each device's reboots before the current test
+    std::unique_ptr<MessageBoxRecorder> m_boxes;
+    CDeviceMgr* m_page = nullptr;
+};
+
+SimDevice* TestDeviceMgr::device(int node) const
+{
+    const QList<int> order = {DataServerNode, ReporterNode, RefusingNode, PlainNode};
+    return m_sim->devices().value(order.indexOf(node));
+}
+
+QStringList TestDeviceMgr::rows() const
+{
+    QStringList out;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        out << (table()->item(row, 1) ? table()->item(row, 1)->text() : QString());
+    return out;
+}
+
+QStringList TestDeviceMgr::visibleRows() const
+{
+    QStringList out;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        if (!table()->isRowHidden(row))
+            out << table()->item(row, 1)->text();
+    return out;
+}
+
+QStringList TestDeviceMgr::cells(int row) const
+{
+    QStringList out;
+    for (int column = 1; column < 8; ++column) {
+        const QTableWidgetItem* item = table()->item(row, column);
+        out << item->text();
+        if (item->toolTip() != item->text() || item->textAlignment() != Qt::AlignCenter
+            || (item->flags() & Qt::ItemIsEditable))
+            out << QStringLiteral("<cell %1 not centred, read-only, with its tool tip>").arg(column);
+    }
+    return out;
+}
+
+QCheckBox* TestDeviceMgr::box(int row) const
+{
+    QWidget* cell = table()->cellWidget(row, 0);
+    return cell ? cell->findChild<QCheckBox*>() : nullptr;
+}
+
+QList<bool> TestDeviceMgr::checks() const
+{
+    QList<bool> out;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        out << box(row)->isChecked();
+    return out;
+}
+
+void TestDeviceMgr::clickCell(int row, int column)
+{
+    const QRect rect = table()->visualItemRect(table()->item(row, column));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+void TestDeviceMgr::listThree()
+{
+    announce(ip(DataServerNode));
+    announce(ip(ReporterNode));
+    announce(ip(PlainNode));
+    QTRY_COMPARE(rows(), (QStringList{ip(DataServerNode), ip(ReportedNode), ip(PlainNode)}));
+}
+
+void TestDeviceMgr::initTestCase()
+{
+    g_previous = qInstallMessageHandler(recording);
+    QLoggingCategory::setFilterRules(QStringLiteral("velmorant.devices.debug=true"));
+    const QString seed = QStringLiteral(R"({
+        "dataServer": { "address": "127.0.0.1", "port": 8200 },
+        "devices": [
+            { "address": "127.0.0.1", "mac": "00-1a-2b-3c-4d-01", "version": "V2.1.7", "rebootMs": %1,
+              "functions": ["数据服务器", "视频输入"], "inputs": 4, "outputs": 0 },
+            { "address": "127.0.0.2", "reportedAddress": "127.0.0.12", "mac": "00-1a-2b-3c-4d-02",
+              "version": "V2.1.6", "functions": ["主控", "视频输出"], "outputs": 2 },
+            { "address": "127.0.0.3", "listens": false, "mac": "00-1a-2b-3c-4d-03" },
+            { "address": "127.0.0.4", "mac": "00-1a-2b-3c-4d-0a", "version": "V2.1.7", "rebootMs": %1,
+              "functions": ["视频输出"], "outputs": 1 }
+        ]
+    })").arg(RebootMs);
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(SimAddress::localise(seed).toUtf8(), &parse);
+    QVERIFY2(doc.isObject(), qPrintable(parse.errorString()));
+    m_sim = std::make_unique<SimInstallation>();
+    QString error;
+    QVERIFY2(m_sim->load(doc.object(), &error), qPrintable(error));
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    for (SimDevice* d : m_sim->devices()) {
+        m_initial << d->state();
+        m_reboots << 0;
+    }
+}
+
+void TestDeviceMgr::init()
+{
+    for (int i = 0; i < m_sim->devices().size(); ++i) {
+        SimDevice* d = m_sim->devices().at(i);
+        // Every reboot the last test asked for has happened, and the device
+        // is back from it.
+        QTRY_VERIFY(d->seen().reboots - m_reboots.value(i) == requestCount(d, SimDevice::Reboot) && !d->isAway());
+        d->clearRequests();
+        m_reboots[i] = d->seen().reboots;
+        d->setState(m_initial.at(i));
+    }
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.clear();
+    }
+    m_boxes = std::make_unique<MessageBoxRecorder>();
+    m_page = new CDeviceMgr;
+    m_page->resize(1790, 885);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+}
+
+void TestDeviceMgr::cleanup()
+{
+    QList<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CSetDev*>(w) || qobject_cast<CBatchSet*>(w) || qobject_cast<CGeneDlg*>(w))
+            left << w;
+    for (const QPointer<QWidget>& w : qAsConst(left))
+        delete w.data();
+    delete m_page;
+    m_page = nullptr;
+    m_boxes.reset();
+}
+
+void TestDeviceMgr::cleanupTestCase()
+{
+    DevMgr::getInstance()->closeConnection();
+    m_sim.reset();
+    qInstallMessageHandler(g_previous);
+}
+
+void TestDeviceMgr::answersListEachDeviceOnce()
+{
+    for (int round = 0; round < 3; ++round)
+        for (int node : {DataServerNode, ReporterNode, RefusingNode, SilentNode})
+            announce(ip(node));
+    // The two that fail are asked once each, after the two that answer.
+    QTRY_COMPARE(logCount(QStringLiteral("设备连接失败")), 2);
+    QCOMPARE(rows(), (QStringList{ip(DataServerNode), ip(ReportedNode)}));
+
+    QCOMPARE(cells(0), (QStringList{ip(DataServerNode), "00-1A-2B-3C-4D-01", "视频输入、数据服务器", "4", "0",
+                                    "在线", "V2.1.7"}));
+    QCOMPARE(cells(1), (QStringList{ip(ReportedNode), "00-1A-2B-3C-4D-02", "视频输出、主控", "0", "2", "在线",
+                                    "V2.1.6"}));
+    auto* servers = field<QListWidget>(m_page, "listWidget");
+    QCOMPARE(servers->count(), 1);
+    QCOMPARE(servers->item(0)->text(), ip(DataServerNode) + QStringLiteral("    在线"));
+    QCOMPARE(servers->item(0)->toolTip(), servers->item(0)->text());
+    QCOMPARE(requestCount(device(DataServerNode), SimDevice::GetNetCfg), 1);
+    QCOMPARE(requestCount(device(ReporterNode), SimDevice::GetNetCfg), 1);
+
+    // The reporter's answering address is not listed: it is asked again,
+    // and still listed once.
+    announce(ip(ReporterNode));
+    QTRY_COMPARE(requestCount(device(ReporterNode), SimDevice::GetVersion), 2);
+    QCOMPARE(rows(), (QStringList{ip(DataServerNode), ip(ReportedNode)}));
+    QCOMPARE(servers->count(), 1);
+    QCOMPARE(requestCount(device(DataServerNode), SimDevice::GetNetCfg), 1);
+}
+
+void TestDeviceMgr::filters_data()
+{
+    QTest::addColumn<bool>("servers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("visible");
+    QString threeParts = ip(0);
+    threeParts.chop(2);
+    QTest::newRow("device, whole address") << false << ip(ReportedNode) << QStringList{ip(ReportedNode)};
+    QTest::newRow("device, three parts") << false << threeParts << QStringList{};
+    QTest::newRow("device, empty") << false << QString() << QStringList{ip(DataServerNode), ip(ReportedNode)};
+    QTest::newRow("server, bare address") << true << ip(DataServerNode) << QStringList{ip(DataServerNode)};
+    QTest::newRow("server, three parts") << true << threeParts << QStringList{};
+    QTest::newRow("server, empty") << true << QString() << QStringList{ip(DataServerNode)};
+}
+
+void TestDeviceMgr::filters()
+{
+    QFETCH(bool, servers);
+    QFETCH(QString, text);
+    QFETCH(QStringList, visible);
+    announce(ip(DataServerNode));
+    announce(ip(ReporterNode));
+    QTRY_COMPARE(rows().size(), 2);
+
+    auto* list = field<QListWidget>(m_page, "listWidget");
+    const auto shownServers = [list] {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden())
+                out << list->item(i)->text().remove(QStringLiteral("    在线"));
+        return out;
+    };
+    auto* edit = field<QLineEdit>(m_page, servers ? "lineEdit_Server" : "lineEdit_Online");
+    QTest::keyClicks(edit, text);
+    button(servers ? "BTN_ServerSearch" : "BTN_OnlineSearch")->click();
+    QCOMPARE(servers ? shownServers() : visibleRows(), visible);
+
+    button(servers ? "BTN_ServerReset" : "BTN_OnlineReset")->click();
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(servers ? shownServers().size() : visibleRows().size(), servers ? 1 : 2);
+}
+
+void TestDeviceMgr::manyAnswersAreAskedInTurn()
+{
+    QJsonObject seed;
+    QString server = SimAddress::nodeText(0);
+    server.chop(3);
+    seed.insert(QStringLiteral("dataServer"),
+                QJsonObject{{QStringLiteral("address"), server + QStringLiteral("1.251")},
+                            {QStringLiteral("port"), 8200}});
+    seed.insert(QStringLiteral("devices"), SimInstallation::deviceBlock(250));
+    SimInstallation many;
+    QString error;
+    QVERIFY2(many.load(seed, &error), qPrintable(error));
+    QVERIFY2(many.start(&error), qPrintable(error));
+    QCOMPARE(many.devices().size(), 250);
+
+    QStringList addresses;
+    for (SimDevice* d : many.devices())
+        addresses << d->state().network.ip;
+    for (const QString& a : qAsConst(addresses))
+        announce(a);
+    // Every answer is queued; none is asked before the event loop turns.
+    int asked = 0;
+    for (SimDevice* d : many.devices())
+        asked += d->requests().size();
+    QCOMPARE(asked, 0);
+    QCOMPARE(table()->rowCount(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(table()->rowCount(), 250, 120000);
+    QCOMPARE(rows(), addresses);
+    for (const QString& a : qAsConst(addresses))
+        announce(a);
+    QCoreApplication::processEvents();
+    for (SimDevice* d : many.devices())
+        QCOMPARE(requestCount(d, SimDevice::GetNetCfg), 1);
+    DevMgr::getInstance()->closeConnection();
+}
+
+void TestDeviceMgr::failedAddressWaitsForTheNextSearch()
+{
+    const QString failed = QStringLiteral("设备连接失败");
+    for (int round = 1; round <= 2; ++round) {
+        // Each answer after the last one was handled.
+        for (int i = 0; i < 50; ++i) {
+            announce(ip(RefusingNode));
+            QCoreApplication::processEvents();
+        }
+        announce(ip(PlainNode)); // asked after the refusing one
+        QTRY_VERIFY(rows().contains(ip(PlainNode)));
+        QCOMPARE(logCount(failed), round);
+        QTest::mouseClick(button("pushButton_Clear"), Qt::LeftButton);
+        QCOMPARE(table()->rowCount(), 0);
+    }
+    // A manual add still asks, and lists the address when it fails.
+    m_page->TableAddDevice(ip(RefusingNode));
+    QCOMPARE(logCount(failed), 3);
+    QCOMPARE(rows(), QStringList{ip(RefusingNode)});
+}
+
+void TestDeviceMgr::manualAdd()
+{
+    announce(ip(DataServerNode));
+    QTRY_COMPARE(rows(), QStringList{ip(DataServerNode)});
+    const auto add = [this](const QString& address) {
+        QTest::mouseClick(button("pushButton_ManualAdd"), Qt::LeftButton);
+        auto* dialog = visibleTopLevel<CGeneDlg>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("添加设备"));
+        QTest::keyClicks(field<QLineEdit>(dialog, "lineEdit"), address);
+        QTest::mouseClick(field<QPushButton>(dialog, "pushButton_OK"), Qt::LeftButton);
+        QTRY_VERIFY(!visibleTopLevel<CGeneDlg>());
+    };
+
+    add(ip(DataServerNode));
+    QCOMPARE(rows(), QStringList{ip(DataServerNode)});
+    QCOMPARE(requestCount(device(DataServerNode), SimDevice::GetNetCfg), 1);
+
+    add(ip(SilentNode));
+    QCOMPARE(rows(), (QStringList{ip(DataServerNode), ip(SilentNode)}));
+    QCOMPARE(cells(1), (QStringList{ip(SilentNode), "00-00-00-00-00-00", "", "0", "0", "在线", ""}));
+    QCOMPARE(logCount(QStringLiteral("设备连接失败")), 1);
+
+    // Its discovery answer is skipped: the address is listed.
+    announce(ip(SilentNode));
+    announce(ip(PlainNode));
+    QTRY_VERIFY(rows().contains(ip(PlainNode)));
+    QCOMPARE(rows().count(ip(SilentNode)), 1);
+    QCOMPARE(logCount(QStringLiteral("设备连接失败")), 1);
+    QTRY_COMPARE(topLevelCount<CGeneDlg>(), 0); // each deleted itself
+}
+
+void TestDeviceMgr::checkRules_data()
+{
+    QTest::addColumn<QList<bool>>("before");
+    QTest::addColumn<CheckAction>("action");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QList<bool>>("after");
+    using L = QList<bool>;
+    QTest::newRow("all checked, a click") << L{true, true, true} << CheckAction::ClickCell << 1 << L{false, true, false};
+    QTest::newRow("the only checked row") << L{false, true, false} << CheckAction::ClickCell << 1
+                                          << L{false, false, false};
+    QTest::newRow("another row") << L{true, false, true} << CheckAction::ClickCell << 1 << L{false, true, false};
+    QTest::newRow("one row, checked") << L{true} << CheckAction::ClickCell << 0 << L{true};
+    QTest::newRow("one row, unchecked") << L{false} << CheckAction::ClickCell << 0 << L{true};
+    QTest::newRow("the row's own box") << L{true, false, true} << CheckAction::ClickBox << 1 << L{true, true, true};
+    QTest::newRow("Ctrl+A") << L{false, true, false} << CheckAction::CtrlA << -1 << L{true, true, true};
+    QTest::newRow("tab switch") << L{true, true, false} << CheckAction::TabSwitch << -1 << L{false, false, false};
+}
+
+void TestDeviceMgr::checkRules()
+{
+    QFETCH(QList<bool>, before);
+    QFETCH(CheckAction, action);
+    QFETCH(int, row);
+    QFETCH(QList<bool>, after);
+    // Placeholder rows: nothing answers on these addresses.
+    for (int i = 0; i < before.size(); ++i)
+        m_page->TableAddDevice(ip(SilentNode - i));
+    QCOMPARE(table()->rowCount(), before.size());
+    for (int i = 0; i < before.size(); ++i)
+        box(i)->setChecked(before.at(i));
+
+    switch (action) {
+    case CheckAction::ClickCell:
+        clickCell(row);
+        break;
+    case CheckAction::ClickBox:
+        QTest::mouseClick(box(row), Qt::LeftButton);
+        break;
+    case CheckAction::CtrlA:
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page));
+        QTest::keyClick(m_page, Qt::Key_A, Qt::ControlModifier);
+        break;
+    case CheckAction::TabSwitch:
+        table()->selectRow(0);
+        m_page->hide();
+        m_page->show();
+        QVERIFY(table()->selectedItems().isEmpty());
+        QVERIFY(!table()->currentItem());
+        break;
+    }
+    QCOMPARE(checks(), after);
+}
+
+void TestDeviceMgr::restart()
+{
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    const int reboots = device(DataServerNode)->seen().reboots;
+    const int plainReboots = device(PlainNode)->seen().reboots;
+    // The reporter's row carries the address it reports, where nothing listens.
+    QTest::mouseClick(box(0), Qt::LeftButton);
+    QTest::mouseClick(box(1), Qt::LeftButton);
+    QTest::mouseClick(button("pushButton_Restart"), Qt::LeftButton);
+
+    auto* status = visibleTopLevel<CDevRestartStatus>();
+    QVERIFY(status);
+    QCOMPARE(field<QGroupBox>(status, "groupBox")->title(), QStringLiteral("设备重启"));
+    QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  重启成功"),
+                                               ip(ReportedNode) + QStringLiteral("  重启失败")}));
+    QCOMPARE(field<QLabel>(status, "label")->text(), QStringLiteral("重启设备总数：2   重启成功：1   重启失败：1"));
+    QCOMPARE(field<QProgressBar>(status, "progressBar")->value(), 100);
+    QTRY_COMPARE(device(DataServerNode)->seen().reboots, reboots + 1);
+    QTRY_VERIFY(!device(DataServerNode)->isAway()); // back from the restart
+    QCOMPARE(device(PlainNode)->seen().reboots, plainReboots);
+    QCOMPARE(requestCount(device(ReporterNode), SimDevice::Reboot), 0);
+    status->close();
+
+    // Nothing checked: nothing happens.
+    m_page->hide();
+    m_page->show();
+    QTest::mouseClick(button("pushButton_Restart"), Qt::LeftButton);
+    QCOMPARE(device(DataServerNode)->seen().reboots, reboots + 1);
+    QVERIFY(!visibleTopLevel<CDevRestartStatus>());
+}
+
+void TestDeviceMgr::restartAll()
+{
+    // An empty table: zeros and a full bar.
+    m_boxes->answer(0);
+    QTest::mouseClick(button("pushButton_RestartAll"), Qt::LeftButton);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否重启所有设备?"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()),
+             (QStringList{QStringLiteral("是(Y)"), QStringLiteral("否(N)")}));
+    auto* status = visibleTopLevel<CDevRestartStatus>();
+    QVERIFY(status);
+    QCOMPARE(field<QLabel>(status, "label")->text(), QStringLiteral("重启总设备数：0  成功数：0  失败数：0"));
+    QCOMPARE(field<QProgressBar>(status, "progressBar")->value(), 100);
+    status->close();
+
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    const int reboots = device(DataServerNode)->seen().reboots;
+    const int plainReboots = device(PlainNode)->seen().reboots;
+    m_boxes->answer(1); // 否(N)
+    QTest::mouseClick(button("pushButton_RestartAll"), Qt::LeftButton);
+    QVERIFY(!visibleTopLevel<CDevRestartStatus>());
+    QCOMPARE(device(DataServerNode)->seen().reboots, reboots);
+
+    // Every row, checked or not, hidden or not.
+    QTest::keyClicks(field<QLineEdit>(m_page, "lineEdit_Online"), ip(PlainNode));
+    button("BTN_OnlineSearch")->click();
+    m_boxes->answer(0);
+    QTest::mouseClick(button("pushButton_RestartAll"), Qt::LeftButton);
+    status = visibleTopLevel<CDevRestartStatus>();
+    QVERIFY(status);
+    QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  重启成功"),
+                                               ip(ReportedNode) + QStringLiteral("  重启失败"),
+                                               ip(PlainNode) + QStringLiteral("  重启成功")}));
+    QTRY_COMPARE(device(DataServerNode)->seen().reboots, reboots + 1);
+    QTRY_COMPARE(device(PlainNode)->seen().reboots, plainReboots + 1);
+    QCOMPARE(topLevelCount<CDevRestartStatus>(), 1); // the first one was replaced
+    status->close();
+}
+
+void TestDeviceMgr::settings()
+{
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    // A double click on the data server's row: its own settings.
+    const QPoint at = table()->visualItemRect(table()->item(0, 2)).center();
+    // As a mouse sends it: the second press arrives as the double click.
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(table()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, table()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table()->viewport(), &twice);
+    QTest::mouseRelease(table()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    auto* single = visibleTopLevel<CSetDev>();
+    QVERIFY2(single, qPrintable(QStringLiteral("checks %1 %2 %3").arg(checks()[0]).arg(checks()[1]).arg(checks()[2])));
+    QCOMPARE(field<QLineEdit>(single, "lineEdit_IP")->text(), ip(DataServerNode));
+    QCOMPARE(field<QLineEdit>(single, "lineEdit_Mac")->text().toUpper(), QStringLiteral("00-1A-2B-3C-4D-01"));
+    QVERIFY(!visibleTopLevel<CBatchSet>());
+    single->close();
+    QTRY_COMPARE(topLevelCount<CSetDev>(), 0);
+
+    // Two rows of three: the batch writes to those two only.
+    m_page->hide();
+    m_page->show();
+    QTest::mouseClick(box(0), Qt::LeftButton);
+    QTest::mouseClick(box(1), Qt::LeftButton);
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    auto* batch = visibleTopLevel<CBatchSet>();
+    QVERIFY(batch);
+    QVERIFY(!visibleTopLevel<CSetDev>());
+    QVERIFY(!visibleTopLevel<CDevRestartStatus>());
+    QTest::mouseClick(field<QPushButton>(batch, "pushButton_Ok"), Qt::LeftButton);
+
+    auto* status = visibleTopLevel<CDevRestartStatus>();
+    QVERIFY(status);
+    QCOMPARE(field<QGroupBox>(status, "groupBox")->title(), QStringLiteral("设备配置"));
+    QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  配置成功"),
+                                               ip(ReportedNode) + QStringLiteral("  配置失败")}));
+    QCOMPARE(requestCount(device(DataServerNode), SimDevice::SaveDevConfig), 1);
+    QCOMPARE(requestCount(device(PlainNode), SimDevice::SaveDevConfig), 0);
+    QCOMPARE(requestCount(device(PlainNode), SimDevice::Reboot), 0);
+    QCOMPARE(requestCount(device(ReporterNode), SimDevice::SaveDevConfig), 0);
+    QTRY_COMPARE(requestCount(device(DataServerNode), SimDevice::Reboot), 1);
+    status->close();
+}
+
+void TestDeviceMgr::upgrade_data()
+{
+    QTest::addColumn<QString>("file");     // "image", "empty", "oversize", "" (cancel), "missing"
+    QTest::addColumn<bool>("started");
+    QTest::newRow("image") << "image" << true;
+    QTest::newRow("cancel") << "" << false;
+    QTest::newRow("missing, then cancel") << "missing" << false;
+    QTest::newRow("empty") << "empty" << false;
+    QTest::newRow("oversize") << "oversize" << false;
+}
+
+void TestDeviceMgr::upgrade()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, started);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(file + QStringLiteral(".ev"));
+    QByteArray image;
+    if (file == QLatin1String("image")) {
+        image = QByteArray("V2.2.0\n") + QByteArray(200000, 'x');
+    }
+    if (file == QLatin1String("image") || file == QLatin1String("empty") || file == QLatin1String("oversize")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(image);
+        // Sparse: one byte over the bound takes no room on the disk.
+        if (file == QLatin1String("oversize"))
+            QVERIFY(f.resize(CDeviceMgr::MaxFirmwareBytes + 1));
+    }
+
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseClick(box(0), Qt::LeftButton);
+    QTest::mouseClick(box(2), Qt::LeftButton);
+    if (!file.isEmpty())
+        m_boxes->answerFile(path);
+    m_boxes->answerFile(QString()); // after a missing file: cancel
+    QTest::mouseClick(button("pushButton_Upgrade"), Qt::LeftButton);
+
+    QVERIFY(!m_boxes->fileRequests.isEmpty());
+    QCOMPARE(m_boxes->fileRequests.first().nameFilter, QStringLiteral("ev file (*.ev)"));
+    QCOMPARE(m_boxes->fileRequests.first().defaultSuffix, QStringLiteral("ev"));
+    auto* status = visibleTopLevel<CDevRestartStatus>();
+    if (!started) {
+        QVERIFY(!status);
+        QCOMPARE(requestCount(device(DataServerNode), SimDevice::Upgrade), 0);
+        if (file == QLatin1String("empty") || file == QLatin1String("oversize")) {
+            QCOMPARE(m_boxes->boxes.size(), 1);
+            QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Error"));
+            QCOMPARE(m_boxes->boxes.first().text, path + QStringLiteral("\n文件为空或超过128MB，不能用于升级。"));
+            QCOMPARE(m_boxes->boxes.first().parent, m_page);
+        } else if (file == QLatin1String("missing")) {
+            QCOMPARE(m_boxes->boxes.size(), 1);
+            QCOMPARE(m_boxes->fileRequests.size(), 2);
+        } else {
+            QVERIFY(m_boxes->boxes.isEmpty());
+        }
+        return;
+    }
+    QVERIFY(status);
+    QCOMPARE(field<QGroupBox>(status, "groupBox")->title(), QStringLiteral("设备升级"));
+    QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  校验文件中......"),
+                                               ip(PlainNode) + QStringLiteral("  校验文件中......")}));
+    QTRY_COMPARE_WITH_TIMEOUT(field<QLabel>(status, "label")->text(),
+                              QStringLiteral("升级设备总数：2   升级成功：2   升级失败：0"), 20000);
+    const QByteArray sha = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
+    QCOMPARE(device(DataServerNode)->firmware().sha256, sha);
+    QCOMPARE(device(PlainNode)->firmware().sha256, sha);
+    QCOMPARE(requestCount(device(ReporterNode), SimDevice::Upgrade), 0);
+    status->close();
+}
+
+void TestDeviceMgr::serverButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("备份") << "pushButton_Backup" << "导出配置";
+    QTest::newRow("还原") << "pushButton_Restore" << "还原配置";
+    QTest::newRow("重置") << "pushButton_Reset" << "重置配置";
+}
+
+void TestDeviceMgr::serverButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, mode);
+    announce(ip(DataServerNode));
+    QTRY_COMPARE(rows().size(), 1);
+    auto* press = field<QPushButton>(m_page, button.toLatin1().constData());
+
+    // Without a chosen server: nothing.
+    QTest::mouseClick(press, Qt::LeftButton);
+    QCOMPARE(topLevelCount<CServerConfig>(), 0);
+
+    auto* list = field<QListWidget>(m_page, "listWidget");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(0)).center());
+    QVERIFY(list->item(0)->isSelected());
+    // The dialog runs with exec(): a timer looks at it and closes it.
+    QString seen;
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (auto* dialog = visibleTopLevel<CServerConfig>()) {
+            seen = dialog->windowTitle();
+            look.stop();
+            dialog->reject();
+        }
+    });
+    look.start();
+    QTest::mouseClick(press, Qt::LeftButton);
+    QCOMPARE(seen, mode);
+    QTRY_COMPARE(topLevelCount<CServerConfig>(), 0);
+}
+
+void TestDeviceMgr::searchFindsTheInstallation()
+{
+    if (!inNamespace())
+        QSKIP("a device search broadcasts; it runs only inside the private network namespace of scripts/test");
+    QTest::mouseClick(button("pushButton_Search"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rows().contains(ip(DataServerNode)) && rows().contains(ip(ReportedNode))
+                                 && rows().contains(ip(PlainNode)),
+                             15000);
+    QCOMPARE(rows().count(ip(ReportedNode)), 1);
+    QTRY_COMPARE(logCount(QStringLiteral("设备连接失败")), 1); // the one answering discovery only
+
+    // A second search empties the list and finds them again; the refusing
+    // one is asked again once.
+    QTest::mouseClick(button("pushButton_Search"), Qt::LeftButton);
+    QVERIFY(rows().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(rows().contains(ip(DataServerNode)) && rows().contains(ip(PlainNode)), 15000);
+    QTRY_COMPARE(logCount(QStringLiteral("设备连接失败")), 2);
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestDeviceMgr)
+#include "tst_devicemgr.moc"
