@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QResizeEvent>
 #include <QSet>
 #include <QShowEvent>
 
@@ -164,10 +165,33 @@ void CUsrTempRights::refreshLists()
 void CUsrTempRights::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A resize while hidden came before the layout placed the views.
+    fitColumns();
     if (m_modalDepth > 0)
         m_refreshDue = true;
     else
         QMetaObject::invokeMethod(this, "executeComplexOpt", Qt::QueuedConnection);
+}
+
+void CUsrTempRights::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
+}
+
+void CUsrTempRights::fitColumns()
+{
+    // The first column keeps its designed width where there is room, and
+    // leaves half of a narrow view to the second (on small screens the
+    // type, level and right would be pushed out of sight).
+    const QList<QPair<QAbstractItemView*, QHeaderView*>> views{
+        {ui->tableWidget_SignalList, ui->tableWidget_SignalList->horizontalHeader()},
+        {ui->tableWidget_UserList, ui->tableWidget_UserList->horizontalHeader()},
+        {ui->treeWidget_TempRightList, ui->treeWidget_TempRightList->header()}};
+    for (const auto& view : views) {
+        const int inner = view.first->width() - 2 * view.first->frameWidth();
+        view.second->resizeSection(0, qMin(view.second->defaultSectionSize(), qMax(inner / 2, 20)));
+    }
 }
 
 void CUsrTempRights::executeComplexOpt()

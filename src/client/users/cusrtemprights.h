@@ -11,6 +11,7 @@ namespace Ui {
 class CUsrTempRights;
 }
 
+class QResizeEvent;
 class QShowEvent;
 class QTableWidget;
 
@@ -32,6 +33,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private Q_SLOTS:
     void executeComplexOpt();
@@ -48,6 +50,7 @@ private:
     void fetchAll();
     void fillViews();
     void clearTree();
+    void fitColumns();
     void push(qint32 bit);
     bool pushRights(const QList<QUuid>& signalIds, const QUuid& userId, qint32 bit);
     // The ids in the first cells of the visible selected rows, each once,

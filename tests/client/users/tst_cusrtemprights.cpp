@@ -124,6 +124,7 @@ private slots:
     void cleanupTestCase();
 
     void lists();
+    void columnsFitANarrowPage();
     void firstPushAdds();
     void controlPushedAndRecalled();
     void recallAllKeepsTheEntries();
@@ -221,6 +222,30 @@ void TestCUsrTempRights::lists()
     QCOMPARE(rightTree(page.get())->topLevelItemCount(), 0);
     QCOMPARE(userTable(page.get())->rowCount(), 3);
     QVERIFY(m_server.operations().isEmpty());
+}
+
+void TestCUsrTempRights::columnsFitANarrowPage()
+{
+    auto page = openPage();
+    QTableWidget* signalsView = signalTable(page.get());
+    // Room enough: the designed widths.
+    page->resize(2400, 842);
+    QCoreApplication::processEvents();
+    QCOMPARE(signalsView->horizontalHeader()->sectionSize(0), 246);
+    QCOMPARE(rightTree(page.get())->header()->sectionSize(0), 247);
+    // As on a 1366 × 768 screen: the second columns stay in sight.
+    page->resize(1100, 600);
+    QCoreApplication::processEvents();
+    const QList<QAbstractItemView*> views{signalsView, userTable(page.get()), rightTree(page.get())};
+    for (QAbstractItemView* view : views) {
+        QHeaderView* header = view == rightTree(page.get()) ? rightTree(page.get())->header()
+                                                            : static_cast<QTableWidget*>(view)->horizontalHeader();
+        QVERIFY2(header->sectionSize(0) <= view->viewport()->width() / 2 + 1, qPrintable(view->objectName()));
+        QVERIFY(header->sectionViewportPosition(1) < view->viewport()->width() - 20);
+    }
+    page->resize(2400, 842);
+    QCoreApplication::processEvents();
+    QCOMPARE(signalsView->horizontalHeader()->sectionSize(0), 246);
 }
 
 void TestCUsrTempRights::firstPushAdds()
