@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 VELMORANT_SHOTS(users, 300, Shots::BothModes)
@@ -33,6 +35,11 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
     if (areas->rowCount() > 0)
         areas->selectRow(0);
     Shots::shoot(window, QStringLiteral("users"), true);
+    // The lower groups of the rights area: the areas and the audio channels.
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    Shots::shoot(window, QStringLiteral("users-rights-lower"), true);
+    scroll->verticalScrollBar()->setValue(0);
 
     page->findChild<QPushButton*>(QStringLiteral("pushButton_Edit"))->click();
     const QWidgetList windows = QApplication::topLevelWidgets();
