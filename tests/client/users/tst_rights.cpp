@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -205,6 +206,7 @@ private slots:
     void removingTheFirstOfThreeRows();
     void removeAndClearAsk_data();
     void removeAndClearAsk();
+    void showDuringTheRemoveQuestion();
 
     void firstSaveAddsWithEveryMode();
     void laterSaveKeepsTheModeList();
@@ -614,6 +616,28 @@ void TestRights::removeAndClearAsk()
         click(w<QPushButton>(page.get(), "BTN_Remove"));
         QCOMPARE(m_boxes->boxes.size(), 1);
     }
+}
+
+void TestRights::showDuringTheRemoveQuestion()
+{
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW1, 0, 0, 0, 0}, {kW2, 0, 0, 0, 0}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    int listsWhileOpen = -1;
+    m_boxes->whileOpen = [&](const MessageBoxes::Box&) {
+        QShowEvent show;
+        QCoreApplication::sendEvent(page.get(), &show);
+        QCoreApplication::processEvents();
+        listsWhileOpen = m_server->requests(SimDataServer::EnumRes).size();
+    };
+    m_boxes->answer(0);
+    click(w<QPushButton>(page.get(), "BTN_Remove"));
+    // The asked row went; the refresh waited for the box and runs after.
+    QCOMPARE(listsWhileOpen, 0);
+    QCOMPARE(areaRows(page.get()), QStringList({"W2:1,1,1,1"}));
+    QTRY_VERIFY(m_server->requests(SimDataServer::EnumRes).size() >= 7);
+    QVERIFY(field<QWidget>(page.get(), "scrollAreaWidgetContents")->isHidden());
 }
 
 // -------------------------------------------------------------------- save
