@@ -190,7 +190,12 @@ void CUsrTempRights::fitColumns()
         {ui->treeWidget_TempRightList, ui->treeWidget_TempRightList->header()}};
     for (const auto& view : views) {
         const int inner = view.first->width() - 2 * view.first->frameWidth();
-        view.second->resizeSection(0, qMin(view.second->defaultSectionSize(), qMax(inner / 2, 20)));
+        const int first = qMin(view.second->defaultSectionSize(), qMax(inner / 2, 20));
+        view.second->resizeSection(0, first);
+        // The stretched last section does not shrink below the size it was
+        // last given (the designed width at first): give it a small one,
+        // the stretch fills the rest.
+        view.second->resizeSection(1, 20);
     }
 }
 

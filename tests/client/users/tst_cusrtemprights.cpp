@@ -242,6 +242,7 @@ void TestCUsrTempRights::columnsFitANarrowPage()
                                                             : static_cast<QTableWidget*>(view)->horizontalHeader();
         QVERIFY2(header->sectionSize(0) <= view->viewport()->width() / 2 + 1, qPrintable(view->objectName()));
         QVERIFY(header->sectionViewportPosition(1) < view->viewport()->width() - 20);
+        qDebug() << view->objectName() << header->length() << view->viewport()->width() << header->sectionSize(0) << header->sectionSize(1);
     }
     page->resize(2400, 842);
     QCoreApplication::processEvents();
