@@ -1,13 +1,18 @@
 #include "users/calluser.h"
 
+#include "common/channelblock.h"
 #include "common/logging.h"
 #include "tessafoldmanage.h"
 #include "ui_calluser.h"
 #include "users/cnewedit.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
+#include "widgets/mycombobox.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSet>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -101,6 +106,7 @@ CAllUser::CAllUser(QWidget* parent) : QWidget(parent), ui(new Ui::CAllUser)
     ui->pushButton_Edit->setStyleSheet(buttonSheet("0, 170, 255"));
     ui->pushButton_Delete->setStyleSheet(buttonSheet("170, 0, 0"));
     ui->pushButton_SaveAccess->setStyleSheet(buttonSheet("0, 255, 127"));
+    setupRights();
 }
 
 CAllUser::~CAllUser()
@@ -150,6 +156,7 @@ void CAllUser::resizeEvent(QResizeEvent* event)
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->resizeSection(0, half);
     header->resizeSection(1, half);
+    fitRightsColumns();
 }
 
 void CAllUser::showEvent(QShowEvent* event)
@@ -166,6 +173,9 @@ void CAllUser::startRefresh()
     setRightsShown(false);
     setUserButtonsEnabled(false);
     ui->tableWidget_UserList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->treeWidget_Distribute->header()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->treeWidget_UnDistribute->header()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->tableWidget_SpliceWall->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     QMetaObject::invokeMethod(this, "executeComplexOpt", Qt::QueuedConnection);
 }
 
@@ -306,6 +316,7 @@ void CAllUser::clickRecoveryProperty()
     // A system administrator has every right: nothing to edit.
     setRightsShown(!reserved && !(levelItem && levelItem->text() == kSysAdminText));
     setUserButtonsEnabled(!reserved);
+    fitRightsColumns();
 }
 
 // ---------------------------------------------------------------------- create
@@ -443,4 +454,712 @@ void CAllUser::Button_Delete()
     table->setCurrentItem(nullptr);
     setRightsShown(false);
     setUserButtonsEnabled(false);
+}
+
+// ====================================================================== rights
+
+namespace {
+
+// The bits the editor owns; the temporary bits beside them belong to the
+// temporary rights page and travel through a save.
+constexpr qint32 kPermanentBits = RIGHTS_FULL;
+
+const QString kSignalIcon = QStringLiteral(":/icons/signal.png");
+const QString kFolderIcon = QStringLiteral(":/icons/folder.png");
+const QString kAudioIcon = QStringLiteral(":/icons/signalaudio.png");
+
+QUuid idOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, Qt::UserRole).toUuid() : QUuid();
+}
+
+MyCombobox* comboAt(QTableWidget* table, int row, int column)
+{
+    return qobject_cast<MyCombobox*>(table->cellWidget(row, column));
+}
+
+int comboNumber(QTableWidget* table, int row, int column)
+{
+    const MyCombobox* box = comboAt(table, row, column);
+    return box ? box->currentText().toInt() : 0;
+}
+
+void showAll(QTreeWidget* tree)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = tree->topLevelItem(i);
+        group->setHidden(false);
+        for (int c = 0; c < group->childCount(); ++c)
+            group->child(c)->setHidden(false);
+    }
+}
+
+// The find half of both tree filters; `matches` tests a child.
+template <typename Matches>
+void filterTree(QTreeWidget* tree, const QString& text, Matches matches)
+{
+    if (text.isEmpty()) {
+        showAll(tree);
+        return;
+    }
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = tree->topLevelItem(i);
+        if (group->text(0).contains(text)) {
+            group->setHidden(false);
+            for (int c = 0; c < group->childCount(); ++c)
+                group->child(c)->setHidden(false);
+            group->setExpanded(true);
+            continue;
+        }
+        bool any = false;
+        for (int c = 0; c < group->childCount(); ++c) {
+            QTreeWidgetItem* child = group->child(c);
+            const bool shown = matches(child, text);
+            child->setHidden(!shown);
+            any = any || shown;
+        }
+        group->setHidden(!any);
+    }
+}
+
+// Moves the selected children of `from` under the group of `to` that
+// `sameGroup` finds (a bare copy of their group when there is none); a
+// group left empty goes. Each group is taken apart once, so a move of
+// thousands of items stays linear.
+template <typename SameGroup>
+void moveSelected(QTreeWidget* from, QTreeWidget* to, SameGroup sameGroup)
+{
+    const QList<QTreeWidgetItem*> selected = from->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QSet<QTreeWidgetItem*> chosen;
+    for (QTreeWidgetItem* item : selected)
+        if (item->parent())
+            chosen.insert(item);
+    if (chosen.isEmpty())
+        return;
+    for (int i = 0; i < from->topLevelItemCount();) {
+        QTreeWidgetItem* group = from->topLevelItem(i);
+        QList<QTreeWidgetItem*> moving;
+        for (int c = 0; c < group->childCount(); ++c)
+            if (chosen.contains(group->child(c)))
+                moving.append(group->child(c));
+        if (moving.isEmpty()) {
+            ++i;
+            continue;
+        }
+        QTreeWidgetItem* target = nullptr;
+        for (int t = 0; t < to->topLevelItemCount() && !target; ++t)
+            if (sameGroup(to->topLevelItem(t), group))
+                target = to->topLevelItem(t);
+        if (!target) {
+            target = group->clone();
+            qDeleteAll(target->takeChildren());
+            to->addTopLevelItem(target);
+        }
+        QList<QTreeWidgetItem*> staying;
+        const QList<QTreeWidgetItem*> children = group->takeChildren();
+        for (QTreeWidgetItem* child : children)
+            if (!chosen.contains(child))
+                staying.append(child);
+        target->addChildren(moving);
+        target->setExpanded(true);
+        if (staying.isEmpty()) {
+            delete from->takeTopLevelItem(i);
+        } else {
+            group->addChildren(staying);
+            ++i;
+        }
+    }
+    from->viewport()->update();
+    to->viewport()->update();
+}
+
+} // namespace
+
+void CAllUser::setupRights()
+{
+    ui->tableWidget_SpliceWall->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    ui->treeWidget_Distribute->header()->setDefaultAlignment(Qt::AlignCenter);
+    ui->treeWidget_UnDistribute->header()->setDefaultAlignment(Qt::AlignCenter);
+
+    ui->pushButton_HightAc->setStyleSheet(buttonSheet("85, 170, 255"));
+    ui->pushButton_LowAc->setStyleSheet(buttonSheet("0, 255, 127"));
+    ui->pushButton_NoAc->setStyleSheet(buttonSheet("170, 0, 0"));
+    ui->BTN_Add->setStyleSheet(buttonSheet("0, 255, 127"));
+    ui->BTN_Remove->setStyleSheet(buttonSheet("255, 0, 0"));
+    ui->BTN_Clear->setStyleSheet(buttonSheet("170, 0, 0"));
+    const QList<QPushButton*> finds{ui->BTN_SignalFind1, ui->BTN_SignalFind2, ui->BTN_SignalFind3,
+                                    ui->BTN_AudioFind1, ui->BTN_AudioFind2};
+    const QList<QPushButton*> resets{ui->BTN_SignalReset1, ui->BTN_SignalReset2, ui->BTN_SignalReset3,
+                                     ui->BTN_AudioReset1, ui->BTN_AudioReset2};
+    for (QPushButton* b : finds)
+        b->setStyleSheet(buttonSheet("114, 159, 207"));
+    for (QPushButton* b : resets)
+        b->setStyleSheet(buttonSheet("90, 90, 90"));
+
+    connect(ui->pushButton_HightAc, &QPushButton::clicked, this, &CAllUser::signalAddHightAc);
+    connect(ui->pushButton_LowAc, &QPushButton::clicked, this, &CAllUser::signalAddLowAc);
+    connect(ui->pushButton_NoAc, &QPushButton::clicked, this, &CAllUser::signalAddNoAc);
+    connect(ui->pushButton_Add, &QPushButton::clicked, this, &CAllUser::audioAddAccess);
+    connect(ui->pushButton_Remove, &QPushButton::clicked, this, &CAllUser::audioRemoveAccess);
+    connect(ui->BTN_Add, &QPushButton::clicked, this, &CAllUser::wallAddAccess);
+    connect(ui->BTN_Remove, &QPushButton::clicked, this, &CAllUser::wallRemoveAccess);
+    connect(ui->BTN_Clear, &QPushButton::clicked, this, &CAllUser::wallClearAccess);
+    connect(ui->tableWidget_SpliceWall, &QTableWidget::itemSelectionChanged, this, &CAllUser::clickWallCheckbox);
+    connect(ui->pushButton_SaveAccess, &QPushButton::clicked, this, &CAllUser::saveAccess);
+    connect(ui->tableWidget_UserList, &QTableWidget::itemSelectionChanged, this, &CAllUser::accessPageRefresh);
+
+    struct Group {
+        QPushButton* find;
+        QPushButton* reset;
+        QLineEdit* edit;
+        QTreeWidget* tree;
+        bool audio;
+    };
+    const Group groups[] = {
+        {ui->BTN_SignalFind1, ui->BTN_SignalReset1, ui->lineEdit_SignalAc1, ui->treeWidget_HightAccess, false},
+        {ui->BTN_SignalFind2, ui->BTN_SignalReset2, ui->lineEdit_SignalAc2, ui->treeWidget_LowAccess, false},
+        {ui->BTN_SignalFind3, ui->BTN_SignalReset3, ui->lineEdit_SignalAc3, ui->treeWidget_NoAccess, false},
+        {ui->BTN_AudioFind1, ui->BTN_AudioReset1, ui->lineEdit_AudioAc, ui->treeWidget_Distribute, true},
+        {ui->BTN_AudioFind2, ui->BTN_AudioReset2, ui->lineEdit_AudioNoAc, ui->treeWidget_UnDistribute, true},
+    };
+    for (const Group& g : groups) {
+        auto filter = [this, g] {
+            if (g.audio)
+                filterAudioTree(g.find, g.reset, g.edit, g.tree);
+            else
+                filterSignalTree(g.find, g.reset, g.edit, g.tree);
+        };
+        connect(g.find, &QPushButton::clicked, this, filter);
+        connect(g.reset, &QPushButton::clicked, this, filter);
+    }
+}
+
+QMap<int, QString> CAllUser::parseAudioChannels(int channelCount, const char* ext, int extLen)
+{
+    QMap<int, QString> channels;
+    const ChannelBlock::Reading reading = ChannelBlock::read(ext, extLen, channelCount);
+    for (const ChannelBlock::Entry& entry : reading.entries) {
+        // The name ends at its first NUL byte.
+        const int nul = entry.name.indexOf(QChar(0));
+        channels.insert(entry.channel, nul >= 0 ? entry.name.left(nul) : entry.name);
+    }
+    if (!reading.complete)
+        qCWarning(lcUsers) << "audio channel block damaged:" << reading.entries.size() << "of" << channelCount
+                           << "channels fit in" << extLen << "bytes";
+    return channels;
+}
+
+void CAllUser::addSignalItem(SIGNAL_RESOURCE* sig, QTreeWidget* tree)
+{
+    const QString type = lib()->getSimpleSignalType(sig->signalType);
+    QTreeWidgetItem* group = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount() && !group; ++i)
+        if (tree->topLevelItem(i)->text(0) == type)
+            group = tree->topLevelItem(i);
+    if (!group) {
+        group = new QTreeWidgetItem;
+        group->setText(0, type);
+        group->setToolTip(0, type);
+        group->setTextAlignment(0, Qt::AlignVCenter);
+        group->setIcon(0, QIcon(kFolderIcon));
+        group->setFlags(group->flags() & ~Qt::ItemIsSelectable);
+        tree->addTopLevelItem(group);
+    }
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, sig->name);
+    item->setToolTip(0, sig->name);
+    item->setData(0, Qt::UserRole, sig->id);
+    item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    item->setIcon(0, QIcon(kSignalIcon));
+    group->addChild(item);
+    group->setExpanded(true);
+}
+
+void CAllUser::addAudioChannelItem(MDEV_RESOURCE* dev, int channel, QTreeWidget* tree)
+{
+    QTreeWidgetItem* device = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount() && !device; ++i)
+        if (idOf(tree->topLevelItem(i)) == dev->id)
+            device = tree->topLevelItem(i);
+    if (!device) {
+        device = new QTreeWidgetItem;
+        const QString text = QStringLiteral("多功能设备：%1").arg(dev->name);
+        device->setText(0, text);
+        device->setToolTip(0, text);
+        device->setData(0, Qt::UserRole, dev->id);
+        device->setTextAlignment(0, Qt::AlignVCenter);
+        device->setIcon(0, QIcon(kFolderIcon));
+        device->setFlags(device->flags() & ~Qt::ItemIsSelectable);
+        tree->addTopLevelItem(device);
+    }
+    const QString name =
+        parseAudioChannels(dev->channelCount, reinterpret_cast<const char*>(dev->ext), dev->extLen).value(channel);
+    auto* item = new QTreeWidgetItem;
+    const QString number = QStringLiteral("ch:%1").arg(channel);
+    item->setText(0, number);
+    item->setToolTip(0, number);
+    item->setText(1, name);
+    item->setToolTip(1, name);
+    item->setData(0, Qt::UserRole, channel);
+    item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    item->setTextAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
+    item->setIcon(0, QIcon(kAudioIcon));
+    device->addChild(item);
+    device->setExpanded(true);
+}
+
+ACCESS_RESOURCE* CAllUser::accessOf(const QUuid& userId) const
+{
+    for (ACCESS_RESOURCE* access : m_accesses.records())
+        if (access->userId == userId)
+            return access;
+    return nullptr;
+}
+
+QUuid CAllUser::currentRightsUser() const
+{
+    const QTableWidget* table = ui->tableWidget_UserList;
+    const QTableWidgetItem* current = table->currentItem();
+    if (!current)
+        return QUuid();
+    const QTableWidgetItem* levelItem = table->item(current->row(), 1);
+    if (levelItem && levelItem->text() == kSysAdminText)
+        return QUuid();
+    const QTableWidgetItem* nameItem = table->item(current->row(), 0);
+    return nameItem ? nameItem->data(Qt::UserRole).toUuid() : QUuid();
+}
+
+void CAllUser::clearRights()
+{
+    ui->treeWidget_HightAccess->clear();
+    ui->treeWidget_LowAccess->clear();
+    ui->treeWidget_NoAccess->clear();
+    ui->tableWidget_SpliceWall->setRowCount(0);
+    ui->SpliceWall->setRowCol(0, 0);
+    ui->treeWidget_Distribute->clear();
+    ui->treeWidget_UnDistribute->clear();
+    m_rowChecks.clear();
+}
+
+void CAllUser::accessPageRefresh()
+{
+    const QUuid userId = currentRightsUser();
+    if (userId.isNull())
+        return;
+    clearRights();
+    const ACCESS_RESOURCE* access = accessOf(userId);
+
+    QHash<QUuid, qint32> flags; // the first entry of each signal
+    if (access)
+        for (const ACCESS_SIGNAL& entry : access->signalRights)
+            if (!flags.contains(entry.signalId))
+                flags.insert(entry.signalId, entry.flags);
+    for (SIGNAL_RESOURCE* sig : m_signals.records()) {
+        const auto it = flags.constFind(sig->id);
+        QTreeWidget* tree = ui->treeWidget_NoAccess;
+        if (it != flags.constEnd()) {
+            if ((*it & RIGHTS_FULL) == RIGHTS_FULL)
+                tree = ui->treeWidget_HightAccess;
+            else if (*it & RIGHTS_NORMAL)
+                tree = ui->treeWidget_LowAccess;
+        }
+        addSignalItem(sig, tree);
+    }
+
+    for (MDEV_RESOURCE* dev : m_mdevs.records()) {
+        if (dev->mdevType != MDEV_AUDIO_OUT)
+            continue;
+        const QMap<int, QString> channels =
+            parseAudioChannels(dev->channelCount, reinterpret_cast<const char*>(dev->ext), dev->extLen);
+        for (auto it = channels.constBegin(); it != channels.constEnd(); ++it) {
+            bool granted = false;
+            if (access)
+                for (const ACCESS_AUDIO& entry : access->audioRights)
+                    granted = granted || (entry.deviceId == dev->id && entry.channel == it.key());
+            addAudioChannelItem(dev, it.key(), granted ? ui->treeWidget_Distribute : ui->treeWidget_UnDistribute);
+        }
+    }
+
+    if (!access)
+        return;
+    // Every area on a listed wall gets a row of its own, so that a save
+    // writes back all of them.
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    for (WALL_RESOURCE* wall : m_walls.records()) {
+        for (const ACCESS_WALL& entry : access->wallRights) {
+            if (entry.wallId != wall->id)
+                continue;
+            wallAddAccess();
+            const int row = table->rowCount() - 1;
+            // By id: two walls may carry one name.
+            if (MyCombobox* box = comboAt(table, row, 1))
+                box->setCurrentIndex(box->findData(wall->id));
+            fillAreaCombos(row, wall);
+            const int bounds[] = {quint16(entry.startRow) + 1, quint16(entry.startCol) + 1,
+                                  quint16(entry.endRow) + 1, quint16(entry.endCol) + 1};
+            for (int i = 0; i < 4; ++i) {
+                MyCombobox* box = comboAt(table, row, 2 + i);
+                const int index = box ? box->findText(QString::number(bounds[i])) : -1;
+                if (index >= 0)
+                    box->setCurrentIndex(index);
+            }
+        }
+    }
+    qCDebug(lcUsers) << "rights of" << userId << "loaded:" << access->signalRights.size() << "signal,"
+                     << access->wallRights.size() << "wall," << access->audioRights.size() << "audio entries";
+}
+
+// ----------------------------------------------------------------------- moves
+
+void CAllUser::moveSignals(QTreeWidget* from, QTreeWidget* to)
+{
+    moveSelected(from, to, [](const QTreeWidgetItem* mine, const QTreeWidgetItem* theirs) {
+        return mine->text(0) == theirs->text(0);
+    });
+}
+
+void CAllUser::moveAudioChannels(QTreeWidget* from, QTreeWidget* to)
+{
+    moveSelected(from, to,
+                 [](const QTreeWidgetItem* mine, const QTreeWidgetItem* theirs) { return idOf(mine) == idOf(theirs); });
+}
+
+void CAllUser::signalAddHightAc()
+{
+    moveSignals(ui->treeWidget_NoAccess, ui->treeWidget_HightAccess);
+    moveSignals(ui->treeWidget_LowAccess, ui->treeWidget_HightAccess);
+}
+
+void CAllUser::signalAddLowAc()
+{
+    moveSignals(ui->treeWidget_NoAccess, ui->treeWidget_LowAccess);
+    moveSignals(ui->treeWidget_HightAccess, ui->treeWidget_LowAccess);
+}
+
+void CAllUser::signalAddNoAc()
+{
+    moveSignals(ui->treeWidget_LowAccess, ui->treeWidget_NoAccess);
+    moveSignals(ui->treeWidget_HightAccess, ui->treeWidget_NoAccess);
+}
+
+void CAllUser::audioAddAccess()
+{
+    moveAudioChannels(ui->treeWidget_UnDistribute, ui->treeWidget_Distribute);
+}
+
+void CAllUser::audioRemoveAccess()
+{
+    moveAudioChannels(ui->treeWidget_Distribute, ui->treeWidget_UnDistribute);
+}
+
+// --------------------------------------------------------------------- filters
+
+void CAllUser::filterSignalTree(QPushButton* find, QPushButton* reset, QLineEdit* edit, QTreeWidget* tree)
+{
+    if (sender() == reset) {
+        edit->clear();
+        showAll(tree);
+    } else if (sender() == find) {
+        filterTree(tree, edit->text(),
+                   [](const QTreeWidgetItem* child, const QString& text) { return child->text(0).contains(text); });
+    }
+}
+
+void CAllUser::filterAudioTree(QPushButton* find, QPushButton* reset, QLineEdit* edit, QTreeWidget* tree)
+{
+    if (sender() == reset) {
+        edit->clear();
+        showAll(tree);
+    } else if (sender() == find) {
+        filterTree(tree, edit->text(), [](const QTreeWidgetItem* child, const QString& text) {
+            return child->text(0).contains(text) || child->text(1).contains(text);
+        });
+    }
+}
+
+void CAllUser::fitRightsColumns()
+{
+    for (QTreeWidget* tree : {ui->treeWidget_Distribute, ui->treeWidget_UnDistribute}) {
+        QHeaderView* header = tree->header();
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->resizeSection(0, tree->width() / 2);
+        header->resizeSection(1, tree->width() / 2);
+    }
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    for (int c = 0; c < 6; ++c)
+        header->resizeSection(c, table->width() / 6);
+}
+
+// ------------------------------------------------------------------ area rows
+
+void CAllUser::wallAddAccess()
+{
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    const int row = table->rowCount();
+    table->insertRow(row);
+
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* check = new QCheckBox;
+    layout->addWidget(check, 0, Qt::AlignCenter);
+    table->setCellWidget(row, 0, holder);
+    m_rowChecks.insert(row, check);
+    connect(check, &QCheckBox::clicked, this, &CAllUser::clickCheckbox);
+
+    auto* walls = new MyCombobox;
+    for (const WALL_RESOURCE* wall : m_walls.records())
+        walls->addItem(wall->name, wall->id);
+    walls->setCurrentIndex(-1);
+    table->setCellWidget(row, 1, walls);
+    connect(walls, QOverload<int>::of(&QComboBox::activated), this, &CAllUser::selectedWallChange);
+    for (int c = 2; c <= 5; ++c) {
+        auto* bound = new MyCombobox;
+        table->setCellWidget(row, c, bound);
+        connect(bound, QOverload<int>::of(&QComboBox::activated), this, &CAllUser::clickComboboxChange);
+    }
+}
+
+WALL_RESOURCE* CAllUser::wallOfRow(int row) const
+{
+    const MyCombobox* box = comboAt(ui->tableWidget_SpliceWall, row, 1);
+    if (!box || box->currentIndex() < 0)
+        return nullptr;
+    const QUuid id = box->currentData().toUuid();
+    for (WALL_RESOURCE* wall : m_walls.records())
+        if (wall->id == id)
+            return wall;
+    return nullptr;
+}
+
+void CAllUser::selectedWallChange(int index)
+{
+    if (index == -1)
+        return;
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    // The row whose box was used, which need not be the current one.
+    int row = -1;
+    for (int r = 0; r < table->rowCount() && row < 0; ++r)
+        if (sender() && table->cellWidget(r, 1) == sender())
+            row = r;
+    if (row < 0)
+        row = table->currentRow();
+    if (row < 0)
+        return;
+    WALL_RESOURCE* wall = wallOfRow(row);
+    if (!wall)
+        return;
+    fillAreaCombos(row, wall);
+    // The row becomes current: its check box and the picker follow it.
+    if (table->currentRow() != row)
+        table->selectRow(row);
+    ui->SpliceWall->setRowCol(wall->geometry.rows, wall->geometry.cols);
+    ui->SpliceWall->setSelectArea(1, 1, wall->geometry.rows, wall->geometry.cols);
+}
+
+void CAllUser::fillAreaCombos(int row, WALL_RESOURCE* wall)
+{
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    for (int c = 2; c <= 5; ++c) {
+        MyCombobox* box = comboAt(table, row, c);
+        if (!box)
+            continue;
+        const int count = (c == 2 || c == 4) ? wall->geometry.rows : wall->geometry.cols;
+        box->clear();
+        for (int i = 1; i <= count; ++i)
+            box->addItem(QString::number(i));
+        box->setCurrentIndex(c <= 3 ? 0 : box->count() - 1);
+    }
+}
+
+void CAllUser::clickComboboxChange()
+{
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    const int row = table->currentRow();
+    if (row < 0)
+        return;
+    ui->SpliceWall->setSelectArea(comboNumber(table, row, 2), comboNumber(table, row, 3), comboNumber(table, row, 4),
+                                  comboNumber(table, row, 5));
+}
+
+void CAllUser::clickWallCheckbox()
+{
+    const int row = ui->tableWidget_SpliceWall->currentRow();
+    if (row < 0)
+        return;
+    for (auto it = m_rowChecks.constBegin(); it != m_rowChecks.constEnd(); ++it)
+        it.value()->setChecked(it.key() == row);
+    if (const WALL_RESOURCE* wall = wallOfRow(row)) {
+        ui->SpliceWall->setRowCol(wall->geometry.rows, wall->geometry.cols);
+        clickComboboxChange();
+    } else {
+        ui->SpliceWall->setRowCol(0, 0);
+    }
+}
+
+void CAllUser::clickCheckbox()
+{
+    // A copy: each selection rewrites the boxes.
+    const QMap<int, QCheckBox*> checks = m_rowChecks;
+    for (auto it = checks.constBegin(); it != checks.constEnd(); ++it)
+        if (it.value()->isChecked())
+            ui->tableWidget_SpliceWall->selectRow(it.key());
+}
+
+void CAllUser::wallRemoveAccess()
+{
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    const int row = table->currentRow();
+    if (row < 0)
+        return;
+    {
+        ModalScope modal(this);
+        if (!MessageBoxes::confirm(nullptr, QStringLiteral("提示"), QStringLiteral("是否删除选中项?")))
+            return;
+    }
+    // The box may have come back to a changed table.
+    if (row != table->currentRow())
+        return;
+    table->removeRow(row);
+    QMap<int, QCheckBox*> renumbered;
+    for (auto it = m_rowChecks.constBegin(); it != m_rowChecks.constEnd(); ++it)
+        if (it.key() != row)
+            renumbered.insert(it.key() > row ? it.key() - 1 : it.key(), it.value());
+    m_rowChecks = renumbered;
+    table->setCurrentItem(nullptr);
+    for (QCheckBox* check : qAsConst(m_rowChecks))
+        check->setChecked(false);
+    ui->SpliceWall->setRowCol(0, 0);
+}
+
+void CAllUser::wallClearAccess()
+{
+    {
+        ModalScope modal(this);
+        if (!MessageBoxes::confirm(nullptr, QStringLiteral("提示"), QStringLiteral("是否清除所有?")))
+            return;
+    }
+    ui->tableWidget_SpliceWall->setRowCount(0);
+    m_rowChecks.clear();
+    ui->SpliceWall->setRowCol(0, 0);
+}
+
+// ------------------------------------------------------------------------ save
+
+ACCESS_RESOURCE CAllUser::buildAccess(const QUuid& userId, const ACCESS_RESOURCE* old) const
+{
+    ACCESS_RESOURCE access;
+    if (old) {
+        access = *old;
+    } else {
+        access.id = userId;
+        access.userId = userId;
+        access.kind = RES_ACCESS;
+        for (const MODE_RESOURCE* mode : m_modes.records())
+            access.modeRights.append({mode->id, 1});
+    }
+    access.signalRights.clear();
+    access.wallRights.clear();
+    access.audioRights.clear();
+
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const MyCombobox* box = comboAt(table, row, 1);
+        const QUuid wallId = box && box->currentIndex() >= 0 ? box->currentData().toUuid() : QUuid();
+        if (wallId.isNull())
+            continue;
+        ACCESS_WALL entry;
+        entry.wallId = wallId;
+        entry.startRow = qint16(comboNumber(table, row, 2) - 1);
+        entry.startCol = qint16(comboNumber(table, row, 3) - 1);
+        entry.endRow = qint16(comboNumber(table, row, 4) - 1);
+        entry.endCol = qint16(comboNumber(table, row, 5) - 1);
+        access.wallRights.append(entry);
+    }
+
+    const QTreeWidget* assigned = ui->treeWidget_Distribute;
+    for (int i = 0; i < assigned->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* device = assigned->topLevelItem(i);
+        for (int c = 0; c < device->childCount(); ++c)
+            access.audioRights.append({idOf(device), device->child(c)->data(0, Qt::UserRole).toInt()});
+    }
+
+    // The bits beside the permanent ones, from each signal's first entry.
+    QHash<QUuid, qint32> otherBits;
+    if (old)
+        for (const ACCESS_SIGNAL& entry : old->signalRights)
+            if (!otherBits.contains(entry.signalId))
+                otherBits.insert(entry.signalId, entry.flags & ~kPermanentBits);
+    auto addTree = [&](const QTreeWidget* tree, qint32 level) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* group = tree->topLevelItem(i);
+            for (int c = 0; c < group->childCount(); ++c) {
+                const QUuid id = idOf(group->child(c));
+                const qint32 flags = level | otherBits.value(id);
+                if (flags != 0)
+                    access.signalRights.append({id, flags});
+            }
+        }
+    };
+    addTree(ui->treeWidget_HightAccess, RIGHTS_FULL);
+    addTree(ui->treeWidget_LowAccess, RIGHTS_NORMAL);
+    addTree(ui->treeWidget_NoAccess, 0);
+
+    // What the page does not list stays as it was: a list that did not
+    // load must not take rights away unseen.
+    if (old) {
+        QSet<QUuid> signalIds, wallIds;
+        for (const SIGNAL_RESOURCE* sig : m_signals.records())
+            signalIds.insert(sig->id);
+        for (const WALL_RESOURCE* wall : m_walls.records())
+            wallIds.insert(wall->id);
+        QHash<QUuid, QMap<int, QString>> channels;
+        for (const MDEV_RESOURCE* dev : m_mdevs.records())
+            if (dev->mdevType == MDEV_AUDIO_OUT && !channels.contains(dev->id))
+                channels.insert(dev->id, parseAudioChannels(dev->channelCount,
+                                                            reinterpret_cast<const char*>(dev->ext), dev->extLen));
+        for (const ACCESS_SIGNAL& entry : old->signalRights)
+            if (!signalIds.contains(entry.signalId))
+                access.signalRights.append(entry);
+        for (const ACCESS_WALL& entry : old->wallRights)
+            if (!wallIds.contains(entry.wallId))
+                access.wallRights.append(entry);
+        for (const ACCESS_AUDIO& entry : old->audioRights) {
+            const auto it = channels.constFind(entry.deviceId);
+            if (it == channels.constEnd() || !it->contains(entry.channel))
+                access.audioRights.append(entry);
+        }
+    }
+    return access;
+}
+
+void CAllUser::saveAccess()
+{
+    const QUuid userId = currentRightsUser();
+    if (userId.isNull())
+        return;
+    ACCESS_RESOURCE* old = accessOf(userId);
+    const ACCESS_RESOURCE access = buildAccess(userId, old);
+    const int op = old ? OPT_MODIFY : OPT_ADD;
+    if (!lib()->accessResOpt(access, KIND_UUID(RES_ACCESS), op)) {
+        qCWarning(lcUsers) << "saving the rights of" << userId << "failed";
+        ModalScope modal(this);
+        failureBox(QStringLiteral("用户权限保存失败！"));
+        return;
+    }
+    qCDebug(lcUsers) << "rights of" << userId << "saved:" << access.signalRights.size() << "signal,"
+                     << access.wallRights.size() << "wall," << access.audioRights.size() << "audio,"
+                     << access.modeRights.size() << "mode entries";
+    QVector<ACCESS_RESOURCE*>& list = *m_accesses.vector();
+    if (old) {
+        const int index = list.indexOf(old);
+        list[index] = new ACCESS_RESOURCE(access);
+        delete old;
+    } else {
+        list.append(new ACCESS_RESOURCE(access));
+    }
 }

@@ -3,6 +3,7 @@
 #include "clientlib.h"
 #include "common/recordlist.h"
 
+#include <QMap>
 #include <QUuid>
 #include <QWidget>
 
@@ -10,8 +11,12 @@ namespace Ui {
 class CAllUser;
 }
 
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
 class QResizeEvent;
 class QShowEvent;
+class QTreeWidget;
 
 // The users and rights page. On the left the installation's users: search,
 // create, edit and delete them. On the right, in the scroll area, the rights
@@ -42,10 +47,50 @@ private Q_SLOTS:
     void Button_NewCreate();
     void Button_Edit();
     void Button_Delete();
+    void saveAccess();
     void createNewUserRes(ClientLib::USER_RESOURE userRes);
     void editUserRes(ClientLib::USER_RESOURE userRes);
+    void accessPageRefresh();
+    void signalAddHightAc();
+    void signalAddLowAc();
+    void signalAddNoAc();
+    void audioAddAccess();
+    void audioRemoveAccess();
+    void wallAddAccess();
+    void wallRemoveAccess();
+    void wallClearAccess();
+    void clickComboboxChange();
+    void clickWallCheckbox();
+    void clickCheckbox();
+    void selectedWallChange(int index);
+
+public:
+    // The named channels of an audio device's block of `extLen` bytes, by
+    // channel number. Reading stops, with a log line, at the first entry
+    // that does not fit; what was read before it stands.
+    static QMap<int, QString> parseAudioChannels(int channelCount, const char* ext, int extLen);
 
 private:
+    // ---- the rights half
+    void addSignalItem(ClientLib::SIGNAL_RESOURCE* sig, QTreeWidget* tree);
+    void addAudioChannelItem(ClientLib::MDEV_RESOURCE* dev, int channel, QTreeWidget* tree);
+    void moveSignals(QTreeWidget* from, QTreeWidget* to);
+    void moveAudioChannels(QTreeWidget* from, QTreeWidget* to);
+    void filterSignalTree(QPushButton* find, QPushButton* reset, QLineEdit* edit, QTreeWidget* tree);
+    void filterAudioTree(QPushButton* find, QPushButton* reset, QLineEdit* edit, QTreeWidget* tree);
+    void fillAreaCombos(int row, ClientLib::tagWALL_RESOURCE* wall);
+    void fitRightsColumns();
+    void clearRights();
+    void setupRights();
+    ClientLib::tagWALL_RESOURCE* wallOfRow(int row) const;
+    ClientLib::ACCESS_RESOURCE* accessOf(const QUuid& userId) const;
+    // The id of the user of the table's current row, null for none or for
+    // a system administrator, whose rights are not edited.
+    QUuid currentRightsUser() const;
+    // The record the page saves: what the trees and the table show, and the
+    // bits and entries of `old` that they do not.
+    ClientLib::ACCESS_RESOURCE buildAccess(const QUuid& userId, const ClientLib::ACCESS_RESOURCE* old) const;
+
     void addUserRow(QString name, int level, QUuid id);
     void fillUserTable();
     void clearUserTable();
@@ -74,6 +119,9 @@ private:
     RecordList<ClientLib::SIGNAL_RESOURCE> m_signals;
     RecordList<ClientLib::tagWALL_RESOURCE> m_walls;
     RecordList<ClientLib::MODE_RESOURCE> m_modes;
+
+    // Wall-area table row to the check box in its first column.
+    QMap<int, QCheckBox*> m_rowChecks;
 
     int m_modalDepth = 0;
     bool m_refreshDue = false;

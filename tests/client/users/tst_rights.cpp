@@ -1,0 +1,838 @@
+// The rights half of the user page against the simulated data server: what
+// a pick of a user loads, the moves and filters, the wall-area rows and the
+// picker, and what "权限保存" writes, read back from the server's store.
+
+#include "users/calluser.h"
+#include "walls/csplicewallac.h"
+
+#include "messageboxrecorder.h"
+#include "rightssim.h"
+#include "widgettest.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace ClientLib;
+using namespace RightsSim;
+
+namespace {
+
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(msg);
+    g_previousHandler(type, ctx, msg);
+}
+
+template <typename T>
+T* w(CAllUser* page, const char* name)
+{
+    return field<T>(page, name);
+}
+
+QTreeWidget* tree(CAllUser* page, const char* name)
+{
+    return w<QTreeWidget>(page, name);
+}
+
+void click(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool pick(CAllUser* page, const QString& name)
+{
+    auto* t = w<QTableWidget>(page, "tableWidget_UserList");
+    for (int row = 0; row < t->rowCount(); ++row) {
+        if (t->item(row, 0)->text() == name) {
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              t->visualItemRect(t->item(row, 0)).center());
+            QCoreApplication::processEvents(); // the rights area lays itself out
+            return t->currentRow() == row;
+        }
+    }
+    return false;
+}
+
+// "Group[child,child] Group[...]"; hidden items left out when asked. Audio
+// channels show as "ch:N name", devices without their "多功能设备：" prefix.
+QString treeText(QTreeWidget* tree, bool visibleOnly = false)
+{
+    QStringList groups;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* g = tree->topLevelItem(i);
+        if (visibleOnly && g->isHidden())
+            continue;
+        QStringList children;
+        for (int c = 0; c < g->childCount(); ++c) {
+            const QTreeWidgetItem* child = g->child(c);
+            if (visibleOnly && child->isHidden())
+                continue;
+            children << (child->text(1).isEmpty() ? child->text(0) : child->text(0) + ' ' + child->text(1));
+        }
+        QString name = g->text(0);
+        name.remove(QStringLiteral("多功能设备："));
+        groups << name + '[' + children.join(',') + ']';
+    }
+    return groups.join(' ');
+}
+
+// Selects the named items (leaf texts, column 0) of a tree with the mouse,
+// adding to the selection.
+void select(QTreeWidget* tree, const QStringList& names)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* g = tree->topLevelItem(i);
+        for (int c = 0; c < g->childCount(); ++c) {
+            QTreeWidgetItem* child = g->child(c);
+            const QString label = g->text(0).remove(QStringLiteral("多功能设备：")) + '/' + child->text(0);
+            if (names.contains(child->text(0)) || names.contains(label)) {
+                tree->scrollToItem(child);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  tree->visualItemRect(child).center());
+            }
+        }
+    }
+}
+
+QComboBox* combo(CAllUser* page, int row, int column)
+{
+    return qobject_cast<QComboBox*>(w<QTableWidget>(page, "tableWidget_SpliceWall")->cellWidget(row, column));
+}
+
+QCheckBox* check(CAllUser* page, int row)
+{
+    QWidget* holder = w<QTableWidget>(page, "tableWidget_SpliceWall")->cellWidget(row, 0);
+    return holder ? holder->findChild<QCheckBox*>() : nullptr;
+}
+
+// Chooses an item of a combo box through its popup, as the mouse does.
+void choose(QComboBox* box, int index)
+{
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect rect = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(box->currentIndex(), index);
+}
+
+QString wallTag(const QUuid& id)
+{
+    return id == kW1 ? "W1" : id == kW2 ? "W2" : id == kW3 ? "W3" : id.toString();
+}
+
+// Each area row as "wall:startRow,startCol,endRow,endCol", the numbers as shown.
+QStringList areaRows(CAllUser* page)
+{
+    QStringList out;
+    auto* table = w<QTableWidget>(page, "tableWidget_SpliceWall");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QComboBox* wall = combo(page, row, 1);
+        QString text = wall->currentIndex() < 0 ? QStringLiteral("-") : wallTag(wall->currentData().toUuid());
+        text += ':';
+        QStringList bounds;
+        for (int c = 2; c <= 5; ++c)
+            bounds << combo(page, row, c)->currentText();
+        out << text + bounds.join(',');
+    }
+    return out;
+}
+
+QStringList storedAreas(const Store::AccessRecord& r)
+{
+    QStringList out;
+    for (const Store::WallRight& a : r.wallRights)
+        out << QStringLiteral("%1:%2,%3,%4,%5")
+                   .arg(wallTag(a.wallId))
+                   .arg(a.startRow)
+                   .arg(a.startCol)
+                   .arg(a.endRow)
+                   .arg(a.endCol);
+    return out;
+}
+
+QStringList storedAudio(const Store::AccessRecord& r)
+{
+    QStringList out;
+    for (const Store::AudioRight& a : r.audioRights)
+        out << QStringLiteral("%1:%2").arg(a.deviceId == kD1 ? "D1" : a.deviceId == kD2 ? "D2" : "D?").arg(a.channel);
+    return out;
+}
+
+const QString kAllSignals = QStringLiteral("DHD[主席台电脑,值班电脑] AHD[大厅摄像机,车库摄像机] CV[模拟一] NET[抓屏]");
+const QString kAllChannels = QStringLiteral("功放一[ch:1 一号,ch:3 三号,ch:10 十号] 功放二[ch:1 一号二,ch:12 十二号]");
+
+} // namespace
+
+class TestRights : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void form();
+    void loading_data();
+    void loading();
+    void damagedBlocks();
+    void systemAdministratorIsLeftAlone();
+
+    void moveIntoFullRights();
+    void lastSignalTakesItsGroup();
+    void audioMoves();
+    void signalFilter();
+    void audioFilter();
+
+    void newRowPickedWhileAnotherIsCurrent();
+    void checkBoxMakesItsRowCurrent();
+    void boundsChangeThePicker();
+    void removingTheFirstOfThreeRows();
+    void removeAndClearAsk_data();
+    void removeAndClearAsk();
+    void showDuringTheRemoveQuestion();
+
+    void firstSaveAddsWithEveryMode();
+    void laterSaveKeepsTheModeList();
+    void savedFlags_data();
+    void savedFlags();
+    void savedOrderAndKeptEntries();
+    void areasSaved();
+    void sameNamedWallsKeepTheirIds();
+    void entriesKeptAfterAFailedSignalList();
+    void saveRefused();
+
+private:
+    std::unique_ptr<CAllUser> openPage();
+
+    Server m_server;
+    MessageBoxRecorder* m_boxes = nullptr;
+};
+
+void TestRights::initTestCase()
+{
+    g_previousHandler = qInstallMessageHandler(recordingHandler);
+    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", "100");
+    qputenv("TESSAFOLD_TEST_RECONNECT_MS", "100");
+    m_server.start();
+}
+
+void TestRights::init()
+{
+    m_server.seed(resources({}));
+    g_warnings.clear();
+    m_boxes = new MessageBoxRecorder;
+}
+
+void TestRights::cleanup()
+{
+    delete m_boxes;
+    m_boxes = nullptr;
+    lib()->closeAutoHeart();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void TestRights::cleanupTestCase()
+{
+    m_server.stop();
+    qInstallMessageHandler(g_previousHandler);
+}
+
+std::unique_ptr<CAllUser> TestRights::openPage()
+{
+    auto page = std::make_unique<CAllUser>();
+    page->resize(1600, 900);
+    page->reloadAll();
+    page->show();
+    QCoreApplication::processEvents(); // the refresh the show queued
+    m_server->clearRequests();
+    return page;
+}
+
+// ------------------------------------------------------------------ loading
+
+void TestRights::form()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    auto* table = w<QTableWidget>(page.get(), "tableWidget_SpliceWall");
+    QStringList heads;
+    for (int c = 0; c < table->columnCount(); ++c)
+        heads << table->horizontalHeaderItem(c)->text();
+    QCOMPARE(heads, QStringList({"选中", "显示墙", "起始行", "起始列", "结束行", "结束列"}));
+    QTreeWidget* audio = tree(page.get(), "treeWidget_Distribute");
+    QCOMPARE(audio->headerItem()->text(0), QStringLiteral("通道号"));
+    QCOMPARE(audio->headerItem()->text(1), QStringLiteral("名字"));
+    // Halves and sixths of the widths, as the page fits them.
+    QCOMPARE(audio->header()->sectionSize(0), audio->width() / 2);
+    QCOMPARE(table->horizontalHeader()->sectionSize(5), table->width() / 6);
+    QVERIFY(w<CSpliceWallAc>(page.get(), "SpliceWall"));
+    // Groups and devices cannot be picked; signals and channels can.
+    QTreeWidget* none = tree(page.get(), "treeWidget_NoAccess");
+    QVERIFY(!(none->topLevelItem(0)->flags() & Qt::ItemIsSelectable));
+    QVERIFY(none->topLevelItem(0)->child(0)->flags() & Qt::ItemIsSelectable);
+    QCOMPARE(none->topLevelItem(0)->child(0)->data(0, Qt::UserRole).toUuid(), kS1);
+    QCOMPARE(none->topLevelItem(0)->child(0)->toolTip(0), QStringLiteral("主席台电脑"));
+    QTreeWidget* un = tree(page.get(), "treeWidget_UnDistribute");
+    QCOMPARE(un->topLevelItem(0)->text(0), QStringLiteral("多功能设备：功放一"));
+    QVERIFY(!(un->topLevelItem(0)->flags() & Qt::ItemIsSelectable));
+    QCOMPARE(un->topLevelItem(0)->child(0)->data(0, Qt::UserRole).toInt(), 1);
+}
+
+void TestRights::loading_data()
+{
+    QTest::addColumn<QJsonArray>("accessList");
+    QTest::addColumn<QString>("high");
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("none");
+    QTest::addColumn<QString>("assigned");
+    QTest::addColumn<QString>("unassigned");
+    QTest::addColumn<QStringList>("areas");
+
+    QTest::newRow("no record") << QJsonArray{access(kOps, signalEntries({{kS1, 7}}))} << "" << "" << kAllSignals
+                               << "" << kAllChannels << QStringList();
+    QTest::newRow("flags and a duplicate")
+        << QJsonArray{access(kDuty, signalEntries({{kS1, 0x17}, {kS2, 0x21}, {kS3, 0x10}, {kS4, 0}, {kS1, 0}}))}
+        << "DHD[主席台电脑]" << "DHD[值班电脑]" << "AHD[大厅摄像机,车库摄像机] CV[模拟一] NET[抓屏]" << "" << kAllChannels
+        << QStringList();
+    QTest::newRow("unknown signal, wall, device, channel")
+        << QJsonArray{access(kDuty, signalEntries({{kUnknownSignal, 7}}), wallEntries({{kUnknownWall, 0, 0, 0, 0}}),
+                             audioEntries({{kUnknownDevice, 1}, {kD1, 99}, {kD3, 5}}))}
+        << "" << "" << kAllSignals << "" << kAllChannels << QStringList();
+    QTest::newRow("two areas on one wall")
+        << QJsonArray{access(kDuty, {}, wallEntries({{kW2, 0, 0, 0, 1}, {kW1, 1, 1, 1, 2}, {kW2, 1, 2, 2, 3}}))}
+        << "" << "" << kAllSignals << "" << kAllChannels << QStringList({"W1:2,2,2,3", "W2:1,1,1,2", "W2:2,3,3,4"});
+    QTest::newRow("stored -1 bounds")
+        << QJsonArray{access(kDuty, {}, wallEntries({{kW1, -1, -1, -1, -1}, {kW2, 1, -1, 5, 2}}))}
+        << "" << "" << kAllSignals << "" << kAllChannels << QStringList({"W1:1,1,2,3", "W2:2,1,3,3"});
+    QTest::newRow("second wall of a name")
+        << QJsonArray{access(kDuty, {}, wallEntries({{kW3, 0, 0, 1, 1}}))}
+        << "" << "" << kAllSignals << "" << kAllChannels << QStringList({"W3:1,1,2,2"});
+    QTest::newRow("channels split")
+        << QJsonArray{access(kDuty, {}, {}, audioEntries({{kD1, 3}, {kD2, 12}, {kD1, 1}}))}
+        << "" << "" << kAllSignals << "功放一[ch:1 一号,ch:3 三号] 功放二[ch:12 十二号]"
+        << "功放一[ch:10 十号] 功放二[ch:1 一号二]" << QStringList();
+}
+
+void TestRights::loading()
+{
+    QFETCH(QJsonArray, accessList);
+    m_server.seed(resources(accessList));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTEST(treeText(tree(page.get(), "treeWidget_HightAccess")), "high");
+    QTEST(treeText(tree(page.get(), "treeWidget_LowAccess")), "low");
+    QTEST(treeText(tree(page.get(), "treeWidget_NoAccess")), "none");
+    QTEST(treeText(tree(page.get(), "treeWidget_Distribute")), "assigned");
+    QTEST(treeText(tree(page.get(), "treeWidget_UnDistribute")), "unassigned");
+    QTEST(areaRows(page.get()), "areas");
+    // Loading sends nothing.
+    QVERIFY(m_server.operations().isEmpty());
+    // Another user and back: the same again, nothing doubled.
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_NoAccess")), kAllSignals);
+    QVERIFY(areaRows(page.get()).isEmpty());
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTEST(treeText(tree(page.get(), "treeWidget_NoAccess")), "none");
+    QTEST(areaRows(page.get()), "areas");
+}
+
+void TestRights::damagedBlocks()
+{
+    const QJsonArray devices{
+        // A second name runs past the end.
+        rawDevice(QUuid("{b3000000-0000-4000-8000-000000000011}"), "坏一", 3, "03000000e4b88307000000" "100000004142"),
+        // A negative length first.
+        rawDevice(QUuid("{b3000000-0000-4000-8000-000000000012}"), "坏二", 2, "ffffffff4101000000"),
+        // A huge length after one good entry.
+        rawDevice(QUuid("{b3000000-0000-4000-8000-000000000013}"), "坏三", 2, "02000000414202000000" "ffffff7f"),
+        // Fewer entries than claimed, and a channel word cut short.
+        rawDevice(QUuid("{b3000000-0000-4000-8000-000000000014}"), "坏四", 4, "010000004309000000" "0000000001"),
+        // No bytes at all.
+        rawDevice(QUuid("{b3000000-0000-4000-8000-000000000015}"), "坏五", 5, ""),
+        // A NUL inside the name ends it.
+        rawDevice(QUuid("{b3000000-0000-4000-8000-000000000016}"), "好六", 1, "040000004400454605000000"),
+    };
+    m_server.seed(resources({}, devices));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_UnDistribute")),
+             kAllChannels + QStringLiteral(" 坏一[ch:7 七] 坏三[ch:2 AB] 坏四[ch:9 C] 好六[ch:5 D]"));
+    int damaged = 0;
+    for (const QString& line : qAsConst(g_warnings))
+        damaged += line.contains(QLatin1String("audio channel block damaged"));
+    QVERIFY(damaged >= 5);
+}
+
+void TestRights::systemAdministratorIsLeftAlone()
+{
+    m_server.seed(resources({access(kRoot, signalEntries({{kS1, 7}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QVERIFY(pick(page.get(), QStringLiteral("root")));
+    // Nothing reloaded: the trees still hold 值班员's rights.
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_NoAccess")), kAllSignals);
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QVERIFY(m_server.operations().isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+// ------------------------------------------------------------ moves, filters
+
+void TestRights::moveIntoFullRights()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS2, 1}, {kS5, 1}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    select(tree(page.get(), "treeWidget_LowAccess"), {"值班电脑"});
+    select(tree(page.get(), "treeWidget_NoAccess"), {"车库摄像机", "抓屏"});
+    click(w<QPushButton>(page.get(), "pushButton_HightAc"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[车库摄像机] NET[抓屏] DHD[值班电脑]"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_LowAccess")), QStringLiteral("CV[模拟一]"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_NoAccess")), QStringLiteral("DHD[主席台电脑] AHD[大厅摄像机]"));
+    // Nothing selected: nothing moves.
+    tree(page.get(), "treeWidget_NoAccess")->clearSelection();
+    tree(page.get(), "treeWidget_LowAccess")->clearSelection();
+    click(w<QPushButton>(page.get(), "pushButton_HightAc"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_LowAccess")), QStringLiteral("CV[模拟一]"));
+}
+
+void TestRights::lastSignalTakesItsGroup()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    select(tree(page.get(), "treeWidget_HightAccess"), {"大厅摄像机"});
+    click(w<QPushButton>(page.get(), "pushButton_LowAc"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QString());
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_LowAccess")), QStringLiteral("AHD[大厅摄像机]"));
+    select(tree(page.get(), "treeWidget_LowAccess"), {"大厅摄像机"});
+    click(w<QPushButton>(page.get(), "pushButton_NoAc"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_LowAccess")), QString());
+    // Into the group already there, at its end.
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_NoAccess")),
+             QStringLiteral("DHD[主席台电脑,值班电脑] AHD[车库摄像机,大厅摄像机] CV[模拟一] NET[抓屏]"));
+}
+
+void TestRights::audioMoves()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    select(tree(page.get(), "treeWidget_UnDistribute"), {"功放一/ch:10", "功放二/ch:1"});
+    click(w<QPushButton>(page.get(), "pushButton_Add"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_Distribute")), QStringLiteral("功放一[ch:10 十号] 功放二[ch:1 一号二]"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_UnDistribute")),
+             QStringLiteral("功放一[ch:1 一号,ch:3 三号] 功放二[ch:12 十二号]"));
+    // The device item keeps its id: back again, it joins its own device.
+    tree(page.get(), "treeWidget_UnDistribute")->clearSelection();
+    select(tree(page.get(), "treeWidget_Distribute"), {"功放二/ch:1"});
+    click(w<QPushButton>(page.get(), "pushButton_Remove"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_Distribute")), QStringLiteral("功放一[ch:10 十号]"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_UnDistribute")),
+             QStringLiteral("功放一[ch:1 一号,ch:3 三号] 功放二[ch:12 十二号,ch:1 一号二]"));
+}
+
+void TestRights::signalFilter()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTreeWidget* none = tree(page.get(), "treeWidget_NoAccess");
+    auto* edit = w<QLineEdit>(page.get(), "lineEdit_SignalAc3");
+    edit->setText(QStringLiteral("摄像机"));
+    click(w<QPushButton>(page.get(), "BTN_SignalFind3"));
+    QCOMPARE(treeText(none, true), QStringLiteral("AHD[大厅摄像机,车库摄像机]"));
+    // A group's own name shows all of it.
+    edit->setText(QStringLiteral("DH"));
+    click(w<QPushButton>(page.get(), "BTN_SignalFind3"));
+    QCOMPARE(treeText(none, true), QStringLiteral("DHD[主席台电脑,值班电脑]"));
+    // Case counts.
+    edit->setText(QStringLiteral("dhd"));
+    click(w<QPushButton>(page.get(), "BTN_SignalFind3"));
+    QCOMPARE(treeText(none, true), QString());
+    // Another group's buttons leave this tree alone.
+    click(w<QPushButton>(page.get(), "BTN_SignalReset1"));
+    QCOMPARE(treeText(none, true), QString());
+    click(w<QPushButton>(page.get(), "BTN_SignalReset3"));
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(treeText(none, true), kAllSignals);
+}
+
+void TestRights::audioFilter()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTreeWidget* un = tree(page.get(), "treeWidget_UnDistribute");
+    w<QLineEdit>(page.get(), "lineEdit_AudioNoAc")->setText(QStringLiteral("ch:1"));
+    click(w<QPushButton>(page.get(), "BTN_AudioFind2"));
+    QCOMPARE(treeText(un, true), QStringLiteral("功放一[ch:1 一号,ch:10 十号] 功放二[ch:1 一号二,ch:12 十二号]"));
+    // The channel name counts too; a device without a match hides.
+    w<QLineEdit>(page.get(), "lineEdit_AudioNoAc")->setText(QStringLiteral("三"));
+    click(w<QPushButton>(page.get(), "BTN_AudioFind2"));
+    QCOMPARE(treeText(un, true), QStringLiteral("功放一[ch:3 三号]"));
+    click(w<QPushButton>(page.get(), "BTN_AudioReset2"));
+    QCOMPARE(treeText(un, true), kAllChannels);
+}
+
+// ------------------------------------------------------------------- areas
+
+void TestRights::newRowPickedWhileAnotherIsCurrent()
+{
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW2, 0, 1, 1, 2}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    auto* table = w<QTableWidget>(page.get(), "tableWidget_SpliceWall");
+    // Row 0 current.
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    QCOMPARE(table->currentRow(), 0);
+    click(w<QPushButton>(page.get(), "BTN_Add"));
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->currentRow(), 0); // a new row is not current
+    QCOMPARE(areaRows(page.get()), QStringList({"W2:1,2,2,3", "-:,,,"}));
+    choose(combo(page.get(), 1, 1), 0); // 墙A, 2 × 3
+    QCOMPARE(areaRows(page.get()), QStringList({"W2:1,2,2,3", "W1:1,1,2,3"}));
+    QCOMPARE(table->currentRow(), 1);
+    QVERIFY(!check(page.get(), 0)->isChecked());
+    QVERIFY(check(page.get(), 1)->isChecked());
+    // The picker shows the new row's whole wall.
+    const QImage image = w<CSpliceWallAc>(page.get(), "SpliceWall")->grab().toImage();
+    QCOMPARE(image.pixelColor(image.width() / 6, image.height() * 3 / 4), QColor("blue"));
+    // Saved as shown.
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(storedAreas(m_server.record(kDuty)), QStringList({"W2:0,1,1,2", "W1:0,0,1,2"}));
+}
+
+void TestRights::checkBoxMakesItsRowCurrent()
+{
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW1, 0, 0, 0, 0}, {kW2, 0, 0, 0, 0}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    auto* table = w<QTableWidget>(page.get(), "tableWidget_SpliceWall");
+    QTest::mouseClick(check(page.get(), 1), Qt::LeftButton);
+    QCOMPARE(table->currentRow(), 1);
+    QVERIFY(!check(page.get(), 0)->isChecked());
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    QCOMPARE(table->currentRow(), 0);
+    QVERIFY(check(page.get(), 0)->isChecked());
+    QVERIFY(!check(page.get(), 1)->isChecked());
+    // Unchecking the current row's box leaves it current.
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    QCOMPARE(table->currentRow(), 0);
+    QVERIFY(!check(page.get(), 0)->isChecked());
+}
+
+void TestRights::boundsChangeThePicker()
+{
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW2, 0, 0, 2, 3}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    auto* picker = w<CSpliceWallAc>(page.get(), "SpliceWall");
+    // 3 × 4: each cell a third high and a quarter wide.
+    auto cell = [picker](int row, int col) {
+        const QImage image = picker->grab().toImage();
+        return image.pixelColor(int((col - 0.4) * image.width() / 4), int((row - 0.3) * image.height() / 3));
+    };
+    QCOMPARE(cell(1, 1), QColor("blue"));
+    choose(combo(page.get(), 0, 2), 1); // start row 2
+    choose(combo(page.get(), 0, 3), 2); // start column 3
+    QCOMPARE(cell(1, 1), QColor("lightgrey"));
+    QCOMPARE(cell(2, 2), QColor("lightgrey"));
+    QCOMPARE(cell(2, 3), QColor("blue"));
+    QCOMPARE(cell(3, 4), QColor("blue"));
+}
+
+void TestRights::removingTheFirstOfThreeRows()
+{
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW1, 0, 0, 0, 0}, {kW2, 0, 0, 0, 0}, {kW3, 0, 0, 0, 0}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    auto* table = w<QTableWidget>(page.get(), "tableWidget_SpliceWall");
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    m_boxes->answer(0);
+    click(w<QPushButton>(page.get(), "BTN_Remove"));
+    QCOMPARE(areaRows(page.get()), QStringList({"W2:1,1,1,1", "W3:1,1,1,1"}));
+    QCOMPARE(table->currentRow(), -1);
+    // Each box still picks its own row.
+    QTest::mouseClick(check(page.get(), 1), Qt::LeftButton);
+    QCOMPARE(table->currentRow(), 1);
+    QVERIFY(check(page.get(), 1)->isChecked());
+    QVERIFY(!check(page.get(), 0)->isChecked());
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    QCOMPARE(table->currentRow(), 0);
+    QVERIFY(check(page.get(), 0)->isChecked());
+    QVERIFY(!check(page.get(), 1)->isChecked());
+}
+
+void TestRights::removeAndClearAsk_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::newRow("remove, 是") << "BTN_Remove" << 0 << "是否删除选中项?" << 1;
+    QTest::newRow("remove, 否") << "BTN_Remove" << 1 << "是否删除选中项?" << 2;
+    QTest::newRow("remove, closed") << "BTN_Remove" << -1 << "是否删除选中项?" << 2;
+    QTest::newRow("clear, 是") << "BTN_Clear" << 0 << "是否清除所有?" << 0;
+    QTest::newRow("clear, 否") << "BTN_Clear" << 1 << "是否清除所有?" << 2;
+}
+
+void TestRights::removeAndClearAsk()
+{
+    QFETCH(QString, button);
+    QFETCH(int, answer);
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW1, 0, 0, 0, 0}, {kW2, 0, 0, 0, 0}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTest::mouseClick(check(page.get(), 1), Qt::LeftButton);
+    m_boxes->answer(answer);
+    click(w<QPushButton>(page.get(), qPrintable(button)));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QTEST(m_boxes->boxes.at(0).text, "question");
+    QCOMPARE(m_boxes->boxes.at(0).title, QStringLiteral("提示"));
+    auto* table = w<QTableWidget>(page.get(), "tableWidget_SpliceWall");
+    QTEST(table->rowCount(), "rowsLeft");
+    QCOMPARE(table->columnCount(), 6);
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("显示墙"));
+    // No current row: removing asks nothing.
+    if (table->rowCount() < 2) {
+        table->setCurrentItem(nullptr);
+        click(w<QPushButton>(page.get(), "BTN_Remove"));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+    }
+}
+
+void TestRights::showDuringTheRemoveQuestion()
+{
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW1, 0, 0, 0, 0}, {kW2, 0, 0, 0, 0}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    int listsWhileOpen = -1;
+    m_boxes->whileOpen = [&](const MessageBoxes::Box&) {
+        QShowEvent show;
+        QCoreApplication::sendEvent(page.get(), &show);
+        QCoreApplication::processEvents();
+        listsWhileOpen = m_server->requests(SimDataServer::EnumRes).size();
+    };
+    m_boxes->answer(0);
+    click(w<QPushButton>(page.get(), "BTN_Remove"));
+    // The asked row went; the refresh waited for the box and runs after.
+    QCOMPARE(listsWhileOpen, 0);
+    QCOMPARE(areaRows(page.get()), QStringList({"W2:1,1,1,1"}));
+    QTRY_VERIFY(m_server->requests(SimDataServer::EnumRes).size() >= 7);
+    QVERIFY(field<QWidget>(page.get(), "scrollAreaWidgetContents")->isHidden());
+}
+
+// -------------------------------------------------------------------- save
+
+void TestRights::firstSaveAddsWithEveryMode()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    select(tree(page.get(), "treeWidget_NoAccess"), {"主席台电脑"});
+    click(w<QPushButton>(page.get(), "pushButton_HightAc"));
+    select(tree(page.get(), "treeWidget_UnDistribute"), {"功放一/ch:3"});
+    click(w<QPushButton>(page.get(), "pushButton_Add"));
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    const QList<SimRequest> ops = m_server.operations();
+    QCOMPARE(ops.size(), 1);
+    QCOMPARE(ops.at(0).command, quint32(SimDataServer::OptAdd));
+    QCOMPARE(headOf(ops.at(0)), qMakePair(quint32(RES_ACCESS), Store::kindUuid(RES_ACCESS)));
+    bool found = false;
+    const Store::AccessRecord r = m_server.record(kGuest, &found);
+    QVERIFY(found);
+    QCOMPARE(r.id, kGuest);
+    QCOMPARE(signalFlags(r), QStringList({"S1:0x7"}));
+    QCOMPARE(storedAudio(r), QStringList({"D1:3"}));
+    QCOMPARE(r.modeRights.size(), 3);
+    QCOMPARE(r.modeRights.at(0).modeId, kMode1);
+    QCOMPARE(r.modeRights.at(2).modeId, kMode3);
+    QCOMPARE(r.modeRights.at(1).value, 1);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestRights::laterSaveKeepsTheModeList()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS1, 7}}), {}, {}, {kMode2})}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    select(tree(page.get(), "treeWidget_HightAccess"), {"主席台电脑"});
+    click(w<QPushButton>(page.get(), "pushButton_LowAc"));
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    const QList<SimRequest> ops = m_server.operations();
+    QCOMPARE(ops.size(), 1);
+    QCOMPARE(ops.at(0).command, quint32(SimDataServer::OptModify));
+    QCOMPARE(headOf(ops.at(0)), qMakePair(quint32(RES_ACCESS), Store::kindUuid(RES_ACCESS)));
+    const Store::AccessRecord r = m_server.record(kDuty);
+    QCOMPARE(signalFlags(r), QStringList({"S1:0x1"}));
+    QCOMPARE(r.modeRights.size(), 1);
+    QCOMPARE(r.modeRights.at(0).modeId, kMode2);
+
+    // A second save from the page's updated copy: modify again, modes kept.
+    select(tree(page.get(), "treeWidget_LowAccess"), {"主席台电脑"});
+    click(w<QPushButton>(page.get(), "pushButton_HightAc"));
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_server.operations().last().command, quint32(SimDataServer::OptModify));
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S1:0x7"}));
+    QCOMPARE(m_server.record(kDuty).modeRights.size(), 1);
+}
+
+void TestRights::savedFlags_data()
+{
+    QTest::addColumn<int>("flags");   // of 大厅摄像机 (S3); -1: no entry
+    QTest::addColumn<QString>("move"); // button pressed with it selected; empty: none
+    QTest::addColumn<QStringList>("saved");
+    QTest::newRow("0x17 kept") << 0x17 << "" << QStringList({"S3:0x17"});
+    QTest::newRow("0x17 to normal") << 0x17 << "pushButton_LowAc" << QStringList({"S3:0x11"});
+    QTest::newRow("0x21 kept") << 0x21 << "" << QStringList({"S3:0x21"});
+    QTest::newRow("0x21 to none") << 0x21 << "pushButton_NoAc" << QStringList({"S3:0x20"});
+    QTest::newRow("0x21 to full") << 0x21 << "pushButton_HightAc" << QStringList({"S3:0x27"});
+    QTest::newRow("0x10 kept") << 0x10 << "" << QStringList({"S3:0x10"});
+    QTest::newRow("0x10 to normal") << 0x10 << "pushButton_LowAc" << QStringList({"S3:0x11"});
+    QTest::newRow("7 to none") << 7 << "pushButton_NoAc" << QStringList();
+    QTest::newRow("0 kept") << 0 << "" << QStringList();
+    QTest::newRow("none to full") << -1 << "pushButton_HightAc" << QStringList({"S3:0x7"});
+}
+
+void TestRights::savedFlags()
+{
+    QFETCH(int, flags);
+    QFETCH(QString, move);
+    const QJsonArray entries = flags >= 0 ? signalEntries({{kS3, flags}}) : QJsonArray();
+    m_server.seed(resources({access(kDuty, entries)}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    if (!move.isEmpty()) {
+        for (const char* name : {"treeWidget_HightAccess", "treeWidget_LowAccess", "treeWidget_NoAccess"})
+            select(tree(page.get(), name), {"大厅摄像机"});
+        click(w<QPushButton>(page.get(), qPrintable(move)));
+    }
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_server.operations().size(), 1);
+    QTEST(signalFlags(m_server.record(kDuty)), "saved");
+}
+
+void TestRights::savedOrderAndKeptEntries()
+{
+    m_server.seed(resources({access(
+        kDuty, signalEntries({{kS4, 0x21}, {kUnknownSignal, 7}, {kS1, 0x07}, {kS2, 0x10}, {kS3, 1}, {kS1, 0x20}}),
+        wallEntries({{kUnknownWall, 1, 1, 1, 1}, {kW1, 0, 0, 1, 1}}),
+        audioEntries({{kUnknownDevice, 2}, {kD1, 99}, {kD2, 12}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    select(tree(page.get(), "treeWidget_LowAccess"), {"车库摄像机"});
+    click(w<QPushButton>(page.get(), "pushButton_NoAc"));
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    const Store::AccessRecord r = m_server.record(kDuty);
+    // Full, normal, then "无权限" signals with bits in tree order, then
+    // what the page does not list, in record order. The second entry of
+    // 主席台电脑 goes: only the first is shown.
+    QCOMPARE(signalFlags(r), QStringList({"S1:0x7", "S3:0x1", "S2:0x10", "S4:0x20", "S?:0x7"}));
+    QCOMPARE(storedAreas(r), QStringList({"W1:0,0,1,1", kUnknownWall.toString() + ":1,1,1,1"}));
+    QCOMPARE(storedAudio(r), QStringList({"D2:12", "D?:2", "D1:99"}));
+}
+
+void TestRights::areasSaved()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    click(w<QPushButton>(page.get(), "BTN_Add"));
+    click(w<QPushButton>(page.get(), "BTN_Add"));
+    choose(combo(page.get(), 0, 1), 1); // 墙B, 3 × 4
+    choose(combo(page.get(), 0, 2), 1); // rows 2-3
+    choose(combo(page.get(), 0, 4), 2);
+    choose(combo(page.get(), 0, 3), 0); // columns 1-4
+    choose(combo(page.get(), 0, 5), 3);
+    // The second row's wall is never chosen: it is not saved.
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(storedAreas(m_server.record(kDuty)), QStringList({"W2:1,0,2,3"}));
+}
+
+void TestRights::sameNamedWallsKeepTheirIds()
+{
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW3, 0, 0, 1, 1}, {kW1, 0, 1, 1, 2}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(combo(page.get(), 1, 1)->currentText(), QStringLiteral("墙A"));
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(storedAreas(m_server.record(kDuty)), QStringList({"W1:0,1,1,2", "W3:0,0,1,1"}));
+}
+
+void TestRights::entriesKeptAfterAFailedSignalList()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS1, 7}, {kS2, 0x21}}), wallEntries({{kW1, 0, 0, 1, 1}}),
+                                    audioEntries({{kD1, 3}}))}));
+    auto page = std::make_unique<CAllUser>();
+    page->resize(1600, 900);
+    page->reloadAll();
+    // The show's refresh: the probe, the walls, then the signal list refused.
+    SimFault fault;
+    fault.command = SimDataServer::EnumRes;
+    fault.after = 2;
+    fault.status = 1;
+    m_server->script(fault);
+    page->show();
+    QCoreApplication::processEvents();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QString());
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_NoAccess")), QString());
+    m_server->clearRequests();
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_server.operations().size(), 1);
+    const Store::AccessRecord r = m_server.record(kDuty);
+    QCOMPARE(signalFlags(r), QStringList({"S1:0x7", "S2:0x21"}));
+    QCOMPARE(storedAreas(r), QStringList({"W1:0,0,1,1"}));
+    QCOMPARE(storedAudio(r), QStringList({"D1:3"}));
+}
+
+void TestRights::saveRefused()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS1, 7}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    select(tree(page.get(), "treeWidget_HightAccess"), {"主席台电脑"});
+    click(w<QPushButton>(page.get(), "pushButton_NoAc"));
+    m_server.store()->refuseOperations(Store::Access);
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.at(0).text, QStringLiteral("用户权限保存失败！"));
+    QCOMPARE(m_boxes->boxes.at(0).title, QStringLiteral("提示"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.at(0)), QStringList({"是(Y)"}));
+    // The edits stay on screen; the store and the page's copy are as before.
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QString());
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S1:0x7"}));
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("DHD[主席台电脑]"));
+
+    // A refused first save leaves no record behind in the page: the next
+    // one adds again.
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    m_server.store()->refuseOperations(Store::Access);
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    m_server->clearRequests();
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_server.operations().size(), 1);
+    QCOMPARE(m_server.operations().at(0).command, quint32(SimDataServer::OptAdd));
+}
+
+QTEST_MAIN(TestRights)
+#include "tst_rights.moc"
