@@ -147,9 +147,9 @@ void SimDataServer::handleFrame(QTcpSocket* connection, const QByteArray& frame)
     case OptAdd:
     case OptDelete:
     case OptModify: {
-        // A refusal scripted for the reply is a refusal: the store stays as it was.
+        // A scripted refusal leaves the store as it was.
         const std::optional<SimFault> fault = takeFault(commandOf(frame));
-        const bool refused = fault && fault->status > 0;
+        const bool refused = fault && fault->refuseChange && fault->status > 0;
         const quint32 status = refused ? quint32(fault->status) : m_store.operate(commandOf(frame), payload);
         replyThrough(connection, frame, status, QByteArray(), fault);
         break;

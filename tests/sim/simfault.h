@@ -40,6 +40,10 @@ struct SimFault
     // has read the reply.
     bool closeWithReply = false;
 
+    // Data server, with `status`: the change request is refused, its store
+    // left as it was (otherwise the change is made and only the reply lies).
+    bool refuseChange = false;
+
     static SimFault delay(qint64 command, int ms)
     {
         SimFault f;
@@ -61,6 +65,12 @@ struct SimFault
         f.command = command;
         f.status = status;
         f.dropPayload = !withPayload;
+        return f;
+    }
+    static SimFault refuse(qint64 command, quint32 status)
+    {
+        SimFault f = failWith(command, status, false);
+        f.refuseChange = true;
         return f;
     }
     static SimFault silence(qint64 command, int times = 1)

@@ -624,9 +624,9 @@ void TestInputSignalResMgr::refusals_data()
     QTest::addColumn<SimFault>("fault");
     QTest::addColumn<QString>("warning");
 
-    const SimFault add = SimFault::failWith(SimDataServer::OptAdd, 1, false);
-    const SimFault modify = SimFault::failWith(SimDataServer::OptModify, 1, false);
-    const SimFault remove = SimFault::failWith(SimDataServer::OptDelete, 1, false);
+    const SimFault add = SimFault::refuse(SimDataServer::OptAdd, 1);
+    const SimFault modify = SimFault::refuse(SimDataServer::OptModify, 1);
+    const SimFault remove = SimFault::refuse(SimDataServer::OptDelete, 1);
     SimFault everyAdd = add;
     everyAdd.times = -1;
     QTest::newRow("new signal") << "new" << "主席台电脑" << "新信号" << add << "新建信号源失败！";
@@ -682,7 +682,7 @@ void TestInputSignalResMgr::moveRefusedAtItsSecondChange()
     QStringList wrong;
     const QStringList caches = cacheView(&wrong);
 
-    SimFault second = SimFault::failWith(SimDataServer::OptModify, 1, false);
+    SimFault second = SimFault::refuse(SimDataServer::OptModify, 1);
     second.after = 1;
     server()->script(second);
     const QString error = act(QStringLiteral("move"), QStringLiteral("值班电脑一"), QStringLiteral("监控中心"));
@@ -711,7 +711,7 @@ void TestInputSignalResMgr::moveRefusedAtItsSecondChange()
 
 void TestInputSignalResMgr::moveWhoseUndoIsRefusedReloads()
 {
-    SimFault secondAndThird = SimFault::failWith(SimDataServer::OptModify, 1, false);
+    SimFault secondAndThird = SimFault::refuse(SimDataServer::OptModify, 1);
     secondAndThird.after = 1;
     secondAndThird.times = 2;
     server()->script(secondAndThird);
@@ -878,7 +878,7 @@ void TestInputSignalResMgr::searchWarnings()
     QFETCH(int, refused);
     QFETCH(int, boxes);
     if (refused > 0) {
-        SimFault f = SimFault::failWith(SimDataServer::OptAdd, 1, false);
+        SimFault f = SimFault::refuse(SimDataServer::OptAdd, 1);
         f.times = refused;
         server()->script(f);
     }
