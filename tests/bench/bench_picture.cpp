@@ -16,6 +16,7 @@
 
 #include "simaddress.h"
 #include "simdataserver.h"
+#include "simprocess.h"
 #include "simthread.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTimer>
 #include <QtEndian>
 
@@ -191,16 +191,12 @@ int main(int argc, char** argv)
     registerImageReferenceType();
     TessafoldManage::getInstance();
 
-    QProcess sim;
     QStringList args{QString::number(ChannelsPerNode)};
     for (int n = 0; n < Nodes; ++n)
         args.append(SimAddress::nodeText(FirstNode + n));
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args);
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(10000) || !sim.readLine().startsWith("ready")) {
-        std::fprintf(stderr, "picture-sim did not start\n");
+    SimProcess sim;
+    if (!sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args))
         return 1;
-    }
     // The data server the operation screen logs in to.
     SimThread serverThread;
     g_server = serverThread.create<SimDataServer>();
@@ -216,10 +212,5 @@ int main(int argc, char** argv)
     lib->userLoginOut();
     lib->closeConnection();
     g_server->shutdown();
-    sim.closeWriteChannel(); // picture-sim ends when its input closes
-    if (!sim.waitForFinished(5000)) {
-        sim.kill();
-        sim.waitForFinished(2000);
-    }
     return 0;
 }

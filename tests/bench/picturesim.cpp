@@ -7,6 +7,7 @@
 //   picture-sim <channels per node> <address>...
 
 #include "simpreviewnode.h"
+#include "simprocess.h"
 #include "simthread.h"
 
 #include <QGuiApplication>
@@ -14,7 +15,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -43,16 +43,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
-    // The benchmark closes our input when it is done, or when it dies.
-    std::thread watch([&app] {
-        char buf[64];
-        while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
-        }
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    });
-    const int rc = app.exec();
-    watch.join();
-    return rc;
+    return SimProcess::serveUntilInputCloses(app);
 }

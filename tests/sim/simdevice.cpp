@@ -2,9 +2,12 @@
 
 #include "simbytes.h"
 
+#include <QCryptographicHash>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
@@ -168,7 +171,8 @@ quint32 SimDevice::commandOf(const QByteArray& frame) const
     return SimBytes::u32(frame, 4);
 }
 
-void SimDevice::reply(QTcpSocket* connection, quint32 command, quint32 status, const QByteArray& payload)
+std::optional<quint32> SimDevice::reply(QTcpSocket* connection, quint32 command, quint32 status,
+                                        const QByteArray& payload)
 {
     const std::optional<SimFault> fault = takeFault(command);
     quint32 st = status;
@@ -179,6 +183,14 @@ void SimDevice::reply(QTcpSocket* connection, quint32 command, quint32 status, c
     SimBytes::putU32(out, st);
     out.append(body);
     deliver(connection, out, fault);
+    if (fault && (fault->drop || fault->silent || fault->closeAfter >= 0))
+        return std::nullopt;
+    if (fault && !fault->raw.isEmpty()) {
+        bool whole = true;
+        const quint32 sent = SimBytes::u32(fault->raw, 4, &whole);
+        return whole ? std::optional<quint32>(sent) : std::nullopt;
+    }
+    return st;
 }
 
 void SimDevice::handleFrame(QTcpSocket* connection, const QByteArray& frame)
@@ -250,16 +262,16 @@ void SimDevice::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         return;
     }
     case Reboot:
-        ++m_seen.reboots;
+        lock.unlock();
+        reboot();
         return; // no reply: the device goes down
     case ClearConfig:
         ++m_seen.factoryResets;
         m_state = m_factory;
         return;
     case Upgrade:
-        m_seen.firmwareBytes = payload.size();
         lock.unlock();
-        reply(connection, command, 0);
+        receiveImage(connection, payload);
         return;
     case GetVersion: {
         QByteArray text;
@@ -327,6 +339,8 @@ void SimDevice::onProbe()
 {
     while (m_probeSocket->hasPendingDatagrams()) {
         const QNetworkDatagram probe = m_probeSocket->receiveDatagram();
+        if (isAway())
+            continue;
         // Answer this machine only: nothing of the simulation goes elsewhere.
         const QHostAddress from = probe.senderAddress();
         if (probe.data() != kProbe || !(from.isLoopback() || QNetworkInterface::allAddresses().contains(from)))
@@ -337,4 +351,92 @@ void SimDevice::onProbe()
             ++m_discoveryReplies;
         }
     }
+}
+
+QByteArray SimDevice::loggedFrame(const QByteArray& frame) const
+{
+    if (frame.size() > kLoggedFrameBytes && commandOf(frame) == Upgrade)
+        return frame.left(kLoggedFrameBytes);
+    return frame;
+}
+
+QString SimDevice::versionLine(const QByteArray& image)
+{
+    static const QRegularExpression version(QStringLiteral("^V\\d+(\\.\\d+)+$"));
+    QByteArray line = image.left(64);
+    const int end = line.indexOf('\n');
+    if (end < 0)
+        return QString();
+    line.truncate(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString text = QString::fromUtf8(line);
+    return version.match(text).hasMatch() ? text : QString();
+}
+
+void SimDevice::receiveImage(QTcpSocket* connection, const QByteArray& image)
+{
+    const QByteArray sha256 = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_seen.firmwareBytes = image.size();
+        ++m_firmware.images;
+        m_firmware.size = image.size();
+        m_firmware.sha256 = sha256;
+        m_firmware.bytes = image.size() <= kKeptImageBytes ? image : QByteArray();
+        m_firmware.accepted = false;
+    }
+    const std::optional<quint32> status = reply(connection, Upgrade, 0);
+    QMutexLocker lock(&m_stateMutex);
+    m_firmware.accepted = status && *status == 0;
+    if (m_firmware.accepted)
+        m_pendingVersion = versionLine(image);
+}
+
+void SimDevice::setRebootMs(int ms)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_rebootMs = qMax(0, ms);
+}
+
+bool SimDevice::isAway() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_away;
+}
+
+SimDevice::Firmware SimDevice::firmware() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_firmware;
+}
+
+void SimDevice::reboot()
+{
+    int awayMs = 0;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        ++m_seen.reboots;
+        if (!m_pendingVersion.isEmpty()) {
+            m_state.version = m_pendingVersion;
+            m_pendingVersion.clear();
+        }
+        awayMs = m_rebootMs;
+        if (awayMs == 0 || m_away)
+            return;
+        m_away = true;
+        ++m_firmware.absences;
+    }
+    // Gone at once: a connection that came in meanwhile is dropped too,
+    // before any request on it is answered.
+    const QHostAddress address = this->address();
+    const quint16 port = this->port();
+    shutdown();
+    QTimer::singleShot(awayMs, this, [this, address, port] {
+        if (!listen(address, port))
+            return;
+        QMutexLocker lock(&m_stateMutex);
+        m_away = false;
+        ++m_firmware.returns;
+    });
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QUdpSocket;
 
 // A simulated configurable device: its configuration port (device frames
@@ -70,6 +72,24 @@ public:
         int firmwareBytes = -1;
     };
 
+    // What the device made of the firmware images it was sent.
+    struct Firmware {
+        int images = 0;         // images received (command 10)
+        qint64 size = -1;       // bytes of the last one
+        QByteArray sha256;      // its SHA-256
+        QByteArray bytes;       // its bytes, when at most kKeptImageBytes
+        bool accepted = false;  // answered with status 0
+        int absences = 0;       // reboots that took the device away
+        int returns = 0;        // ... after which it was back
+    };
+    // Larger images are kept by size and checksum only.
+    static constexpr int kKeptImageBytes = 16 * 1024 * 1024;
+    // The largest image the device takes, as the console's bound; a frame
+    // announcing more is refused by closing the connection.
+    static constexpr quint32 kMaxImageBytes = 128u * 1024 * 1024;
+    // Upload frames above this are logged by their first bytes only.
+    static constexpr int kLoggedFrameBytes = 1024 * 1024;
+
     explicit SimDevice(QObject* parent = nullptr);
 
     // The device's state; the first one set is also its factory state.
@@ -82,6 +102,16 @@ public:
     bool answerDiscovery();
     // Discovery replies sent so far.
     int discoveryReplies() const;
+
+    // How long a reboot (command 9) takes the device away: its listener and
+    // connections closed, no discovery answers, then back with its state.
+    // 0, the default, keeps it answering throughout.
+    void setRebootMs(int ms);
+    bool isAway() const;
+    // An accepted image whose first line is a version text ("V2.2.0")
+    // becomes the version the device reports after its next reboot.
+    Firmware firmware() const;
+    static QString versionLine(const QByteArray& image);
 
     // The function bits by their names, with the device's own table.
     static quint16 functionBits(const QStringList& names);
@@ -115,11 +145,16 @@ public:
 protected:
     quint32 commandOf(const QByteArray& frame) const override;
     void handleFrame(QTcpSocket* connection, const QByteArray& frame) override;
+    quint32 maxRequestBody() const override { return kMaxImageBytes + 4; }
+    QByteArray loggedFrame(const QByteArray& frame) const override;
 
 private:
-    void reply(QTcpSocket* connection, quint32 command, quint32 status,
-               const QByteArray& payload = QByteArray());
+    // Returns the status word sent, or nothing when a fault kept the reply back.
+    std::optional<quint32> reply(QTcpSocket* connection, quint32 command, quint32 status,
+                                 const QByteArray& payload = QByteArray());
     void onProbe();
+    void receiveImage(QTcpSocket* connection, const QByteArray& image);
+    void reboot();
 
     State m_state;
     State m_factory;
@@ -128,4 +163,8 @@ private:
     int m_discoveryReplies = 0;
     QUdpSocket* m_probeSocket = nullptr;
     QUdpSocket* m_replySocket = nullptr;
+    Firmware m_firmware;
+    QString m_pendingVersion;
+    int m_rebootMs = 0;
+    bool m_away = false;
 };

@@ -30,6 +30,10 @@ struct SimFault
     QByteArray append;           // these bytes right after the reply
     std::optional<qint64> lengthField; // picture link: length to claim in the header, no body sent
     int bodySize = -1;           // picture link: a filler body of this size instead of the picture
+    // Close the connection once this many bytes of a matching request have
+    // come in (a device dropping partway through an upload); no reply.
+    // `after` does not apply to it.
+    int closeAfterRequestBytes = -1;
 
     static SimFault delay(qint64 command, int ms)
     {
@@ -78,6 +82,8 @@ struct SimFault
             SimFault& f = queue[i];
             if (f.command != AnyCommand && quint32(f.command) != command)
                 continue;
+            if (f.closeAfterRequestBytes >= 0)
+                continue; // acts on requests, not on replies
             if (f.after > 0) {
                 --f.after;
                 return std::nullopt;
@@ -88,6 +94,34 @@ struct SimFault
             return copy;
         }
         return std::nullopt;
+    }
+
+    // The first request-cutting fault of the queue that applies to a
+    // request of `command` (unknown while its head is short) of which
+    // `received` bytes are in, used up after its `times`.
+    static std::optional<SimFault> takeRequestCut(QList<SimFault>& queue, std::optional<quint32> command,
+                                                  qint64 received)
+    {
+        for (int i = 0; i < queue.size(); ++i) {
+            SimFault& f = queue[i];
+            if (f.closeAfterRequestBytes < 0 || received < f.closeAfterRequestBytes)
+                continue;
+            if (f.command != AnyCommand && (!command || quint32(f.command) != *command))
+                continue;
+            const SimFault copy = f;
+            if (f.times > 0 && --f.times == 0)
+                queue.removeAt(i);
+            return copy;
+        }
+        return std::nullopt;
+    }
+
+    static SimFault closeAfterRequest(qint64 command, int bytes)
+    {
+        SimFault f;
+        f.command = command;
+        f.closeAfterRequestBytes = bytes;
+        return f;
     }
 
     static SimFault closeMidFrame(qint64 command, int bytes)

@@ -5,6 +5,7 @@
 #include "simpreviewnode.h"
 #include "simwallcontroller.h"
 #include "simdevice.h"
+#include "simcamera.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -23,6 +24,8 @@ SimInstallation::~SimInstallation()
         l.node->shutdown();
     for (SimDevice* d : qAsConst(m_devices))
         d->shutdown();
+    for (SimCamera* c : qAsConst(m_cameras))
+        c->shutdown();
 }
 
 bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QString* error)
@@ -58,6 +61,8 @@ bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QStri
 //                cells left out are unassigned (channel 255); "blank": true makes
 //                every cell all zero, as the add dialog creates a wall
 //     "devices": [{"id", "name", "ip", "type", "channels": [{"name", "number"}]}]
+//                "extHex": the extra bytes as hex text, in place of "channels";
+//                "channelCount": the count to claim (default: the channels')
 //     "access": [{"user", "signals": [{"id", "flags"}], "walls": [{"id", "startRow",
 //                 "startCol", "endRow", "endCol"}], "modes": [{"id"}], "audio": [{"device", "channel"}]}]
 //     "modes": [{"id", "name", "wall", "owner", "windows": [{"signal", "type", "winId",
@@ -115,6 +120,8 @@ bool SimInstallation::load(const QJsonObject& seed, QString* error)
         return false;
     if (!loadDevices(seed, error))
         return false;
+    if (!loadCameras(seed, error))
+        return false;
     return m_dataServer->store()->load(seed.value(QStringLiteral("resources")).toObject(), error);
 }
 
@@ -162,6 +169,46 @@ bool SimInstallation::loadWallControllers(const QJsonArray& list, QString* error
 }
 
 
+// One scripted fault from its fields by name; unknown names are refused.
+static bool faultFromJson(const QJsonObject& o, SimFault* f, QString* error)
+{
+    auto integer = [&o](const char* key, qint64 fallback) {
+        return qint64(o.value(QLatin1String(key)).toDouble(double(fallback)));
+    };
+    auto flag = [&o](const char* key) { return o.value(QLatin1String(key)).toBool(false); };
+    static const QStringList known{
+        "command", "times", "after", "delayMs", "pieces", "gapMs", "zeroLength", "status", "dropPayload",
+        "twice", "silent", "drop", "closeAfter", "raw", "append", "lengthField", "bodySize",
+        "closeAfterRequestBytes"};
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        if (!known.contains(it.key())) {
+            *error = QStringLiteral("a fault has no field \"%1\"").arg(it.key());
+            return false;
+        }
+    }
+    f->command = integer("command", SimFault::AnyCommand);
+    f->times = int(integer("times", 1));
+    f->after = int(integer("after", 0));
+    f->delayMs = int(integer("delayMs", 0));
+    for (const QJsonValue& p : o.value(QStringLiteral("pieces")).toArray())
+        f->pieces.append(p.toInt());
+    f->gapMs = int(integer("gapMs", 0));
+    f->zeroLength = flag("zeroLength");
+    f->status = integer("status", -1);
+    f->dropPayload = flag("dropPayload");
+    f->twice = flag("twice");
+    f->silent = flag("silent");
+    f->drop = flag("drop");
+    f->closeAfter = int(integer("closeAfter", -1));
+    f->raw = QByteArray::fromHex(o.value(QStringLiteral("raw")).toString().toLatin1());
+    f->append = QByteArray::fromHex(o.value(QStringLiteral("append")).toString().toLatin1());
+    if (o.contains(QStringLiteral("lengthField")))
+        f->lengthField = integer("lengthField", 0);
+    f->bodySize = int(integer("bodySize", -1));
+    f->closeAfterRequestBytes = int(integer("closeAfterRequestBytes", -1));
+    return true;
+}
+
 // "devices": one object per device, each on its own address, port 8204:
 //   address   IPv4 text; also the address of its network record
 //   gateway, mask, extraIps, speed, mac ("00-1a-2b-3c-4d-5e")
@@ -173,6 +220,10 @@ bool SimInstallation::loadWallControllers(const QJsonArray& list, QString* error
 //             unitWidth, unitHeight, nodes: [{ ip, master, channel, row, col }],
 //             reserved, reserved2, reserved3 (kept by the device as they are),
 //             extra: ["28 bytes in hex", ...] }
+//   rebootMs  how long a reboot takes the device away (0, the default: never)
+//   faults    scripted misbehaviour, each an object of SimFault's fields by
+//             name ({"command": 10, "times": -1, "status": 3} refuses every
+//             image); raw and append as hex text
 bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
 {
     const QJsonArray list = seed.value(QStringLiteral("devices")).toArray();
@@ -241,9 +292,59 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
             }
             s.master = SimDevice::masterRecord(record);
         }
+        QList<SimFault> faults;
+        const QJsonArray faultList = o.value(QStringLiteral("faults")).toArray();
+        for (const QJsonValue& f : faultList) {
+            SimFault fault;
+            if (!faultFromJson(f.toObject(), &fault, error)) {
+                *error = QStringLiteral("device %1: %2").arg(s.network.ip, *error);
+                return false;
+            }
+            faults.append(fault);
+        }
         SimDevice* device = m_thread.create<SimDevice>();
         device->setState(s);
+        device->setRebootMs(o.value(QStringLiteral("rebootMs")).toInt(0));
+        for (const SimFault& fault : qAsConst(faults))
+            device->script(fault);
         m_devices.append(device);
+    }
+    return true;
+}
+
+// "cameras": one ONVIF camera per object, each on its own address:
+//   address   IPv4 text of its device and media services
+//   port      of its HTTP services (80 when left out)
+//   user, password   the one account it accepts ("admin" when no user)
+//   hardware  model name of its hardware scope, name  its name scope
+//   profiles  [{ token, uri, failing }]: its media profiles and their
+//             stream addresses; GetStreamUri fails for a "failing" one
+bool SimInstallation::loadCameras(const QJsonObject& seed, QString* error)
+{
+    const QJsonArray list = seed.value(QStringLiteral("cameras")).toArray();
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        const QString address = SimAddress::localise(o.value(QStringLiteral("address")).toString());
+        if (QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol) {
+            *error = QStringLiteral("a camera needs an IPv4 address, not \"%1\"").arg(address);
+            return false;
+        }
+        SimCamera::Config config;
+        config.user = o.value(QStringLiteral("user")).toString(config.user);
+        config.password = o.value(QStringLiteral("password")).toString();
+        config.hardware = o.value(QStringLiteral("hardware")).toString();
+        config.name = o.value(QStringLiteral("name")).toString();
+        const QJsonArray profiles = o.value(QStringLiteral("profiles")).toArray();
+        for (const QJsonValue& pv : profiles) {
+            const QJsonObject p = pv.toObject();
+            config.profiles.append({p.value(QStringLiteral("token")).toString(),
+                                    SimAddress::localise(p.value(QStringLiteral("uri")).toString()),
+                                    p.value(QStringLiteral("failing")).toBool()});
+        }
+        SimCamera* camera = m_thread.create<SimCamera>();
+        camera->setConfig(config);
+        m_cameras.append(camera);
+        m_cameraPlaces.append({address, quint16(o.value(QStringLiteral("port")).toInt(80))});
     }
     return true;
 }
@@ -269,6 +370,18 @@ bool SimInstallation::start(QString* error)
             return false;
         }
         d->answerDiscovery();
+    }
+    // A camera that cannot listen (port 80 wants rights outside the private
+    // namespace) is left out; the rest of the installation runs.
+    const bool inNamespace = qgetenv("VELMORANT_NETNS") == "1";
+    for (int i = 0; i < m_cameras.size(); ++i) {
+        const CameraPlace& place = m_cameraPlaces.at(i);
+        if (!m_cameras.at(i)->listen(QHostAddress(place.address), place.port)) {
+            qWarning("camera %s:%u left out", qPrintable(place.address), place.port);
+            continue;
+        }
+        if (inNamespace)
+            m_cameras.at(i)->answerDiscovery();
     }
     return true;
 }

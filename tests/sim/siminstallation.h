@@ -12,6 +12,7 @@ class SimNode;
 class SimPreviewNode;
 class SimWallController;
 class SimDevice;
+class SimCamera;
 
 // The whole simulated installation, built from a JSON seed: the data server
 // and, as they are added, the wall controllers, preview nodes, devices and
@@ -36,9 +37,13 @@ public:
     // The configurable devices, in seed order.
     QList<SimDevice*> devices() const { return m_devices; }
 
+    // The ONVIF cameras, in seed order.
+    QList<SimCamera*> cameras() const { return m_cameras; }
+
 private:
     bool loadWallControllers(const QJsonArray& list, QString* error);
     bool loadDevices(const QJsonObject& seed, QString* error);
+    bool loadCameras(const QJsonObject& seed, QString* error);
 
     struct Listen {
         SimNode* node;
@@ -54,4 +59,10 @@ private:
     quint16 m_dataServerPort = 8200;
     QList<SimWallController*> m_wallControllers;
     QList<SimDevice*> m_devices;
+    struct CameraPlace {
+        QString address;
+        quint16 port;
+    };
+    QList<SimCamera*> m_cameras;
+    QList<CameraPlace> m_cameraPlaces;
 };

@@ -188,6 +188,8 @@ void SimNode::onReadyRead(QTcpSocket* socket)
     buf.append(socket->readAll());
     int pos = 0;
     while (pos < buf.size()) {
+        if (cutRequest(socket, buf, pos))
+            return;
         const int size = requestSize(socket, buf, pos);
         if (size < 0) {
             qWarning("%s: request refused, closing", qPrintable(m_name));
@@ -202,7 +204,7 @@ void SimNode::onReadyRead(QTcpSocket* socket)
         SimRequest req;
         req.connection = m_serials.value(socket);
         req.command = commandOf(frame);
-        req.frame = frame;
+        req.frame = loggedFrame(frame);
         req.atMs = QDeadlineTimer::current().deadline();
         {
             QMutexLocker lock(&m_mutex);
@@ -213,6 +215,26 @@ void SimNode::onReadyRead(QTcpSocket* socket)
             return; // the handler closed the connection
     }
     m_buffers[socket] = buf.mid(pos);
+}
+
+bool SimNode::cutRequest(QTcpSocket* socket, const QByteArray& buf, int pos)
+{
+    const QByteArray head = buf.mid(pos, 64);
+    // The command is known once the bytes that hold it are in: padding the
+    // head either way then reads the same word.
+    const quint32 low = commandOf(head + QByteArray(16, '\0'));
+    const quint32 high = commandOf(head + QByteArray(16, '\xFF'));
+    const std::optional<quint32> command = low == high ? std::optional<quint32>(low) : std::nullopt;
+    std::optional<SimFault> cut;
+    {
+        QMutexLocker lock(&m_mutex);
+        cut = SimFault::takeRequestCut(m_faults, command, buf.size() - pos);
+    }
+    if (!cut)
+        return false;
+    qWarning("%s: connection closed after %d request bytes", qPrintable(m_name), int(buf.size() - pos));
+    socket->abort();
+    return true;
 }
 
 void SimNode::applyStatus(const std::optional<SimFault>& fault, quint32* status, QByteArray* payload)

@@ -83,6 +83,8 @@ protected:
     // all there, -1 to refuse it. By default requests are [u32 length][body].
     virtual int requestSize(QTcpSocket* connection, const QByteArray& buf, int pos) const;
     virtual void connectionOpened(QTcpSocket*) {}
+    // What the request log keeps of a frame (all of it by default).
+    virtual QByteArray loggedFrame(const QByteArray& frame) const { return frame; }
 
     // The fault that applies to the next reply to `command`, if any.
     std::optional<SimFault> takeFault(quint32 command);
@@ -96,6 +98,9 @@ protected:
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
+    // Closes the connection when a scripted fault cuts the request that
+    // starts at buf[pos]; true when it did.
+    bool cutRequest(QTcpSocket* socket, const QByteArray& buf, int pos);
     // Replies leave each connection in order: a delayed or split reply holds
     // back the ones queued after it, as a server working one request at a
     // time would.

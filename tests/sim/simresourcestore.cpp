@@ -306,10 +306,15 @@ bool SimResourceStore::load(const QJsonObject& res, QString* error)
             SimBytes::putText(ext, textOf(c.toObject(), "name"));
             SimBytes::putU32(ext, quint32(intOf(c.toObject(), "number")));
         }
+        // Raw extra bytes in place of the channels, so that broken blocks
+        // can be served as they are.
+        if (o.contains(QLatin1String("extHex")))
+            ext = SimBytes::hex(textOf(o, "extHex").toLatin1().constData());
+        const int channelCount = intOf(o, "channelCount", channels.size());
         QByteArray body;
         SimBytes::putFixed(body, SimAddress::localise(textOf(o, "ip")), 20);
         SimBytes::putU8(body, quint8(intOf(o, "type")));
-        SimBytes::putU8(body, quint8(channels.size()));
+        SimBytes::putU8(body, quint8(channelCount));
         body.append(QByteArray(2, '\0'));
         SimBytes::putI32(body, ext.size());
         body.append(ext);
@@ -393,6 +398,7 @@ bool SimResourceStore::load(const QJsonObject& res, QString* error)
     m_records = records;
     m_groups = groups;
     m_routes = routes;
+    m_refusals.clear();
     return true;
 }
 
@@ -508,6 +514,10 @@ quint32 SimResourceStore::operate(quint32 op, const QByteArray& payload)
     if (!ok)
         return kRefused;
     QMutexLocker lock(&m_mutex);
+    if (m_refusals.value(int(kind)) > 0) {
+        --m_refusals[int(kind)];
+        return kRefused;
+    }
     return operateLocked(op, kind, arg, payload.mid(20));
 }
 
@@ -728,6 +738,13 @@ void SimResourceStore::setChildren(const QUuid& groupId, const QList<Child>& chi
         m_groups[g].children = children;
 }
 
+QByteArray SimResourceStore::recordBody(int kind, const QUuid& id) const
+{
+    QMutexLocker lock(&m_mutex);
+    const int i = recordIndex(kind, id);
+    return i < 0 ? QByteArray() : m_records.at(i).body;
+}
+
 QList<SimResourceStore::Route> SimResourceStore::routes() const
 {
     QMutexLocker lock(&m_mutex);
@@ -751,6 +768,54 @@ void SimResourceStore::addSignalGroup(const QUuid& id, const QString& name, cons
     if (g >= 0)
         m_groups[g].children.append({id, true});
     m_groups.append({id, name, Signal, {}});
+}
+
+QList<SimResourceStore::AccessRecord> SimResourceStore::accessRecords() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<AccessRecord> out;
+    for (const Record& r : m_records) {
+        if (r.kind != Access)
+            continue;
+        // Bodies were checked on their way in (bodyFits), so the counts fit.
+        const QByteArray& b = r.body;
+        AccessRecord a;
+        a.id = r.id;
+        a.userId = SimBytes::uuid(b, 0);
+        int at = 16;
+        auto count = [&b, &at]() {
+            const int n = int(SimBytes::u32(b, at));
+            at += 4;
+            return n;
+        };
+        auto i16 = [&b](int pos) { return qint16(SimBytes::u16(b, pos)); };
+        for (int n = count(); n > 0; --n, at += 20)
+            a.signalRights.append({SimBytes::uuid(b, at), qint32(SimBytes::u32(b, at + 16))});
+        for (int n = count(); n > 0; --n, at += 24)
+            a.wallRights.append({SimBytes::uuid(b, at), i16(at + 16), i16(at + 18), i16(at + 20), i16(at + 22)});
+        for (int n = count(); n > 0; --n, at += 20)
+            a.modeRights.append({SimBytes::uuid(b, at), qint32(SimBytes::u32(b, at + 16))});
+        for (int n = count(); n > 0; --n, at += 20)
+            a.audioRights.append({SimBytes::uuid(b, at), qint32(SimBytes::u32(b, at + 16))});
+        out.append(a);
+    }
+    return out;
+}
+
+QList<SimResourceStore::ModeInfo> SimResourceStore::modes() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<ModeInfo> out;
+    for (const Record& r : m_records)
+        if (r.kind == Mode)
+            out.append({r.id, r.name, SimBytes::uuid(r.body, 0), SimBytes::uuid(r.body, 16)});
+    return out;
+}
+
+void SimResourceStore::refuseOperations(int kind, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refusals[kind] = count;
 }
 
 bool SimResourceStore::wall(const QUuid& id, StoredWall* out) const

@@ -3,6 +3,7 @@
 #include "simbytes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -38,6 +39,43 @@ public:
         bool isGroup = false;
     };
 
+    // A stored access record as this store reads its bytes.
+    struct SignalRight {
+        QUuid signalId;
+        qint32 flags = 0;
+    };
+    struct WallRight {
+        QUuid wallId;
+        qint16 startRow = 0;
+        qint16 startCol = 0;
+        qint16 endRow = 0;
+        qint16 endCol = 0;
+    };
+    struct ModeRight {
+        QUuid modeId;
+        qint32 value = 0;
+    };
+    struct AudioRight {
+        QUuid deviceId;
+        qint32 channel = 0;
+    };
+    struct AccessRecord {
+        QUuid id;
+        QUuid userId;
+        QList<SignalRight> signalRights;
+        QList<WallRight> wallRights;
+        QList<ModeRight> modeRights;
+        QList<AudioRight> audioRights;
+    };
+
+    // A stored scene mode: who saved it, on which wall.
+    struct ModeInfo {
+        QUuid id;
+        QString name;
+        QUuid wallId;
+        QUuid ownerId;
+    };
+
     enum Kind { Wall = 1, Signal = 2, Mode = 3, Access = 5, UserKind = 6, Group = 7, Device = 10 };
     enum Operation { Add = 22, Delete = 23, Modify = 25 };
 
@@ -65,11 +103,22 @@ public:
     QList<Child> children(const QUuid& groupId) const;
     void setChildren(const QUuid& groupId, const QList<Child>& children);
     QList<Route> routes() const;
+    // What a record of a kind kept in the store holds after its name, as
+    // the server would send it; empty when there is no such record.
+    QByteArray recordBody(int kind, const QUuid& id) const;
     // Adds a signal of type `type` (not 5) to group `group`, for bulk tests.
     void addSignal(const QUuid& id, const QString& name, int type, const QUuid& group,
                    const QString& host, int channel);
     // Adds a signal group below `parent`.
     void addSignalGroup(const QUuid& id, const QString& name, const QUuid& parent);
+    // The stored access records in server order, decoded from their bytes.
+    QList<AccessRecord> accessRecords() const;
+    // The stored scene modes in server order.
+    QList<ModeInfo> modes() const;
+    // The next `count` add, delete or modify operations on records of
+    // `kind` are refused and change nothing (a reply fault only changes
+    // the answer of an operation that was applied).
+    void refuseOperations(int kind, int count = 1);
 
     // A stored wall read back with the store's own reading of the record.
     struct StoredWall {
@@ -113,4 +162,5 @@ private:
     QList<Record> m_records; // server order, all kinds but users and groups
     QList<GroupRec> m_groups;
     QList<Route> m_routes;
+    QHash<int, int> m_refusals; // kind -> operations still to refuse
 };

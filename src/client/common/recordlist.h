@@ -26,6 +26,7 @@ public:
     // What the list calls take: they append to the vector.
     QVector<T*>*& vector() { return m_records; }
     int size() const { return m_records->size(); }
+    const QVector<T*>& records() const { return *m_records; }
 
 private:
     QVector<T*>* m_records;

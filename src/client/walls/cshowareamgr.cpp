@@ -1,10 +1,431 @@
 #include "walls/cshowareamgr.h"
+#include "ui_cshowareamgr.h"
 
+#include "common/logging.h"
 #include "tessafoldmanage.h"
+#include "walls/cpainterview.h"
+#include "widgets/cgenedlg.h"
+#include "widgets/messageboxes.h"
 
-CShowAreaMgr::CShowAreaMgr(QWidget* parent) : QWidget(parent) {}
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+
+using namespace ClientLib;
+
+namespace {
+
+const QString kCountPattern = QStringLiteral("^(3[0-2]|[12][0-9]|[1-9])$");
+
+// A button's colour, lighter while hovered and grey while disabled; on the
+// light cyan of "修改" the console's white text would not read, so it is dark.
+QString buttonStyle(const QString& rgb, bool darkText = false)
+{
+    return QStringLiteral("QPushButton {\nbackground-color: rgb(%1);%2\n}\n"
+                          "QPushButton:hover {\nbackground-color: rgba(%1,0.65); \n}\n"
+                          "QPushButton:disabled {\nbackground-color: rgb(163, 163, 163);\ncolor: white;\n}\n")
+        .arg(rgb, darkText ? QStringLiteral("\ncolor: rgb(30, 30, 30);") : QString());
+}
+
+QTableWidgetItem* groupItem(const QString& name, const QUuid& id)
+{
+    auto* item = new QTableWidgetItem(name);
+    item->setData(Qt::UserRole, id);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+} // namespace
+
+CShowAreaMgr::CShowAreaMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowAreaMgr)
+{
+    ui->setupUi(this);
+    setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
+    CPainterView* view = ui->widget_painterview;
+
+    connect(ui->lineEdit_Column, &QLineEdit::textEdited, view, &CPainterView::setColumn);
+    connect(ui->lineEdit_Row, &QLineEdit::textEdited, view, &CPainterView::setRow);
+    connect(this, &CShowAreaMgr::notifyReset, view, &CPainterView::viewReset);
+    connect(ui->pushButton_Reset, &QPushButton::clicked, this, &CShowAreaMgr::notifyReset);
+    connect(ui->pushButton_Add, &QPushButton::clicked, this, &CShowAreaMgr::Button_Add);
+    connect(ui->pushButton_Remove, &QPushButton::clicked, this, &CShowAreaMgr::Button_Remove);
+    connect(ui->pushButton_Modify, &QPushButton::clicked, this, &CShowAreaMgr::Button_Modify);
+    connect(ui->pushButton_Save, &QPushButton::clicked, this, &CShowAreaMgr::Button_Save);
+    connect(ui->pushButton_Search, &QPushButton::clicked, this, &CShowAreaMgr::systemSetSearch);
+    connect(ui->pushButton_Reset_1, &QPushButton::clicked, this, &CShowAreaMgr::systemSetSearch);
+
+    const QRegularExpression counts(kCountPattern);
+    ui->lineEdit_Row->setValidator(new QRegularExpressionValidator(counts, this));
+    ui->lineEdit_Column->setValidator(new QRegularExpressionValidator(counts, this));
+
+    ui->lineEdit_Row->setText(QStringLiteral("0"));
+    ui->lineEdit_Column->setText(QStringLiteral("0"));
+    ui->lineEdit_Row->setEnabled(false);
+    ui->lineEdit_Column->setEnabled(false);
+    ui->lineEdit_Name->setEnabled(false);
+    ui->pushButton_Reset->setEnabled(false);
+    ui->pushButton_Modify->setEnabled(false);
+    ui->pushButton_Save->setEnabled(false);
+    ui->pushButton_Remove->setEnabled(false);
+
+    connect(ui->tableWidget_SystemSet, &QTableWidget::itemSelectionChanged, this, &CShowAreaMgr::setResetBTN);
+    connect(ui->tableWidget_SystemSet, &QTableWidget::itemClicked, this, &CShowAreaMgr::clickRecoveryProperty);
+    connect(view, &CPainterView::notifyResetGrid, this, &CShowAreaMgr::resetGrid);
+    connect(this, &CShowAreaMgr::notifydestroyAllWall, view, &CPainterView::destroyAllWall);
+    connect(ui->lineEdit_Row, &QLineEdit::textChanged, this, &CShowAreaMgr::SetLineeditState);
+    connect(ui->lineEdit_Column, &QLineEdit::textChanged, this, &CShowAreaMgr::SetLineeditState);
+
+    ui->pushButton_Modify->setStyleSheet(buttonStyle(QStringLiteral("170, 255, 255"), true));
+    ui->pushButton_Save->setStyleSheet(buttonStyle(QStringLiteral("0, 170, 255")));
+    ui->pushButton_Remove->setStyleSheet(buttonStyle(QStringLiteral("170, 0, 0")));
+    ui->tableWidget_SystemSet->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+    // After the click's own handler: the fields are enabled before the
+    // group is shown.
+    connect(ui->tableWidget_SystemSet, &QTableWidget::itemClicked, this, &CShowAreaMgr::SendClickedItemResInfo);
+    connect(this, &CShowAreaMgr::notifySendClickedResId, view, &CPainterView::showGroupAllWall);
+}
+
+CShowAreaMgr::~CShowAreaMgr()
+{
+    delete ui;
+}
+
+CPainterView* CShowAreaMgr::painterView() const
+{
+    return ui->widget_painterview;
+}
+
+void CShowAreaMgr::warn(const QString& text)
+{
+    MessageBoxes::warning(nullptr, QStringLiteral("提示"), text, QStringLiteral("确定"));
+}
+
+// ------------------------------------------------------------ the group list
 
 void CShowAreaMgr::initGroupList()
 {
-    m_groups = TessafoldManage::getInstance()->getWallGroupRes();
+    m_groupList = TessafoldManage::getInstance()->getWallGroupRes();
+    ui->widget_painterview->setGroupList(m_groupList);
+    fillGroupTable();
+}
+
+void CShowAreaMgr::fillGroupTable()
+{
+    QTableWidget* table = ui->tableWidget_SystemSet;
+    const int n = m_groupList ? m_groupList->size() : 0;
+    // The root is the cache's last entry and is not listed.
+    table->setColumnCount(1);
+    table->setRowCount(qMax(0, n - 1));
+    for (int i = 0; i < n - 1; ++i) {
+        const tagGROUP_RESOURCE* group = m_groupList->at(i);
+        if (group->id == ROOT_WALL_GROUP_ID)
+            continue;
+        QTableWidgetItem* item = groupItem(group->name, group->id);
+        item->setToolTip(group->name);
+        table->setItem(i, 0, item);
+    }
+}
+
+void CShowAreaMgr::clearGroupTable()
+{
+    ui->tableWidget_SystemSet->clearContents();
+    ui->tableWidget_SystemSet->setRowCount(0);
+}
+
+tagGROUP_RESOURCE* CShowAreaMgr::findGroupRes(const QUuid& id) const
+{
+    if (!m_groupList)
+        return nullptr;
+    for (tagGROUP_RESOURCE* group : qAsConst(*m_groupList))
+        if (group->id == id)
+            return group;
+    return nullptr;
+}
+
+int CShowAreaMgr::rowOf(const QUuid& id) const
+{
+    const QTableWidget* table = ui->tableWidget_SystemSet;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, 0);
+        if (item && item->data(Qt::UserRole).toUuid() == id)
+            return row;
+    }
+    return -1;
+}
+
+void CShowAreaMgr::showEvent(QShowEvent* event)
+{
+    QMetaObject::invokeMethod(this, &CShowAreaMgr::executeComplexOpt, Qt::QueuedConnection);
+    QWidget::showEvent(event);
+}
+
+void CShowAreaMgr::executeComplexOpt()
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    // Before the login's initialisation there is no cache to show.
+    if (!m_groupList || !lib->m_connected || !lib->devAbnormalDetect())
+        return;
+    clearGroupTable();
+    lib->updateEnumGroupRes(RES_WALL);
+    fillGroupTable();
+    // The clicked group stays current; no click, so the editor keeps what
+    // it shows.
+    const int row = rowOf(m_curGroupId);
+    if (!m_curGroupId.isNull() && row >= 0)
+        ui->tableWidget_SystemSet->setCurrentItem(ui->tableWidget_SystemSet->item(row, 0));
+}
+
+void CShowAreaMgr::systemSetSearch()
+{
+    QTableWidget* table = ui->tableWidget_SystemSet;
+    QString text;
+    if (sender() == ui->pushButton_Search) {
+        if (!m_groupList || m_groupList->isEmpty())
+            return;
+        text = ui->lineEdit_Systemset->text();
+    } else {
+        ui->lineEdit_Systemset->clear();
+    }
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, 0);
+        table->setRowHidden(row, !text.isEmpty() && !(item && item->text().contains(text)));
+    }
+}
+
+// ----------------------------------------------------------- the clicked group
+
+void CShowAreaMgr::clickRecoveryProperty()
+{
+    for (QWidget* w : QList<QWidget*>{ui->lineEdit_Row, ui->lineEdit_Column, ui->pushButton_Reset,
+                                      ui->pushButton_Modify, ui->pushButton_Save, ui->pushButton_Remove})
+        w->setEnabled(true);
+}
+
+void CShowAreaMgr::SendClickedItemResInfo(QTableWidgetItem* item)
+{
+    if (!item)
+        return;
+    m_curGroupId = item->data(Qt::UserRole).toUuid();
+    int rows = 1;
+    int cols = 1;
+    if (const tagGROUP_RESOURCE* group = findGroupRes(m_curGroupId)) {
+        ui->lineEdit_Name->setText(group->name);
+        TessafoldManage* lib = TessafoldManage::getInstance();
+        for (const GROUP_LEAF& child : group->children) {
+            if (const tagWALL_RESOURCE* wall = lib->idGetVideoWallRes(child.id)) {
+                rows = qMax(rows, int(wall->geometry.posRow));
+                cols = qMax(cols, int(wall->geometry.posCol));
+            }
+        }
+    }
+    m_rows = rows;
+    m_cols = cols;
+    ui->lineEdit_Row->setText(QString::number(rows));
+    ui->lineEdit_Column->setText(QString::number(cols));
+    emit ui->lineEdit_Row->textEdited(ui->lineEdit_Row->text());
+    emit ui->lineEdit_Column->textEdited(ui->lineEdit_Column->text());
+    emit notifySendClickedResId(m_curGroupId);
+}
+
+void CShowAreaMgr::setResetBTN()
+{
+    const bool current = ui->tableWidget_SystemSet->currentItem() != nullptr;
+    ui->pushButton_Reset->setEnabled(current);
+    ui->lineEdit_Row->setEnabled(current);
+    ui->lineEdit_Column->setEnabled(current);
+}
+
+void CShowAreaMgr::resetGrid()
+{
+    ui->lineEdit_Row->setText(QString::number(m_rows));
+    ui->lineEdit_Column->setText(QString::number(m_cols));
+    emit ui->lineEdit_Row->textEdited(ui->lineEdit_Row->text());
+    emit ui->lineEdit_Column->textEdited(ui->lineEdit_Column->text());
+}
+
+void CShowAreaMgr::SetLineeditState(QString) {}
+
+void CShowAreaMgr::resetGroupFields()
+{
+    ui->tableWidget_SystemSet->clearSelection();
+    ui->pushButton_Modify->setEnabled(false);
+    ui->pushButton_Save->setEnabled(false);
+    ui->pushButton_Remove->setEnabled(false);
+    // setText, not an edit: the editor keeps its grid.
+    ui->lineEdit_Column->setText(QStringLiteral("0"));
+    ui->lineEdit_Row->setText(QStringLiteral("0"));
+    ui->lineEdit_Name->clear();
+    ui->pushButton_Reset->setEnabled(false);
+    ui->lineEdit_Row->setEnabled(false);
+    ui->lineEdit_Column->setEnabled(false);
+}
+
+// ------------------------------------------------------------------ the groups
+
+void CShowAreaMgr::openGroupDialog(void (CShowAreaMgr::*accepted)(QString))
+{
+    m_dlg = new CGeneDlg(QStringLiteral("组属性"), QStringLiteral("名字"));
+    connect(m_dlg, &QDialog::finished, this, &CShowAreaMgr::destroyDlg);
+    connect(m_dlg, &CGeneDlg::notifyInputMessage, this, accepted);
+    m_dlg->show();
+}
+
+void CShowAreaMgr::Button_Add()
+{
+    openGroupDialog(&CShowAreaMgr::createNewGroup);
+}
+
+void CShowAreaMgr::Button_Modify()
+{
+    if (ui->tableWidget_SystemSet->currentItem())
+        openGroupDialog(&CShowAreaMgr::modifyGroup);
+}
+
+void CShowAreaMgr::destroyDlg()
+{
+    auto* dlg = qobject_cast<CGeneDlg*>(sender());
+    if (!dlg)
+        return;
+    dlg->deleteLater();
+    if (dlg == m_dlg)
+        m_dlg = nullptr;
+}
+
+void CShowAreaMgr::createNewGroup(QString Name)
+{
+    auto* group = new GROUP_RESOURCE;
+    group->id = QUuid::createUuid();
+    group->name = Name;
+    group->kind = RES_GROUP;
+    group->leafKind = RES_WALL;
+    group->childCount = 0;
+    if (!TessafoldManage::getInstance()->wallGroupResOpt(*group, ROOT_WALL_GROUP_ID, OPT_ADD)) {
+        delete group;
+        warn(QStringLiteral("添加失败"));
+        return;
+    }
+    QTableWidget* table = ui->tableWidget_SystemSet;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setItem(row, 0, groupItem(Name, group->id));
+    // The library owns it from here and frees it at its next reload.
+    if (m_groupList)
+        m_groupList->append(group);
+    else
+        delete group;
+    resetGroupFields();
+}
+
+void CShowAreaMgr::modifyGroup(QString Name)
+{
+    tagGROUP_RESOURCE* group = findGroupRes(m_curGroupId);
+    if (!group) {
+        warn(QStringLiteral("修改失败"));
+        return;
+    }
+    GROUP_RESOURCE renamed = *group;
+    renamed.name = Name;
+    if (!TessafoldManage::getInstance()->wallGroupResOpt(renamed, ROOT_WALL_GROUP_ID, OPT_MODIFY)) {
+        warn(QStringLiteral("修改失败"));
+        return;
+    }
+    group->name = Name;
+    const int row = rowOf(m_curGroupId);
+    if (QTableWidgetItem* item = ui->tableWidget_SystemSet->item(row, 0)) {
+        item->setText(Name);
+        item->setToolTip(Name);
+    }
+    resetGroupFields();
+    m_curGroupId = QUuid();
+    emit notifySendClickedResId(m_curGroupId);
+}
+
+void CShowAreaMgr::Button_Remove()
+{
+    if (!ui->tableWidget_SystemSet->currentItem())
+        return;
+    if (!MessageBoxes::confirm(nullptr, QStringLiteral("删除配置"), QStringLiteral("是否删除选中配置")))
+        return;
+    tagGROUP_RESOURCE* group = findGroupRes(m_curGroupId);
+    if (!group || !TessafoldManage::getInstance()->wallGroupResOpt(*group, ROOT_WALL_GROUP_ID, OPT_DELETE)) {
+        warn(QStringLiteral("删除失败"));
+        return;
+    }
+    ui->tableWidget_SystemSet->removeRow(rowOf(m_curGroupId));
+    emit notifydestroyAllWall();
+    m_groupList->removeOne(group);
+    delete group;
+    ui->lineEdit_Name->clear();
+    resetGroupFields();
+    m_curGroupId = QUuid();
+    emit notifySendClickedResId(m_curGroupId);
+}
+
+// -------------------------------------------------------------------- saving
+
+void CShowAreaMgr::Button_Save()
+{
+    if (!ui->tableWidget_SystemSet->currentItem())
+        return;
+    // The edits are those of the group the editor shows, the one last
+    // clicked: a press dragged to another row makes that row current
+    // without a click, and its walls are not the ones on the grid.
+    const QUuid groupId = m_curGroupId;
+    if (!findGroupRes(groupId)) {
+        warn(QStringLiteral("保存配置失败"));
+        return;
+    }
+    CPainterView* view = ui->widget_painterview;
+    // A copy: the boxes below run event loops of their own.
+    const QList<CPainterView::Operation> entries = *view->getGroupAllOptWallRes();
+    if (entries.isEmpty())
+        return;
+
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    for (const CPainterView::Operation& entry : entries) {
+        const int code = entry.second;
+        if (code != OPT_DELETE && code != OPT_MODIFY && code != OPT_ADD)
+            continue;
+        WALL_RESOURCE wall = entry.first;
+        // A move changes the position only: the rest goes as the cache holds
+        // it now, which may be newer than the tile (the display wall page
+        // applies cells meanwhile).
+        if (code == OPT_MODIFY) {
+            if (const tagWALL_RESOURCE* cached = lib->idGetVideoWallRes(wall.id)) {
+                const quint8 row = wall.geometry.posRow;
+                const quint8 col = wall.geometry.posCol;
+                wall = *cached;
+                wall.geometry.posRow = row;
+                wall.geometry.posCol = col;
+            }
+        }
+        if (!lib->wallResOpt(wall, groupId, code)) {
+            qCWarning(lcWalls) << "显示墙保存失败" << wall.name << code;
+            warn(QStringLiteral("保存配置失败"));
+            continue;
+        }
+        // Only what the server took goes into the cache. Looked up anew for
+        // each entry: a refresh while a box was open reloads the cache.
+        tagGROUP_RESOURCE* group = findGroupRes(groupId);
+        if (!group)
+            continue;
+        if (code == OPT_DELETE) {
+            for (int i = 0; i < group->children.size(); ++i) {
+                if (group->children.at(i).id == wall.id) {
+                    group->children.removeAt(i);
+                    break;
+                }
+            }
+        } else if (code == OPT_ADD) {
+            const bool listed = std::any_of(group->children.cbegin(), group->children.cend(),
+                                            [&wall](const GROUP_LEAF& leaf) { return leaf.id == wall.id; });
+            if (!listed)
+                group->children.append(GROUP_LEAF{wall.id, 0});
+        }
+        group->childCount = group->children.size();
+    }
+    view->clearOptList();
+    lib->updateEnumRes(RES_WALL);
 }

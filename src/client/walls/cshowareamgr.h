@@ -2,22 +2,81 @@
 
 #include "clientlib.h"
 
+#include <QUuid>
 #include <QVector>
 #include <QWidget>
 
-// The wall-group page, for now only as far as the main window needs it: it
-// takes the library's wall-group cache after login. The page's own build
-// replaces this file.
+class CGeneDlg;
+class CPainterView;
+class QTableWidgetItem;
+
+namespace Ui {
+class CShowAreaMgr;
+}
+
+// The wall-group page: the wall groups with search, add, rename and
+// delete; the clicked group's name, grid size and layout editor; and
+// "保存配置", which sends the editor's edits to the data server. Group and
+// wall changes that the server accepts are copied into the library's
+// wall-group cache, so that the other pages see them without a reload.
 class CShowAreaMgr : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit CShowAreaMgr(QWidget* parent = nullptr);
+    ~CShowAreaMgr() override;
 
+    // After a login, once the wall groups are cached.
     void initGroupList();
 
+    CPainterView* painterView() const;
+    // The group-name dialog that is open, or null.
+    CGeneDlg* groupDialog() const { return m_dlg; }
+
+Q_SIGNALS:
+    void notifyReset();
+    void notifySendClickedResId(QUuid Resid);
+    void notifydestroyAllWall();
+
+public Q_SLOTS:
+    void resetGrid();
+    // The refresh the show event queues; public for the tests.
+    void executeComplexOpt();
+
+private Q_SLOTS:
+    void SetLineeditState(QString text);
+    void Button_Add();
+    void Button_Remove();
+    void Button_Modify();
+    void Button_Save();
+    void SendClickedItemResInfo(QTableWidgetItem* item);
+    void setResetBTN();
+    void systemSetSearch();
+    void clickRecoveryProperty();
+    void createNewGroup(QString Name);
+    void modifyGroup(QString Name);
+    void destroyDlg();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    // Owned by the library, valid until its caches are cleared.
-    QVector<ClientLib::tagGROUP_RESOURCE*>* m_groups = nullptr;
+    void fillGroupTable();
+    void clearGroupTable();
+    void resetGroupFields();
+    ClientLib::tagGROUP_RESOURCE* findGroupRes(const QUuid& id) const;
+    // The first row holding that group, or -1.
+    int rowOf(const QUuid& id) const;
+    void openGroupDialog(void (CShowAreaMgr::*accepted)(QString));
+    static void warn(const QString& text);
+
+    Ui::CShowAreaMgr* ui;
+    CGeneDlg* m_dlg = nullptr;
+    int m_rows = 1;
+    int m_cols = 1;
+    QUuid m_curGroupId;
+    // The library's wall-group cache itself: the vector lives as long as
+    // the library, its records until the next reload.
+    QVector<ClientLib::tagGROUP_RESOURCE*>* m_groupList = nullptr;
 };

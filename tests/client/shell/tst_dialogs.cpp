@@ -8,6 +8,7 @@
 #include "shell/csystemset.h"
 #include "signals/cgroupproperty.h"
 #include "signals/cmovedlg.h"
+#include "signals/csearchdlg.h"
 #include "signals/csigrespropertydlg.h"
 #include "tessafoldmanage.h"
 #include "widgets/cgenedlg.h"
@@ -102,6 +103,8 @@ void TestDialogs::conventions_data()
                                     << QSize(339, 160) << "pushButton_OK" << "pushButton_Cancel";
     QTest::newRow("move") << DialogFactory([] { return new CMoveDlg; }) << "移动" << QSize(400, 290)
                           << "pushButton_OK" << "pushButton_Cancel";
+    QTest::newRow("search") << DialogFactory([] { return new CSearchDlg(nullptr); }) << "搜索" << QSize(720, 480)
+                            << "pushButton_OK" << "pushButton_Cancel";
 }
 
 void TestDialogs::conventions()

@@ -1,20 +1,27 @@
 // Shots of the signal dialogs: the property dialog for a picture-host
 // signal and for a camera with its stream addresses derived, the group
-// dialog creating below a group, and the move dialog with the moved group
-// greyed.
+// dialog creating below a group, the move dialog with the moved group
+// greyed, and the search dialog with the cameras and the input devices of
+// the simulated demo installation.
 
 #include "shots.h"
 
 #include "signals/cgroupproperty.h"
 #include "signals/cmovedlg.h"
+#include "signals/csearchdlg.h"
 #include "signals/csigrespropertydlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QUuid>
+
+#include <cstdio>
 
 using Shots::shoot;
 
@@ -91,4 +98,46 @@ VELMORANT_SHOTS(signalDialogs, 30, Shots::WindowShots)
     auto* tree = move.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
     tree->setCurrentItem(tree->topLevelItem(0)->child(2));
     shoot(&move, QStringLiteral("move-group"));
+}
+
+VELMORANT_SHOTS(searchDialog, 31, Shots::WindowShots)
+{
+    // The demo's cameras answer only inside the private network namespace;
+    // its input devices answer on loopback anyway.
+    const bool installation = Shots::loginDialog() != nullptr;
+    const bool discovery = installation && qgetenv("VELMORANT_NETNS") == "1";
+    QList<ClientLib::SIGNAL_RESOURCE> results;
+
+    CSearchDlg cameras(&results);
+    setText(&cameras, "lineEdit_Name", QStringLiteral("admin"));
+    setText(&cameras, "lineEdit_Password", QStringLiteral("cam4444"));
+    check(&cameras, "checkBoxAuthentication");
+    auto* table = cameras.findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    if (discovery) {
+        cameras.show();
+        cameras.findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch"))->click();
+    } else {
+        std::fprintf(stderr, "search-cameras: no camera discovery here; the rows are written in\n");
+        for (const char* row : {"http://127.0.0.54/onvif/device_service", "http://127.0.0.55:8080/onvif/device_service"}) {
+            table->insertRow(table->rowCount());
+            auto* item = new QTableWidgetItem(QString::fromLatin1(row));
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setCheckState(Qt::Checked);
+            table->setItem(table->rowCount() - 1, 0, item);
+        }
+    }
+    // The camera on 8080 clicked: its port shows, the other is unticked.
+    const QList<QTableWidgetItem*> on8080 = table->findItems(QStringLiteral(":8080"), Qt::MatchContains);
+    if (!on8080.isEmpty())
+        cameras.clickedItem(on8080.first());
+    shoot(&cameras, QStringLiteral("search-cameras"));
+
+    CSearchDlg inputs(&results);
+    choose(&inputs, "comboBox", QStringLiteral("输入设备"));
+    check(&inputs, "checkBox_Audio");
+    if (installation) {
+        inputs.InsertSingleIPDevInfo(QStringLiteral("127.0.0.41"));
+        inputs.InsertSingleIPDevInfo(QStringLiteral("127.0.0.42"));
+    }
+    shoot(&inputs, QStringLiteral("search-inputs"));
 }

@@ -2,7 +2,9 @@
 
 #include "shell/fontaliases.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QtTest>
 
 // The named child of a form; a test that asks for one the form lacks stops.
@@ -26,3 +28,41 @@ T* field(QWidget* parent, const char* name)
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
         return QTest::qExec(&tc, argc, argv);                                                     \
     }
+
+namespace WidgetTest {
+
+// The ways an operator closes a dialog without confirming it.
+enum class CloseBy { CancelButton, CancelKey, Escape, TitleBar };
+
+inline void close(QDialog* dialog, QAbstractButton* cancel, CloseBy how)
+{
+    switch (how) {
+    case CloseBy::CancelButton:
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        break;
+    case CloseBy::CancelKey:
+        // The Cancel key has no character, so it goes in as a raw key event.
+        QTest::sendKeyEvent(QTest::Click, dialog, Qt::Key_Cancel, QString(), Qt::NoModifier);
+        break;
+    case CloseBy::Escape:
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        break;
+    case CloseBy::TitleBar:
+        dialog->close();
+        break;
+    }
+}
+
+// A data table with one row per way of closing, column "how".
+inline void closeWays()
+{
+    QTest::addColumn<CloseBy>("how");
+    QTest::newRow("cancel button") << CloseBy::CancelButton;
+    QTest::newRow("cancel key") << CloseBy::CancelKey;
+    QTest::newRow("escape") << CloseBy::Escape;
+    QTest::newRow("title bar") << CloseBy::TitleBar;
+}
+
+} // namespace WidgetTest
+
+Q_DECLARE_METATYPE(WidgetTest::CloseBy)

@@ -4,13 +4,17 @@
 // "应用" with what it puts on the wire, in the server's store and in each
 // device, the boxes of its checks and of every failure on the way.
 
+#include "walls/caddshowwalldlg.h"
+#include "walls/cpainterview.h"
 #include "walls/csplicewall.h"
+#include "walls/cshowareamgr.h"
 #include "walls/cshowwallmgr.h"
 #include "widgets/customlabel.h"
 #include "devmgr.h"
 #include "tessafoldmanage.h"
 
 #include "messageboxrecorder.h"
+#include "painterdriver.h"
 #include "widgettest.h"
 
 #include "simaddress.h"
@@ -98,6 +102,7 @@ private slots:
     void checks();
     void largestAppliedWall();
     void applyAfterTheCacheIsRefilled();
+    void afterAWallGroupSave();
 
     void realSearchFillsTheNodeList(); // last: it opens the discovery sockets
 
@@ -825,6 +830,40 @@ void TestShowWallMgr::applyAfterTheCacheIsRefilled()
     QCOMPARE(stored.name, QStringLiteral("会议室拼接屏"));
     QCOMPARE(stored.nodeCount, 4);
     QCOMPARE(lib()->idGetVideoWallRes(kMeetingWall)->geometry.posRow, quint8(3));
+}
+
+void TestShowWallMgr::afterAWallGroupSave()
+{
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    // On the wall-group page a wall is added to the group and saved, which
+    // reloads the wall cache under the chosen wall.
+    CShowAreaMgr groups;
+    groups.resize(1200, 700);
+    groups.initGroupList();
+    groups.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&groups));
+    auto* table = groups.findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet"));
+    QTableWidgetItem* floor = table->findItems(QStringLiteral("一楼会议区"), Qt::MatchExactly).value(0);
+    QVERIFY(floor);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(floor).center());
+    CPainterView* view = groups.painterView();
+    QCOMPARE(view->walls().size(), 3);
+    QVERIFY(PainterDriver::menuAction(view, PainterDriver::cellMiddle(view, 1, 0), QStringLiteral("添加显示墙")));
+    QVERIFY(view->addDialog());
+    view->addDialog()->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("前台拼接屏"));
+    QTest::mouseClick(view->addDialog()->findChild<QPushButton*>(QStringLiteral("BTN_Ok")), Qt::LeftButton);
+    QTest::mouseClick(groups.findChild<QPushButton*>(QStringLiteral("pushButton_Save")), Qt::LeftButton);
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    // The wall chosen here is applied all the same.
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
+    // Shown again, the page lists the new wall in its group.
+    m_page->executeComplexOpt();
+    QCOMPARE(wallNames(), (QStringList{"会议室拼接屏", "值班坐席", "接待区拼接屏", "前台拼接屏"}));
+    QVERIFY(clickWall(QStringLiteral("前台拼接屏")));
+    QCOMPARE(w<QLineEdit>("lineEdit_RowCount")->text(), QStringLiteral("1"));
 }
 
 // ------------------------------------------------------------- the discovery

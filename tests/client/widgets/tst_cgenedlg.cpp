@@ -98,16 +98,12 @@ void TestCGeneDlg::returnIsOk()
 
 void TestCGeneDlg::cancelAndCloseSendNothing_data()
 {
-    QTest::addColumn<int>("how");
-    QTest::newRow("cancel button") << 0;
-    QTest::newRow("cancel key") << 1;
-    QTest::newRow("escape") << 2;
-    QTest::newRow("title bar") << 3;
+    WidgetTest::closeWays();
 }
 
 void TestCGeneDlg::cancelAndCloseSendNothing()
 {
-    QFETCH(int, how);
+    QFETCH(WidgetTest::CloseBy, how);
     CGeneDlg dialog(QStringLiteral("组属性"), QStringLiteral("名字"));
     QSignalSpy message(&dialog, &CGeneDlg::notifyInputMessage);
     QSignalSpy finished(&dialog, &QDialog::finished);
@@ -115,20 +111,7 @@ void TestCGeneDlg::cancelAndCloseSendNothing()
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(QStringLiteral("名字"));
-    switch (how) {
-    case 0:
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Cancel")), Qt::LeftButton);
-        break;
-    case 1:
-        // The Cancel key has no character, so it goes in as a raw key event.
-        QTest::sendKeyEvent(QTest::Click, &dialog, Qt::Key_Cancel, QString(), Qt::NoModifier);
-        break;
-    case 2:
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        break;
-    default:
-        dialog.close();
-    }
+    WidgetTest::close(&dialog, dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Cancel")), how);
     QTRY_VERIFY(!dialog.isVisible());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(message.count(), 0);

@@ -223,13 +223,14 @@ void TestMessageBoxes::realFileChooser()
         auto* chooser = qobject_cast<QFileDialog*>(modal);
         QVERIFY(chooser);
         filters = chooser->nameFilters();
-        // Typed, as an operator would: the name field is read when accepted,
-        // whatever the folder view has loaded by then.
+        // Entered in the name field, as an operator would, in one go: the
+        // field is read when accepted, whatever the folder view has loaded
+        // by then. (Key by key, the view loading meanwhile selects what the
+        // field holds and its completer writes under the typing: "升级.ev.ev".)
         auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
-        name->setFocus();
-        for (QChar c : QFileInfo(target).fileName())
-            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        name->setCompleter(nullptr);
+        name->setText(QFileInfo(target).fileName());
         QCOMPARE(name->text(), QFileInfo(target).fileName());
         QMetaObject::invokeMethod(chooser, "accept");
     });

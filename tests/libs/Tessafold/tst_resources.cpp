@@ -198,7 +198,7 @@ void TestResources::listsAppendInServerOrder()
     QVector<USER_RESOURE*>* users = new QVector<USER_RESOURE*>{new USER_RESOURE, new USER_RESOURE,
                                                                 new USER_RESOURE};
     QVERIFY(lib()->getAllUserRes(users));
-    QCOMPARE(users->size(), 5); // the three already there stay in front
+    QCOMPARE(users->size(), 6); // the three already there stay in front
     QCOMPARE(namesOf(*users).mid(3), store()->names(Store::UserKind));
     QCOMPARE(users->at(4)->password, QStringLiteral("duty5678"));
     QCOMPARE(users->at(4)->level, int(USER_LEVEL_USER));
@@ -337,7 +337,7 @@ void TestResources::listFailuresAppendNothing()
     QCOMPARE(users->size(), 1);
     // The next exchange reads its own reply.
     QVERIFY(lib()->getAllUserRes(users));
-    QCOMPARE(users->size(), 3);
+    QCOMPARE(users->size(), 1 + store()->count(Store::UserKind));
     qDeleteAll(*users);
     delete users;
 }
@@ -370,7 +370,7 @@ void TestResources::cacheRefreshKeepsVectorsAndSurvivesFailures()
 
     for (int kind : {RES_SIGNAL, RES_MODE, RES_ACCESS, RES_USER, RES_MDEV})
         QVERIFY(lib()->updateEnumRes(kind));
-    QCOMPARE(lib()->getUserRes()->size(), 2);
+    QCOMPARE(lib()->getUserRes()->size(), store()->count(Store::UserKind));
     QCOMPARE(lib()->getMdeviceRes()->size(), 1);
     QCOMPARE(lib()->getModeRes()->size(), 1);
     QCOMPARE(lib()->getUserAccessRes()->size(), 2);
@@ -607,7 +607,7 @@ void TestResources::deleteFrames()
         u.password = QStringLiteral("duty5678");
         ok = lib()->userResOpt(u, arg, OPT_DELETE);
         QVERIFY(ok); // the store knows this user and drops it
-        QCOMPARE(store()->names(Store::UserKind), QStringList{"admin"});
+        QCOMPARE(store()->names(Store::UserKind), (QStringList{"admin", "运维管理员"}));
         break;
     }
     case RES_ACCESS: { ACCESS_RESOURCE a; a.id = id = QUuid::createUuid(); ok = lib()->accessResOpt(a, arg, OPT_DELETE); break; }

@@ -1,0 +1,8 @@
+#include "devices/devicetaskresults.h"
+
+#include <QMetaType>
+
+void registerDeviceTaskResults()
+{
+    qRegisterMetaType<QMap<QString, bool>>("QMap<QString, bool>");
+}

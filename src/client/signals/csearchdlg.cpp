@@ -1,0 +1,318 @@
+#include "signals/csearchdlg.h"
+
+#include "common/logging.h"
+#include "signals/onvifcodec.h"
+#include "signals/onvifhelper.h"
+#include "signals/signalcmd.h"
+#include "ui_search.h"
+#include "widgets/dialogconventions.h"
+#include "widgets/messageboxes.h"
+
+#include "devmgr.h"
+#include "helper.h"
+#include "netsdk.h"
+#include "tessafoldmanage.h"
+
+#include <QApplication>
+#include <QShortcut>
+#include <QTableWidgetItem>
+#include <QUuid>
+
+using namespace ClientLib;
+
+namespace {
+
+constexpr int kCameraSearchMs = 5000;
+int g_cameraSearchMs = kCameraSearchMs;
+
+const QString kCameraKind = QStringLiteral("网络摄像头");
+const QString kInputKind = QStringLiteral("输入设备");
+const QString kVideoInput = QStringLiteral("视频输入");
+constexpr quint16 kDevicePort = 8204;
+
+// An input row, "address-number": the device's IPv4 address and the
+// 1-based number of its video input. False for anything else.
+bool readInputRow(const QString& text, QString* host, int* number)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 2 || !Helper::isIP(parts.at(0)))
+        return false;
+    bool ok = false;
+    const int n = parts.at(1).toInt(&ok);
+    if (!ok || n < 1 || parts.at(1).startsWith(QLatin1Char('+')))
+        return false;
+    *host = parts.at(0);
+    *number = n;
+    return true;
+}
+
+} // namespace
+
+CSearchDlg::CSearchDlg(QList<SIGNAL_RESOURCE>* results, QWidget* parent)
+    : QDialog(parent), ui(new Ui::Search), m_results(results)
+{
+    ui->setupUi(this);
+    DialogConventions::apply(this, ui->pushButton_OK, ui->pushButton_Cancel);
+    ui->tableWidget->horizontalHeader()->setStretchLastSection(true);
+
+    connect(ui->pushButton_OK, &QPushButton::clicked, this, &CSearchDlg::Button_Ok);
+    connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->pushButton_DevSearch, &QPushButton::clicked, this, &CSearchDlg::Button_DevSearch);
+    connect(ui->comboBox, &QComboBox::currentTextChanged, this, &CSearchDlg::deviceTypeChange);
+    connect(ui->pushButton_IPCSearch, &QPushButton::clicked, this, &CSearchDlg::Button_IPCSearch);
+    connect(TessafoldManage::getInstance(), &TessafoldManage::findDevice, this, &CSearchDlg::InsertSingleIPDevInfo);
+    connect(ui->tableWidget, &QTableWidget::itemClicked, this, &CSearchDlg::clickedItem);
+    connect(ui->checkBox_All, &QCheckBox::clicked, this, &CSearchDlg::setItemAllSelected);
+    auto* selectAll = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), this);
+    connect(selectAll, &QShortcut::activated, this, [this] { setItemAllSelected(true); });
+}
+
+CSearchDlg::~CSearchDlg()
+{
+    delete ui;
+}
+
+void CSearchDlg::setCameraSearchTime(int msec)
+{
+    g_cameraSearchMs = msec > 0 ? msec : kCameraSearchMs;
+}
+
+void CSearchDlg::done(int result)
+{
+    // The search's loops run on this dialog's stack: it ends once they
+    // have returned.
+    if (m_searching) {
+        m_donePending = true;
+        m_pendingResult = result;
+        return;
+    }
+    QDialog::done(result);
+}
+
+void CSearchDlg::Button_Ok()
+{
+    if (m_searching)
+        return;
+    if (!TessafoldManage::getInstance()->m_connected) {
+        MessageBoxes::warning(nullptr, QStringLiteral("提示"), QStringLiteral("操作失败！"), QStringLiteral("是(Y)"));
+        close();
+        return;
+    }
+    if (ui->tableWidget->rowCount() == 0)
+        return;
+    if (cameraMode()) {
+        appendCameras();
+        return;
+    }
+    appendInputs();
+}
+
+void CSearchDlg::appendCameras()
+{
+    const bool h264 = ui->radioButton_h264->isChecked();
+    QList<SIGNAL_RESOURCE> records;
+    const QStringList rows = checkedRows();
+    for (const QString& address : rows) {
+        IPC ipc;
+        ipc.userName = ui->lineEdit_Name->text();
+        ipc.password = ui->lineEdit_Password->text();
+        ipc.cameraType = CAMERA_NONE;
+        ipc.protocol = PROTOCOL_ONVIF;
+        ipc.mainCodec = h264 ? CODEC_H264 : CODEC_H265;
+        ipc.subCodec = CODEC_H264;
+        ipc.port = OnvifCodec::portOf(address);
+        ipc.channel = 0;
+        ipc.mainUrl = OnvifCodec::hostOf(address);
+
+        SIGNAL_RESOURCE record;
+        record.length = 0;
+        record.id = QUuid::createUuid();
+        record.name = QStringLiteral("ipc_") + ipc.mainUrl;
+        record.kind = RES_SIGNAL;
+        record.signalType = SIGTYPE_IPC;
+        // The texts must fit the camera block whole: a cut would change the
+        // credentials unseen. Nothing is appended then.
+        if (ipc.userName.toUtf8().size() > kIpcTextBytes) {
+            warn(QStringLiteral("用户名超过%1字节！").arg(kIpcTextBytes));
+            return;
+        }
+        if (ipc.password.toUtf8().size() > kIpcTextBytes) {
+            warn(QStringLiteral("密码超过%1字节！").arg(kIpcTextBytes));
+            return;
+        }
+        if (!packIpcCmd(ipc, record)) {
+            warn(QStringLiteral("用户名、密码和摄像机地址合计超过242字节！"));
+            return;
+        }
+        records.append(record);
+    }
+    for (const SIGNAL_RESOURCE& record : qAsConst(records)) {
+        m_results->append(record);
+        emit notifyInfoInsertList();
+    }
+    close();
+}
+
+void CSearchDlg::appendInputs()
+{
+    const bool audio = ui->checkBox_Audio->isChecked();
+    const QStringList rows = checkedRows();
+    for (const QString& text : rows) {
+        QString host;
+        int number = 0;
+        SIGNAL_RESOURCE record;
+        // A camera row left from an earlier search names no device input.
+        if (!readInputRow(text, &host, &number) || !packSignalCmd(host, number - 1, audio, false, record)) {
+            qCWarning(lcSignals).noquote() << "不是设备输入，跳过：" << text;
+            continue;
+        }
+        record.length = 0;
+        record.id = QUuid::createUuid();
+        record.name = QStringLiteral("hd_") + text;
+        record.kind = RES_SIGNAL;
+        record.signalType = SIGTYPE_DHD;
+        m_results->append(record);
+    }
+    emit notifyInfoInsertList();
+    close();
+}
+
+void CSearchDlg::Button_DevSearch()
+{
+    if (m_searching)
+        return;
+    if (TessafoldManage::getInstance()->searchDevice()) {
+        ui->tableWidget->clear();
+        ui->tableWidget->setRowCount(0);
+    } else {
+        qCDebug(lcSignals) << "进行广播搜索设备失败";
+    }
+}
+
+void CSearchDlg::Button_IPCSearch()
+{
+    if (m_searching)
+        return;
+    setSearching(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui->tableWidget->clear();
+    ui->tableWidget->setRowCount(0);
+
+    const bool authenticate = ui->checkBoxAuthentication->isChecked();
+    const QString user = ui->lineEdit_Name->text();
+    const QString password = ui->lineEdit_Password->text();
+    OnvifHelper helper;
+    connect(&helper, &OnvifHelper::findDevice, this, [&helper, this, authenticate, user, password](OnvifDev dev) {
+        qCDebug(lcSignals).noquote() << "搜索到设备：" << dev.xaddrs;
+        if (authenticate) {
+            // The chain asks the first address, the one the row's host and
+            // port are read from.
+            QList<OnvifStream> streams;
+            if (!helper.getStreamUris(OnvifCodec::firstAddress(dev.xaddrs), user, password, &streams)
+                || streams.isEmpty()) {
+                qCDebug(lcSignals).noquote() << "设备鉴权失败：" << dev.xaddrs;
+                return;
+            }
+        }
+        addRow(dev.xaddrs);
+    });
+    const QList<OnvifDev> found = helper.searchDevices(g_cameraSearchMs);
+    qCDebug(lcSignals) << "ONVIF搜索到设备数量：" << found.size();
+
+    QApplication::restoreOverrideCursor();
+    setSearching(false);
+    if (m_donePending) {
+        m_donePending = false;
+        QDialog::done(m_pendingResult);
+    }
+}
+
+void CSearchDlg::deviceTypeChange(QString text)
+{
+    qCDebug(lcSignals) << "deviceTypeChange" << text;
+    ui->stackedWidget->setCurrentWidget(text == kInputKind ? ui->page_2 : ui->page);
+}
+
+void CSearchDlg::InsertSingleIPDevInfo(QString ip)
+{
+    DevMgr* devices = DevMgr::getInstance();
+    if (!devices->connectTcpServer(ip, kDevicePort)) {
+        qCDebug(lcSignals) << "设备连接失败";
+        return;
+    }
+    NET_SDK::DEVCFG config;
+    if (!devices->getDevInfo(config)) {
+        qCDebug(lcSignals) << "获取设备参数失败";
+        return;
+    }
+    if (!config.functions.contains(kVideoInput))
+        return;
+    for (int n = 1; n <= config.inputCount; ++n)
+        addRow(ip + QLatin1Char('-') + QString::number(n));
+    ui->tableWidget->viewport()->update();
+}
+
+void CSearchDlg::clickedItem(QTableWidgetItem* selectItem)
+{
+    const bool camera = cameraMode();
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        QTableWidgetItem* item = ui->tableWidget->item(row, 0);
+        if (!item)
+            continue;
+        if (item == selectItem) {
+            item->setCheckState(Qt::Checked);
+            if (camera)
+                ui->lineEdit_Port->setText(QString::number(OnvifCodec::portOf(item->text())));
+        } else {
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+}
+
+void CSearchDlg::setItemAllSelected(bool isChecked)
+{
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        if (QTableWidgetItem* item = ui->tableWidget->item(row, 0))
+            item->setCheckState(isChecked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QStringList CSearchDlg::checkedRows() const
+{
+    QStringList texts;
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        const QTableWidgetItem* item = ui->tableWidget->item(row, 0);
+        if (item && item->checkState() == Qt::Checked)
+            texts.append(item->text());
+    }
+    return texts;
+}
+
+bool CSearchDlg::cameraMode() const
+{
+    return ui->comboBox->currentText() == kCameraKind;
+}
+
+void CSearchDlg::addRow(const QString& text)
+{
+    const int row = ui->tableWidget->rowCount();
+    ui->tableWidget->insertRow(row);
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    item->setCheckState(Qt::Checked);
+    ui->tableWidget->setItem(row, 0, item);
+}
+
+void CSearchDlg::setSearching(bool searching)
+{
+    m_searching = searching;
+    ui->pushButton_IPCSearch->setEnabled(!searching);
+    ui->pushButton_DevSearch->setEnabled(!searching);
+    ui->pushButton_OK->setEnabled(!searching);
+    ui->comboBox->setEnabled(!searching);
+}
+
+void CSearchDlg::warn(const QString& text)
+{
+    MessageBoxes::warning(nullptr, QStringLiteral("警告"), text, QStringLiteral("是(Y)"));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "clientlib.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QTableWidgetItem;
+
+namespace Ui {
+class Search;
+}
+
+// "搜索": finds signal sources on the network, network cameras by ONVIF
+// discovery and input devices by the library's broadcast, and turns the
+// ticked ones into signal records appended to the page's list.
+class CSearchDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CSearchDlg(QList<ClientLib::SIGNAL_RESOURCE>* results, QWidget* parent = nullptr);
+    ~CSearchDlg() override;
+
+    // While a camera search runs, ending the dialog waits for its end.
+    void done(int result) override;
+
+    // How long a camera search listens; tests shorten it, 0 restores 5000 ms.
+    static void setCameraSearchTime(int msec);
+
+Q_SIGNALS:
+    void notifyInfoInsertList();
+
+public Q_SLOTS:
+    void Button_Ok();
+    void Button_DevSearch();
+    void Button_IPCSearch();
+    void deviceTypeChange(QString text);
+    void InsertSingleIPDevInfo(QString ip);
+    void clickedItem(QTableWidgetItem* selectItem);
+    void setItemAllSelected(bool isChecked);
+
+private:
+    bool cameraMode() const;
+    // The texts of the ticked rows, top down.
+    QStringList checkedRows() const;
+    void addRow(const QString& text);
+    void setSearching(bool searching);
+    void appendCameras();
+    void appendInputs();
+    void warn(const QString& text);
+
+    Ui::Search* ui;
+    QList<ClientLib::SIGNAL_RESOURCE>* m_results;
+    // A camera search runs in nested event loops: nothing may start a
+    // second one or end the dialog under it.
+    bool m_searching = false;
+    bool m_donePending = false;
+    int m_pendingResult = QDialog::Rejected;
+};

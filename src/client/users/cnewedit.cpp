@@ -1,0 +1,66 @@
+#include "users/cnewedit.h"
+
+#include "common/logging.h"
+#include "ui_cnewedit.h"
+#include "widgets/dialogconventions.h"
+#include "widgets/messageboxes.h"
+
+CNewEdit::CNewEdit(QWidget* parent) : QDialog(parent), ui(new Ui::UserDlg)
+{
+    ui->setupUi(this);
+    connect(ui->pushButton_OK, &QPushButton::clicked, this, &CNewEdit::BtnOk);
+    connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &CNewEdit::BtnCancel);
+    DialogConventions::apply(this, ui->pushButton_OK, ui->pushButton_Cancel);
+}
+
+CNewEdit::~CNewEdit()
+{
+    delete ui;
+}
+
+void CNewEdit::setUserInfo(bool isNew, ClientLib::USER_RESOURE user)
+{
+    m_isNew = isNew;
+    m_userRes = user;
+    if (!isNew) {
+        ui->lineEdit_UserName->setText(user.name);
+        ui->comboBox->setCurrentIndex(user.level);
+    }
+}
+
+void CNewEdit::BtnOk()
+{
+    const QString name = ui->lineEdit_UserName->text();
+    if (name.isEmpty()) {
+        MessageBoxes::warning(nullptr, QStringLiteral("警告"), QStringLiteral("名称不能为空！"),
+                              QStringLiteral("确定"));
+        return;
+    }
+    m_userRes.name = name;
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("admin") || lower == QLatin1String("administrator")) {
+        MessageBoxes::warning(nullptr, QStringLiteral("错误提示"), QStringLiteral("账户已存在！"),
+                              QStringLiteral("确定"));
+        return;
+    }
+    // An edit opens with an empty password field: only a typed new password
+    // replaces the old one, so that changing a level cannot blank it.
+    const QString typed = ui->lineEdit_Password->text();
+    if (m_isNew || (ui->checkBox->isChecked() && !typed.isEmpty()))
+        m_userRes.password = typed;
+    m_userRes.level = ui->comboBox->currentIndex();
+    if (m_isNew) {
+        m_userRes.id = QUuid::createUuid();
+        qCDebug(lcUsers) << "new user" << m_userRes.name << m_userRes.id << "level" << m_userRes.level;
+        emit NewUserResInfo(m_userRes);
+    } else {
+        qCDebug(lcUsers) << "edited user" << m_userRes.name << m_userRes.id << "level" << m_userRes.level;
+        emit EditUserResInfo(m_userRes);
+    }
+    close();
+}
+
+void CNewEdit::BtnCancel()
+{
+    close();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "clientlib.h"
+
+#include <QDialog>
+
+namespace Ui {
+class UserDlg;
+}
+
+// Creates a user or edits one: login name, password and level. It never
+// talks to the data server; the finished record goes out through one of its
+// two signals, and the opener sends it.
+class CNewEdit : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CNewEdit(QWidget* parent = nullptr);
+    ~CNewEdit() override;
+
+    // Chooses the mode and the record to start from. An edit shows the name
+    // and the level; the password field always starts empty.
+    void setUserInfo(bool isNew, ClientLib::USER_RESOURE user);
+
+Q_SIGNALS:
+    void NewUserResInfo(ClientLib::USER_RESOURE UserRes);
+    void EditUserResInfo(ClientLib::USER_RESOURE UserRes);
+
+public Q_SLOTS:
+    void BtnOk();
+    void BtnCancel();
+
+private:
+    Ui::UserDlg* ui;
+    ClientLib::USER_RESOURE m_userRes;
+    // A dialog nobody gave a record creates a user: it can only emit
+    // NewUserResInfo, which no edit listens to.
+    bool m_isNew = true;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "clientlib.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QUuid>
+#include <QVector>
+#include <QWidget>
+
+class CAddShowWallDlg;
+class CWallView;
+class QMenu;
+
+// The layout editor of a wall group: a dotted grid of rows × columns cells
+// in which each wall of the group is a tile at its (posRow, posCol). Walls
+// are added to empty cells, deleted and moved one cell at a time from the
+// context menu. Nothing reaches the server from here: every edit is kept in
+// the operation list, which the wall-group page sends on "保存配置".
+class CPainterView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Operation = QPair<ClientLib::WALL_RESOURCE, int>;
+
+    // A cell of the grid, counted from 0; -1 where a point lies in none.
+    struct Cell
+    {
+        int row = -1;
+        int col = -1;
+    };
+
+    explicit CPainterView(QWidget* parent = nullptr);
+    ~CPainterView() override;
+
+    // The library's wall-group cache (not owned).
+    void setGroupList(QVector<ClientLib::tagGROUP_RESOURCE*>* groups);
+    // The edits in the order they were made, then every untouched wall of
+    // the group shown as a modify. The editor's own list: not to be deleted.
+    QList<Operation>* getGroupAllOptWallRes();
+    void clearOptList();
+
+    Cell cellAt(const QPoint& p) const;
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return m_cols; }
+    QUuid currentGroup() const { return m_curGroupId; }
+    // The tiles and the editor's copies of their walls.
+    const QMap<CWallView*, ClientLib::WALL_RESOURCE>& walls() const { return *m_wallMap; }
+    // The context menu (for tests, which cannot click in a running menu).
+    QMenu* wallMenu() const { return m_menu; }
+    // The add-wall dialog last opened, or null.
+    CAddShowWallDlg* addDialog() const { return m_addDlg; }
+
+Q_SIGNALS:
+    void notifyResetGrid();
+
+public Q_SLOTS:
+    void setColumn(QString column);
+    void setRow(QString row);
+    void viewReset();
+    void showGroupAllWall(QUuid resid);
+    void destroyAllWall();
+
+private Q_SLOTS:
+    void addShowWall();
+    void removeShowWall();
+    void resumeWall();
+    void moveUpWall();
+    void moveDownWall();
+    void moveLeftWall();
+    void moveRightWall();
+    void showSingleWall(ClientLib::WALL_RESOURCE res);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeTile(int row, int col, QWidget* tile);
+    void placeAllTiles();
+    CWallView* selectedWall() const;
+    void selectAt(const QPoint& p);
+    // Moves the selected wall to the position `step` gives for its own.
+    void moveSelected(void (*step)(ClientLib::WALL_GEOMETRY&, int rows, int cols));
+    static int countFrom(const QString& text);
+    ClientLib::tagGROUP_RESOURCE* group(const QUuid& id) const;
+
+    int m_cols = 5;
+    int m_rows = 5;
+    QMenu* m_menu = nullptr;
+    CAddShowWallDlg* m_addDlg = nullptr;
+    int m_pressedRow = -1;
+    int m_pressedCol = -1;
+    QList<Operation>* m_optList = nullptr;
+    QMap<CWallView*, ClientLib::WALL_RESOURCE>* m_wallMap = nullptr;
+    QVector<ClientLib::tagGROUP_RESOURCE*>* m_groupList = nullptr;
+    QUuid m_curGroupId;
+};

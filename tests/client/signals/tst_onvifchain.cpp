@@ -1,0 +1,406 @@
+// The stream-address chain (GetCapabilities, GetProfiles, GetStreamUri per
+// profile) against simulated cameras over HTTP on loopback: what reaches
+// them, how they refuse, and how the chain ends when they misbehave.
+
+#include "signals/onvifcodec.h"
+#include "signals/onvifhelper.h"
+
+#include "simaddress.h"
+#include "simcamera.h"
+#include "simonvif.h"
+#include "simthread.h"
+
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const QString& kSoap = SimOnvif::soap;
+const QString& kWsse = SimOnvif::secext;
+const QString& kTds = SimOnvif::device;
+const QString& kTrt = SimOnvif::media;
+const QString kPassword = QStringLiteral("cam4444");
+
+using Profiles = QList<SimCamera::Profile>;
+
+using SimOnvif::qualified;
+
+Profiles profiles(int n)
+{
+    Profiles out;
+    for (int i = 1; i <= n; ++i)
+        out.append({QStringLiteral("Profile_%1").arg(i),
+                    QStringLiteral("rtsp://192.168.1.64:554/Streaming/Channels/10%1?transportmode=unicast&profile=Profile_%1").arg(i),
+                    false});
+    return out;
+}
+
+// What the chain found, "token=uri" each.
+QStringList described(const QList<OnvifStream>& streams)
+{
+    QStringList out;
+    for (const OnvifStream& s : streams)
+        out.append(s.token + QLatin1Char('=') + s.uri);
+    return out;
+}
+
+QList<quint32> operations(const SimCamera* camera)
+{
+    QList<quint32> ops;
+    const QList<SimRequest> log = camera->requests();
+    for (const SimRequest& r : log)
+        ops.append(r.command);
+    return ops;
+}
+
+// A scripted misbehaviour of the camera for one row.
+enum class Trouble { None, Garbage, Silence, Trickle, Endless, NoMedia, Skew, SmallSkew, WrongPassword, OtherUser };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Profiles)
+Q_DECLARE_METATYPE(Trouble)
+
+class TestOnvifChain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void chain_data();
+    void chain();
+    void requestsAsCamerasReadThem();
+    void mediaAddressNamesBothServices();
+    void environmentProxyIsNotUsed();
+    void replayedTokenIsRefused();
+    void ptzRequestsReachTheCamera();
+    void nothingListens();
+
+private:
+    SimCamera* startCamera(const SimCamera::Config& config);
+    // A plain camera of the password with that many profiles.
+    SimCamera* startCamera(int profileCount);
+
+    std::unique_ptr<SimThread> m_thread;
+    SimCamera* m_camera = nullptr;
+};
+
+void TestOnvifChain::init()
+{
+    m_thread = std::make_unique<SimThread>();
+    OnvifHelper::setPostTimeout(0);
+}
+
+void TestOnvifChain::cleanup()
+{
+    if (m_camera)
+        m_camera->shutdown();
+    m_camera = nullptr;
+    m_thread.reset();
+    OnvifHelper::setPostTimeout(0);
+}
+
+SimCamera* TestOnvifChain::startCamera(const SimCamera::Config& config)
+{
+    m_camera = m_thread->create<SimCamera>();
+    m_camera->setConfig(config);
+    if (!m_camera->listen(SimAddress::node(54), 0))
+        return nullptr;
+    return m_camera;
+}
+
+SimCamera* TestOnvifChain::startCamera(int profileCount)
+{
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = profiles(profileCount);
+    return startCamera(config);
+}
+
+void TestOnvifChain::chain_data()
+{
+    QTest::addColumn<Profiles>("cameraProfiles");
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<int>("troubleOp");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("streams");
+    QTest::addColumn<QList<quint32>>("ops");
+    QTest::addColumn<QStringList>("refusals");
+
+    using C = SimCamera;
+    const QList<quint32> capsOnly = {C::GetCapabilities};
+    const QList<quint32> capsProfiles = {C::GetCapabilities, C::GetProfiles};
+    const QList<quint32> two = {C::GetCapabilities, C::GetProfiles, C::GetStreamUri, C::GetStreamUri};
+    const Profiles p2 = profiles(2);
+    const QStringList both = {QStringLiteral("Profile_1=") + p2.at(0).uri, QStringLiteral("Profile_2=") + p2.at(1).uri};
+    Profiles firstFails = p2;
+    firstFails[0].failing = true;
+
+    QTest::newRow("no profiles") << Profiles() << Trouble::None << 0 << false << QStringList() << capsProfiles
+                                 << QStringList();
+    QTest::newRow("one profile") << profiles(1) << Trouble::None << 0 << true << QStringList(both.mid(0, 1))
+                                 << QList<quint32>{C::GetCapabilities, C::GetProfiles, C::GetStreamUri} << QStringList();
+    QTest::newRow("two profiles") << p2 << Trouble::None << 0 << true << both << two << QStringList();
+    QTest::newRow("one of two fails") << firstFails << Trouble::None << 0 << true << QStringList(both.mid(1)) << two
+                                      << QStringList();
+    QTest::newRow("wrong password") << p2 << Trouble::WrongPassword << 0 << false << QStringList() << capsOnly
+                                    << QStringList{QStringLiteral("digest")};
+    QTest::newRow("other user") << p2 << Trouble::OtherUser << 0 << false << QStringList() << capsOnly
+                                << QStringList{QStringLiteral("user")};
+    QTest::newRow("camera clock an hour ahead") << p2 << Trouble::Skew << 0 << false << QStringList() << capsOnly
+                                                << QStringList{QStringLiteral("clock")};
+    QTest::newRow("camera clock two minutes ahead") << p2 << Trouble::SmallSkew << 0 << true << both << two
+                                                    << QStringList();
+    QTest::newRow("no Media") << p2 << Trouble::NoMedia << 0 << false << QStringList() << capsOnly << QStringList();
+    QTest::newRow("garbage with 200 for capabilities") << p2 << Trouble::Garbage << int(C::GetCapabilities) << false
+                                                       << QStringList() << capsOnly << QStringList();
+    QTest::newRow("garbage with 200 for profiles") << p2 << Trouble::Garbage << int(C::GetProfiles) << false
+                                                   << QStringList() << capsProfiles << QStringList();
+    QTest::newRow("garbage with 200 for one stream") << p2 << Trouble::Garbage << int(C::GetStreamUri) << true
+                                                     << QStringList(both.mid(1)) << two << QStringList();
+    QTest::newRow("silence for capabilities") << p2 << Trouble::Silence << int(C::GetCapabilities) << false
+                                              << QStringList() << capsOnly << QStringList();
+    QTest::newRow("silence for one stream") << p2 << Trouble::Silence << int(C::GetStreamUri) << true << QStringList(both.mid(1))
+                                            << two << QStringList();
+    QTest::newRow("trickled profiles") << p2 << Trouble::Trickle << int(C::GetProfiles) << false << QStringList()
+                                       << capsProfiles << QStringList();
+    QTest::newRow("endless profiles") << p2 << Trouble::Endless << int(C::GetProfiles) << false << QStringList()
+                                      << capsProfiles << QStringList();
+    QTest::newRow("endless capabilities") << p2 << Trouble::Endless << int(C::GetCapabilities) << false
+                                          << QStringList() << capsOnly << QStringList();
+}
+
+void TestOnvifChain::chain()
+{
+    QFETCH(Profiles, cameraProfiles);
+    QFETCH(Trouble, trouble);
+    QFETCH(int, troubleOp);
+    QFETCH(bool, result);
+    QFETCH(QStringList, streams);
+    QFETCH(QList<quint32>, ops);
+    QFETCH(QStringList, refusals);
+
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = cameraProfiles;
+    config.noMedia = trouble == Trouble::NoMedia;
+    if (trouble == Trouble::Skew)
+        config.clockSkewSec = 3600;
+    if (trouble == Trouble::SmallSkew)
+        config.clockSkewSec = 120;
+    SimCamera* camera = startCamera(config);
+    QVERIFY(camera);
+    switch (trouble) {
+    case Trouble::Garbage:
+        camera->script([&] {
+            SimFault f;
+            f.command = troubleOp;
+            f.raw = SimCamera::httpAnswer(200, "this is no answer <<<");
+            return f;
+        }());
+        break;
+    case Trouble::Silence:
+        camera->script(SimFault::silence(troubleOp));
+        break;
+    case Trouble::Trickle:
+        // About 20 s for the whole answer, far past the limit.
+        camera->script(SimFault::split(troubleOp, QVector<int>(200, 8).toList(), 100));
+        break;
+    case Trouble::Endless:
+        camera->setEndlessAnswer(SimCamera::Operation(troubleOp), true);
+        break;
+    default:
+        break;
+    }
+    // Waits that would end only by the limit are kept short here.
+    if (trouble == Trouble::Silence || trouble == Trouble::Trickle)
+        OnvifHelper::setPostTimeout(1000);
+    if (trouble == Trouble::Silence || trouble == Trouble::Trickle)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求超时")));
+    if (trouble == Trouble::Endless)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答超过 1048576 字节")));
+
+    OnvifHelper helper;
+    const QString user = trouble == Trouble::OtherUser ? QStringLiteral("operator") : QStringLiteral("admin");
+    const QString password = trouble == Trouble::WrongPassword ? QStringLiteral("cam4445") : kPassword;
+    QList<OnvifStream> found;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(helper.getStreamUris(camera->deviceUrl(), user, password, &found), result);
+    // A limit ends the exchange, not the camera (the trickle alone would
+    // take 20 s).
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(described(found), streams);
+    for (const OnvifStream& s : qAsConst(found)) {
+        QVERIFY(s.name.isEmpty());
+        QCOMPARE(s.width, 0);
+        QCOMPARE(s.height, 0);
+    }
+    QCOMPARE(operations(camera), ops);
+    QCOMPARE(camera->refusals(), refusals);
+}
+
+void TestOnvifChain::requestsAsCamerasReadThem()
+{
+    SimCamera* camera = startCamera(2);
+    QVERIFY(camera);
+    OnvifHelper helper;
+    QList<OnvifStream> found;
+    QVERIFY(helper.getStreamUris(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found));
+
+    const QList<SimRequest> log = camera->requests();
+    QCOMPARE(log.size(), 4);
+    const struct {
+        const char* path;
+        QString action;
+        QString operation;
+        QString token;
+    } expected[] = {
+        {SimCamera::kDevicePath, kTds + QStringLiteral("/GetCapabilities"), qualified(kTds, "GetCapabilities"), QString()},
+        {SimCamera::kMediaPath, kTrt + QStringLiteral("/GetProfiles"), qualified(kTrt, "GetProfiles"), QString()},
+        {SimCamera::kMediaPath, kTrt + QStringLiteral("/GetStreamUri"), qualified(kTrt, "GetStreamUri"),
+         QStringLiteral("Profile_1")},
+        {SimCamera::kMediaPath, kTrt + QStringLiteral("/GetStreamUri"), qualified(kTrt, "GetStreamUri"),
+         QStringLiteral("Profile_2")},
+    };
+    QSet<QString> nonces;
+    for (int i = 0; i < log.size(); ++i) {
+        const SimCamera::Request r = SimCamera::readRequest(log.at(i).frame);
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.path, QByteArray(expected[i].path));
+        QCOMPARE(r.headers.value("content-type"), QByteArray("application/soap+xml; charset=utf-8"));
+        QCOMPARE(QString::fromUtf8(r.headers.value("soapaction")), expected[i].action);
+        QVERIFY(r.xmlOk);
+        QCOMPARE(r.operation().qualified(), expected[i].operation);
+        if (!expected[i].token.isEmpty())
+            QCOMPARE(r.operation().child(kTrt, QStringLiteral("ProfileToken"))->text, expected[i].token);
+        // Serialised with one space of indentation.
+        QVERIFY2(r.body.contains("\n <s:Header>"), r.body.left(200).constData());
+        const SimXmlElement* token = r.envelope.path(
+            {qualified(kSoap, "Header"), qualified(kWsse, "Security"), qualified(kWsse, "UsernameToken")});
+        QVERIFY(token);
+        nonces.insert(token->child(kWsse, QStringLiteral("Nonce"))->text);
+    }
+    QCOMPARE(nonces.size(), 4); // a token of its own for every request
+}
+
+void TestOnvifChain::mediaAddressNamesBothServices()
+{
+    SimCamera* camera = startCamera(1);
+    QVERIFY(camera);
+    OnvifHelper helper;
+    OnvifServices services;
+    QVERIFY(helper.getMediaAddress(camera->deviceUrl(), QStringLiteral("admin"), kPassword, services));
+    QCOMPARE(services.deviceUrl, camera->deviceUrl());
+    QCOMPARE(services.mediaUrl, camera->mediaUrl());
+    QVERIFY(services.ptzUrl.isEmpty() && services.imagingUrl.isEmpty());
+}
+
+void TestOnvifChain::environmentProxyIsNotUsed()
+{
+    // A proxy named by the environment would get the requests and their
+    // tokens: here it is a closed port, which fails every request sent to it.
+    // Qt passes loopback addresses by any proxy, so the camera listens on an
+    // address of the private namespace's links.
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("needs an address that is not loopback: only inside the private network namespace");
+    QHostAddress link;
+    const QList<QHostAddress> local = QNetworkInterface::allAddresses();
+    for (const QHostAddress& a : local)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && link.isNull())
+            link = a;
+    QVERIFY(!link.isNull());
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(port);
+    const QByteArray keep[] = {qgetenv("http_proxy"), qgetenv("no_proxy"), qgetenv("NO_PROXY")};
+    qputenv("http_proxy", proxy);
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = profiles(1);
+    m_camera = m_thread->create<SimCamera>();
+    m_camera->setConfig(config);
+    SimCamera* camera = m_camera;
+    QVERIFY(camera->listen(link, 0));
+    bool ok = false;
+    {
+        OnvifHelper helper;
+        QList<OnvifStream> found;
+        ok = helper.getStreamUris(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found);
+    }
+    const char* names[] = {"http_proxy", "no_proxy", "NO_PROXY"};
+    for (int i = 0; i < 3; ++i) {
+        if (keep[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], keep[i]);
+    }
+    QVERIFY(ok);
+    QCOMPARE(camera->requests().size(), 3);
+}
+
+void TestOnvifChain::replayedTokenIsRefused()
+{
+    SimCamera* camera = startCamera(1);
+    QVERIFY(camera);
+    OnvifHelper helper;
+    const OnvifCodec::Request request = OnvifCodec::getCapabilities();
+    const QDomDocument envelope = helper.buildSecureEnvelope(request.body, QStringLiteral("admin"), kPassword);
+    QString reply;
+    QVERIFY(helper.postSoap(camera->deviceUrl(), envelope, request.action, &reply));
+    QVERIFY(reply.contains(QLatin1String("GetCapabilitiesResponse")));
+    QString second = QStringLiteral("untouched");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求失败.* 400 ")));
+    QVERIFY(!helper.postSoap(camera->deviceUrl(), envelope, request.action, &second));
+    QCOMPARE(second, QStringLiteral("untouched"));
+    QCOMPARE(camera->refusals(), QStringList{QStringLiteral("replay")});
+}
+
+void TestOnvifChain::ptzRequestsReachTheCamera()
+{
+    SimCamera* camera = startCamera(0);
+    QVERIFY(camera);
+    const QString ptz = camera->deviceUrl().replace(QLatin1String(SimCamera::kDevicePath), QLatin1String("/onvif/PTZ"));
+    OnvifHelper helper;
+    // The camera has no PTZ service: each answer is a fault, which is not read.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求失败")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求失败")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求失败")));
+    helper.ptzMove(ptz, QStringLiteral("Profile_1"), QStringLiteral("admin"), kPassword, 0.5, -0.5, 3);
+    helper.ptzZoom(ptz, QStringLiteral("Profile_1"), QStringLiteral("admin"), kPassword, -1);
+    helper.ptzStop(ptz, QStringLiteral("Profile_1"), QStringLiteral("admin"), kPassword, true, true);
+    QCOMPARE(operations(camera), (QList<quint32>{SimCamera::ContinuousMove, SimCamera::ContinuousMove, SimCamera::Stop}));
+    const QList<SimRequest> log = camera->requests();
+    QCOMPARE(SimCamera::readRequest(log.at(0).frame).headers.value("soapaction"),
+             QByteArray("http://www.onvif.org/ver20/ptz/wsdl/ContinuousMove"));
+    QCOMPARE(SimCamera::readRequest(log.at(2).frame).headers.value("soapaction"),
+             QByteArray("http://www.onvif.org/ver20/ptz/wsdl/Stop"));
+    QCOMPARE(camera->refusals(), QVector<QString>(3, QStringLiteral("action")).toList());
+}
+
+void TestOnvifChain::nothingListens()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(SimAddress::node(54), 0));
+    const QString url = QStringLiteral("http://%1:%2/onvif/device_service")
+                            .arg(SimAddress::nodeText(54))
+                            .arg(closed.serverPort());
+    closed.close();
+    OnvifHelper helper;
+    QList<OnvifStream> found;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求失败")));
+    QVERIFY(!helper.getStreamUris(url, QStringLiteral("admin"), kPassword, &found));
+    QVERIFY(found.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestOnvifChain)
+#include "tst_onvifchain.moc"

@@ -1,0 +1,597 @@
+// The ONVIF messages as a camera reads them (namespaces resolved, by the
+// simulated cameras' own reader) and the console's readings of answers
+// shaped as cameras shape them, bad ones included.
+
+#include "signals/onvifcodec.h"
+#include "signals/onvifhelper.h"
+
+#include "simonvif.h"
+#include "simxml.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const QString& kSoap = SimOnvif::soap;
+const QString& kWsa = SimOnvif::addressing;
+const QString& kWsd = SimOnvif::discovery;
+const QString& kDn = SimOnvif::network;
+const QString& kWsse = SimOnvif::secext;
+const QString& kWsu = SimOnvif::utility;
+const QString& kDigestType = SimOnvif::digestType;
+const QString& kTds = SimOnvif::device;
+const QString& kTrt = SimOnvif::media;
+const QString& kTt = SimOnvif::schema;
+const QString& kTptz = SimOnvif::ptz;
+
+using SimOnvif::qualified;
+
+SimXmlElement read(const QByteArray& bytes)
+{
+    SimXmlElement root;
+    QString error;
+    if (!SimXml::read(bytes, &root, &error))
+        qWarning("not XML: %s", qPrintable(error));
+    return root;
+}
+
+// Every attribute name anywhere below (and at) the element.
+QStringList allAttributes(const SimXmlElement& e)
+{
+    QStringList names = e.attributes.keys();
+    for (const SimXmlElement& c : e.children)
+        names += allAttributes(c);
+    return names;
+}
+
+// A discovery answer as cameras send it, around the given ProbeMatch elements.
+QByteArray matches(const QString& inner)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"%1\" xmlns:wsa=\"%2\" xmlns:d=\"%3\" xmlns:dn=\"%4\">\n"
+               "  <SOAP-ENV:Header>\n"
+               "    <wsa:MessageID>uuid:0d2f2b52-1c3d-4e5f-8a9b-0c1d2e3f4a5b</wsa:MessageID>\n"
+               "    <wsa:RelatesTo>uuid:{8e1c5d0a-3b2f-4c6d-9e8f-7a6b5c4d3e2f}</wsa:RelatesTo>\n"
+               "    <wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</wsa:Action>\n"
+               "  </SOAP-ENV:Header>\n"
+               "  <SOAP-ENV:Body>\n"
+               "    <d:ProbeMatches>%5</d:ProbeMatches>\n"
+               "  </SOAP-ENV:Body>\n"
+               "</SOAP-ENV:Envelope>\n")
+        .arg(kSoap, kWsa, kWsd, kDn, inner)
+        .toUtf8();
+}
+
+QString match(const QString& xaddrs, const QString& scopes)
+{
+    return QStringLiteral("\n      <d:ProbeMatch>\n"
+                          "        <wsa:EndpointReference><wsa:Address>urn:uuid:1</wsa:Address></wsa:EndpointReference>\n"
+                          "        <d:Types>dn:NetworkVideoTransmitter</d:Types>\n"
+                          "        <d:Scopes>%1</d:Scopes>\n"
+                          "        <d:XAddrs>%2</d:XAddrs>\n"
+                          "        <d:MetadataVersion>1</d:MetadataVersion>\n"
+                          "      </d:ProbeMatch>")
+        .arg(scopes, xaddrs);
+}
+
+// A service answer: the body's text inside an envelope with camera prefixes.
+QString answer(const QString& body)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"%1\" xmlns:tt=\"%2\" xmlns:tds=\"%3\" "
+                          "xmlns:trt=\"%4\">\n  <SOAP-ENV:Body>\n%5\n  </SOAP-ENV:Body>\n</SOAP-ENV:Envelope>\n")
+        .arg(kSoap, kTt, kTds, kTrt, body);
+}
+
+QDomDocument dom(const QString& text)
+{
+    QDomDocument doc;
+    OnvifCodec::parse(text, &doc);
+    return doc;
+}
+
+const QString kHardwareScopes = QStringLiteral(
+    "onvif://www.onvif.org/type/video_encoder onvif://www.onvif.org/hardware/DS-2CD2T47G2 "
+    "onvif://www.onvif.org/name/HIKVISION");
+
+} // namespace
+
+class TestOnvifCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void digestKnownAnswer();
+    void createdTimeIsUtc_data();
+    void createdTimeIsUtc();
+    void nonceDrawsEveryByteValue();
+    void envelopeAsACameraReadsIt();
+    void envelopesOfOneSecondDiffer();
+    void envelopeWithoutNonceIsEmpty();
+    void operationBodies();
+    void ptzBodies();
+    void probeAsACameraReadsIt();
+    void probeMatches_data();
+    void probeMatches();
+    void badXmlIsRefused_data();
+    void badXmlIsRefused();
+    void findElementIsASubstringSearch();
+    void streamUri_data();
+    void streamUri();
+    void mediaAddress_data();
+    void mediaAddress();
+    void profileTokens();
+    void addresses_data();
+    void addresses();
+};
+
+void TestOnvifCodec::digestKnownAnswer()
+{
+    const QString digest = QStringLiteral("tuOSpGlFlIXsozq4HFNeeGeFLEI=");
+    QCOMPARE(OnvifCodec::passwordDigest(QStringLiteral("LKqI6G/AikKCQrN0zqZFlg=="),
+                                        QStringLiteral("2010-09-16T07:50:45Z"), QStringLiteral("userpassword")),
+             digest);
+    OnvifHelper helper;
+    QCOMPARE(helper.passwordDigest(QStringLiteral("LKqI6G/AikKCQrN0zqZFlg=="), QStringLiteral("2010-09-16T07:50:45Z"),
+                                   QStringLiteral("userpassword")),
+             digest);
+}
+
+void TestOnvifCodec::createdTimeIsUtc_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("fourteen hours ahead") << QByteArray("Pacific/Kiritimati");
+    QTest::newRow("ten hours behind") << QByteArray("Pacific/Honolulu");
+    QTest::newRow("half hours") << QByteArray("Asia/Kolkata");
+}
+
+void TestOnvifCodec::createdTimeIsUtc()
+{
+    QFETCH(QByteArray, zone);
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    OnvifHelper helper;
+    const QString created = helper.createdTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
+    tzset();
+
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")).match(created).hasMatch(),
+             qPrintable(created));
+    const QDateTime parsed = QDateTime::fromString(created, Qt::ISODate);
+    QCOMPARE(parsed.timeSpec(), Qt::UTC);
+    QVERIFY2(qAbs(parsed.secsTo(now)) <= 60, qPrintable(created + QStringLiteral(" vs ") + now.toString(Qt::ISODate)));
+}
+
+void TestOnvifCodec::nonceDrawsEveryByteValue()
+{
+    // 16 000 bytes: a byte value missing from them all is no chance.
+    OnvifHelper helper;
+    QSet<int> seen;
+    QSet<QString> nonces;
+    for (int i = 0; i < 1000; ++i) {
+        const QString nonce = helper.createNonce();
+        QCOMPARE(nonce.size(), 24);
+        const QByteArray bytes = QByteArray::fromBase64(nonce.toLatin1());
+        QCOMPARE(bytes.size(), 16);
+        for (char b : bytes)
+            seen.insert(quint8(b));
+        nonces.insert(nonce);
+    }
+    QCOMPARE(nonces.size(), 1000);
+    QCOMPARE(seen.size(), 256);
+}
+
+void TestOnvifCodec::envelopeAsACameraReadsIt()
+{
+    OnvifHelper helper;
+    const OnvifCodec::Request request = OnvifCodec::getCapabilities();
+    const QByteArray bytes = helper.buildSecureEnvelope(request.body, QStringLiteral("操作员<&>"),
+                                                        QStringLiteral("密码1234")).toByteArray(1);
+    QVERIFY2(bytes.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), bytes.left(60).constData());
+
+    const SimXmlElement envelope = read(bytes);
+    QCOMPARE(envelope.qualified(), qualified(kSoap, "Envelope"));
+    QCOMPARE(envelope.childNames(), QStringList({qualified(kSoap, "Header"), qualified(kSoap, "Body")}));
+    const SimXmlElement* security = envelope.path({qualified(kSoap, "Header"), qualified(kWsse, "Security")});
+    QVERIFY(security);
+    QCOMPARE(envelope.path({qualified(kSoap, "Header")})->childNames(), QStringList{qualified(kWsse, "Security")});
+    QCOMPARE(security->inScope.value(QStringLiteral("wsu")), kWsu);
+    QCOMPARE(security->childNames(), QStringList{qualified(kWsse, "UsernameToken")});
+    const SimXmlElement& token = security->children.first();
+    QCOMPARE(token.childNames(),
+             QStringList({qualified(kWsse, "Username"), qualified(kWsse, "Password"), qualified(kWsse, "Nonce"), qualified(kWsu, "Created")}));
+    QCOMPARE(token.children.at(0).text, QStringLiteral("操作员<&>"));
+    QCOMPARE(token.children.at(1).attributes.keys(), QStringList{QStringLiteral("Type")});
+    QCOMPARE(token.children.at(1).attributes.value(QStringLiteral("Type")), kDigestType);
+    QVERIFY(token.children.at(2).attributes.isEmpty()); // no EncodingType
+    QVERIFY(!allAttributes(envelope).join(QLatin1Char(' ')).contains(QLatin1String("mustUnderstand")));
+
+    const QString nonce = token.children.at(2).text;
+    const QString created = token.children.at(3).text;
+    QCOMPARE(QByteArray::fromBase64(nonce.toLatin1()).size(), 16);
+    QVERIFY(QDateTime::fromString(created, Qt::ISODate).isValid());
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    sha1.addData(QByteArray::fromBase64(nonce.toLatin1()));
+    sha1.addData(created.toUtf8());
+    sha1.addData(QStringLiteral("密码1234").toUtf8());
+    QCOMPARE(token.children.at(1).text, QString::fromLatin1(sha1.result().toBase64()));
+
+    const SimXmlElement* body = envelope.path({qualified(kSoap, "Body")});
+    QCOMPARE(body->childNames(), QStringList{qualified(kTds, "GetCapabilities")});
+    QVERIFY(body->children.first().children.isEmpty()); // no Category: every capability
+}
+
+void TestOnvifCodec::envelopesOfOneSecondDiffer()
+{
+    OnvifHelper helper;
+    auto token = [&helper] {
+        const QByteArray bytes = helper.buildSecureEnvelope(OnvifCodec::getProfiles().body, QStringLiteral("admin"),
+                                                            QStringLiteral("pw")).toByteArray();
+        const SimXmlElement e = read(bytes);
+        return *e.path({qualified(kSoap, "Header"), qualified(kWsse, "Security"), qualified(kWsse, "UsernameToken")});
+    };
+    // Two built in the same second (a second may turn between them once).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const SimXmlElement a = token();
+        const SimXmlElement b = token();
+        if (a.children.at(3).text != b.children.at(3).text)
+            continue;
+        QVERIFY(a.children.at(2).text != b.children.at(2).text); // nonce
+        QVERIFY(a.children.at(1).text != b.children.at(1).text); // digest
+        return;
+    }
+    QFAIL("no two envelopes within one second");
+}
+
+void TestOnvifCodec::envelopeWithoutNonceIsEmpty()
+{
+    // Nothing is posted without an envelope.
+    OnvifHelper helper;
+    QString reply;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求没有内容")));
+    QVERIFY(!helper.postSoap(QStringLiteral("http://127.0.0.1:9/"), QDomDocument(), QStringLiteral("x"), &reply));
+    QVERIFY(reply.isEmpty());
+}
+
+void TestOnvifCodec::operationBodies()
+{
+    const OnvifCodec::Request caps = OnvifCodec::getCapabilities();
+    QCOMPARE(caps.action, kTds + QStringLiteral("/GetCapabilities"));
+    QCOMPARE(read(caps.body.toUtf8()).qualified(), qualified(kTds, "GetCapabilities"));
+
+    const OnvifCodec::Request profiles = OnvifCodec::getProfiles();
+    QCOMPARE(profiles.action, kTrt + QStringLiteral("/GetProfiles"));
+    const SimXmlElement p = read(profiles.body.toUtf8());
+    QCOMPARE(p.qualified(), qualified(kTrt, "GetProfiles"));
+    QVERIFY(p.children.isEmpty());
+
+    const OnvifCodec::Request stream = OnvifCodec::getStreamUri(QStringLiteral("Profile<1>&\"2\""));
+    QCOMPARE(stream.action, kTrt + QStringLiteral("/GetStreamUri"));
+    const SimXmlElement s = read(stream.body.toUtf8());
+    QCOMPARE(s.qualified(), qualified(kTrt, "GetStreamUri"));
+    QCOMPARE(s.childNames(), QStringList({qualified(kTrt, "StreamSetup"), qualified(kTrt, "ProfileToken")}));
+    QCOMPARE(s.children.at(1).text, QStringLiteral("Profile<1>&\"2\""));
+    const SimXmlElement& setup = s.children.at(0);
+    QCOMPARE(setup.childNames(), QStringList({qualified(kTrt, "Stream"), qualified(kTt, "Transport")}));
+    QVERIFY(setup.children.at(0).text.isEmpty() && setup.children.at(0).children.isEmpty());
+    QCOMPARE(setup.children.at(1).childNames(), QStringList{qualified(kTt, "Protocol")});
+    QCOMPARE(setup.children.at(1).children.first().text, QStringLiteral("RTSP"));
+}
+
+void TestOnvifCodec::ptzBodies()
+{
+    const OnvifCodec::Request move = OnvifCodec::continuousMove(QStringLiteral("Profile_1"), 0.5, -1.0 / 3, 4);
+    QCOMPARE(move.action, kTptz + QStringLiteral("/ContinuousMove"));
+    const SimXmlElement m = read(move.body.toUtf8());
+    QCOMPARE(m.qualified(), qualified(kTptz, "ContinuousMove"));
+    QCOMPARE(m.childNames(), QStringList({qualified(kTptz, "ProfileToken"), qualified(kTptz, "Velocity"), qualified(kTptz, "Timeout")}));
+    QCOMPARE(m.children.at(0).text, QStringLiteral("Profile_1"));
+    const SimXmlElement& panTilt = m.children.at(1).children.value(0);
+    QCOMPARE(panTilt.qualified(), qualified(kTt, "PanTilt"));
+    QCOMPARE(panTilt.attributes.value(QStringLiteral("x")), QStringLiteral("0.5"));
+    QCOMPARE(panTilt.attributes.value(QStringLiteral("y")), QStringLiteral("-0.333333"));
+    QCOMPARE(panTilt.attributes.value(QStringLiteral("space")),
+             QStringLiteral("http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace"));
+    QCOMPARE(m.children.at(2).text, QStringLiteral("PT4S"));
+
+    const OnvifCodec::Request zoom = OnvifCodec::continuousZoom(QStringLiteral("Profile_1"), 0.25);
+    QCOMPARE(zoom.action, kTptz + QStringLiteral("/ContinuousMove"));
+    const SimXmlElement z = read(zoom.body.toUtf8());
+    QCOMPARE(z.childNames(), QStringList({qualified(kTptz, "ProfileToken"), qualified(kTptz, "Velocity"), qualified(kTptz, "Timeout")}));
+    const SimXmlElement& zoomVelocity = z.children.at(1).children.value(0);
+    QCOMPARE(zoomVelocity.qualified(), qualified(kTt, "Zoom"));
+    QCOMPARE(zoomVelocity.attributes.value(QStringLiteral("x")), QStringLiteral("0.25"));
+    QCOMPARE(zoomVelocity.attributes.value(QStringLiteral("space")),
+             QStringLiteral("http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace"));
+    QCOMPARE(z.children.at(2).text, QStringLiteral("PT1S"));
+
+    const OnvifCodec::Request stop = OnvifCodec::stop(QStringLiteral("Profile_1"), true, false);
+    QCOMPARE(stop.action, kTptz + QStringLiteral("/Stop"));
+    const SimXmlElement s = read(stop.body.toUtf8());
+    QCOMPARE(s.qualified(), qualified(kTptz, "Stop"));
+    QCOMPARE(s.childNames(), QStringList({qualified(kTptz, "ProfileToken"), qualified(kTptz, "PanTilt"), qualified(kTptz, "Zoom")}));
+    QCOMPARE(s.children.at(1).text, QStringLiteral("true"));
+    QCOMPARE(s.children.at(2).text, QStringLiteral("false"));
+}
+
+void TestOnvifCodec::probeAsACameraReadsIt()
+{
+    const QUuid id = QUuid::createUuid();
+    const QByteArray probe = OnvifCodec::probe(id);
+    QVERIFY2(probe.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), probe.left(60).constData());
+    const SimXmlElement e = read(probe);
+    QCOMPARE(e.qualified(), qualified(kSoap, "Envelope"));
+    QCOMPARE(e.inScope.value(QStringLiteral("e")), kSoap);
+    QCOMPARE(e.inScope.value(QStringLiteral("w")), kWsa);
+    QCOMPARE(e.inScope.value(QStringLiteral("d")), kWsd);
+    QCOMPARE(e.inScope.value(QStringLiteral("dn")), kDn);
+    QCOMPARE(e.childNames(), QStringList({qualified(kSoap, "Header"), qualified(kSoap, "Body")}));
+    const SimXmlElement& header = e.children.at(0);
+    QCOMPARE(header.childNames(), QStringList({qualified(kWsa, "MessageID"), qualified(kWsa, "To"), qualified(kWsa, "Action")}));
+    const QString messageId = header.children.at(0).text;
+    QVERIFY2(QRegularExpression(QStringLiteral("^uuid:\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"))
+                 .match(messageId)
+                 .hasMatch(),
+             qPrintable(messageId));
+    QCOMPARE(QUuid(messageId.mid(5)), id);
+    QCOMPARE(header.children.at(1).text, QStringLiteral("urn:schemas-xmlsoap-org:ws:2005:04:discovery"));
+    QCOMPARE(header.children.at(2).text, QStringLiteral("http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe"));
+    const SimXmlElement& body = e.children.at(1);
+    QCOMPARE(body.childNames(), QStringList{qualified(kWsd, "Probe")});
+    const SimXmlElement& probeElement = body.children.first();
+    QCOMPARE(probeElement.childNames(), QStringList{qualified(kWsd, "Types")}); // no Scopes
+    QCOMPARE(probeElement.children.first().resolve(probeElement.children.first().text),
+             qualified(kDn, "NetworkVideoTransmitter"));
+}
+
+void TestOnvifCodec::probeMatches_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QString>("xaddrs");
+    QTest::addColumn<QString>("hardware");
+
+    const int camera = int(OnvifCodec::Reply::Camera);
+    const int none = int(OnvifCodec::Reply::NoCamera);
+    const QString address = QStringLiteral("http://192.168.1.64/onvif/device_service");
+    QTest::newRow("camera with hardware") << matches(match(address, kHardwareScopes)) << camera << address
+                                          << "DS-2CD2T47G2";
+    QTest::newRow("no hardware scope")
+        << matches(match(address, QStringLiteral("onvif://www.onvif.org/type/video_encoder"))) << camera << address
+        << "";
+    QTest::newRow("a later hardware scope wins")
+        << matches(match(address, QStringLiteral("onvif://www.onvif.org/hardware/A onvif://www.onvif.org/hardware/B")))
+        << camera << address << "B";
+    QTest::newRow("hardware piece without a slash")
+        << matches(match(address, QStringLiteral("hardware-X200"))) << camera << address << "hardware-X200";
+    QTest::newRow("two spaces keep an empty piece")
+        << matches(match(address, QStringLiteral("onvif://www.onvif.org/hardware/C  x"))) << camera << address << "C";
+    QTest::newRow("two addresses kept as sent")
+        << matches(match(address + QStringLiteral(" http://[fe80::1]/onvif/device_service"), kHardwareScopes))
+        << camera << address + QStringLiteral(" http://[fe80::1]/onvif/device_service") << "DS-2CD2T47G2";
+    QTest::newRow("first of two matches")
+        << matches(match(address, kHardwareScopes)
+                   + match(QStringLiteral("http://192.168.1.65/onvif/device_service"),
+                           QStringLiteral("onvif://www.onvif.org/hardware/OTHER")))
+        << camera << address << "DS-2CD2T47G2";
+    QTest::newRow("empty XAddrs") << matches(match(QString(), kHardwareScopes)) << none << "" << "";
+    QTest::newRow("no match (a Probe)") << OnvifCodec::probe(QUuid::createUuid()) << none << "" << "";
+    QTest::newRow("match without prefixes")
+        << QByteArray("<Envelope><Body><ProbeMatches><ProbeMatch><XAddrs>http://10.0.0.9/onvif/device_service"
+                      "</XAddrs></ProbeMatch></ProbeMatches></Body></Envelope>")
+        << camera << "http://10.0.0.9/onvif/device_service" << "";
+    QTest::newRow("garbage") << QByteArray("\x01\x02 no xml <<<") << int(OnvifCodec::Reply::NotXml) << "" << "";
+    QTest::newRow("empty") << QByteArray() << int(OnvifCodec::Reply::NotXml) << "" << "";
+    QTest::newRow("cut short") << matches(match(address, kHardwareScopes)).left(300)
+                               << int(OnvifCodec::Reply::NotXml) << "" << "";
+}
+
+void TestOnvifCodec::probeMatches()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, reply);
+    QFETCH(QString, xaddrs);
+    QFETCH(QString, hardware);
+    OnvifDev dev;
+    dev.xaddrs = QStringLiteral("untouched");
+    QCOMPARE(int(OnvifCodec::readProbeMatch(datagram, &dev)), reply);
+    if (reply == int(OnvifCodec::Reply::Camera)) {
+        QCOMPARE(dev.xaddrs, xaddrs);
+        QCOMPARE(dev.hardware, hardware);
+        QVERIFY(dev.streams.isEmpty());
+    } else {
+        QCOMPARE(dev.xaddrs, QStringLiteral("untouched"));
+    }
+}
+
+void TestOnvifCodec::badXmlIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QByteArray deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    QTest::newRow("nested far too deep") << deep << "nested deeper than 64";
+    QByteArray just;
+    for (int i = 0; i < 65; ++i)
+        just += "<a>";
+    for (int i = 0; i < 65; ++i)
+        just += "</a>";
+    QTest::newRow("nested 65 deep") << just << "nested deeper than 64";
+    QTest::newRow("entities of a DTD")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+                      "<l>&b;</l>")
+        << "declares a DTD";
+    QTest::newRow("unclosed") << QByteArray("<a><b></a>") << "";
+}
+
+void TestOnvifCodec::badXmlIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QDomDocument doc;
+    QString error;
+    QVERIFY(!OnvifCodec::parse(bytes, &doc, &error));
+    QVERIFY(doc.documentElement().isNull());
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(!OnvifCodec::parse(QString::fromUtf8(bytes), &doc));
+    OnvifDev dev;
+    QCOMPARE(OnvifCodec::readProbeMatch(bytes, &dev), OnvifCodec::Reply::NotXml);
+
+    QByteArray shallow;
+    for (int i = 0; i < 64; ++i)
+        shallow += "<a>";
+    for (int i = 0; i < 64; ++i)
+        shallow += "</a>";
+    QVERIFY(OnvifCodec::parse(shallow, &doc));
+}
+
+void TestOnvifCodec::findElementIsASubstringSearch()
+{
+    const QDomDocument doc = dom(matches(match(QStringLiteral("http://a/"), QString())));
+    // The first element whose tag holds the name, prefix and all.
+    QCOMPARE(OnvifHelper::findElement(doc, QStringLiteral("ProbeMatch")).tagName(), QStringLiteral("d:ProbeMatches"));
+    QCOMPARE(OnvifHelper::findElement(doc, QStringLiteral("XAddr")).tagName(), QStringLiteral("d:XAddrs"));
+    QCOMPARE(OnvifHelper::findElement(doc, QStringLiteral("Envelope")).tagName(), QStringLiteral("SOAP-ENV:Envelope"));
+    QVERIFY(OnvifHelper::findElement(doc, QStringLiteral("probematch")).isNull()); // case counts
+    QVERIFY(OnvifHelper::findElement(QDomDocument(), QStringLiteral("a")).isNull());
+    // Below the node given only.
+    const QDomElement header = OnvifHelper::findElement(doc, QStringLiteral("Header"));
+    QVERIFY(OnvifHelper::findElement(header, QStringLiteral("XAddrs")).isNull());
+    QCOMPARE(OnvifCodec::findLocalElement(doc, QStringLiteral("ProbeMatch")).tagName(), QStringLiteral("d:ProbeMatch"));
+}
+
+void TestOnvifCodec::streamUri_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("uri");
+    const QString uri = QStringLiteral("rtsp://192.168.1.64:554/Streaming/Channels/101?transportmode=unicast&amp;profile=Profile_1");
+    QTest::newRow("as cameras answer")
+        << answer(QStringLiteral("    <trt:GetStreamUriResponse>\n      <trt:MediaUri>\n"
+                                 "        <tt:Uri>%1</tt:Uri>\n"
+                                 "        <tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>\n"
+                                 "        <tt:InvalidAfterReboot>false</tt:InvalidAfterReboot>\n"
+                                 "        <tt:Timeout>PT0S</tt:Timeout>\n"
+                                 "      </trt:MediaUri>\n    </trt:GetStreamUriResponse>")
+                      .arg(uri))
+        << true << QStringLiteral("rtsp://192.168.1.64:554/Streaming/Channels/101?transportmode=unicast&profile=Profile_1");
+    QTest::newRow("without Uri")
+        << answer(QStringLiteral("<trt:GetStreamUriResponse><trt:MediaUri>"
+                                 "<tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:Timeout>PT0S</tt:Timeout>"
+                                 "</trt:MediaUri></trt:GetStreamUriResponse>"))
+        << false << "";
+    QTest::newRow("no prefix") << QStringLiteral("<E><Body><R><MediaUri><Uri>rtsp://h/1</Uri></MediaUri></R></Body></E>")
+                               << true << "rtsp://h/1";
+    QTest::newRow("a fault") << answer(QStringLiteral("<SOAP-ENV:Fault><SOAP-ENV:Reason>no</SOAP-ENV:Reason></SOAP-ENV:Fault>"))
+                             << false << "";
+    QTest::newRow("garbage") << QStringLiteral("rtsp://h/1 <<<") << false << "";
+}
+
+void TestOnvifCodec::streamUri()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(QString, uri);
+    QString read = QStringLiteral("untouched");
+    QCOMPARE(OnvifCodec::streamUri(dom(text), &read), found);
+    QCOMPARE(read, found ? uri : QStringLiteral("untouched"));
+}
+
+void TestOnvifCodec::mediaAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("media");
+    QTest::newRow("device before media")
+        << answer(QStringLiteral("<tds:GetCapabilitiesResponse><tds:Capabilities>"
+                                 "<tt:Device><tt:XAddr>http://h/onvif/device_service</tt:XAddr></tt:Device>"
+                                 "<tt:Imaging><tt:XAddr>http://h/onvif/Imaging</tt:XAddr></tt:Imaging>"
+                                 "<tt:Media><tt:XAddr>http://h/onvif/Media</tt:XAddr>"
+                                 "<tt:StreamingCapabilities/></tt:Media>"
+                                 "</tds:Capabilities></tds:GetCapabilitiesResponse>"))
+        << true << "http://h/onvif/Media";
+    QTest::newRow("no media") << answer(QStringLiteral("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Device>"
+                                                       "<tt:XAddr>http://h/d</tt:XAddr></tt:Device></tds:Capabilities>"
+                                                       "</tds:GetCapabilitiesResponse>"))
+                              << false << "";
+    QTest::newRow("media without address")
+        << answer(QStringLiteral("<tds:GetCapabilitiesResponse><tt:Media/></tds:GetCapabilitiesResponse>")) << true
+        << "";
+    QTest::newRow("empty document") << QString() << false << "";
+}
+
+void TestOnvifCodec::mediaAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(QString, media);
+    QString read = QStringLiteral("untouched");
+    QCOMPARE(OnvifCodec::mediaAddress(dom(text), &read), found);
+    QCOMPARE(read, found ? media : QStringLiteral("untouched"));
+}
+
+void TestOnvifCodec::profileTokens()
+{
+    const QString text = answer(QStringLiteral(
+        "    <trt:GetProfilesResponse>\n"
+        "      <trt:Profiles token=\"Profile_1\" fixed=\"true\">\n        <tt:Name>main</tt:Name>\n      </trt:Profiles>\n"
+        "      <!-- a comment -->\n"
+        "      <trt:Profiles fixed=\"false\"><tt:Name>no token</tt:Name></trt:Profiles>\n"
+        "      <trt:Profiles token=\"Profile_3\"/>\n"
+        "    </trt:GetProfilesResponse>"));
+    QCOMPARE(OnvifCodec::profileTokens(dom(text)),
+             QStringList({QStringLiteral("Profile_1"), QString(), QStringLiteral("Profile_3")}));
+    QVERIFY(OnvifCodec::profileTokens(dom(answer(QStringLiteral("<trt:GetProfilesResponse/>")))).isEmpty());
+    QVERIFY(OnvifCodec::profileTokens(QDomDocument()).isEmpty());
+}
+
+void TestOnvifCodec::addresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("plain") << "http://192.168.1.64/onvif/device_service"
+                           << "http://192.168.1.64/onvif/device_service" << "192.168.1.64" << 80;
+    QTest::newRow("port 8080") << "http://192.168.1.65:8080/onvif/device_service"
+                               << "http://192.168.1.65:8080/onvif/device_service" << "192.168.1.65" << 8080;
+    QTest::newRow("two addresses") << "http://192.168.1.66:8000/onvif/device_service http://[fe80::1]/onvif/device_service"
+                                   << "http://192.168.1.66:8000/onvif/device_service" << "192.168.1.66" << 8000;
+    QTest::newRow("spaces around") << "  http://10.1.1.1/onvif/device_service\n" << "http://10.1.1.1/onvif/device_service"
+                                   << "10.1.1.1" << 80;
+    QTest::newRow("IPv6") << "http://[fe80::2a57:beff:fe11:2233]:81/onvif/device_service"
+                          << "http://[fe80::2a57:beff:fe11:2233]:81/onvif/device_service" << "fe80::2a57:beff:fe11:2233"
+                          << 81;
+    QTest::newRow("encoded host") << "http://%E6%91%84%E5%83%8F%E6%9C%BA.cn/onvif"
+                                  << "http://%E6%91%84%E5%83%8F%E6%9C%BA.cn/onvif" << "摄像机.cn" << 80;
+    QTest::newRow("input row") << "192.168.1.30-2" << "192.168.1.30-2" << "" << 80;
+    QTest::newRow("empty") << "" << "" << "" << 80;
+    QTest::newRow("port out of range") << "http://10.1.1.1:99999/x" << "http://10.1.1.1:99999/x" << "10.1.1.1" << 80;
+}
+
+void TestOnvifCodec::addresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, first);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QCOMPARE(OnvifCodec::firstAddress(text), first);
+    QCOMPARE(OnvifCodec::hostOf(text), host);
+    QCOMPARE(int(OnvifCodec::portOf(text)), port);
+}
+
+QTEST_GUILESS_MAIN(TestOnvifCodec)
+#include "tst_onvifcodec.moc"

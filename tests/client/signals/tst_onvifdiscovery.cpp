@@ -1,0 +1,219 @@
+// Camera discovery inside the private network namespace of scripts/test:
+// the Probe leaves through every link, simulated cameras joined to the
+// group on a veth link answer from their own loopback addresses, some of
+// them badly. Consoles listening on 3702 at the same time would split the
+// answers, so these tests hold a lock of their own.
+
+#include "signals/onvifhelper.h"
+
+#include "simaddress.h"
+#include "simcamera.h"
+#include "simthread.h"
+#include "simxml.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+#define REQUIRE_NAMESPACE()                                                                        \
+    do {                                                                                           \
+        if (qgetenv("VELMORANT_NETNS") != "1")                                                     \
+            QSKIP("camera discovery runs only inside the private network namespace of "            \
+                  "scripts/test (VELMORANT_NETNS=1), never on the host's network");                \
+    } while (false)
+
+// One camera of a row: its node number, discovery behaviour, delay and model.
+struct Camera
+{
+    int node;
+    SimCamera::Discovery discovery;
+    int delayMs;
+    QString hardware;
+};
+
+// What a row expects reported, "node:hardware" each, with "+2" after the
+// node when the XAddrs held a second address.
+using Cameras = QList<Camera>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cameras)
+
+class TestOnvifDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void search_data();
+    void search();
+    void heardOnSeveralLinksReportedOnce();
+    void everySearchHasItsOwnMessageId();
+    void searchOfNoTimeReturnsAtOnce();
+
+private:
+    SimCamera* start(const Camera& c);
+    QString describe(const OnvifDev& dev) const;
+
+    std::unique_ptr<SimThread> m_thread;
+    QList<SimCamera*> m_cameras;
+};
+
+void TestOnvifDiscovery::init()
+{
+    m_thread = std::make_unique<SimThread>();
+}
+
+void TestOnvifDiscovery::cleanup()
+{
+    for (SimCamera* c : qAsConst(m_cameras))
+        c->shutdown();
+    m_cameras.clear();
+    m_thread.reset();
+}
+
+SimCamera* TestOnvifDiscovery::start(const Camera& c)
+{
+    SimCamera* camera = m_thread->create<SimCamera>();
+    SimCamera::Config config;
+    config.password = QStringLiteral("cam4444");
+    config.hardware = c.hardware;
+    config.discovery = c.discovery;
+    config.discoveryDelayMs = c.delayMs;
+    camera->setConfig(config);
+    m_cameras.append(camera);
+    if (!camera->listen(SimAddress::node(c.node), 0) || !camera->answerDiscovery())
+        return nullptr;
+    return camera;
+}
+
+QString TestOnvifDiscovery::describe(const OnvifDev& dev) const
+{
+    for (int i = 0; i < m_cameras.size(); ++i) {
+        SimCamera* c = m_cameras.at(i);
+        if (dev.xaddrs == c->deviceUrl())
+            return QStringLiteral("%1:%2").arg(c->address().toString().section(QLatin1Char('.'), 3)).arg(dev.hardware);
+        if (dev.xaddrs.startsWith(c->deviceUrl() + QLatin1Char(' ')))
+            return QStringLiteral("%1+2:%2").arg(c->address().toString().section(QLatin1Char('.'), 3)).arg(dev.hardware);
+    }
+    return QStringLiteral("unknown %1").arg(dev.xaddrs);
+}
+
+void TestOnvifDiscovery::search_data()
+{
+    QTest::addColumn<Cameras>("cameras");
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<bool>("garbage");
+
+    using D = SimCamera::Discovery;
+    const QString hw = QStringLiteral("DS-2CD2T47G2");
+    QTest::newRow("two in arrival order")
+        << Cameras{{61, D::Plain, 400, hw}, {62, D::Plain, 0, QStringLiteral("IPC-HFW2431S")}}
+        << QStringList{QStringLiteral("62:IPC-HFW2431S"), QStringLiteral("61:") + hw} << false;
+    QTest::newRow("no hardware scope") << Cameras{{61, D::Plain, 0, QString()}} << QStringList{QStringLiteral("61:")}
+                                       << false;
+    QTest::newRow("first of two matches") << Cameras{{61, D::TwoMatches, 0, hw}}
+                                          << QStringList{QStringLiteral("61:") + hw} << false;
+    QTest::newRow("two addresses kept whole") << Cameras{{61, D::TwoXAddrs, 0, hw}}
+                                              << QStringList{QStringLiteral("61+2:") + hw} << false;
+    QTest::newRow("repeated answer once") << Cameras{{61, D::Repeated, 0, hw}}
+                                          << QStringList{QStringLiteral("61:") + hw} << false;
+    QTest::newRow("empty address skipped")
+        << Cameras{{61, D::EmptyXAddrs, 0, hw}, {62, D::Plain, 200, hw}} << QStringList{QStringLiteral("62:") + hw}
+        << false;
+    QTest::newRow("garbage logged and skipped")
+        << Cameras{{61, D::Garbage, 0, hw}, {62, D::Plain, 200, hw}} << QStringList{QStringLiteral("62:") + hw}
+        << true;
+    QTest::newRow("silence") << Cameras{{61, D::Silent, 0, hw}} << QStringList() << false;
+}
+
+void TestOnvifDiscovery::search()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(Cameras, cameras);
+    QFETCH(QStringList, reported);
+    QFETCH(bool, garbage);
+    for (const Camera& c : qAsConst(cameras))
+        QVERIFY(start(c));
+    if (garbage)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Failed to parse discovery response: \x01\x02 no xml")));
+
+    OnvifHelper helper;
+    QSignalSpy found(&helper, &OnvifHelper::findDevice);
+    const QList<OnvifDev> list = helper.searchDevices(1500);
+    QStringList emitted;
+    for (const QList<QVariant>& args : qAsConst(found))
+        emitted.append(describe(args.first().value<OnvifDev>()));
+    QStringList returned;
+    for (const OnvifDev& d : list)
+        returned.append(describe(d));
+    QCOMPARE(returned, reported);
+    QCOMPARE(emitted, reported);
+    for (SimCamera* c : qAsConst(m_cameras))
+        QVERIFY(!c->probes().isEmpty());
+}
+
+void TestOnvifDiscovery::heardOnSeveralLinksReportedOnce()
+{
+    REQUIRE_NAMESPACE();
+    // The Probe leaves through each of the namespace's links, and the camera
+    // answers every copy it hears.
+    SimCamera* camera = start({61, SimCamera::Discovery::Plain, 0, QStringLiteral("X1")});
+    QVERIFY(camera);
+    OnvifHelper helper;
+    QSignalSpy found(&helper, &OnvifHelper::findDevice);
+    const QList<OnvifDev> list = helper.searchDevices(1000);
+    QVERIFY2(camera->discoveryReplies() >= 2, qPrintable(QString::number(camera->discoveryReplies())));
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(list.first().xaddrs, camera->deviceUrl());
+}
+
+void TestOnvifDiscovery::everySearchHasItsOwnMessageId()
+{
+    REQUIRE_NAMESPACE();
+    SimCamera* camera = start({61, SimCamera::Discovery::Silent, 0, QString()});
+    QVERIFY(camera);
+    OnvifHelper helper;
+    QSet<QString> ids;
+    for (int search = 0; search < 2; ++search) {
+        const int before = camera->probes().size();
+        helper.searchDevices(300);
+        QTRY_VERIFY(camera->probes().size() > before);
+        const QList<QByteArray> probes = camera->probes().mid(before);
+        QSet<QString> thisSearch;
+        for (const QByteArray& p : probes) {
+            SimXmlElement e;
+            QVERIFY(SimXml::read(p, &e));
+            thisSearch.insert(e.children.value(0).children.value(0).text);
+        }
+        QCOMPARE(thisSearch.size(), 1); // the same Probe on every link
+        ids += thisSearch;
+    }
+    QCOMPARE(ids.size(), 2);
+}
+
+void TestOnvifDiscovery::searchOfNoTimeReturnsAtOnce()
+{
+    REQUIRE_NAMESPACE();
+    SimCamera* camera = start({61, SimCamera::Discovery::Plain, 0, QString()});
+    QVERIFY(camera);
+    OnvifHelper helper;
+    QSignalSpy found(&helper, &OnvifHelper::findDevice);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(helper.searchDevices(0).isEmpty());
+    // No wait for an answer: far less than the 200 ms a wait takes.
+    QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(!camera->probes().isEmpty()); // the Probes went out
+    QCOMPARE(found.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestOnvifDiscovery)
+#include "tst_onvifdiscovery.moc"

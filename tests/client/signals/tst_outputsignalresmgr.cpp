@@ -1,0 +1,586 @@
+// The output signal page against the simulated data server: the devices it
+// lists, creating, editing and deleting them with what reaches the server
+// and what the store then holds, the server refusing each, the question,
+// the filter, rows left by a failed refresh, a show while a dialog or the
+// question is open, and stored channel blocks that are broken.
+
+#include "signals/cmulfuncdevdlg.h"
+#include "signals/coutputsignalresmgr.h"
+#include "tessafoldmanage.h"
+
+#include "mdevtestsupport.h"
+#include "messageboxrecorder.h"
+#include "signaltestsupport.h"
+#include "widgettest.h"
+
+#include "simaddress.h"
+#include "simbytes.h"
+#include "simdataserver.h"
+#include "simthread.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+
+using namespace ClientLib;
+using Store = SimResourceStore;
+
+namespace {
+
+TessafoldManage* lib()
+{
+    return TessafoldManage::getInstance();
+}
+
+const QUuid kAmp("{43f5eb1c-7888-5bae-921f-78fff41dd207}");
+const QUuid kSerial("{9d2c4e61-0b7a-4f3e-8c15-6a2e7f9b1d38}");
+const QUuid kOld("{0c1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5e}");
+const QUuid kMatrix("{7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d}");
+
+QJsonObject device(const QUuid& id, const QString& name, int type, const QJsonArray& channels = {})
+{
+    return QJsonObject{{"id", id.toString()}, {"name", name}, {"ip", "127.0.0.38"}, {"type", type},
+                       {"channels", channels}};
+}
+
+QJsonObject channel(const QString& name, int number)
+{
+    return QJsonObject{{"name", name}, {"number", number}};
+}
+
+// An audio output, a serial service, a device of a type no table knows and
+// an echo service whose name holds "音频".
+QJsonArray standardDevices()
+{
+    return QJsonArray{device(kAmp, QStringLiteral("广播功放"), 1,
+                             {channel(QStringLiteral("大厅广播"), 1), channel(QStringLiteral("会议室音箱"), 2)}),
+                      device(kSerial, QStringLiteral("会议室串口服务"), 4), device(kOld, QStringLiteral("旧设备"), 7),
+                      device(kMatrix, QStringLiteral("音频矩阵"), 3)};
+}
+
+const QStringList kStandardRows{"广播功放|音频输出", "会议室串口服务|串口服务", "旧设备|无", "音频矩阵|回显服务"};
+
+CMulFuncDevDlg* openDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CMulFuncDevDlg*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+int dialogsAlive()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += qobject_cast<CMulFuncDevDlg*>(w) ? 1 : 0;
+    return n;
+}
+
+// The fields of a device body as the store keeps it: [20 ip][u8 type]
+// [u8 count][2 reserved][i32 extLen][ext].
+struct StoredDevice
+{
+    QString ip;
+    int type = -1;
+    int count = -1;
+    int extLen = -1;
+    QByteArray ext;
+};
+
+StoredDevice readStored(const QByteArray& body)
+{
+    StoredDevice d;
+    bool ok = true;
+    d.ip = SimBytes::fixed(body, 0, 20, &ok);
+    d.type = SimBytes::u8(body, 20, &ok);
+    d.count = SimBytes::u8(body, 21, &ok);
+    d.extLen = int(SimBytes::u32(body, 24, &ok));
+    d.ext = body.mid(28);
+    return ok ? d : StoredDevice();
+}
+
+} // namespace
+
+class TestOutputSignalResMgr : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void listsTheDevices();
+    void partExampleEndToEnd();
+    void deleteAfterYes();
+    void questionDeclined();
+    void serverRefuses_data();
+    void serverRefuses();
+    void noRowDoesNothing();
+    void filter();
+    void rowsLeftByAFailedRefresh();
+    void showWhileTheDialogIsOpen_data();
+    void showWhileTheDialogIsOpen();
+    void showWhileTheQuestionIsOpen();
+    void brokenChannelBlocks_data();
+    void brokenChannelBlocks();
+
+private:
+    Store* store() { return m_server->store(); }
+    void seed(const QJsonArray& devices);
+    // A page on its own, shown, once it lists what the store holds.
+    void openPage();
+    QTableWidget* table() { return m_page->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
+    // Each row as "name|type"; hidden rows in brackets.
+    QStringList rows();
+    void selectRow(const QString& name);
+    void click(const char* button)
+    {
+        QTest::mouseClick(m_page->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+    }
+    // The payload of the last change request of `command`, after checking
+    // that it names the device kind and KIND_UUID(RES_MDEV).
+    QByteArray changeRecord(quint32 command);
+    int listRequests() { return m_server->requestCount(SimDataServer::EnumRes); }
+    int changeRequests()
+    {
+        return m_server->requestCount(SimDataServer::OptAdd) + m_server->requestCount(SimDataServer::OptModify)
+            + m_server->requestCount(SimDataServer::OptDelete);
+    }
+
+    SimThread* m_thread = nullptr;
+    SimDataServer* m_server = nullptr;
+    std::unique_ptr<COutputSignalResMgr> m_page;
+};
+
+void TestOutputSignalResMgr::initTestCase()
+{
+    m_thread = new SimThread;
+    m_server = m_thread->create<SimDataServer>();
+    QVERIFY(m_server->listen(SimAddress::node(1)));
+    QVERIFY(lib()->connectTcpServer(m_server->address().toString(), m_server->port()));
+}
+
+void TestOutputSignalResMgr::init()
+{
+    seed(standardDevices());
+    m_server->clearFaults();
+    m_server->clearRequests();
+    if (!lib()->m_connected)
+        QVERIFY(lib()->connectTcpServer(m_server->address().toString(), m_server->port()));
+}
+
+void TestOutputSignalResMgr::cleanup()
+{
+    m_page.reset();
+    QCOMPARE(dialogsAlive(), 0);
+}
+
+void TestOutputSignalResMgr::cleanupTestCase()
+{
+    lib()->closeConnection();
+    m_server->shutdown();
+    delete m_thread;
+}
+
+void TestOutputSignalResMgr::seed(const QJsonArray& devices)
+{
+    QString error;
+    QVERIFY2(store()->load(QJsonObject{{"devices", devices}}, &error), qPrintable(error));
+}
+
+void TestOutputSignalResMgr::openPage()
+{
+    m_page.reset(new COutputSignalResMgr);
+    m_page->resize(900, 500);
+    m_page->show();
+    QTRY_COMPARE(table()->rowCount(), store()->count(Store::Device));
+}
+
+QStringList TestOutputSignalResMgr::rows()
+{
+    QStringList out;
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        const QString text = table()->item(row, 0)->text() + QLatin1Char('|') + table()->item(row, 1)->text();
+        out << (table()->isRowHidden(row) ? QStringLiteral("[%1]").arg(text) : text);
+    }
+    return out;
+}
+
+void TestOutputSignalResMgr::selectRow(const QString& name)
+{
+    const QList<QTableWidgetItem*> found = table()->findItems(name, Qt::MatchExactly);
+    QVERIFY2(found.size() == 1, qPrintable(name));
+    const QRect rect = table()->visualItemRect(found.first());
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(table()->currentRow(), found.first()->row());
+}
+
+QByteArray TestOutputSignalResMgr::changeRecord(quint32 command)
+{
+    const QList<SimRequest> seen = m_server->requests(command);
+    if (seen.isEmpty())
+        return QByteArray();
+    const QByteArray payload = SimDataServer::payloadOf(seen.last().frame);
+    if (SimBytes::u32(payload, 0) != quint32(RES_MDEV) || SimBytes::uuid(payload, 4) != Store::kindUuid(RES_MDEV))
+        return QByteArray("wrong kind or argument");
+    return payload.mid(20);
+}
+
+// ------------------------------------------------------------------- tests
+
+void TestOutputSignalResMgr::listsTheDevices()
+{
+    openPage();
+    QCOMPARE(rows(), kStandardRows);
+    // The list asked for is the devices'.
+    const QList<SimRequest> lists = m_server->requests(SimDataServer::EnumRes);
+    QCOMPARE(SimBytes::u32(SimDataServer::payloadOf(lists.last().frame), 0), quint32(RES_MDEV));
+    QStringList headers{table()->horizontalHeaderItem(0)->text(), table()->horizontalHeaderItem(1)->text()};
+    QCOMPARE(headers, (QStringList{"名字", "类型"}));
+    QTableWidgetItem* name = table()->item(2, 0);
+    QCOMPARE(name->data(Qt::UserRole).value<QUuid>(), kOld);
+    QCOMPARE(name->toolTip(), QStringLiteral("旧设备"));
+    QCOMPARE(table()->item(2, 1)->toolTip(), QStringLiteral("无"));
+    QCOMPARE(name->textAlignment(), int(Qt::AlignCenter));
+    QCOMPARE(table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestOutputSignalResMgr::partExampleEndToEnd()
+{
+    MessageBoxRecorder boxes;
+    openPage();
+    click("pushButton_NewCreate");
+    CMulFuncDevDlg* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(SignalTest::fill(dialog, {"lineEdit_Name=Hall", "lineEdit_IP=192.168.1.50", "lineEdit_Channel=2"}),
+             QString());
+    QVERIFY(MdevTest::editCell(dialog, 0, 1, QStringLiteral("左")));
+    QVERIFY(MdevTest::editCell(dialog, 0, 2, QStringLiteral("1")));
+    QVERIFY(MdevTest::editCell(dialog, 1, 1, QStringLiteral("右")));
+    QVERIFY(MdevTest::editCell(dialog, 1, 2, QStringLiteral("2")));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    QCOMPARE(dialogsAlive(), 0);
+
+    // The store holds it, read its own way.
+    const QByteArray added = changeRecord(SimDataServer::OptAdd);
+    const QUuid id = SimBytes::uuid(added, 4);
+    QVERIFY(!id.isNull());
+    QCOMPARE(rows(), kStandardRows + QStringList{"Hall|音频输出"});
+    const QByteArray body = store()->recordBody(Store::Device, id);
+    const StoredDevice stored = readStored(body);
+    QCOMPARE(stored.ip, QStringLiteral("192.168.1.50"));
+    QCOMPARE(stored.type, 1);
+    QCOMPARE(stored.count, 2);
+    QCOMPARE(stored.extLen, 22);
+    QCOMPARE(stored.ext, SimBytes::hex("03000000 e5b7a6 01000000 03000000 e58fb3 02000000"));
+
+    // Opened for an edit and confirmed untouched: the same bytes.
+    selectRow(QStringLiteral("Hall"));
+    click("pushButton_Edit");
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(MdevTest::rows(dialog), (QStringList{"#0|左|1", "#1|右|2"}));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(SimBytes::uuid(changeRecord(SimDataServer::OptModify), 4), id);
+    QCOMPARE(store()->recordBody(Store::Device, id), body);
+
+    // An edit that changes the name and type shows at once.
+    click("pushButton_Edit");
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(SignalTest::fill(dialog, {"lineEdit_Name=Hall 2", "comboBox=串口服务"}), QString());
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+    QCOMPARE(rows().last(), QStringLiteral("Hall 2|串口服务"));
+    QCOMPARE(readStored(store()->recordBody(Store::Device, id)).type, 4);
+    QCOMPARE(readStored(store()->recordBody(Store::Device, id)).extLen, 0);
+
+    // A page of a new session lists it as kept.
+    COutputSignalResMgr fresh;
+    fresh.reload();
+    auto* freshTable = fresh.findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    QCOMPARE(freshTable->rowCount(), 5);
+    QCOMPARE(freshTable->item(4, 0)->text(), QStringLiteral("Hall 2"));
+}
+
+void TestOutputSignalResMgr::deleteAfterYes()
+{
+    MessageBoxRecorder boxes;
+    boxes.answer(0);
+    openPage();
+    selectRow(QStringLiteral("会议室串口服务"));
+    click("pushButton_Remove");
+    QCOMPARE(boxes.boxes.size(), 1);
+    const MessageBoxes::Box& question = boxes.boxes.first();
+    QVERIFY(!question.parent);
+    QCOMPARE(question.icon, QMessageBox::Warning);
+    QCOMPARE(question.title, QStringLiteral("提示"));
+    QCOMPARE(question.text, QStringLiteral("是否删除该设备！"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(question), (QStringList{"是(Y)", "否(N)"}));
+    QCOMPARE(SimBytes::uuid(changeRecord(SimDataServer::OptDelete), 0), kSerial);
+    QCOMPARE(rows(), (QStringList{"广播功放|音频输出", "旧设备|无", "音频矩阵|回显服务"}));
+    QCOMPARE(store()->names(Store::Device), (QStringList{"广播功放", "旧设备", "音频矩阵"}));
+}
+
+void TestOutputSignalResMgr::questionDeclined()
+{
+    MessageBoxRecorder boxes;
+    boxes.answer(1);
+    openPage();
+    selectRow(QStringLiteral("广播功放"));
+    click("pushButton_Remove");
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(changeRequests(), 0);
+    QCOMPARE(rows(), kStandardRows);
+    QCOMPARE(store()->count(Store::Device), 4);
+}
+
+void TestOutputSignalResMgr::serverRefuses_data()
+{
+    QTest::addColumn<quint32>("command");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("create") << quint32(SimDataServer::OptAdd) << QStringLiteral("新建文件失败！");
+    QTest::newRow("edit") << quint32(SimDataServer::OptModify) << QStringLiteral("修改文件失败！");
+    QTest::newRow("delete") << quint32(SimDataServer::OptDelete) << QStringLiteral("删除文件失败！");
+}
+
+void TestOutputSignalResMgr::serverRefuses()
+{
+    QFETCH(quint32, command);
+    QFETCH(QString, warning);
+
+    MessageBoxRecorder boxes;
+    openPage();
+    // Only the reply says no: what the store did is not looked at.
+    m_server->script(SimFault::failWith(command, 1, false));
+    selectRow(QStringLiteral("会议室串口服务"));
+    if (command == SimDataServer::OptDelete) {
+        boxes.answer(0);
+        click("pushButton_Remove");
+        QCOMPARE(boxes.boxes.size(), 2);
+        boxes.boxes.removeFirst();
+    } else {
+        click(command == SimDataServer::OptAdd ? "pushButton_NewCreate" : "pushButton_Edit");
+        CMulFuncDevDlg* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(SignalTest::fill(dialog, {"lineEdit_Name=新名字", "lineEdit_IP=10.0.0.1", "comboBox=回显服务"}),
+                 QString());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+    }
+    QCOMPARE(m_server->requestCount(command), 1);
+    QCOMPARE(SignalTest::oneWarningMismatch(boxes, QStringLiteral("提示"), warning), QString());
+    QCOMPARE(rows(), kStandardRows);
+    QCOMPARE(dialogsAlive(), 0);
+
+    // The page's own record is as it was: an edit shows it unchanged.
+    boxes.boxes.clear();
+    selectRow(QStringLiteral("会议室串口服务"));
+    click("pushButton_Edit");
+    CMulFuncDevDlg* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(SignalTest::shown(dialog, QStringLiteral("lineEdit_Name")), QStringLiteral("会议室串口服务"));
+    QCOMPARE(SignalTest::shown(dialog, QStringLiteral("comboBox")), QStringLiteral("串口服务"));
+    dialog->close();
+}
+
+void TestOutputSignalResMgr::noRowDoesNothing()
+{
+    MessageBoxRecorder boxes;
+    openPage();
+    table()->setCurrentItem(nullptr);
+    click("pushButton_Edit");
+    click("pushButton_Remove");
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(dialogsAlive(), 0);
+    QCOMPARE(changeRequests(), 0);
+}
+
+void TestOutputSignalResMgr::filter()
+{
+    openPage();
+    auto* search = m_page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Search"));
+    SignalTest::type(search, QStringLiteral("音频"));
+    click("pushButton_Search");
+    QCOMPARE(rows(), (QStringList{"广播功放|音频输出", "[会议室串口服务|串口服务]", "[旧设备|无]", "音频矩阵|回显服务"}));
+    SignalTest::type(search, QStringLiteral("会议"));
+    click("pushButton_Search");
+    QCOMPARE(rows(), (QStringList{"[广播功放|音频输出]", "会议室串口服务|串口服务", "[旧设备|无]", "[音频矩阵|回显服务]"}));
+    click("pushButton_Reset");
+    QCOMPARE(rows(), kStandardRows);
+    QCOMPARE(search->text(), QString());
+    SignalTest::type(search, QStringLiteral("无"));
+    click("pushButton_Search");
+    QCOMPARE(rows(), (QStringList{"[广播功放|音频输出]", "[会议室串口服务|串口服务]", "旧设备|无", "[音频矩阵|回显服务]"}));
+    // An empty filter shows every row again.
+    SignalTest::type(search, QString());
+    click("pushButton_Search");
+    QCOMPARE(rows(), kStandardRows);
+}
+
+// A failed refresh empties the page's list and leaves the rows: an edit of
+// such a row says the device is gone and opens nothing, a delete fails.
+void TestOutputSignalResMgr::rowsLeftByAFailedRefresh()
+{
+    MessageBoxRecorder boxes;
+    openPage();
+    const int lists = listRequests();
+    SimFault refusal = SimFault::failWith(SimDataServer::EnumRes, 1, false);
+    refusal.after = 1; // the liveness probe first
+    m_server->script(refusal);
+    m_page->hide();
+    m_page->show();
+    QTRY_COMPARE(listRequests(), lists + 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(rows(), kStandardRows);
+
+    selectRow(QStringLiteral("旧设备"));
+    click("pushButton_Edit");
+    QCOMPARE(SignalTest::oneWarningMismatch(boxes, QStringLiteral("提示"), QStringLiteral("设备不存在！")), QString());
+    QVERIFY(!openDialog());
+    QCOMPARE(dialogsAlive(), 0);
+
+    boxes.boxes.clear();
+    boxes.answer(0);
+    click("pushButton_Remove");
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.boxes.last().text, QStringLiteral("删除文件失败！"));
+    QCOMPARE(changeRequests(), 0);
+
+    // "查找" with nothing in the list changes nothing.
+    SignalTest::type(m_page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Search")), QStringLiteral("xyz"));
+    click("pushButton_Search");
+    QCOMPARE(rows(), kStandardRows);
+}
+
+void TestOutputSignalResMgr::showWhileTheDialogIsOpen_data()
+{
+    QTest::addColumn<bool>("showFirst");
+    QTest::newRow("shown while open") << false;
+    QTest::newRow("refresh queued, then opened") << true;
+}
+
+// Minimised and restored while the edit dialog is open: the refresh waits,
+// the edit lands on its own row, and the refresh runs after.
+void TestOutputSignalResMgr::showWhileTheDialogIsOpen()
+{
+    QFETCH(bool, showFirst);
+    MessageBoxRecorder boxes;
+    openPage();
+    selectRow(QStringLiteral("会议室串口服务"));
+    const int lists = listRequests();
+    if (showFirst) {
+        m_page->hide();
+        m_page->show();
+    }
+    click("pushButton_Edit");
+    CMulFuncDevDlg* dialog = openDialog();
+    QVERIFY(dialog);
+    if (!showFirst) {
+        m_page->hide();
+        m_page->show();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(listRequests(), lists);
+    QCOMPARE(table()->currentRow(), 1);
+
+    QCOMPARE(SignalTest::fill(dialog, {"lineEdit_Name=串口服务二"}), QString());
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(SimBytes::uuid(changeRecord(SimDataServer::OptModify), 4), kSerial);
+    const QStringList edited{"广播功放|音频输出", "串口服务二|串口服务", "旧设备|无", "音频矩阵|回显服务"};
+    QCOMPARE(rows(), edited);
+    // The refresh that waited: probe and list.
+    QTRY_COMPARE(listRequests(), lists + 2);
+    QCOMPARE(rows(), edited);
+}
+
+void TestOutputSignalResMgr::showWhileTheQuestionIsOpen()
+{
+    MessageBoxRecorder boxes;
+    openPage();
+    selectRow(QStringLiteral("会议室串口服务"));
+    const int lists = listRequests();
+    int listsWhileOpen = -1;
+    boxes.whileOpen = [&](const MessageBoxes::Box&) {
+        m_page->hide();
+        m_page->show();
+        QCoreApplication::processEvents();
+        listsWhileOpen = listRequests();
+    };
+    boxes.answer(0);
+    click("pushButton_Remove");
+    QCOMPARE(listsWhileOpen, lists);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(SimBytes::uuid(changeRecord(SimDataServer::OptDelete), 0), kSerial);
+    const QStringList left{"广播功放|音频输出", "旧设备|无", "音频矩阵|回显服务"};
+    QCOMPARE(rows(), left);
+    QTRY_COMPARE(listRequests(), lists + 2);
+    QCOMPARE(rows(), left);
+}
+
+void TestOutputSignalResMgr::brokenChannelBlocks_data()
+{
+    QTest::addColumn<QString>("extHex");
+    QTest::addColumn<int>("channelCount");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("length word past the end")
+        << "03000000 e5b7a6 01000000 7f000000 41 02000000" << 2 << QStringList{"#0|左|1", "#1||-"};
+    QTest::newRow("negative length word") << "ffffffff 41 01000000" << 1 << QStringList{"#0||-"};
+    QTest::newRow("huge length word") << "ffffff7f 41 01000000" << 2 << QStringList{"#0||-", "#1||-"};
+    QTest::newRow("fewer entries than channels") << "03000000 e5b7a6 01000000" << 2
+                                                 << QStringList{"#0|左|1", "#1||-"};
+    QTest::newRow("no bytes for two channels") << "" << 2 << QStringList{"#0||-", "#1||-"};
+    QTest::newRow("channel word cut short") << "03000000 e5b7a6 0100" << 1 << QStringList{"#0||-"};
+    QTest::newRow("length word cut short") << "0300" << 1 << QStringList{"#0||-"};
+    QTest::newRow("more entries than channels")
+        << "03000000 e5b7a6 01000000 03000000 e58fb3 02000000" << 1 << QStringList{"#0|左|1"};
+}
+
+// Served as stored, read within the block only (ASan watches), the rows as
+// decided: what the block holds first, empty rows for the rest, which OK
+// then asks to be filled.
+void TestOutputSignalResMgr::brokenChannelBlocks()
+{
+    QFETCH(QString, extHex);
+    QFETCH(int, channelCount);
+    QFETCH(QStringList, shown);
+
+    QJsonObject broken = device(kAmp, QStringLiteral("广播功放"), 1);
+    broken.insert(QStringLiteral("extHex"), extHex);
+    broken.insert(QStringLiteral("channelCount"), channelCount);
+    seed(QJsonArray{broken});
+    MessageBoxRecorder boxes;
+    openPage();
+    QCOMPARE(readStored(store()->recordBody(Store::Device, kAmp)).ext,
+             SimBytes::hex(extHex.toLatin1().constData()));
+    selectRow(QStringLiteral("广播功放"));
+    click("pushButton_Edit");
+    CMulFuncDevDlg* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(SignalTest::shown(dialog, QStringLiteral("lineEdit_Channel")), QString::number(channelCount));
+    QCOMPARE(MdevTest::rows(dialog), shown);
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+    if (shown.join(QString()).contains(QLatin1String("|-"))) {
+        QCOMPARE(SignalTest::oneWarningMismatch(boxes, QStringLiteral("提示"), QStringLiteral("输入不能为空！")),
+                 QString());
+        QCOMPARE(changeRequests(), 0);
+        dialog->close();
+    } else {
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(readStored(store()->recordBody(Store::Device, kAmp)).ext,
+                 SimBytes::hex("03000000 e5b7a6 01000000"));
+    }
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestOutputSignalResMgr)
+#include "tst_outputsignalresmgr.moc"

@@ -1,0 +1,719 @@
+// The device and camera search dialog against the simulated installation:
+// cameras found by discovery (and kept by "鉴权" when their chain yields a
+// stream), input devices found by the library's broadcast and asked for
+// their configuration, and the records OK appends, read back byte by byte.
+// Camera searches and broadcasts run only inside the private network
+// namespace; these tests hold the locks of both kinds of discovery.
+
+#include "messageboxrecorder.h"
+#include "signals/csearchdlg.h"
+#include "widgettest.h"
+
+#include "devmgr.h"
+#include "tessafoldmanage.h"
+
+#include "simaddress.h"
+#include "simcamera.h"
+#include "simdataserver.h"
+#include "simdevice.h"
+#include "simthread.h"
+#include "simxml.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using ClientLib::SIGNAL_RESOURCE;
+
+namespace {
+
+#define REQUIRE_NAMESPACE()                                                                        \
+    do {                                                                                           \
+        if (qgetenv("VELMORANT_NETNS") != "1")                                                     \
+            QSKIP("discovery runs only inside the private network namespace of scripts/test "      \
+                  "(VELMORANT_NETNS=1), never on the host's network");                             \
+    } while (false)
+
+const QString kPassword = QStringLiteral("cam4444");
+
+// The camera block as a camera signal's reader takes it apart.
+struct IpcBlock
+{
+    QString user, password;
+    int type = -1, protocol = -1, mainCodec = -1, subCodec = -1;
+    int port = -1, channel = -1;
+    QByteArray reserved;
+    QString mainUrl, subUrl;
+    bool restZero = false;
+};
+
+IpcBlock readIpc(const unsigned char* cmd)
+{
+    IpcBlock b;
+    int at = 0;
+    auto text = [&] {
+        const int n = cmd[at++];
+        const QString t = QString::fromUtf8(reinterpret_cast<const char*>(cmd) + at, n);
+        at += n;
+        return t;
+    };
+    b.user = text();
+    b.password = text();
+    b.type = cmd[at++];
+    b.protocol = cmd[at++];
+    b.mainCodec = cmd[at++];
+    b.subCodec = cmd[at++];
+    b.port = cmd[at] | (cmd[at + 1] << 8);
+    at += 2;
+    b.channel = cmd[at++];
+    b.reserved = QByteArray(reinterpret_cast<const char*>(cmd) + at, 3);
+    at += 3;
+    b.mainUrl = text();
+    b.subUrl = text();
+    b.restZero = std::all_of(cmd + at, cmd + 256, [](unsigned char c) { return c == 0; });
+    return b;
+}
+
+qint32 le32(const unsigned char* p)
+{
+    return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+}
+
+// "host|channel|audio|relativeMouse", with "!" when the reserved word or
+// the rest of the block is not zero.
+QString readSignal(const unsigned char* cmd)
+{
+    const QString host = QString::fromUtf8(reinterpret_cast<const char*>(cmd), int(qstrnlen(reinterpret_cast<const char*>(cmd), 16)));
+    const bool clean = le32(cmd + 16) == 0 && std::all_of(cmd + 32, cmd + 256, [](unsigned char c) { return c == 0; })
+        && std::all_of(cmd + host.toUtf8().size(), cmd + 16, [](unsigned char c) { return c == 0; });
+    return QStringLiteral("%1|%2|%3|%4%5")
+        .arg(host)
+        .arg(le32(cmd + 20))
+        .arg(le32(cmd + 24))
+        .arg(le32(cmd + 28))
+        .arg(clean ? QString() : QStringLiteral("!"));
+}
+
+} // namespace
+
+class TestSearchDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void form();
+    void broadcastNotReadyKeepsTheRows();
+    void inputRowsOfADevice();
+    void inputExample();
+    void nothingTicked_data();
+    void nothingTicked();
+    void emptyTableKeepsTheDialog();
+    void serverDown();
+    void inputRowsReadAsCameras();
+    void broadcastAnswersFillTheTable();
+
+    void cameraRowsAppearDuringTheSearch();
+    void authentication_data();
+    void authentication();
+    void clickShowsThePort();
+    void okAppendsCameraRecords();
+    void cameraTextsThatDoNotFitAreRefused();
+    void oldCameraRowsInInputMode();
+    void nothingEndsTheDialogMidSearch_data();
+    void nothingEndsTheDialogMidSearch();
+
+private:
+    QTableWidget* table() const { return m_dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
+    template <typename T>
+    T* field(const char* name) const
+    {
+        return m_dialog->findChild<T*>(QLatin1String(name));
+    }
+    QStringList rows() const;
+    QList<bool> ticks() const;
+    void openDialog();
+    bool startCameras();
+    void searchCameras(bool authenticate, const QString& password = kPassword);
+    void setKind(const QString& kind);
+    QString ip(int n) const { return SimAddress::nodeText(n); }
+
+    std::unique_ptr<SimThread> m_thread;
+    SimDataServer* m_server = nullptr;
+    QList<SimDevice*> m_devices;
+    QList<SimCamera*> m_cameras;
+    QList<SIGNAL_RESOURCE> m_results;
+    std::unique_ptr<CSearchDlg> m_dialog;
+};
+
+void TestSearchDlg::initTestCase()
+{
+    CSearchDlg::setCameraSearchTime(1500);
+    m_thread = std::make_unique<SimThread>();
+    m_server = m_thread->create<SimDataServer>();
+    QVERIFY(m_server->listen(SimAddress::node(1), 0));
+    // Two input devices: one with three video inputs, one without the function.
+    const struct {
+        int node;
+        QStringList functions;
+        int inputs;
+    } devices[] = {{41, {QStringLiteral("视频输入"), QStringLiteral("KVM")}, 2},
+                   {42, {QStringLiteral("视频输出")}, 0}};
+    for (const auto& d : devices) {
+        SimDevice* device = m_thread->create<SimDevice>();
+        SimDevice::State s;
+        s.network.ip = ip(d.node);
+        s.config.functions = SimDevice::functionBits(d.functions);
+        s.config.inputCount = qint8(d.inputs);
+        device->setState(s);
+        QVERIFY(device->listen(SimAddress::node(d.node), 8204));
+        m_devices.append(device);
+    }
+}
+
+void TestSearchDlg::cleanupTestCase()
+{
+    TessafoldManage::getInstance()->closeConnection();
+    DevMgr::getInstance()->closeConnection();
+    for (SimCamera* c : qAsConst(m_cameras))
+        c->shutdown();
+    for (SimDevice* d : qAsConst(m_devices))
+        d->shutdown();
+    m_server->shutdown();
+    m_thread.reset();
+}
+
+void TestSearchDlg::init()
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    if (!lib->m_connected)
+        QVERIFY(lib->connectTcpServer(SimAddress::nodeText(1), m_server->port()));
+    m_results.clear();
+    for (SimCamera* c : qAsConst(m_cameras))
+        c->clearRequests();
+    for (SimDevice* d : qAsConst(m_devices))
+        d->clearRequests();
+    openDialog();
+}
+
+void TestSearchDlg::cleanup()
+{
+    m_dialog.reset();
+}
+
+void TestSearchDlg::openDialog()
+{
+    m_dialog = std::make_unique<CSearchDlg>(&m_results);
+    m_dialog->show();
+    QApplication::setActiveWindow(m_dialog.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+}
+
+QStringList TestSearchDlg::rows() const
+{
+    QStringList out;
+    for (int r = 0; r < table()->rowCount(); ++r)
+        out.append(table()->item(r, 0)->text());
+    return out;
+}
+
+QList<bool> TestSearchDlg::ticks() const
+{
+    QList<bool> out;
+    for (int r = 0; r < table()->rowCount(); ++r)
+        out.append(table()->item(r, 0)->checkState() == Qt::Checked);
+    return out;
+}
+
+bool TestSearchDlg::startCameras()
+{
+    if (!m_cameras.isEmpty())
+        return true;
+    // The first two take the same password; the second listens on 8080.
+    const struct {
+        int node;
+        quint16 port;
+        QString password;
+    } cameras[] = {{54, 80, kPassword}, {55, 8080, kPassword}, {56, 80, QStringLiteral("cam6666")}};
+    for (const auto& c : cameras) {
+        SimCamera* camera = m_thread->create<SimCamera>();
+        SimCamera::Config config;
+        config.password = c.password;
+        config.hardware = QStringLiteral("M%1").arg(c.node);
+        config.profiles = {{QStringLiteral("Profile_1"),
+                            QStringLiteral("rtsp://%1:554/Streaming/Channels/101").arg(ip(c.node)), false}};
+        camera->setConfig(config);
+        m_cameras.append(camera);
+        if (!camera->listen(SimAddress::node(c.node), c.port) || !camera->answerDiscovery())
+            return false;
+    }
+    return true;
+}
+
+void TestSearchDlg::searchCameras(bool authenticate, const QString& password)
+{
+    field<QLineEdit>("lineEdit_Name")->setText(QStringLiteral("admin"));
+    field<QLineEdit>("lineEdit_Password")->setText(password);
+    field<QCheckBox>("checkBoxAuthentication")->setChecked(authenticate);
+    QTest::mouseClick(field<QPushButton>("pushButton_IPCSearch"), Qt::LeftButton);
+}
+
+void TestSearchDlg::setKind(const QString& kind)
+{
+    auto* combo = field<QComboBox>("comboBox");
+    combo->setCurrentIndex(combo->findText(kind));
+}
+
+void TestSearchDlg::form()
+{
+    auto* combo = field<QComboBox>("comboBox");
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("网络摄像头"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("输入设备"));
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(table()->columnCount(), 1);
+    QVERIFY(table()->horizontalHeader()->isHidden());
+    QVERIFY(table()->verticalHeader()->isHidden());
+    QVERIFY(table()->horizontalHeader()->stretchLastSection());
+    QCOMPARE(table()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(table()->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!table()->alternatingRowColors());
+    QCOMPARE(field<QLineEdit>("lineEdit_Port")->text(), QStringLiteral("80"));
+    QVERIFY(field<QLineEdit>("lineEdit_Port")->isReadOnly());
+    QCOMPARE(field<QLineEdit>("lineEdit_Password")->echoMode(), QLineEdit::Password);
+    QVERIFY(field<QLineEdit>("lineEdit_Name")->text().isEmpty());
+    QVERIFY(field<QRadioButton>("radioButton_h264")->isChecked());
+    QVERIFY(!field<QCheckBox>("checkBoxAuthentication")->isChecked());
+    auto* pages = field<QStackedWidget>("stackedWidget");
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("page"));
+    setKind(QStringLiteral("输入设备"));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("page_2"));
+    setKind(QStringLiteral("网络摄像头"));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("page"));
+    for (const char* note : {"label_PortNote", "label_AuthNote"})
+        QCOMPARE(field<QLabel>(note)->styleSheet(), QStringLiteral("color: rgb(135, 135, 135);"));
+}
+
+void TestSearchDlg::broadcastNotReadyKeepsTheRows()
+{
+    // Before the discovery sockets exist, the broadcast cannot go out.
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    setKind(QStringLiteral("输入设备"));
+    QTest::ignoreMessage(QtWarningMsg, "广播接口未初始化");
+    QTest::ignoreMessage(QtDebugMsg, "进行广播搜索设备失败");
+    QTest::mouseClick(field<QPushButton>("pushButton_DevSearch"), Qt::LeftButton);
+    QCOMPARE(rows(), QStringList({ip(41) + QStringLiteral("-1"), ip(41) + QStringLiteral("-2")}));
+}
+
+void TestSearchDlg::inputRowsOfADevice()
+{
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    m_dialog->InsertSingleIPDevInfo(ip(42)); // no video input: nothing
+    QTest::ignoreMessage(QtDebugMsg, "设备连接失败");
+    m_dialog->InsertSingleIPDevInfo(ip(43)); // nothing listens there
+    m_dialog->InsertSingleIPDevInfo(ip(41)); // every answer listed, repeats included
+    const QString a = ip(41) + QStringLiteral("-1");
+    const QString b = ip(41) + QStringLiteral("-2");
+    QCOMPARE(rows(), QStringList({a, b, a, b}));
+    QCOMPARE(ticks(), QList<bool>({true, true, true, true}));
+    const QTableWidgetItem* item = table()->item(0, 0);
+    QCOMPARE(item->flags(), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    QCOMPARE(m_devices.at(0)->requestCount(SimDevice::GetDevInfo), 2);
+}
+
+void TestSearchDlg::inputExample()
+{
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
+    setKind(QStringLiteral("输入设备"));
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    field<QCheckBox>("checkBox_Audio")->setChecked(true);
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(m_results.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const SIGNAL_RESOURCE& r = m_results.at(i);
+        QCOMPARE(r.name, QStringLiteral("hd_%1-%2").arg(ip(41)).arg(i + 1));
+        QCOMPARE(r.length, 0);
+        QVERIFY(!r.id.isNull());
+        QCOMPARE(r.kind, int(ClientLib::RES_SIGNAL));
+        QCOMPARE(r.signalType, int(ClientLib::SIGTYPE_DHD));
+        QCOMPARE(readSignal(r.cmd), QStringLiteral("%1|%2|1|0").arg(ip(41)).arg(i));
+    }
+    QVERIFY(m_results.at(0).id != m_results.at(1).id);
+}
+
+void TestSearchDlg::nothingTicked_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("emitted");
+    QTest::newRow("cameras") << "网络摄像头" << 0;
+    QTest::newRow("input devices") << "输入设备" << 1;
+}
+
+void TestSearchDlg::nothingTicked()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, emitted);
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    setKind(kind);
+    field<QCheckBox>("checkBox_All")->click(); // ticks all
+    field<QCheckBox>("checkBox_All")->click(); // and unticks them
+    QCOMPARE(ticks(), QList<bool>({false, false}));
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(inserted.size(), emitted);
+    QVERIFY(m_results.isEmpty());
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestSearchDlg::emptyTableKeepsTheDialog()
+{
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
+    for (const QString& kind : {QStringLiteral("网络摄像头"), QStringLiteral("输入设备")}) {
+        setKind(kind);
+        QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    }
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(m_dialog->isVisible());
+}
+
+void TestSearchDlg::serverDown()
+{
+    MessageBoxRecorder boxes;
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    setKind(QStringLiteral("输入设备"));
+    TessafoldManage::getInstance()->closeConnection();
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY(!boxes.boxes.first().parent);
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(boxes.boxes.first().text, QStringLiteral("操作失败！"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(boxes.boxes.first()), QStringList{QStringLiteral("是(Y)")});
+    QCOMPARE(inserted.size(), 0);
+    QVERIFY(m_results.isEmpty());
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestSearchDlg::inputRowsReadAsCameras()
+{
+    // An input row is no address: its record has no host and port 80.
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(m_results.size(), 2);
+    for (const SIGNAL_RESOURCE& r : qAsConst(m_results)) {
+        QCOMPARE(r.name, QStringLiteral("ipc_"));
+        const IpcBlock b = readIpc(r.cmd);
+        QCOMPARE(b.mainUrl, QString());
+        QCOMPARE(b.port, 80);
+    }
+}
+
+void TestSearchDlg::broadcastAnswersFillTheTable()
+{
+    REQUIRE_NAMESPACE();
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    lib->initBroadcast();
+    for (SimDevice* d : qAsConst(m_devices))
+        QVERIFY(d->answerDiscovery());
+    m_dialog->InsertSingleIPDevInfo(ip(41)); // cleared by the search
+    setKind(QStringLiteral("输入设备"));
+    const int before = m_devices.at(0)->discoveryReplies();
+    QTest::mouseClick(field<QPushButton>("pushButton_DevSearch"), Qt::LeftButton);
+    QCOMPARE(rows(), QStringList());
+    // Every answer its rows: the device hears the probe on each link.
+    QTRY_VERIFY(m_devices.at(0)->discoveryReplies() > before);
+    QTRY_COMPARE(rows().size(), 2 * (m_devices.at(0)->discoveryReplies() - before));
+    QVERIFY(m_devices.at(1)->discoveryReplies() > 0); // answered, listed nothing
+    for (int i = 0; i < rows().size(); ++i)
+        QCOMPARE(rows().at(i), QStringLiteral("%1-%2").arg(ip(41)).arg(i % 2 + 1));
+}
+
+void TestSearchDlg::cameraRowsAppearDuringTheSearch()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    m_dialog->InsertSingleIPDevInfo(ip(41)); // cleared by the search
+    auto* button = field<QPushButton>("pushButton_IPCSearch");
+    QStringList seenDuring;
+    connect(table()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (!button->isEnabled() && !field<QPushButton>("pushButton_OK")->isEnabled()
+            && !field<QComboBox>("comboBox")->isEnabled() && QApplication::overrideCursor())
+            seenDuring.append(QStringLiteral("row"));
+    });
+    searchCameras(false);
+    QCOMPARE(seenDuring.size(), 3);
+    QStringList found = rows();
+    found.sort();
+    QCOMPARE(found, QStringList({m_cameras.at(0)->deviceUrl(), m_cameras.at(1)->deviceUrl(),
+                                 m_cameras.at(2)->deviceUrl()}));
+    QCOMPARE(ticks(), QList<bool>({true, true, true}));
+    QVERIFY(button->isEnabled());
+    QVERIFY(field<QComboBox>("comboBox")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    for (SimCamera* c : qAsConst(m_cameras))
+        QVERIFY(c->requests().isEmpty()); // no "鉴权": no request
+}
+
+void TestSearchDlg::authentication_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QList<int>>("kept"); // cameras, by index
+    QTest::newRow("right password") << kPassword << QList<int>{0, 1};
+    QTest::newRow("wrong password") << "cam5555" << QList<int>();
+}
+
+void TestSearchDlg::authentication()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(QString, password);
+    QFETCH(QList<int>, kept);
+    QVERIFY(startCameras());
+    searchCameras(true, password);
+    QStringList expected;
+    for (int i : kept)
+        expected.append(m_cameras.at(i)->deviceUrl());
+    QStringList found = rows();
+    found.sort();
+    QCOMPARE(found, expected);
+    // Every camera was asked, with what was typed.
+    for (SimCamera* c : qAsConst(m_cameras)) {
+        QVERIFY(c->requestCount(SimCamera::GetCapabilities) >= 1);
+        const bool passes = c->config().password == password;
+        QCOMPARE(c->requestCount(SimCamera::GetStreamUri), passes ? 1 : 0);
+    }
+}
+
+void TestSearchDlg::clickShowsThePort()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    searchCameras(false);
+    const int at8080 = rows().indexOf(m_cameras.at(1)->deviceUrl());
+    const int at80 = rows().indexOf(m_cameras.at(0)->deviceUrl());
+    QVERIFY(at8080 >= 0 && at80 >= 0);
+    auto clickRow = [this](int row) {
+        const QRect cell = table()->visualItemRect(table()->item(row, 0));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    clickRow(at8080);
+    QCOMPARE(field<QLineEdit>("lineEdit_Port")->text(), QStringLiteral("8080"));
+    QList<bool> one = {false, false, false};
+    one[at8080] = true;
+    QCOMPARE(ticks(), one);
+    clickRow(at80);
+    QCOMPARE(field<QLineEdit>("lineEdit_Port")->text(), QStringLiteral("80"));
+    one = {false, false, false};
+    one[at80] = true;
+    QCOMPARE(ticks(), one);
+    QTest::keyClick(m_dialog.get(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ticks(), QList<bool>({true, true, true}));
+    clickRow(at80);
+    field<QCheckBox>("checkBox_All")->click();
+    QCOMPARE(ticks(), QList<bool>({true, true, true}));
+}
+
+void TestSearchDlg::okAppendsCameraRecords()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    searchCameras(false);
+    field<QRadioButton>("radioButton_h265")->setChecked(true);
+    // All but the camera with the other password.
+    table()->item(rows().indexOf(m_cameras.at(2)->deviceUrl()), 0)->setCheckState(Qt::Unchecked);
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(m_results.size(), 2);
+    QStringList names;
+    for (const SIGNAL_RESOURCE& r : qAsConst(m_results)) {
+        QCOMPARE(r.length, 0);
+        QVERIFY(!r.id.isNull());
+        QCOMPARE(r.kind, int(ClientLib::RES_SIGNAL));
+        QCOMPARE(r.signalType, int(ClientLib::SIGTYPE_IPC));
+        names.append(r.name);
+        const IpcBlock b = readIpc(r.cmd);
+        QCOMPARE(b.user, QStringLiteral("admin"));
+        QCOMPARE(b.password, kPassword);
+        QCOMPARE(b.type, 0);
+        QCOMPARE(b.protocol, 1);
+        QCOMPARE(b.mainCodec, 1);
+        QCOMPARE(b.subCodec, 0);
+        QCOMPARE(b.channel, 0);
+        QCOMPARE(b.reserved, QByteArray(3, '\0'));
+        QCOMPARE(b.subUrl, QString());
+        QVERIFY(b.restZero);
+        const bool second = b.mainUrl == ip(55);
+        QCOMPARE(b.mainUrl, second ? ip(55) : ip(54)); // the host alone
+        QCOMPARE(b.port, second ? 8080 : 80);
+        QCOMPARE(r.name, QStringLiteral("ipc_") + b.mainUrl);
+    }
+    names.sort();
+    QCOMPARE(names, QStringList({QStringLiteral("ipc_") + ip(54), QStringLiteral("ipc_") + ip(55)}));
+}
+
+void TestSearchDlg::cameraTextsThatDoNotFitAreRefused()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    searchCameras(false);
+    const int hostBytes = ip(55).toUtf8().size();
+    const struct {
+        QString user;
+        QString password;
+        QString warning;
+    } cases[] = {
+        {QString(256, QLatin1Char('u')), QStringLiteral("pw"), QStringLiteral("用户名超过255字节！")},
+        {QStringLiteral("admin"), QString(86, QChar(0x5BC6)), QStringLiteral("密码超过255字节！")},
+        {QString(120, QLatin1Char('u')), QString(243 - 120 - hostBytes, QLatin1Char('p')),
+         QStringLiteral("用户名、密码和摄像机地址合计超过242字节！")},
+    };
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
+    // Only the 8080 camera ticked, whose address is the longest.
+    table()->item(0, 0)->setCheckState(Qt::Unchecked);
+    table()->item(1, 0)->setCheckState(Qt::Unchecked);
+    table()->item(2, 0)->setCheckState(Qt::Unchecked);
+    table()->item(rows().indexOf(m_cameras.at(1)->deviceUrl()), 0)->setCheckState(Qt::Checked);
+    for (const auto& c : cases) {
+        MessageBoxRecorder boxes;
+        field<QLineEdit>("lineEdit_Name")->setText(c.user);
+        field<QLineEdit>("lineEdit_Password")->setText(c.password);
+        QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().title, QStringLiteral("警告"));
+        QCOMPARE(boxes.boxes.first().text, c.warning);
+        QCOMPARE(MessageBoxRecorder::buttonTexts(boxes.boxes.first()), QStringList{QStringLiteral("是(Y)")});
+        QVERIFY(m_results.isEmpty());
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(finished.size(), 0);
+    }
+    // One byte less fits.
+    field<QLineEdit>("lineEdit_Name")->setText(QString(120, QLatin1Char('u')));
+    field<QLineEdit>("lineEdit_Password")->setText(QString(242 - 120 - hostBytes, QLatin1Char('p')));
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(m_results.size(), 1);
+    QCOMPARE(readIpc(m_results.first().cmd).password.size(), 242 - 120 - hostBytes);
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestSearchDlg::oldCameraRowsInInputMode()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    searchCameras(false);
+    setKind(QStringLiteral("输入设备"));
+    QCOMPARE(rows().size(), 3); // the rows stay
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    for (int i = 0; i < 3; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^不是设备输入，跳过： http://")));
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(m_results.size(), 2);
+    QCOMPARE(m_results.at(0).name, QStringLiteral("hd_%1-1").arg(ip(41)));
+    QCOMPARE(readSignal(m_results.at(1).cmd), QStringLiteral("%1|1|0|0").arg(ip(41)));
+}
+
+void TestSearchDlg::nothingEndsTheDialogMidSearch_data()
+{
+    QTest::addColumn<bool>("authenticate");
+    QTest::newRow("while listening") << false;
+    QTest::newRow("while a camera answers") << true;
+}
+
+void TestSearchDlg::nothingEndsTheDialogMidSearch()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(bool, authenticate);
+    QVERIFY(startCameras());
+    // As the page opens it: deleted once finished.
+    m_dialog.reset();
+    auto* dialog = new CSearchDlg(&m_results);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    QPointer<CSearchDlg> guard(dialog);
+    QSignalSpy finished(dialog, &QDialog::finished);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    auto* search = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch"));
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_Cancel"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("admin"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(kPassword);
+    dialog->findChild<QCheckBox*>(QStringLiteral("checkBoxAuthentication"))->setChecked(authenticate);
+
+    // Once the first row is in, everything that could end the dialog or
+    // search again, from the event loop the search keeps running.
+    QStringList during;
+    bool tried = false;
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (tried)
+            return;
+        tried = true;
+        QTimer::singleShot(0, dialog, [&] {
+            QTest::mouseClick(search, Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_Return);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            dialog->close();
+            QTest::sendKeyEvent(QTest::Click, dialog, Qt::Key_Cancel, QString(), Qt::NoModifier);
+            during.append(QStringLiteral("visible=%1 finished=%2").arg(dialog->isVisible()).arg(finished.size()));
+        });
+    });
+    QSet<QString> probeIds;
+    for (SimCamera* c : qAsConst(m_cameras)) {
+        const QList<QByteArray> probes = c->probes();
+        for (const QByteArray& p : probes)
+            probeIds.insert(QString::fromUtf8(p));
+    }
+    const int probesBefore = m_cameras.first()->probes().size();
+    QTest::mouseClick(search, Qt::LeftButton);
+
+    QCOMPARE(during, QStringList{QStringLiteral("visible=1 finished=0")});
+    // The close waited for the search, which ran once and finished whole.
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QCOMPARE(table->rowCount(), authenticate ? 2 : 3);
+    QVERIFY(m_results.isEmpty());
+    QSet<QString> ids;
+    const QList<QByteArray> probes = m_cameras.first()->probes().mid(probesBefore);
+    for (const QByteArray& p : probes) {
+        SimXmlElement e;
+        QVERIFY(SimXml::read(p, &e));
+        ids.insert(e.children.value(0).children.value(0).text);
+    }
+    QCOMPARE(ids.size(), 1);
+    QTRY_VERIFY(guard.isNull());
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestSearchDlg)
+#include "tst_searchdlg.moc"

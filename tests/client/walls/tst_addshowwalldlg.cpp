@@ -1,0 +1,186 @@
+// The add-wall dialog: what its fields take from the keyboard, the wall
+// record a confirmed dialog sends, and the refusal of an empty name.
+
+#include "walls/caddshowwalldlg.h"
+
+#include "messageboxrecorder.h"
+#include "widgettest.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstring>
+
+using namespace ClientLib;
+
+class TestAddShowWallDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void form();
+    void typing_data();
+    void typing();
+    void record_data();
+    void record();
+    void emptyNameIsRefused();
+
+private:
+    static QLineEdit* edit(QWidget* dialog, const char* name)
+    {
+        return dialog->findChild<QLineEdit*>(QLatin1String(name));
+    }
+    static void clickOk(QWidget* dialog)
+    {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BTN_Ok")), Qt::LeftButton);
+    }
+};
+
+void TestAddShowWallDlg::form()
+{
+    CAddShowWallDlg dialog(3, 5);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("属性"));
+    QCOMPARE(dialog.minimumSize(), QSize(427, 277));
+    QCOMPARE(dialog.maximumSize(), QSize(427, 277));
+    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint));
+    // The cell it was opened for, fixed.
+    QCOMPARE(edit(&dialog, "lineEdit_y")->text(), QStringLiteral("3"));
+    QCOMPARE(edit(&dialog, "lineEdit_x")->text(), QStringLiteral("5"));
+    QVERIFY(!edit(&dialog, "lineEdit_x")->isEnabled());
+    QVERIFY(!edit(&dialog, "lineEdit_y")->isEnabled());
+    QCOMPARE(edit(&dialog, "lineEdit_Rows")->text(), QStringLiteral("1"));
+    QCOMPARE(edit(&dialog, "lineEdit_Columns")->text(), QStringLiteral("1"));
+    QCOMPARE(edit(&dialog, "lineEdit_width")->text(), QStringLiteral("1920"));
+    QCOMPARE(edit(&dialog, "lineEdit_height")->text(), QStringLiteral("1080"));
+    auto* type = dialog.findChild<QComboBox*>(QStringLiteral("comboBox"));
+    QCOMPARE(type->currentIndex(), 0);
+    QCOMPARE(type->itemText(0), QStringLiteral("显示墙"));
+    QCOMPARE(type->itemText(1), QStringLiteral("坐席"));
+}
+
+void TestAddShowWallDlg::typing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("rows 0") << "lineEdit_Rows" << "0" << "";
+    QTest::newRow("rows 1") << "lineEdit_Rows" << "1" << "1";
+    QTest::newRow("rows 32") << "lineEdit_Rows" << "32" << "32";
+    QTest::newRow("rows 33") << "lineEdit_Rows" << "33" << "3";
+    QTest::newRow("columns 33") << "lineEdit_Columns" << "33" << "3";
+    QTest::newRow("width 4096") << "lineEdit_width" << "4096" << "4096";
+    QTest::newRow("width 4097") << "lineEdit_width" << "4097" << "409";
+    QTest::newRow("width 1999") << "lineEdit_width" << "1999" << "1999";
+    QTest::newRow("height 2160") << "lineEdit_height" << "2160" << "2160";
+    QTest::newRow("height 2161") << "lineEdit_height" << "2161" << "216";
+    QTest::newRow("height 2099") << "lineEdit_height" << "2099" << "2099";
+    QTest::newRow("height, five digits") << "lineEdit_height" << "10800" << "1080";
+    QTest::newRow("height, leading zero") << "lineEdit_height" << "0720" << "720";
+    QTest::newRow("width, not a number") << "lineEdit_width" << "-12a" << "12";
+}
+
+void TestAddShowWallDlg::typing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    CAddShowWallDlg dialog(1, 1);
+    dialog.show();
+    QLineEdit* line = edit(&dialog, qPrintable(field));
+    line->clear();
+    QTest::keyClicks(line, typed);
+    QCOMPARE(line->text(), kept);
+}
+
+void TestAddShowWallDlg::record_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("cols");
+    QTest::addColumn<int>("wallType");
+    QTest::addColumn<int>("cells");
+
+    QTest::newRow("display wall 2 x 3") << "显示墙" << "2" << "3" << int(WALL_TYPE_WALL) << 6;
+    QTest::newRow("seat") << "坐席" << "1" << "2" << int(WALL_TYPE_SEAT) << 2;
+    QTest::newRow("rows left empty") << "显示墙" << "" << "4" << int(WALL_TYPE_WALL) << 0;
+}
+
+void TestAddShowWallDlg::record()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, rows);
+    QFETCH(QString, cols);
+    QFETCH(int, wallType);
+    QFETCH(int, cells);
+
+    MessageBoxRecorder boxes;
+    CAddShowWallDlg dialog(3, 5);
+    QList<WALL_RESOURCE> sent;
+    connect(&dialog, &CAddShowWallDlg::sendAddWallRes, this, [&sent](WALL_RESOURCE res) { sent << res; });
+    dialog.show();
+    auto* typeBox = dialog.findChild<QComboBox*>(QStringLiteral("comboBox"));
+    typeBox->setCurrentIndex(typeBox->findText(type));
+    edit(&dialog, "lineEdit_Name")->setText(QStringLiteral("东厅拼接屏"));
+    edit(&dialog, "lineEdit_Rows")->setText(rows);
+    edit(&dialog, "lineEdit_Columns")->setText(cols);
+    edit(&dialog, "lineEdit_width")->setText(QStringLiteral("1280"));
+    clickOk(&dialog);
+
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(!dialog.isVisible());
+    const WALL_RESOURCE& res = sent.first();
+    QCOMPARE(res.length, 0);
+    QVERIFY(!res.id.isNull());
+    QCOMPARE(res.name, QStringLiteral("东厅拼接屏"));
+    QCOMPARE(res.kind, int(RES_WALL));
+    QCOMPARE(res.parentId, ROOT_WALL_GROUP_ID);
+    QCOMPARE(int(res.geometry.posRow), 3);
+    QCOMPARE(int(res.geometry.posCol), 5);
+    QCOMPARE(int(res.geometry.rows), rows.toInt());
+    QCOMPARE(int(res.geometry.cols), cols.toInt());
+    QCOMPARE(int(res.geometry.unitWidth), 1280);
+    QCOMPARE(int(res.geometry.unitHeight), 1080);
+    QCOMPARE(res.geometry.reserved, 0);
+    QCOMPARE(int(res.wallType), wallType);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(res.reserved), 3), QByteArray(3, '\0'));
+    QCOMPARE(res.nodeCount, cells);
+    QCOMPARE(res.nodes.size(), cells);
+    const NODE zero;
+    for (const NODE& n : res.nodes)
+        QVERIFY(std::memcmp(&n, &zero, sizeof n) == 0 && n.channel == 0);
+
+    // Each confirmed dialog is a wall of its own.
+    dialog.show();
+    clickOk(&dialog);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.at(1).id != res.id);
+}
+
+void TestAddShowWallDlg::emptyNameIsRefused()
+{
+    MessageBoxRecorder boxes;
+    CAddShowWallDlg dialog(1, 2);
+    int sent = 0;
+    connect(&dialog, &CAddShowWallDlg::sendAddWallRes, this, [&sent] { ++sent; });
+    dialog.show();
+    clickOk(&dialog);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("警告"));
+    QCOMPARE(boxes.boxes.first().text, QStringLiteral("名称不能为空！"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(boxes.boxes.first()), QStringList{"确定"});
+    QVERIFY(!boxes.boxes.first().parent);
+    QCOMPARE(sent, 0);
+    QVERIFY(dialog.isVisible());
+    // Blanks are a name.
+    edit(&dialog, "lineEdit_Name")->setText(QStringLiteral("  "));
+    clickOk(&dialog);
+    QCOMPARE(sent, 1);
+    QCOMPARE(boxes.boxes.size(), 1);
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestAddShowWallDlg)
+#include "tst_addshowwalldlg.moc"

@@ -1,0 +1,772 @@
+// The wall-group page against the simulated data server: the group table,
+// a click showing a group's name, size and walls, adding, renaming and
+// deleting groups, and "保存配置" with what reaches the wire, what the server
+// keeps and how the library's wall-group cache follows it.
+
+#include "walls/caddshowwalldlg.h"
+#include "walls/cpainterview.h"
+#include "walls/cshowareamgr.h"
+#include "walls/cwallview.h"
+#include "widgets/cgenedlg.h"
+
+#include "messageboxrecorder.h"
+#include "painterdriver.h"
+#include "wallgroupsim.h"
+#include "widgettest.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace ClientLib;
+using namespace WallGroupSim;
+using PainterDriver::cellMiddle;
+
+Q_DECLARE_METATYPE(SimFault)
+
+namespace {
+
+QList<QUuid> childIds(const tagGROUP_RESOURCE* group)
+{
+    QList<QUuid> out;
+    for (const GROUP_LEAF& leaf : group->children)
+        out << leaf.id;
+    return out;
+}
+
+QList<QUuid> storedChildIds(SimResourceStore* store, const QUuid& group)
+{
+    QList<QUuid> out;
+    for (const SimResourceStore::Child& c : store->children(group))
+        out << c.id;
+    return out;
+}
+
+tagGROUP_RESOURCE* cachedGroup(const QUuid& id)
+{
+    for (tagGROUP_RESOURCE* g : *lib()->getWallGroupRes())
+        if (g->id == id)
+            return g;
+    return nullptr;
+}
+
+} // namespace
+
+class TestShowAreaMgr : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void startState();
+    void clickShowsTheGroup_data();
+    void clickShowsTheGroup();
+    void search();
+    void resetRestoresTheComputedSize();
+    void addGroup_data();
+    void addGroup();
+    void renameGroup_data();
+    void renameGroup();
+    void removeGroup_data();
+    void removeGroup();
+
+    void saveSendsTheEditsUnderTheGroup();
+    void refusedEntries_data();
+    void refusedEntries();
+    void saveWithoutEdits();
+    void editsOfTilesNoLongerShown_data();
+    void editsOfTilesNoLongerShown();
+    void refreshKeepsTheClickedGroup();
+    void pressDraggedToAnotherGroup();
+    void refillWhileABoxIsOpen();
+    void moveKeepsCellsAppliedMeanwhile();
+
+private:
+    template <typename T>
+    T* w(const char* name) const
+    {
+        T* widget = m_page->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QTableWidget* table() const { return w<QTableWidget>("tableWidget_SystemSet"); }
+    CPainterView* view() const { return m_page->painterView(); }
+    QPushButton* button(const char* name) const { return w<QPushButton>(name); }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    bool clickGroup(const QString& name);
+    QStringList shownGroups() const;
+    // Types a name into the group-name dialog the page opened and confirms.
+    void answerGroupDialog(const QString& name);
+    CWallView* tile(const QUuid& id) const { return PainterDriver::tile(view(), id); }
+    void select(const QUuid& id)
+    {
+        PainterDriver::press(view(), Qt::LeftButton, tile(id)->geometry().center());
+        QVERIFY(tile(id)->isSelected());
+    }
+    bool menu(int row, int col, const QString& action)
+    {
+        return PainterDriver::menuAction(view(), cellMiddle(view(), row, col), action);
+    }
+    // Adds a wall of that name in an empty cell through the dialog.
+    void addWall(int row, int col, const QString& name);
+    // On 一楼会议区: 会议室拼接屏 down, 值班坐席 deleted, a wall "新墙" added at (1, 2).
+    void editFloorGroup();
+    QUuid addedWallId() const;
+
+    Server m_sim;
+    CShowAreaMgr* m_page = nullptr;
+    MessageBoxRecorder* m_boxes = nullptr;
+};
+
+void TestShowAreaMgr::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_sim.start(&error), qPrintable(error));
+}
+
+void TestShowAreaMgr::init()
+{
+    QString error;
+    QVERIFY2(m_sim.reset(&error), qPrintable(error));
+    m_boxes = new MessageBoxRecorder;
+    m_page = new CShowAreaMgr;
+    m_page->resize(1400, 800);
+    m_page->initGroupList();
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    // The refresh the show queued, before the test begins.
+    QTRY_COMPARE(m_sim.requestCount(SimDataServer::GetRes), m_sim.walkRequests());
+    m_sim.server()->clearRequests();
+}
+
+void TestShowAreaMgr::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    delete m_boxes;
+    m_boxes = nullptr;
+}
+
+void TestShowAreaMgr::cleanupTestCase()
+{
+    m_sim.stop();
+}
+
+bool TestShowAreaMgr::clickGroup(const QString& name)
+{
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        QTableWidgetItem* item = table()->item(row, 0);
+        if (item && item->text() == name) {
+            QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table()->visualItemRect(item).center());
+            return table()->currentItem() == item;
+        }
+    }
+    return false;
+}
+
+QStringList TestShowAreaMgr::shownGroups() const
+{
+    QStringList out;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        if (!table()->isRowHidden(row))
+            out << table()->item(row, 0)->text();
+    return out;
+}
+
+void TestShowAreaMgr::answerGroupDialog(const QString& name)
+{
+    CGeneDlg* dialog = m_page->groupDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("组属性"));
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("名字"));
+    auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    QCOMPARE(line->text(), QString());
+    line->setText(name);
+    QPointer<CGeneDlg> held = dialog;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+    QVERIFY(!m_page->groupDialog());
+    QTRY_VERIFY(!held);
+}
+
+void TestShowAreaMgr::addWall(int row, int col, const QString& name)
+{
+    QVERIFY(menu(row, col, QStringLiteral("添加显示墙")));
+    QWidget* dialog = view()->addDialog();
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(name);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BTN_Ok")), Qt::LeftButton);
+}
+
+void TestShowAreaMgr::editFloorGroup()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    select(kMeetingWall);
+    QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+    select(kSeat);
+    QVERIFY(menu(0, 2, QStringLiteral("删除显示墙")));
+    addWall(0, 1, QStringLiteral("新墙"));
+}
+
+QUuid TestShowAreaMgr::addedWallId() const
+{
+    for (const WALL_RESOURCE& wall : view()->walls())
+        if (wall.name == QStringLiteral("新墙"))
+            return wall.id;
+    return QUuid();
+}
+
+// ------------------------------------------------------------------ the table
+
+void TestShowAreaMgr::startState()
+{
+    // The root is not listed.
+    QCOMPARE(lib()->getWallGroupRes()->last()->id, ROOT_WALL_GROUP_ID);
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(shownGroups(), (QStringList{"一楼会议区", "指挥中心"}));
+    const QTableWidgetItem* first = table()->item(0, 0);
+    QCOMPARE(first->data(Qt::UserRole).toUuid(), kFloorGroup);
+    QCOMPARE(first->toolTip(), first->text());
+    QCOMPARE(first->textAlignment(), int(Qt::AlignCenter));
+    QCOMPARE(table()->horizontalHeaderItem(0)->text(), QStringLiteral("名   字"));
+    QCOMPARE(table()->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QVERIFY(!table()->currentItem());
+
+    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QStringLiteral("0"));
+    QCOMPARE(w<QLineEdit>("lineEdit_Column")->text(), QStringLiteral("0"));
+    for (const char* name : {"lineEdit_Row", "lineEdit_Column", "lineEdit_Name"})
+        QVERIFY(!w<QLineEdit>(name)->isEnabled());
+    for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
+        QVERIFY(!button(name)->isEnabled());
+    QVERIFY(button("pushButton_Add")->isEnabled());
+    // The editor: its first grid, no group, no tiles.
+    QCOMPARE(view()->rowCount(), 5);
+    QVERIFY(view()->currentGroup().isNull());
+    QVERIFY(view()->walls().isEmpty());
+}
+
+void TestShowAreaMgr::clickShowsTheGroup_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("uncached"); // the group's walls taken out of the video-wall cache first
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<QStringList>("tiles");
+
+    QTest::newRow("一楼会议区") << "一楼会议区" << false << 2 << 3
+                               << QStringList{"会议室拼接屏", "值班坐席", "接待区拼接屏"};
+    QTest::newRow("指挥中心") << "指挥中心" << false << 1 << 1 << QStringList{"指挥中心大屏"};
+    QTest::newRow("no wall cached") << "一楼会议区" << true << 1 << 1 << QStringList{};
+}
+
+void TestShowAreaMgr::clickShowsTheGroup()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, uncached);
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(QStringList, tiles);
+    if (uncached) {
+        QVector<tagWALL_RESOURCE*>* walls = lib()->getVideoWallRes();
+        for (int i = walls->size() - 1; i >= 0; --i) {
+            if (walls->at(i)->id != kCommandWall) {
+                delete walls->at(i);
+                walls->remove(i);
+            }
+        }
+    }
+    QVERIFY(clickGroup(group));
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), group);
+    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QString::number(rows));
+    QCOMPARE(w<QLineEdit>("lineEdit_Column")->text(), QString::number(cols));
+    QCOMPARE(view()->rowCount(), rows);
+    QCOMPARE(view()->columnCount(), cols);
+    QCOMPARE(view()->currentGroup(), table()->currentItem()->data(Qt::UserRole).toUuid());
+    QStringList names;
+    for (const CWallView* t : view()->walls().keys())
+        names << t->name();
+    names.sort();
+    tiles.sort();
+    QCOMPARE(names, tiles);
+    for (const char* name : {"lineEdit_Row", "lineEdit_Column"})
+        QVERIFY(w<QLineEdit>(name)->isEnabled());
+    for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
+        QVERIFY(button(name)->isEnabled());
+    QVERIFY(m_sim.changes().isEmpty());
+}
+
+void TestShowAreaMgr::search()
+{
+    QLineEdit* text = w<QLineEdit>("lineEdit_Systemset");
+    text->setText(QStringLiteral("一楼"));
+    click("pushButton_Search");
+    QCOMPARE(shownGroups(), QStringList{"一楼会议区"});
+    text->setText(QStringLiteral("二楼"));
+    click("pushButton_Search");
+    QCOMPARE(shownGroups(), QStringList{});
+    text->clear();
+    click("pushButton_Search");
+    QCOMPARE(shownGroups().size(), 2);
+    text->setText(QStringLiteral("中心"));
+    click("pushButton_Search");
+    QCOMPARE(shownGroups(), QStringList{"指挥中心"});
+    click("pushButton_Reset_1");
+    QCOMPARE(text->text(), QString());
+    QCOMPARE(shownGroups().size(), 2);
+}
+
+void TestShowAreaMgr::resetRestoresTheComputedSize()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    QLineEdit* rows = w<QLineEdit>("lineEdit_Row");
+    rows->selectAll();
+    QTest::keyClick(rows, Qt::Key_Backspace);
+    QCOMPARE(view()->rowCount(), 0);
+    QTest::keyClicks(rows, QStringLiteral("5"));
+    QCOMPARE(view()->rowCount(), 5);
+    QTest::keyClicks(w<QLineEdit>("lineEdit_Column"), QStringLiteral("9"));
+    QCOMPARE(view()->columnCount(), 3); // "39" is refused, "3" stays
+    QCOMPARE(w<QLineEdit>("lineEdit_Column")->text(), QStringLiteral("3"));
+    select(kColumnWall);
+
+    click("pushButton_Reset");
+    QCOMPARE(rows->text(), QStringLiteral("2"));
+    QCOMPARE(view()->rowCount(), 2);
+    QCOMPARE(view()->columnCount(), 3);
+    QCOMPARE(view()->walls().size(), 3);
+    QVERIFY(!tile(kColumnWall)->isSelected());
+}
+
+// ----------------------------------------------------------------- the groups
+
+void TestShowAreaMgr::addGroup_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("accepted") << false;
+    QTest::newRow("refused") << true;
+}
+
+void TestShowAreaMgr::addGroup()
+{
+    QFETCH(bool, refused);
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    if (refused)
+        m_sim.server()->script(SimFault::failWith(SimDataServer::OptAdd, 1, false));
+    const int cached = lib()->getWallGroupRes()->size();
+    click("pushButton_Add");
+    answerGroupDialog(QStringLiteral("三楼展厅"));
+
+    const QList<WallRequest> sent = m_sim.changes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().op, quint32(OPT_ADD));
+    QCOMPARE(sent.first().kind, quint32(RES_GROUP));
+    QCOMPARE(sent.first().arg, ROOT_WALL_GROUP_ID);
+    QCOMPARE(sent.first().name, QStringLiteral("三楼展厅"));
+    if (refused) {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("添加失败"));
+        QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
+        QVERIFY(!m_boxes->boxes.first().parent);
+        QCOMPARE(table()->rowCount(), 2);
+        QCOMPARE(lib()->getWallGroupRes()->size(), cached);
+        return;
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(table()->rowCount(), 3);
+    QCOMPARE(table()->item(2, 0)->text(), QStringLiteral("三楼展厅"));
+    QCOMPARE(table()->item(2, 0)->data(Qt::UserRole).toUuid(), sent.first().wallId);
+    QVERIFY(m_sim.store()->names(SimResourceStore::Group).contains(QStringLiteral("三楼展厅")));
+    const tagGROUP_RESOURCE* added = lib()->getWallGroupRes()->last();
+    QCOMPARE(added->id, sent.first().wallId);
+    QCOMPARE(added->leafKind, int(RES_WALL));
+    QCOMPARE(added->childCount, 0);
+    // The fields go; the editor keeps the group shown before.
+    QVERIFY(table()->selectedItems().isEmpty());
+    QVERIFY(!button("pushButton_Save")->isEnabled());
+    QVERIFY(!w<QLineEdit>("lineEdit_Row")->isEnabled());
+    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QStringLiteral("0"));
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QString());
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    QCOMPARE(view()->walls().size(), 3);
+    QCOMPARE(view()->rowCount(), 2);
+}
+
+void TestShowAreaMgr::renameGroup_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("accepted") << false;
+    QTest::newRow("refused") << true;
+}
+
+void TestShowAreaMgr::renameGroup()
+{
+    QFETCH(bool, refused);
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    if (refused)
+        m_sim.server()->script(SimFault::failWith(SimDataServer::OptModify, 1, false));
+    click("pushButton_Modify");
+    answerGroupDialog(QStringLiteral("一楼大会议区"));
+
+    const QList<WallRequest> sent = m_sim.changes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().op, quint32(OPT_MODIFY));
+    QCOMPARE(sent.first().kind, quint32(RES_GROUP));
+    QCOMPARE(sent.first().arg, ROOT_WALL_GROUP_ID);
+    QCOMPARE(sent.first().wallId, kFloorGroup);
+    if (refused) {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("修改失败"));
+        QCOMPARE(table()->item(0, 0)->text(), QStringLiteral("一楼会议区"));
+        QCOMPARE(cachedGroup(kFloorGroup)->name, QStringLiteral("一楼会议区"));
+        QCOMPARE(view()->walls().size(), 3);
+        return;
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    // Sent with its walls, which the server keeps.
+    QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), (QList<QUuid>{kMeetingWall, kSeat, kColumnWall}));
+    QVERIFY(m_sim.store()->names(SimResourceStore::Group).contains(QStringLiteral("一楼大会议区")));
+    QCOMPARE(table()->item(0, 0)->text(), QStringLiteral("一楼大会议区"));
+    QCOMPARE(cachedGroup(kFloorGroup)->name, QStringLiteral("一楼大会议区"));
+    QVERIFY(table()->selectedItems().isEmpty());
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QString());
+    QVERIFY(view()->currentGroup().isNull());
+    QVERIFY(view()->walls().isEmpty());
+    QVERIFY(!button("pushButton_Save")->isEnabled());
+}
+
+void TestShowAreaMgr::removeGroup_data()
+{
+    QTest::addColumn<int>("answer"); // 0 是(Y), 1 否(N)
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("yes") << 0 << false;
+    QTest::newRow("no") << 1 << false;
+    QTest::newRow("closed") << -1 << false;
+    QTest::newRow("refused") << 0 << true;
+}
+
+void TestShowAreaMgr::removeGroup()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, refused);
+    QVERIFY(clickGroup(QStringLiteral("指挥中心")));
+    if (refused)
+        m_sim.server()->script(SimFault::failWith(SimDataServer::OptDelete, 1, false));
+    m_boxes->answer(answer == -1 ? 1 : answer); // closing counts as its escape button
+    click("pushButton_Remove");
+
+    const MessageBoxes::Box question = m_boxes->boxes.first();
+    QCOMPARE(question.title, QStringLiteral("删除配置"));
+    QCOMPARE(question.text, QStringLiteral("是否删除选中配置"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(question), (QStringList{"是(Y)", "否(N)"}));
+    QCOMPARE(question.defaultButton, 0);
+    QCOMPARE(question.escapeButton, 1);
+    QVERIFY(!question.parent);
+    const QList<WallRequest> sent = m_sim.changes();
+    if (answer != 0) {
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(table()->rowCount(), 2);
+        QCOMPARE(view()->walls().size(), 1);
+        return;
+    }
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().op, quint32(OPT_DELETE));
+    QCOMPARE(sent.first().kind, quint32(RES_GROUP));
+    QCOMPARE(sent.first().arg, ROOT_WALL_GROUP_ID);
+    QCOMPARE(sent.first().wallId, kCommandGroup);
+    if (refused) {
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("删除失败"));
+        QCOMPARE(table()->rowCount(), 2);
+        QVERIFY(cachedGroup(kCommandGroup));
+        return;
+    }
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(shownGroups(), QStringList{"一楼会议区"});
+    QVERIFY(!cachedGroup(kCommandGroup));
+    QVERIFY(!m_sim.store()->names(SimResourceStore::Group).contains(QStringLiteral("指挥中心")));
+    QVERIFY(view()->walls().isEmpty());
+    QVERIFY(view()->currentGroup().isNull());
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QString());
+    QVERIFY(!button("pushButton_Remove")->isEnabled());
+    // A refresh finds no row of it to make current.
+    m_page->executeComplexOpt();
+    QVERIFY(!table()->currentItem());
+    QCOMPARE(table()->rowCount(), 1);
+}
+
+// -------------------------------------------------------------------- saving
+
+void TestShowAreaMgr::saveSendsTheEditsUnderTheGroup()
+{
+    editFloorGroup();
+    const QUuid added = addedWallId();
+    QVERIFY(!added.isNull());
+    click("pushButton_Save");
+
+    QVERIFY(m_boxes->boxes.isEmpty());
+    const QList<WallRequest> sent = m_sim.changes();
+    const QList<QPair<quint32, QUuid>> expected = {
+        {OPT_MODIFY, kMeetingWall}, {OPT_DELETE, kSeat}, {OPT_ADD, added}, {OPT_MODIFY, kColumnWall}};
+    QCOMPARE(sent.size(), expected.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(sent.at(i).op, expected.at(i).first);
+        QCOMPARE(sent.at(i).wallId, expected.at(i).second);
+        QCOMPARE(sent.at(i).kind, quint32(RES_WALL));
+        QCOMPARE(sent.at(i).arg, kFloorGroup); // bytes 16-31: the group
+    }
+    // The server files the new wall under the group and moved the other.
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(added, &stored));
+    QCOMPARE(stored.group, kFloorGroup);
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QCOMPARE(int(stored.geometry.posCol), 2);
+    QCOMPARE(stored.nodeCount, 1);
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+    QCOMPARE(stored.nodeCount, 4);
+    QVERIFY(!m_sim.store()->wall(kSeat, &stored));
+
+    // The cache follows the server.
+    const tagGROUP_RESOURCE* group = cachedGroup(kFloorGroup);
+    QCOMPARE(childIds(group), (QList<QUuid>{kMeetingWall, kColumnWall, added}));
+    QCOMPARE(childIds(group), storedChildIds(m_sim.store(), kFloorGroup));
+    QCOMPARE(group->childCount, 3);
+    QCOMPARE(m_sim.requestCount(SimDataServer::EnumRes), 1);
+    QVERIFY(lib()->idGetVideoWallRes(added));
+    QVERIFY(!lib()->idGetVideoWallRes(kSeat));
+    // The tiles stay; the list is empty, so only untouched walls are left.
+    QCOMPARE(view()->walls().size(), 3);
+    QCOMPARE(int(view()->walls().value(tile(kMeetingWall)).geometry.posRow), 2);
+    QCOMPARE(view()->getGroupAllOptWallRes()->size(), 3);
+    // Cached now, the new wall can be selected.
+    select(added);
+}
+
+void TestShowAreaMgr::refusedEntries_data()
+{
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<QList<int>>("children"); // 0 meeting, 1 seat, 2 column, 3 the new wall
+
+    SimFault twoModifies = SimFault::failWith(SimDataServer::OptModify, 1, false);
+    twoModifies.times = 2;
+    QTest::newRow("add refused") << SimFault::failWith(SimDataServer::OptAdd, 1, false) << 1 << QList<int>{0, 2};
+    QTest::newRow("delete refused") << SimFault::failWith(SimDataServer::OptDelete, 1, false) << 1
+                                    << QList<int>{0, 1, 2, 3};
+    QTest::newRow("a modify refused") << SimFault::failWith(SimDataServer::OptModify, 1, false) << 1
+                                      << QList<int>{0, 2, 3};
+    QTest::newRow("two modifies refused") << twoModifies << 2 << QList<int>{0, 2, 3};
+}
+
+void TestShowAreaMgr::refusedEntries()
+{
+    QFETCH(SimFault, fault);
+    QFETCH(int, boxes);
+    QFETCH(QList<int>, children);
+    editFloorGroup();
+    const QList<QUuid> ids = {kMeetingWall, kSeat, kColumnWall, addedWallId()};
+    m_sim.server()->script(fault);
+    click("pushButton_Save");
+
+    QCOMPARE(m_sim.changes().size(), 4); // the others go on
+    QCOMPARE(m_boxes->boxes.size(), boxes);
+    for (const MessageBoxes::Box& box : m_boxes->boxes) {
+        QCOMPARE(box.title, QStringLiteral("提示"));
+        QCOMPARE(box.text, QStringLiteral("保存配置失败"));
+    }
+    QList<QUuid> expected;
+    for (int i : children)
+        expected << ids.at(i);
+    const tagGROUP_RESOURCE* group = cachedGroup(kFloorGroup);
+    QCOMPARE(childIds(group), expected);
+    QCOMPARE(group->childCount, expected.size());
+    QCOMPARE(m_sim.requestCount(SimDataServer::EnumRes), 1);
+
+    // A rename writes the cached children to the server (which, simulated,
+    // made its refused changes all the same): only the accepted ones.
+    m_sim.server()->clearRequests();
+    click("pushButton_Modify");
+    answerGroupDialog(QStringLiteral("一楼"));
+    QVERIFY(m_boxes->boxes.size() == boxes);
+    QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), expected);
+}
+
+void TestShowAreaMgr::saveWithoutEdits()
+{
+    // Every wall of the group goes as it is.
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    click("pushButton_Save");
+    QList<QUuid> modified;
+    for (const WallRequest& r : m_sim.changes()) {
+        QCOMPARE(r.op, quint32(OPT_MODIFY));
+        QCOMPARE(r.arg, kFloorGroup);
+        modified << r.wallId;
+    }
+    QCOMPARE(modified, (QList<QUuid>{kMeetingWall, kSeat, kColumnWall}));
+    QCOMPARE(m_sim.requestCount(SimDataServer::EnumRes), 1);
+
+    // A group of no walls sends nothing and reloads nothing.
+    click("pushButton_Add");
+    answerGroupDialog(QStringLiteral("空区域"));
+    QVERIFY(clickGroup(QStringLiteral("空区域")));
+    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QStringLiteral("1"));
+    m_sim.server()->clearRequests();
+    click("pushButton_Save");
+    QVERIFY(m_sim.server()->requests().isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestShowAreaMgr::editsOfTilesNoLongerShown_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("saved");           // the group saved afterwards
+    QTest::addColumn<QList<QUuid>>("modified");   // what goes out, all modifies
+
+    QTest::newRow("another group") << "another group" << "指挥中心" << QList<QUuid>{kCommandWall};
+    QTest::newRow("renamed, then another group") << "rename" << "指挥中心" << QList<QUuid>{kCommandWall};
+    QTest::newRow("another group deleted, then back") << "delete other" << "一楼会议区"
+                                                      << QList<QUuid>{kMeetingWall, kSeat, kColumnWall};
+    QTest::newRow("reset") << "reset" << "一楼会议区" << QList<QUuid>{kMeetingWall, kSeat, kColumnWall};
+}
+
+void TestShowAreaMgr::editsOfTilesNoLongerShown()
+{
+    QFETCH(QString, then);
+    QFETCH(QString, saved);
+    QFETCH(QList<QUuid>, modified);
+    editFloorGroup();
+    if (then == QStringLiteral("rename")) {
+        click("pushButton_Modify");
+        answerGroupDialog(QStringLiteral("一楼"));
+    } else if (then == QStringLiteral("delete other")) {
+        QVERIFY(clickGroup(QStringLiteral("指挥中心")));
+        click("pushButton_Remove");
+    } else if (then == QStringLiteral("reset")) {
+        click("pushButton_Reset");
+    }
+    if (then != QStringLiteral("reset"))
+        QVERIFY(clickGroup(saved));
+    m_sim.server()->clearRequests();
+    click("pushButton_Save");
+
+    const QUuid group = saved == QStringLiteral("指挥中心") ? kCommandGroup : kFloorGroup;
+    QList<QUuid> sent;
+    for (const WallRequest& r : m_sim.changes()) {
+        QCOMPARE(r.op, quint32(OPT_MODIFY));
+        QCOMPARE(r.arg, group);
+        sent << r.wallId;
+    }
+    QCOMPARE(sent, modified);
+    // Nothing of the edits reached the server.
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QVERIFY(m_sim.store()->wall(kSeat, &stored));
+    QCOMPARE(m_sim.store()->count(SimResourceStore::Wall), 4);
+    QCOMPARE(childIds(cachedGroup(kFloorGroup)), (QList<QUuid>{kMeetingWall, kSeat, kColumnWall}));
+}
+
+void TestShowAreaMgr::refreshKeepsTheClickedGroup()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    select(kMeetingWall);
+    QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+    // Shown again: the queued refresh reloads the tree, the clicked group
+    // stays current and the editor keeps its tiles and edits.
+    m_page->hide();
+    m_page->show();
+    QTRY_COMPARE(m_sim.requestCount(SimDataServer::GetRes), m_sim.walkRequests());
+    QCOMPARE(table()->rowCount(), 2);
+    QVERIFY(table()->currentItem());
+    QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kFloorGroup);
+    QVERIFY(button("pushButton_Reset")->isEnabled());
+    QCOMPARE(view()->walls().size(), 3);
+    QCOMPARE(int(view()->walls().value(tile(kMeetingWall)).geometry.posRow), 2);
+    click("pushButton_Save");
+    const QList<WallRequest> sent = m_sim.changes();
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.first().wallId, kMeetingWall);
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+}
+
+void TestShowAreaMgr::pressDraggedToAnotherGroup()
+{
+    editFloorGroup();
+    const QUuid added = addedWallId();
+    // Pressed on "一楼会议区", dragged to "指挥中心" and let go there: that
+    // row is current, but no click happened.
+    QWidget* rows = table()->viewport();
+    const QPoint from = table()->visualItemRect(table()->item(0, 0)).center();
+    const QPoint to = table()->visualItemRect(table()->item(1, 0)).center();
+    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, rows->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows, &move);
+    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(table()->currentRow(), 1);
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+
+    click("pushButton_Save");
+    QCOMPARE(m_sim.changes().size(), 4);
+    for (const WallRequest& r : m_sim.changes())
+        QCOMPARE(r.arg, kFloorGroup);
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(added, &stored));
+    QCOMPARE(stored.group, kFloorGroup);
+    QCOMPARE(childIds(cachedGroup(kCommandGroup)), QList<QUuid>{kCommandWall});
+    QVERIFY(childIds(cachedGroup(kFloorGroup)).contains(added));
+}
+
+void TestShowAreaMgr::refillWhileABoxIsOpen()
+{
+    editFloorGroup();
+    const QUuid added = addedWallId();
+    // The first entry is refused; while its box is open the page is shown
+    // again and reloads the tree, which frees the cached group.
+    m_sim.server()->script(SimFault::failWith(SimDataServer::OptModify, 1, false));
+    m_boxes->whileOpen = [this](const MessageBoxes::Box&) { m_page->executeComplexOpt(); };
+    click("pushButton_Save");
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const tagGROUP_RESOURCE* group = cachedGroup(kFloorGroup);
+    QCOMPARE(childIds(group), (QList<QUuid>{kMeetingWall, kColumnWall, added}));
+    QCOMPARE(childIds(group), storedChildIds(m_sim.store(), kFloorGroup));
+    QCOMPARE(group->childCount, 3);
+}
+
+void TestShowAreaMgr::moveKeepsCellsAppliedMeanwhile()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    select(kMeetingWall);
+    QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+    // Meanwhile the display wall page applies another output to the wall,
+    // and this page is shown again.
+    WALL_RESOURCE applied = *lib()->idGetVideoWallRes(kMeetingWall);
+    qstrcpy(applied.nodes[3].ip, qPrintable(SimAddress::nodeText(61)));
+    applied.name = QStringLiteral("会议室大屏");
+    QVERIFY(lib()->wallResOpt(applied, ROOT_WALL_GROUP_ID, OPT_MODIFY));
+    m_page->executeComplexOpt();
+
+    click("pushButton_Save");
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+    QCOMPARE(int(stored.geometry.posCol), 1);
+    QCOMPARE(stored.name, QStringLiteral("会议室大屏"));
+    QCOMPARE(stored.nodes.at(3).ip, SimAddress::nodeText(61));
+    QCOMPARE(stored.nodes.at(0).ip, SimAddress::nodeText(21));
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestShowAreaMgr)
+#include "tst_showareamgr.moc"

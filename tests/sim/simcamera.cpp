@@ -1,0 +1,560 @@
+#include "simcamera.h"
+
+#include "simonvif.h"
+
+#include <QCryptographicHash>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUrl>
+#include <QUuid>
+#include <QXmlStreamWriter>
+
+#include <memory>
+
+namespace {
+
+const QString& kSoap = SimOnvif::soap;
+const QString& kWsa = SimOnvif::addressing;
+const QString& kWsd = SimOnvif::discovery;
+const QString& kDn = SimOnvif::network;
+const QString& kWsse = SimOnvif::secext;
+const QString& kWsu = SimOnvif::utility;
+const QString& kDigestType = SimOnvif::digestType;
+const QString& kTds = SimOnvif::device;
+const QString& kTrt = SimOnvif::media;
+const QString& kTt = SimOnvif::schema;
+const QString& kTptz = SimOnvif::ptz;
+const QString& kTer = SimOnvif::error;
+const QString kProbeAction = QStringLiteral("http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe");
+const QString kMatchesAction = QStringLiteral("http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches");
+
+constexpr quint16 kDiscoveryPort = 3702;
+const char kGroup[] = "239.255.255.250";
+constexpr int kClockWindowSec = 300;
+constexpr int kMaxRequestBytes = 1024 * 1024;
+
+// An answer document the way camera firmware writes one: gSOAP-like
+// prefixes declared on the root, indented.
+class Answer
+{
+public:
+    explicit Answer(const QList<QPair<QString, QString>>& prefixes)
+        : m_w(&m_out)
+    {
+        m_w.setAutoFormatting(true);
+        m_w.setAutoFormattingIndent(2);
+        m_w.writeStartDocument();
+        for (const auto& p : prefixes)
+            m_w.writeNamespace(p.second, p.first);
+        m_w.writeStartElement(kSoap, QStringLiteral("Envelope"));
+    }
+    QXmlStreamWriter& w() { return m_w; }
+    void text(const QString& ns, const QString& name, const QString& value) { m_w.writeTextElement(ns, name, value); }
+    QByteArray finish()
+    {
+        m_w.writeEndDocument();
+        return m_out;
+    }
+
+private:
+    QByteArray m_out;
+    QXmlStreamWriter m_w;
+};
+
+QList<QPair<QString, QString>> serviceNamespaces()
+{
+    return {{QStringLiteral("SOAP-ENV"), kSoap}, {QStringLiteral("tt"), kTt},  {QStringLiteral("tds"), kTds},
+            {QStringLiteral("trt"), kTrt},       {QStringLiteral("ter"), kTer}, {QStringLiteral("tptz"), kTptz}};
+}
+
+QByteArray fault(const QByteArray& subcode, const QString& reason)
+{
+    Answer a(serviceNamespaces());
+    QXmlStreamWriter& w = a.w();
+    w.writeStartElement(kSoap, QStringLiteral("Body"));
+    w.writeStartElement(kSoap, QStringLiteral("Fault"));
+    w.writeStartElement(kSoap, QStringLiteral("Code"));
+    a.text(kSoap, QStringLiteral("Value"), QStringLiteral("SOAP-ENV:Sender"));
+    w.writeStartElement(kSoap, QStringLiteral("Subcode"));
+    a.text(kSoap, QStringLiteral("Value"), QString::fromLatin1(subcode));
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeStartElement(kSoap, QStringLiteral("Reason"));
+    w.writeStartElement(kSoap, QStringLiteral("Text"));
+    w.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("en"));
+    w.writeCharacters(reason);
+    w.writeEndElement();
+    w.writeEndElement();
+    return a.finish();
+}
+
+bool isLocal(const QHostAddress& from)
+{
+    return from.isLoopback() || QNetworkInterface::allAddresses().contains(from);
+}
+
+} // namespace
+
+SimXmlElement SimCamera::Request::operation() const
+{
+    const SimXmlElement* body = envelope.path({QStringLiteral("{%1}Body").arg(kSoap)});
+    if (!body || body->children.isEmpty())
+        return SimXmlElement();
+    return body->children.first();
+}
+
+SimCamera::SimCamera(QObject* parent)
+    : SimNode(QStringLiteral("camera"), parent)
+{
+}
+
+void SimCamera::setConfig(const Config& config)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_config = config;
+}
+
+SimCamera::Config SimCamera::config() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_config;
+}
+
+QString SimCamera::deviceUrl() const
+{
+    const quint16 p = port();
+    const QString authority = p == 80 ? address().toString() : QStringLiteral("%1:%2").arg(address().toString()).arg(p);
+    return QStringLiteral("http://%1%2").arg(authority, QLatin1String(kDevicePath));
+}
+
+QString SimCamera::mediaUrl() const
+{
+    QString url = deviceUrl();
+    return url.replace(QLatin1String(kDevicePath), QLatin1String(kMediaPath));
+}
+
+void SimCamera::setEndlessAnswer(Operation op, bool on)
+{
+    QMutexLocker lock(&m_stateMutex);
+    if (on)
+        m_endless.insert(op);
+    else
+        m_endless.remove(op);
+}
+
+QStringList SimCamera::refusals() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_refusals;
+}
+
+int SimCamera::discoveryReplies() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_discoveryReplies;
+}
+
+QList<QByteArray> SimCamera::probes() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_probes;
+}
+
+QByteArray SimCamera::httpAnswer(int status, const QByteArray& body)
+{
+    static const QMap<int, QByteArray> reasons = {
+        {200, "OK"}, {400, "Bad Request"}, {404, "Not Found"}, {500, "Internal Server Error"}};
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasons.value(status, "Error") + "\r\n";
+    out += "Server: sim-camera\r\n";
+    out += "Content-Type: application/soap+xml; charset=utf-8\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    return out + body;
+}
+
+SimCamera::Request SimCamera::readRequest(const QByteArray& frame)
+{
+    Request r;
+    const int end = frame.indexOf("\r\n\r\n");
+    if (end < 0)
+        return r;
+    const QList<QByteArray> lines = frame.left(end).split('\n');
+    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+    r.method = start.value(0);
+    r.path = start.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            r.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    r.body = frame.mid(end + 4);
+    r.xmlOk = SimXml::read(r.body, &r.envelope)
+        && r.envelope.qualified() == QStringLiteral("{%1}Envelope").arg(kSoap);
+    return r;
+}
+
+int SimCamera::requestSize(QTcpSocket*, const QByteArray& buf, int pos) const
+{
+    const int end = buf.indexOf("\r\n\r\n", pos);
+    if (end < 0)
+        return buf.size() - pos > 64 * 1024 ? -1 : 0;
+    const int headLength = end + 4 - pos;
+    qint64 length = 0;
+    const QList<QByteArray> lines = buf.mid(pos, headLength).split('\n');
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (!line.toLower().startsWith("content-length:"))
+            continue;
+        bool ok = false;
+        length = line.mid(15).trimmed().toLongLong(&ok);
+        if (!ok || length < 0)
+            return -1;
+    }
+    if (length > kMaxRequestBytes)
+        return -1;
+    if (buf.size() - pos - headLength < length)
+        return 0;
+    return headLength + int(length);
+}
+
+quint32 SimCamera::commandOf(const QByteArray& frame) const
+{
+    const Request r = readRequest(frame);
+    if (!r.xmlOk)
+        return Unknown;
+    const SimXmlElement op = r.operation();
+    static const QMap<QString, quint32> ops = {
+        {QStringLiteral("{%1}GetCapabilities").arg(kTds), GetCapabilities},
+        {QStringLiteral("{%1}GetProfiles").arg(kTrt), GetProfiles},
+        {QStringLiteral("{%1}GetStreamUri").arg(kTrt), GetStreamUri},
+        {QStringLiteral("{%1}ContinuousMove").arg(kTptz), ContinuousMove},
+        {QStringLiteral("{%1}Stop").arg(kTptz), Stop},
+    };
+    return ops.value(op.qualified(), Unknown);
+}
+
+QString SimCamera::checkToken(const Request& request, const Config& config)
+{
+    const SimXmlElement* token = request.envelope.path({QStringLiteral("{%1}Header").arg(kSoap),
+                                                        QStringLiteral("{%1}Security").arg(kWsse),
+                                                        QStringLiteral("{%1}UsernameToken").arg(kWsse)});
+    if (!token)
+        return QStringLiteral("token");
+    const SimXmlElement* user = token->child(kWsse, QStringLiteral("Username"));
+    const SimXmlElement* password = token->child(kWsse, QStringLiteral("Password"));
+    const SimXmlElement* nonce = token->child(kWsse, QStringLiteral("Nonce"));
+    const SimXmlElement* created = token->child(kWsu, QStringLiteral("Created"));
+    if (!user || !password || !nonce || !created)
+        return QStringLiteral("token");
+    if (user->text != config.user)
+        return QStringLiteral("user");
+    if (password->attributes.value(QStringLiteral("Type")) != kDigestType)
+        return QStringLiteral("digest");
+    const QDateTime when = QDateTime::fromString(created->text, Qt::ISODate);
+    const QDateTime clock = QDateTime::currentDateTimeUtc().addSecs(config.clockSkewSec);
+    if (!when.isValid() || when.timeSpec() != Qt::UTC || qAbs(when.secsTo(clock)) > kClockWindowSec)
+        return QStringLiteral("clock");
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    const QByteArray nonceBytes = QByteArray::fromBase64(nonce->text.toLatin1());
+    sha1.addData(nonceBytes);
+    sha1.addData(created->text.toUtf8());
+    sha1.addData(config.password.toUtf8());
+    if (sha1.result().toBase64() != password->text.toLatin1())
+        return QStringLiteral("digest");
+    // Nonces are remembered as long as a token could still pass the clock.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto it = m_nonces.begin(); it != m_nonces.end();) {
+        if (it.value().secsTo(now) > 2 * kClockWindowSec)
+            it = m_nonces.erase(it);
+        else
+            ++it;
+    }
+    if (m_nonces.contains(nonceBytes))
+        return QStringLiteral("replay");
+    m_nonces.insert(nonceBytes, now);
+    return QString();
+}
+
+void SimCamera::refuse(QTcpSocket* connection, quint32 op, const QString& reason, const QByteArray& subcode)
+{
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_refusals.append(reason);
+    }
+    deliver(connection, httpAnswer(400, fault(subcode, reason)), takeFault(op));
+}
+
+void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
+{
+    const quint32 op = commandOf(frame);
+    const Request request = readRequest(frame);
+    Config config;
+    bool endless = false;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        config = m_config;
+        endless = m_endless.contains(op);
+    }
+    if (!request.xmlOk) {
+        refuse(connection, op, QStringLiteral("xml"), "ter:WellFormed");
+        return;
+    }
+    const QString refusal = checkToken(request, config);
+    if (!refusal.isEmpty()) {
+        refuse(connection, op, refusal, "ter:NotAuthorized");
+        return;
+    }
+    if (endless) {
+        streamEndless(connection);
+        return;
+    }
+
+    const bool device = request.path == kDevicePath;
+    const bool media = request.path == kMediaPath;
+    Answer a(serviceNamespaces());
+    QXmlStreamWriter& w = a.w();
+    w.writeStartElement(kSoap, QStringLiteral("Body"));
+    if (device && op == GetCapabilities) {
+        w.writeStartElement(kTds, QStringLiteral("GetCapabilitiesResponse"));
+        w.writeStartElement(kTds, QStringLiteral("Capabilities"));
+        w.writeStartElement(kTt, QStringLiteral("Device"));
+        a.text(kTt, QStringLiteral("XAddr"), deviceUrl());
+        w.writeStartElement(kTt, QStringLiteral("Network"));
+        a.text(kTt, QStringLiteral("IPFilter"), QStringLiteral("false"));
+        a.text(kTt, QStringLiteral("ZeroConfiguration"), QStringLiteral("false"));
+        w.writeEndElement();
+        w.writeStartElement(kTt, QStringLiteral("System"));
+        a.text(kTt, QStringLiteral("DiscoveryResolve"), QStringLiteral("false"));
+        w.writeEndElement();
+        w.writeEndElement(); // Device
+        w.writeStartElement(kTt, QStringLiteral("Events"));
+        a.text(kTt, QStringLiteral("XAddr"), deviceUrl().replace(QLatin1String(kDevicePath), QStringLiteral("/onvif/Events")));
+        w.writeEndElement();
+        if (!config.noMedia) {
+            w.writeStartElement(kTt, QStringLiteral("Media"));
+            a.text(kTt, QStringLiteral("XAddr"), mediaUrl());
+            w.writeStartElement(kTt, QStringLiteral("StreamingCapabilities"));
+            a.text(kTt, QStringLiteral("RTPMulticast"), QStringLiteral("false"));
+            a.text(kTt, QStringLiteral("RTP_TCP"), QStringLiteral("true"));
+            a.text(kTt, QStringLiteral("RTP_RTSP_TCP"), QStringLiteral("true"));
+            w.writeEndElement();
+            w.writeEndElement(); // Media
+        }
+        w.writeEndElement(); // Capabilities
+        w.writeEndElement();
+    } else if (media && op == GetProfiles) {
+        w.writeStartElement(kTrt, QStringLiteral("GetProfilesResponse"));
+        for (const Profile& p : qAsConst(config.profiles)) {
+            w.writeStartElement(kTrt, QStringLiteral("Profiles"));
+            w.writeAttribute(QStringLiteral("token"), p.token);
+            w.writeAttribute(QStringLiteral("fixed"), QStringLiteral("true"));
+            a.text(kTt, QStringLiteral("Name"), p.token);
+            w.writeStartElement(kTt, QStringLiteral("VideoEncoderConfiguration"));
+            w.writeAttribute(QStringLiteral("token"), QStringLiteral("Encoder_") + p.token);
+            a.text(kTt, QStringLiteral("Encoding"), QStringLiteral("H264"));
+            w.writeEndElement();
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    } else if (media && op == GetStreamUri) {
+        const SimXmlElement operation = request.operation();
+        const SimXmlElement* token = operation.child(kTrt, QStringLiteral("ProfileToken"));
+        const SimXmlElement* protocol = operation.path(
+            {QStringLiteral("{%1}StreamSetup").arg(kTrt), QStringLiteral("{%1}Transport").arg(kTt),
+             QStringLiteral("{%1}Protocol").arg(kTt)});
+        const Profile* profile = nullptr;
+        for (const Profile& p : qAsConst(config.profiles))
+            if (token && p.token == token->text)
+                profile = &p;
+        if (!profile || !protocol || protocol->text != QLatin1String("RTSP")) {
+            refuse(connection, op, QStringLiteral("profile"), "ter:NoProfile");
+            return;
+        }
+        if (profile->failing) {
+            deliver(connection, httpAnswer(500, fault("ter:Action", QStringLiteral("stream unavailable"))),
+                    takeFault(op));
+            return;
+        }
+        w.writeStartElement(kTrt, QStringLiteral("GetStreamUriResponse"));
+        w.writeStartElement(kTrt, QStringLiteral("MediaUri"));
+        a.text(kTt, QStringLiteral("Uri"), profile->uri);
+        a.text(kTt, QStringLiteral("InvalidAfterConnect"), QStringLiteral("false"));
+        a.text(kTt, QStringLiteral("InvalidAfterReboot"), QStringLiteral("false"));
+        a.text(kTt, QStringLiteral("Timeout"), QStringLiteral("PT0S"));
+        w.writeEndElement();
+        w.writeEndElement();
+    } else {
+        refuse(connection, op, QStringLiteral("action"), "ter:ActionNotSupported");
+        return;
+    }
+    deliver(connection, httpAnswer(200, a.finish()), takeFault(op));
+}
+
+void SimCamera::streamEndless(QTcpSocket* connection)
+{
+    connection->write("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                      "Connection: close\r\n\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>");
+    // Kept flowing while the console reads, up to far past any limit of its.
+    const QByteArray chunk(64 * 1024, 'x');
+    auto* timer = new QTimer(connection);
+    auto sent = std::make_shared<qint64>(0);
+    QPointer<QTcpSocket> guard(connection);
+    connect(timer, &QTimer::timeout, connection, [guard, timer, chunk, sent] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState || *sent > 256ll * 1024 * 1024) {
+            timer->stop();
+            return;
+        }
+        if (guard->bytesToWrite() < 512 * 1024) {
+            guard->write(chunk);
+            *sent += chunk.size();
+        }
+    });
+    timer->start(1);
+}
+
+QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config) const
+{
+    if (config.discovery == Discovery::Garbage)
+        return QByteArrayLiteral("\x01\x02 no xml here <<<");
+    const QString own = deviceUrl();
+    QString xaddrs = own;
+    if (config.discovery == Discovery::EmptyXAddrs)
+        xaddrs.clear();
+    else if (config.discovery == Discovery::TwoXAddrs)
+        xaddrs = own + QStringLiteral(" http://[fe80::2a57:beff:fe11:2233]/onvif/device_service");
+    QStringList scopes = {QStringLiteral("onvif://www.onvif.org/type/video_encoder"),
+                          QStringLiteral("onvif://www.onvif.org/Profile/Streaming")};
+    if (!config.hardware.isEmpty())
+        scopes.append(QStringLiteral("onvif://www.onvif.org/hardware/") + config.hardware);
+    if (!config.name.isEmpty())
+        scopes.append(QStringLiteral("onvif://www.onvif.org/name/") + QString::fromLatin1(QUrl::toPercentEncoding(config.name)));
+    scopes.append(QStringLiteral("onvif://www.onvif.org/location/country/china"));
+
+    Answer a({{QStringLiteral("SOAP-ENV"), kSoap},
+              {QStringLiteral("wsa"), kWsa},
+              {QStringLiteral("d"), kWsd},
+              {QStringLiteral("dn"), kDn}});
+    QXmlStreamWriter& w = a.w();
+    w.writeStartElement(kSoap, QStringLiteral("Header"));
+    a.text(kWsa, QStringLiteral("MessageID"), QStringLiteral("uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    a.text(kWsa, QStringLiteral("RelatesTo"), relatesTo);
+    a.text(kWsa, QStringLiteral("To"), QStringLiteral("http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous"));
+    a.text(kWsa, QStringLiteral("Action"), kMatchesAction);
+    w.writeEndElement();
+    w.writeStartElement(kSoap, QStringLiteral("Body"));
+    w.writeStartElement(kWsd, QStringLiteral("ProbeMatches"));
+    auto match = [&](const QString& addresses, const QString& scopeText) {
+        w.writeStartElement(kWsd, QStringLiteral("ProbeMatch"));
+        w.writeStartElement(kWsa, QStringLiteral("EndpointReference"));
+        a.text(kWsa, QStringLiteral("Address"), QStringLiteral("urn:uuid:") + QUuid::createUuidV5(QUuid(), own).toString(QUuid::WithoutBraces));
+        w.writeEndElement();
+        a.text(kWsd, QStringLiteral("Types"), QStringLiteral("dn:NetworkVideoTransmitter"));
+        a.text(kWsd, QStringLiteral("Scopes"), scopeText);
+        a.text(kWsd, QStringLiteral("XAddrs"), addresses);
+        a.text(kWsd, QStringLiteral("MetadataVersion"), QStringLiteral("10"));
+        w.writeEndElement();
+    };
+    match(xaddrs, scopes.join(QLatin1Char(' ')));
+    if (config.discovery == Discovery::TwoMatches)
+        match(QStringLiteral("http://%1:8899/onvif/device_service").arg(address().toString()),
+              QStringLiteral("onvif://www.onvif.org/hardware/SECOND-MATCH"));
+    w.writeEndElement();
+    return a.finish();
+}
+
+bool SimCamera::answerDiscovery()
+{
+    if (qgetenv("VELMORANT_NETNS") != "1") {
+        qWarning("camera %s: no discovery outside the private network namespace",
+                 qPrintable(address().toString()));
+        return false;
+    }
+    bool ok = false;
+    inNodeThread([&] {
+        if (m_groupSocket) {
+            ok = true;
+            return;
+        }
+        QNetworkInterface link;
+        const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+        for (const QNetworkInterface& i : interfaces) {
+            const auto flags = i.flags();
+            if ((flags & QNetworkInterface::IsUp) && (flags & QNetworkInterface::IsRunning)
+                && (flags & QNetworkInterface::CanMulticast) && !(flags & QNetworkInterface::IsLoopBack)
+                && !i.addressEntries().isEmpty()) {
+                link = i;
+                break;
+            }
+        }
+        if (!link.isValid()) {
+            qWarning("camera %s: no link to join the discovery group on", qPrintable(address().toString()));
+            return;
+        }
+        const QHostAddress group{QString::fromLatin1(kGroup)};
+        m_groupSocket = new QUdpSocket(this);
+        m_answerSocket = new QUdpSocket(this);
+        // On the group address: a socket on 0.0.0.0:3702 would also take the
+        // answers meant for the console's.
+        ok = m_groupSocket->bind(group, kDiscoveryPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+            && m_groupSocket->joinMulticastGroup(group, link) && m_answerSocket->bind(address(), 0);
+        if (!ok)
+            qWarning("camera %s: no discovery: %s %s", qPrintable(address().toString()),
+                     qPrintable(m_groupSocket->errorString()), qPrintable(m_answerSocket->errorString()));
+        connect(m_groupSocket, &QUdpSocket::readyRead, this, &SimCamera::onProbe);
+    });
+    return ok;
+}
+
+void SimCamera::onProbe()
+{
+    while (m_groupSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_groupSocket->receiveDatagram();
+        // This machine only: nothing of the simulation answers elsewhere.
+        if (!isLocal(datagram.senderAddress()))
+            continue;
+        SimXmlElement envelope;
+        if (!SimXml::read(datagram.data(), &envelope) || envelope.qualified() != QStringLiteral("{%1}Envelope").arg(kSoap))
+            continue;
+        const SimXmlElement* header = envelope.child(kSoap, QStringLiteral("Header"));
+        const SimXmlElement* action = header ? header->child(kWsa, QStringLiteral("Action")) : nullptr;
+        const SimXmlElement* id = header ? header->child(kWsa, QStringLiteral("MessageID")) : nullptr;
+        const SimXmlElement* probe =
+            envelope.path({QStringLiteral("{%1}Body").arg(kSoap), QStringLiteral("{%1}Probe").arg(kWsd)});
+        if (!action || action->text != kProbeAction || !id || !probe)
+            continue;
+        if (const SimXmlElement* types = probe->child(kWsd, QStringLiteral("Types"))) {
+            const QStringList names = types->text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool wanted = names.isEmpty();
+            for (const QString& n : names)
+                wanted = wanted || types->resolve(n) == QStringLiteral("{%1}NetworkVideoTransmitter").arg(kDn);
+            if (!wanted)
+                continue;
+        }
+        Config config;
+        {
+            QMutexLocker lock(&m_stateMutex);
+            if (m_probes.size() < 500)
+                m_probes.append(datagram.data());
+            config = m_config;
+        }
+        if (config.discovery == Discovery::Silent)
+            continue;
+        const QByteArray answer = probeAnswer(id->text, config);
+        const int copies = config.discovery == Discovery::Repeated ? 2 : 1;
+        const QHostAddress to = datagram.senderAddress();
+        const quint16 port = quint16(datagram.senderPort());
+        QTimer::singleShot(config.discoveryDelayMs, this, [this, answer, copies, to, port] {
+            for (int i = 0; i < copies; ++i) {
+                if (m_answerSocket->writeDatagram(answer, to, port) == answer.size()) {
+                    QMutexLocker lock(&m_stateMutex);
+                    ++m_discoveryReplies;
+                }
+            }
+        });
+    }
+}

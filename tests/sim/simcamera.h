@@ -1,0 +1,132 @@
+#pragma once
+
+#include "simnode.h"
+#include "simxml.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QUdpSocket;
+
+// A simulated ONVIF network camera: its device and media services over
+// HTTP (SOAP 1.2 with a WS-Security UsernameToken, checked as a camera
+// checks it: digest of its password, creation time within minutes of its
+// own clock, no nonce twice), and its answer to WS-Discovery Probes. Its
+// answers are shaped as cameras shape them; every request is logged with
+// its operation as command.
+class SimCamera : public SimNode
+{
+    Q_OBJECT
+
+public:
+    enum Operation : quint32 {
+        Unknown = 0,
+        GetCapabilities = 1,
+        GetProfiles = 2,
+        GetStreamUri = 3,
+        ContinuousMove = 4,
+        Stop = 5,
+    };
+
+    // Misbehaviours of its discovery answer.
+    enum class Discovery {
+        Plain,
+        Silent,      // hears the Probe, answers nothing
+        Garbage,     // answers with bytes that are no XML
+        TwoMatches,  // two ProbeMatch elements, another address in the second
+        EmptyXAddrs, // a match without an address
+        TwoXAddrs,   // two addresses in XAddrs, its own first
+        Repeated,    // every answer sent twice
+    };
+
+    struct Profile
+    {
+        QString token;
+        QString uri;
+        bool failing = false; // GetStreamUri for it answers with a fault
+    };
+
+    struct Config
+    {
+        QString user = QStringLiteral("admin");
+        QString password;
+        QString hardware;  // model name in its hardware scope; none when empty
+        QString name;      // its name scope
+        QList<Profile> profiles;
+        int clockSkewSec = 0; // its clock, ahead of UTC by this much
+        bool noMedia = false; // capabilities without a Media section
+        Discovery discovery = Discovery::Plain;
+        int discoveryDelayMs = 0; // pause before each discovery answer
+    };
+
+    static constexpr const char* kDevicePath = "/onvif/device_service";
+    static constexpr const char* kMediaPath = "/onvif/Media";
+
+    explicit SimCamera(QObject* parent = nullptr);
+
+    void setConfig(const Config& config);
+    Config config() const;
+    // After listen(): its device service address, as discovery names it.
+    QString deviceUrl() const;
+    QString mediaUrl() const;
+
+    // Answers Probes from this machine, from a socket on its own address.
+    // Only inside the private network namespace (joining a group sends a
+    // membership report on the link); false outside it.
+    bool answerDiscovery();
+    int discoveryReplies() const;
+    // The Probes it heard, as they came.
+    QList<QByteArray> probes() const;
+
+    // An answer to this operation that never ends (until the connection
+    // closes), for the size limit.
+    void setEndlessAnswer(Operation op, bool on);
+    // Why requests were refused, in order ("user", "digest", "clock",
+    // "replay", "token", "xml").
+    QStringList refusals() const;
+
+    // A whole HTTP answer, for scripting garbage with SimFault::raw.
+    static QByteArray httpAnswer(int status, const QByteArray& body);
+
+    // A logged request, read the camera's way.
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+        bool xmlOk = false;
+        SimXmlElement envelope;
+        // The operation element of the body (a default element when none).
+        SimXmlElement operation() const;
+    };
+    static Request readRequest(const QByteArray& frame);
+
+protected:
+    quint32 commandOf(const QByteArray& frame) const override;
+    void handleFrame(QTcpSocket* connection, const QByteArray& frame) override;
+    int requestSize(QTcpSocket* connection, const QByteArray& buf, int pos) const override;
+
+private:
+    void onProbe();
+    QByteArray probeAnswer(const QString& relatesTo, const Config& config) const;
+    // The refusal reason of the request's token, or empty when it passes.
+    QString checkToken(const Request& request, const Config& config);
+    void streamEndless(QTcpSocket* connection);
+    void refuse(QTcpSocket* connection, quint32 op, const QString& reason, const QByteArray& subcode);
+
+    Config m_config;
+    QSet<quint32> m_endless;
+    QStringList m_refusals;
+    QHash<QByteArray, QDateTime> m_nonces; // nonce -> when it was first seen
+    QList<QByteArray> m_probes;
+    int m_discoveryReplies = 0;
+    QUdpSocket* m_groupSocket = nullptr;
+    QUdpSocket* m_answerSocket = nullptr;
+};
