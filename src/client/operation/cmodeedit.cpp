@@ -7,6 +7,7 @@
 #include <QMetaType>
 
 #include <memory>
+#include <utility>
 
 CModeEdit::CModeEdit(QVector<WINDOW_DESC>* windows, QVector<AUDIO_DESC>* audios, QWidget* parent)
     : QDialog(parent), ui(new Ui_ModEdit), m_windows(windows), m_audios(audios)
@@ -15,8 +16,6 @@ CModeEdit::CModeEdit(QVector<WINDOW_DESC>* windows, QVector<AUDIO_DESC>* audios,
     ui->setupUi(this);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &CModeEdit::BtnOk);
     connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &CModeEdit::BtnCancel);
-    makeTickable(ui->VideoList);
-    makeTickable(ui->AudioList);
     if (m_windows)
         for (const WINDOW_DESC& w : qAsConst(*m_windows))
             appendRow(ui->VideoList, w.name, w.geometry, int(w.winId));
@@ -24,6 +23,8 @@ CModeEdit::CModeEdit(QVector<WINDOW_DESC>* windows, QVector<AUDIO_DESC>* audios,
         for (const AUDIO_DESC& a : qAsConst(*m_audios))
             appendRow(ui->AudioList, QStringLiteral("[输出]") + a.outputName, QStringLiteral("[输入]") + a.inputName,
                       a.channel);
+    makeTickable(ui->VideoList);
+    makeTickable(ui->AudioList);
     DialogConventions::apply(this, ui->pushButton_OK, ui->pushButton_Cancel);
 }
 
@@ -38,21 +39,27 @@ void CModeEdit::makeTickable(QTableWidget* table)
 {
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
-    // A click on the check box itself has already been toggled by the view
-    // when the click arrives; the row flips only when it has not, so that
-    // such a click does not toggle twice and leave the row as it was.
-    auto pressedState = std::make_shared<int>(-1);
-    connect(table, &QTableWidget::itemPressed, this, [table, pressedState](QTableWidgetItem* item) {
-        const QTableWidgetItem* tick = table->item(item->row(), 0);
-        *pressedState = tick ? int(tick->checkState()) : -1;
+    // A click on the check box itself is toggled by the view before the
+    // click arrives (and that press reports no item): such a row is not
+    // flipped again, or the click would leave it as it was.
+    struct Ticking {
+        int toggledRow = -1; // the row whose box the view has just flipped
+        bool flipping = false;
+    };
+    auto state = std::make_shared<Ticking>();
+    connect(table, &QTableWidget::itemPressed, this, [state](QTableWidgetItem*) { state->toggledRow = -1; });
+    connect(table, &QTableWidget::itemChanged, this, [state](QTableWidgetItem* item) {
+        if (!state->flipping && item->column() == 0)
+            state->toggledRow = item->row();
     });
-    connect(table, &QTableWidget::itemClicked, this, [table, pressedState](QTableWidgetItem* item) {
+    connect(table, &QTableWidget::itemClicked, this, [table, state](QTableWidgetItem* item) {
+        const int toggled = std::exchange(state->toggledRow, -1);
         QTableWidgetItem* tick = table->item(item->row(), 0);
-        const int pressed = *pressedState;
-        *pressedState = -1;
-        if (!tick || (pressed >= 0 && int(tick->checkState()) != pressed))
+        if (!tick || toggled == item->row())
             return;
+        state->flipping = true;
         tick->setCheckState(tick->checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
+        state->flipping = false;
     });
 }
 
