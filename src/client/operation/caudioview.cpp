@@ -96,6 +96,11 @@ void CAudioView::resizeEvent(QResizeEvent* event)
     // The largest size, from 8 % of the smaller side down in steps of
     // 0.5 %, at which the input name fits its label. Stepping stops at the
     // floor; a tile whose first size is already below it keeps that size.
+    // The labels are measured at this size: a tile resized while hidden
+    // (as paging does) gets its frame's resize only when shown, so the
+    // frame is laid out here rather than then.
+    layout()->setGeometry(rect());
+    ui->horizontalLayout->setGeometry(ui->frame->contentsRect());
     QFont f = font();
     const int side = qMin(width(), height());
     bool first = true;

@@ -57,6 +57,7 @@ private slots:
     void fontFit_data();
     void fontFit();
     void resizeAfterClearAllShowsNoChannel();
+    void resizedWhileHidden();
 
 private:
     std::unique_ptr<MessageBoxRecorder> m_boxes;
@@ -237,6 +238,20 @@ void TestAudioView::resizeAfterClearAllShowsNoChannel()
     m_host->show();
     m_tile->resize(220, 160);
     QTRY_COMPARE(field<QLabel>(m_tile, "label_Chn")->text(), QStringLiteral("-1"));
+}
+
+void TestAudioView::resizedWhileHidden()
+{
+    // As on the page, whose audio tab is not the current one: the tile is
+    // filled and sized while its window is hidden, then shown.
+    m_tile->setAudioInfo(QStringLiteral("背景音乐"), QStringLiteral("走廊广播"), 3);
+    m_tile->resize(155, 95);
+    m_host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    auto* input = field<QLabel>(m_tile, "label_Input");
+    QVERIFY2(qAbs(input->font().pointSizeF() - 0.08 * 95) < 0.01, qPrintable(QString::number(input->font().pointSizeF())));
+    QCOMPARE(input->text(), QStringLiteral("背景音乐"));
+    QCOMPARE(field<QLabel>(m_tile, "label_Output")->text(), QStringLiteral("走廊广播"));
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestAudioView)
