@@ -1,8 +1,8 @@
 #pragma once
 
 // The operation screen against the simulated installation of the demo seed:
-// the data server in the test's own address block (no configurable devices,
-// which answer discovery on fixed ports other tests use), the wall
+// the data server in the test's own address block (no configurable devices
+// or cameras, which answer discovery on fixed ports other tests use), the wall
 // controllers and preview nodes, a logged-in library, and a page shown and
 // refreshed once.
 
@@ -43,6 +43,7 @@ protected:
         m_seed.insert(QStringLiteral("dataServer"),
                       QJsonObject{{"address", SimAddress::nodeText(1)}, {"port", 8200}});
         m_seed.remove(QStringLiteral("devices"));
+        m_seed.remove(QStringLiteral("cameras"));
         if (adjust)
             adjust(m_seed);
         m_installation = std::make_unique<SimInstallation>();
