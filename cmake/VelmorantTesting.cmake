@@ -27,7 +27,9 @@ function(velmorant_add_qtest name)
     if(T_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
     else()
-        set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+        # Generous: with every core busy a sanitized widget test runs for
+        # minutes, mostly waiting for a core.
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
     endif()
     if(T_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

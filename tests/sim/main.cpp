@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     QJsonObject seed;
     QString error;
     SimInstallation installation;
+    installation.setCameraDiscovery(true);
     if (!SimInstallation::readSeedFile(args.at(1), &seed, &error) || !installation.load(seed, &error)
         || !installation.start(&error)) {
         err << "velmorant-sim: " << error << "\n";

@@ -78,6 +78,20 @@ quint16 SimDevice::functionBits(const QStringList& names)
     return bits;
 }
 
+QByteArray SimDevice::filledBackup(const QByteArray& text, int size)
+{
+    QByteArray out = text.left(size);
+    out.reserve(size);
+    quint32 x = 0x2545F491u; // xorshift32: the same bytes on every run
+    while (out.size() < size) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out.append(char(x & 0xFF));
+    }
+    return out;
+}
+
 QByteArray SimDevice::networkRecord(const Network& n)
 {
     QByteArray out;

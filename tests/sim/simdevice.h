@@ -113,6 +113,10 @@ public:
     Firmware firmware() const;
     static QString versionLine(const QByteArray& image);
 
+    // A backup of `size` bytes: `text` first (cut to fit), then filler
+    // bytes from a fixed pseudo-random sequence.
+    static QByteArray filledBackup(const QByteArray& text, int size);
+
     // The function bits by their names, with the device's own table.
     static quint16 functionBits(const QStringList& names);
     // The records as the device writes them.

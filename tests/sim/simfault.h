@@ -35,6 +35,11 @@ struct SimFault
     // `after` does not apply to it.
     int closeAfterRequestBytes = -1;
 
+    // Close the connection with the reply: its last byte and the close
+    // leave together, so the peer finds the connection closed as soon as it
+    // has read the reply.
+    bool closeWithReply = false;
+
     static SimFault delay(qint64 command, int ms)
     {
         SimFault f;
@@ -121,6 +126,14 @@ struct SimFault
         SimFault f;
         f.command = command;
         f.closeAfterRequestBytes = bytes;
+        return f;
+    }
+
+    static SimFault closeAfterReply(qint64 command)
+    {
+        SimFault f;
+        f.command = command;
+        f.closeWithReply = true;
         return f;
     }
 

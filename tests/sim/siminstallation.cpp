@@ -179,7 +179,7 @@ static bool faultFromJson(const QJsonObject& o, SimFault* f, QString* error)
     static const QStringList known{
         "command", "times", "after", "delayMs", "pieces", "gapMs", "zeroLength", "status", "dropPayload",
         "twice", "silent", "drop", "closeAfter", "raw", "append", "lengthField", "bodySize",
-        "closeAfterRequestBytes"};
+        "closeAfterRequestBytes", "closeWithReply"};
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("a fault has no field \"%1\"").arg(it.key());
@@ -206,6 +206,7 @@ static bool faultFromJson(const QJsonObject& o, SimFault* f, QString* error)
         f->lengthField = integer("lengthField", 0);
     f->bodySize = int(integer("bodySize", -1));
     f->closeAfterRequestBytes = int(integer("closeAfterRequestBytes", -1));
+    f->closeWithReply = flag("closeWithReply");
     return true;
 }
 
@@ -216,6 +217,8 @@ static bool faultFromJson(const QJsonObject& o, SimFault* f, QString* error)
 //   inputType, inputs, outputs
 //   version   firmware version text
 //   backup    text whose UTF-8 bytes the device returns as its backup
+//   backupBytes  optional: the backup made this many bytes long, the text's
+//             bytes first, then a filler that repeats no short pattern
 //   master    optional: { wallType, hdmiOut, posRow, posCol, rows, cols,
 //             unitWidth, unitHeight, nodes: [{ ip, master, channel, row, col }],
 //             reserved, reserved2, reserved3 (kept by the device as they are),
@@ -255,6 +258,14 @@ bool SimInstallation::loadDevices(const QJsonObject& seed, QString* error)
         s.config.outputCount = qint8(o.value(QStringLiteral("outputs")).toInt());
         s.version = o.value(QStringLiteral("version")).toString();
         s.backup = o.value(QStringLiteral("backup")).toString().toUtf8();
+        if (o.contains(QStringLiteral("backupBytes"))) {
+            const int bytes = o.value(QStringLiteral("backupBytes")).toInt(-1);
+            if (bytes < 0 || bytes > 64 * 1024 * 1024) {
+                *error = QStringLiteral("device %1: backupBytes from 0 to 64 MiB").arg(s.network.ip);
+                return false;
+            }
+            s.backup = SimDevice::filledBackup(s.backup, bytes);
+        }
         const QJsonObject m = o.value(QStringLiteral("master")).toObject();
         if (!m.isEmpty()) {
             QList<SimDevice::MasterNode> nodes;
@@ -380,7 +391,7 @@ bool SimInstallation::start(QString* error)
             qWarning("camera %s:%u left out", qPrintable(place.address), place.port);
             continue;
         }
-        if (inNamespace)
+        if (inNamespace && m_cameraDiscovery)
             m_cameras.at(i)->answerDiscovery();
     }
     return true;

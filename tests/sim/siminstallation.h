@@ -40,6 +40,12 @@ public:
     // The ONVIF cameras, in seed order.
     QList<SimCamera*> cameras() const { return m_cameras; }
 
+    // Whether the cameras answer discovery probes (inside the private network
+    // namespace only). Off unless asked for before start(): the tests of a run
+    // share one namespace, and every installation's cameras would answer the
+    // searches of the tests that count discovery answers.
+    void setCameraDiscovery(bool on) { m_cameraDiscovery = on; }
+
 private:
     bool loadWallControllers(const QJsonArray& list, QString* error);
     bool loadDevices(const QJsonObject& seed, QString* error);
@@ -57,6 +63,7 @@ private:
     SimDataServer* m_dataServer = nullptr;
     QString m_dataServerAddress = QStringLiteral("127.0.0.1");
     quint16 m_dataServerPort = 8200;
+    bool m_cameraDiscovery = false;
     QList<SimWallController*> m_wallControllers;
     QList<SimDevice*> m_devices;
     struct CameraPlace {

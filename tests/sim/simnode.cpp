@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 SimNode::SimNode(const QString& name, QObject* parent)
     : QObject(parent), m_name(name)
 {
@@ -269,6 +273,13 @@ void SimNode::deliver(QTcpSocket* connection, QByteArray reply, const std::optio
         out.delayMs = f.delayMs;
         if (f.closeAfter >= 0) {
             reply = reply.left(f.closeAfter);
+            out.closeAfter = true;
+        }
+        if (f.closeWithReply) {
+            // Held back until the close, which then leaves in the same
+            // segment as the reply's last byte.
+            const int on = 1;
+            ::setsockopt(int(connection->socketDescriptor()), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
             out.closeAfter = true;
         }
     }

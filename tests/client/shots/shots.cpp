@@ -63,6 +63,7 @@ bool startInstallation()
     QJsonObject seed;
     QString error;
     auto installation = std::make_unique<SimInstallation>();
+    installation->setCameraDiscovery(true);
     if (!SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &seed, &error)
         || !installation->load(seed, &error) || !installation->start(&error)) {
         std::fprintf(stderr, "simulated installation: %s\n", qPrintable(error));

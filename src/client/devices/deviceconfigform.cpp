@@ -1,0 +1,62 @@
+#include "devices/deviceconfigform.h"
+
+#include "helper.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHostAddress>
+
+QList<QCheckBox*> DeviceConfigForm::checkBoxes(const QGridLayout* grid)
+{
+    QList<QCheckBox*> boxes;
+    for (int i = 0; i < grid->count(); ++i) {
+        if (auto* box = qobject_cast<QCheckBox*>(grid->itemAt(i)->widget()))
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+QStringList DeviceConfigForm::checkedFunctions(const QList<QCheckBox*>& boxes)
+{
+    QStringList names;
+    for (const QCheckBox* box : boxes) {
+        if (!box->isChecked())
+            continue;
+        const QString text = box->text();
+        if (text == QStringLiteral("ipc服务器"))
+            names.append(QStringLiteral("IPC服务器"));
+        else if (text == QStringLiteral("坐席节点"))
+            names.append(QStringLiteral("KVM")); // the seat function
+        else
+            names.append(text);
+    }
+    return names;
+}
+
+qint32 DeviceConfigForm::inputTypeCode(const QString& text)
+{
+    if (text == QStringLiteral("HDMI/DVI"))
+        return NET_SDK::INPUT_HDMI_DVI;
+    if (text == QStringLiteral("VGA"))
+        return NET_SDK::INPUT_VGA;
+    return NET_SDK::INPUT_NONE;
+}
+
+bool DeviceConfigForm::inputCount(const QString& text, qint32* count)
+{
+    const int typed = text.toInt(); // 0 for text that is no number
+    if (typed < 0 || typed > kMaxInputCount)
+        return false;
+    *count = typed;
+    return true;
+}
+
+bool DeviceConfigForm::isAddress(const QString& text)
+{
+    return Helper::isIP(text) && QHostAddress(text).toString() == text;
+}
+
+bool DeviceConfigForm::readFromDevice(const NET_SDK::NETCFG& netCfg)
+{
+    return netCfg.mac.size() == 6;
+}

@@ -1,0 +1,414 @@
+// The device settings dialog: what it shows of a device's records, the
+// bytes it saves to a simulated device for what the operator typed, its
+// warnings when a step fails, the factory reset and its question, and a row
+// never read from a device, which reaches no device.
+
+#include "devices/csetdev.h"
+
+#include "messageboxrecorder.h"
+#include "settingstestsupport.h"
+#include "widgettest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace SettingsTest;
+
+namespace {
+
+constexpr int kDevice = 21;
+constexpr int kOther = 22;
+constexpr int kNobody = 99; // nothing listens there
+
+const QStringList kBoxNames = {"checkBox_VidOut", "checkBox_VidIn",  "checkBox_AudOut",
+                               "checkBox_AudIn",  "checkBox_DatSer", "checkBox_MaiCtl",
+                               "checkBox_PreTran", "checkBox_Kvm",   "checkBox_IPCSer"};
+
+enum Fault { Unreachable, RefuseConfig, SilentNetwork, CloseAfterNetwork };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestCSetDev : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void opening_data();
+    void opening();
+    void videoBoxesEnableTheirFields();
+    void saving_data();
+    void saving();
+    void failures_data();
+    void failures();
+    void factoryResetDeclined_data();
+    void factoryResetDeclined();
+    void factoryResetAsksBeforeConnecting();
+    void rowNeverReadReachesNoDevice();
+
+private:
+    CSetDev* open(const DEVICE_ITEM& row);
+    static void type(QWidget* dialog, const char* edit, const QString& text)
+    {
+        auto* line = w<QLineEdit>(dialog, edit);
+        line->clear();
+        QTest::keyClicks(line, text);
+    }
+
+    Devices* m_sim = nullptr;
+    SimDevice* m_device = nullptr;
+    SimDevice* m_other = nullptr;
+    MessageBoxRecorder* m_boxes = nullptr;
+};
+
+void TestCSetDev::initTestCase()
+{
+    m_sim = new Devices;
+    m_device = m_sim->add(kDevice, deviceState(kDevice, 0x21));
+    m_other = m_sim->add(kOther, deviceState(kOther, 0x22));
+}
+
+void TestCSetDev::init()
+{
+    for (SimDevice* d : {m_device, m_other}) {
+        QVERIFY(back(d));
+        d->clearFaults();
+        d->setState(deviceState(d == m_device ? kDevice : kOther, d == m_device ? 0x21 : 0x22));
+        d->clearRequests();
+    }
+    m_boxes = new MessageBoxRecorder;
+}
+
+void TestCSetDev::cleanup()
+{
+    delete m_boxes;
+    m_boxes = nullptr;
+    DevMgr::getInstance()->closeConnection();
+}
+
+void TestCSetDev::cleanupTestCase()
+{
+    delete m_sim;
+}
+
+CSetDev* TestCSetDev::open(const DEVICE_ITEM& row)
+{
+    auto* dialog = new CSetDev;
+    dialog->setDevInfo(row.netCfg, row.devCfg);
+    return shown(dialog);
+}
+
+void TestCSetDev::opening_data()
+{
+    QTest::addColumn<int>("inputType");
+    QTest::addColumn<int>("outputCount");
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<QString>("typeShown");
+    QTest::addColumn<QString>("outputShown");
+    QTest::addColumn<QStringList>("checked");
+
+    const QStringList video = {"视频输入", "视频输出"};
+    QTest::newRow("input type 0") << 0 << 0 << video << "" << "0" << QStringList{"checkBox_VidOut", "checkBox_VidIn"};
+    QTest::newRow("input type 1") << 1 << 0 << video << "HDMI/DVI" << "0" << QStringList{"checkBox_VidOut", "checkBox_VidIn"};
+    QTest::newRow("input type 2") << 2 << 0 << video << "VGA" << "0" << QStringList{"checkBox_VidOut", "checkBox_VidIn"};
+    QTest::newRow("input type 3") << 3 << 0 << video << "VGA" << "0" << QStringList{"checkBox_VidOut", "checkBox_VidIn"};
+    QTest::newRow("input type 4") << 4 << 0 << video << "" << "0" << QStringList{"checkBox_VidOut", "checkBox_VidIn"};
+    QTest::newRow("two outputs") << 1 << 2 << video << "HDMI/DVI" << "2" << QStringList{"checkBox_VidOut", "checkBox_VidIn"};
+    QTest::newRow("five outputs") << 1 << 5 << video << "HDMI/DVI" << "" << QStringList{"checkBox_VidOut", "checkBox_VidIn"};
+    QTest::newRow("unknown function") << 0 << 1 << QStringList{"主控", "未知功能", "kvm", "IPC服务器"} << "" << "1"
+                                      << QStringList{"checkBox_MaiCtl", "checkBox_IPCSer"};
+}
+
+void TestCSetDev::opening()
+{
+    QFETCH(int, inputType);
+    QFETCH(int, outputCount);
+    QFETCH(QStringList, functions);
+    QFETCH(QString, typeShown);
+    QFETCH(QString, outputShown);
+    QFETCH(QStringList, checked);
+
+    DEVICE_ITEM row;
+    row.netCfg.ip = QStringLiteral("192.0.2.7");
+    row.netCfg.mask = QStringLiteral("255.255.255.0");
+    row.netCfg.gateway = QStringLiteral("192.0.2.1");
+    row.netCfg.extraIps = QStringLiteral("192.0.2.8");
+    row.netCfg.macText = QStringLiteral("00-1a-2b-3c-4d-ef");
+    row.netCfg.speed = 1000;
+    row.devCfg.functions = functions;
+    row.devCfg.inputType = inputType;
+    row.devCfg.inputCount = 12;
+    row.devCfg.outputCount = outputCount;
+    QPointer<CSetDev> dialog = open(row);
+
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("设备配置"));
+    QCOMPARE(dialog->size(), QSize(531, 531));
+    for (const QString& name : kBoxNames)
+        QVERIFY2(w<QCheckBox>(dialog, qPrintable(name))->isChecked() == checked.contains(name), qPrintable(name));
+    auto* inputClass = w<QComboBox>(dialog, "comboBox_VidInClass");
+    auto* outputs = w<QComboBox>(dialog, "comboBox_VidOut");
+    QCOMPARE(inputClass->currentText(), typeShown);
+    QCOMPARE(outputs->currentText(), outputShown);
+    QCOMPARE(outputs->currentIndex() < 0, outputShown.isEmpty());
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_VidIn")->text(), QStringLiteral("12"));
+    const bool videoIn = checked.contains("checkBox_VidIn");
+    QCOMPARE(inputClass->isEnabled(), videoIn);
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_VidIn")->isEnabled(), videoIn);
+    QCOMPARE(outputs->isEnabled(), checked.contains("checkBox_VidOut"));
+
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_IP")->text(), QStringLiteral("192.0.2.7"));
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_SubMask")->text(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_GateWay")->text(), QStringLiteral("192.0.2.1"));
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_MultIP")->text(), QStringLiteral("192.0.2.8"));
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_Mac")->text(), QStringLiteral("00-1A-2B-3C-4D-EF"));
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_NetVelo")->text(), QStringLiteral("1000"));
+    QVERIFY(!w<QLineEdit>(dialog, "lineEdit_Mac")->isEnabled());
+    QVERIFY(!w<QLineEdit>(dialog, "lineEdit_NetVelo")->isEnabled());
+
+    click(dialog, "pushButton_Cancel");
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestCSetDev::videoBoxesEnableTheirFields()
+{
+    QPointer<CSetDev> dialog = open(DEVICE_ITEM());
+    auto* videoIn = w<QCheckBox>(dialog, "checkBox_VidIn");
+    auto* videoOut = w<QCheckBox>(dialog, "checkBox_VidOut");
+    QVERIFY(!w<QComboBox>(dialog, "comboBox_VidOut")->isEnabled());
+    QTest::mouseClick(videoOut, Qt::LeftButton, {}, QPoint(4, videoOut->height() / 2));
+    QVERIFY(w<QComboBox>(dialog, "comboBox_VidOut")->isEnabled());
+    QVERIFY(!w<QLineEdit>(dialog, "lineEdit_VidIn")->isEnabled());
+    QTest::mouseClick(videoIn, Qt::LeftButton, {}, QPoint(4, videoIn->height() / 2));
+    QVERIFY(w<QLineEdit>(dialog, "lineEdit_VidIn")->isEnabled());
+    QVERIFY(w<QComboBox>(dialog, "comboBox_VidInClass")->isEnabled());
+    // Three characters, digits and a sign.
+    type(dialog, "lineEdit_VidIn", QStringLiteral("12a34"));
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_VidIn")->text(), QStringLiteral("123"));
+    delete dialog;
+}
+
+void TestCSetDev::saving_data()
+{
+    QTest::addColumn<QString>("count");        // typed into the input count; null: as read
+    QTest::addColumn<bool>("videoInOff");      // "视频输入" unchecked
+    QTest::addColumn<QString>("address");      // typed into the address; null: as read
+    QTest::addColumn<int>("savedCount");
+    QTest::addColumn<QString>("countShown");   // the field afterwards
+    QTest::addColumn<quint16>("savedFunctions");
+    QTest::addColumn<QString>("savedAddress");
+
+    const quint16 asRead = 0x103;
+    const QString own = ip(kDevice);
+    QTest::newRow("count 150") << "150" << false << QString() << 3 << "150" << asRead << own;
+    QTest::newRow("count -5") << "-5" << false << QString() << 3 << "-5" << asRead << own;
+    QTest::newRow("count 100") << "100" << false << QString() << 100 << "100" << asRead << own;
+    QTest::newRow("count empty") << "" << false << QString() << 0 << "" << asRead << own;
+    QTest::newRow("video input unchecked") << "42" << true << QString() << 0 << "0" << quint16(0x102) << own;
+    QTest::newRow("address between blanks") << QString() << false << "  " + ip(77) + " " << 3 << "3" << asRead
+                                            << ip(77);
+    QTest::newRow("three numbers") << QString() << false << "1.2.3" << 3 << "3" << asRead << own;
+}
+
+void TestCSetDev::saving()
+{
+    QFETCH(QString, count);
+    QFETCH(bool, videoInOff);
+    QFETCH(QString, address);
+    QFETCH(int, savedCount);
+    QFETCH(QString, countShown);
+    QFETCH(quint16, savedFunctions);
+    QFETCH(QString, savedAddress);
+
+    const DEVICE_ITEM row = readRow(ip(kDevice));
+    m_device->clearRequests();
+    const int away = absences(m_device);
+    QPointer<CSetDev> dialog = open(row);
+    if (!count.isNull())
+        type(dialog, "lineEdit_VidIn", count);
+    if (videoInOff)
+        w<QCheckBox>(dialog, "checkBox_VidIn")->setChecked(false);
+    if (!address.isNull())
+        type(dialog, "lineEdit_IP", address);
+    type(dialog, "lineEdit_MultIP", QStringLiteral(" 10.9.8.7 "));
+    click(dialog, "pushButton_Save");
+
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_VidIn")->text(), countShown);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(settledCommands(m_device, 3),
+             (QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_device, away));
+    const QList<SimRequest> log = m_device->requests();
+    QCOMPARE(log.at(1).connection, log.at(0).connection);
+    QCOMPARE(log.at(2).connection, log.at(0).connection);
+
+    // The reserved fields as read, the trailing bytes zero.
+    QByteArray config;
+    SimBytes::putU16(config, 0x1234);
+    SimBytes::putU16(config, savedFunctions);
+    SimBytes::putU8(config, 1);          // HDMI/DVI
+    SimBytes::putU8(config, quint8(savedCount));
+    SimBytes::putU8(config, 2);          // outputs as read
+    SimBytes::putU8(config, 0x56);
+    config.append(QByteArray(24, '\0'));
+    QCOMPARE(log.at(0).frame.toHex(), (SimBytes::le32(36) + SimBytes::le32(1) + config).toHex());
+
+    // Index 0, the device's MAC and speed.
+    QByteArray network = SimBytes::le32(0);
+    SimBytes::putFixed(network, savedAddress, 20);
+    SimBytes::putFixed(network, ip(1), 20);
+    SimBytes::putFixed(network, QStringLiteral("255.255.0.0"), 20);
+    SimBytes::putFixed(network, QStringLiteral("10.9.8.7"), 60);
+    network.append(QByteArray::fromHex("001a2b3c4d21"));
+    SimBytes::putU8(network, 0);
+    SimBytes::putU8(network, 1);
+    SimBytes::putU32(network, 100);
+    QCOMPARE(log.at(1).frame.toHex(), (SimBytes::le32(4 + 136) + SimBytes::le32(3) + network).toHex());
+    QCOMPARE(log.at(2).frame, SimBytes::le32(4) + SimBytes::le32(9));
+}
+
+void TestCSetDev::failures_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QList<quint32>>("arrived");
+
+    QTest::newRow("refused connection") << Unreachable << "设备设置 连接设备失败!" << QList<quint32>{};
+    QTest::newRow("configuration refused") << RefuseConfig << "保存设备配置信息失败！"
+                                           << QList<quint32>{SimDevice::SaveDevConfig};
+    QTest::newRow("network unanswered") << SilentNetwork << "保存网络配置信息失败！"
+                                        << QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig};
+    QTest::newRow("closed after the network") << CloseAfterNetwork << "配置信息保存成功,设备重启失败!"
+                                              << QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig};
+}
+
+void TestCSetDev::failures()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, warning);
+    QFETCH(QList<quint32>, arrived);
+
+    DEVICE_ITEM row = readRow(ip(kDevice));
+    m_device->clearRequests();
+    switch (fault) {
+    case Unreachable:
+        row.netCfg.ip = ip(kNobody);
+        break;
+    case RefuseConfig:
+        m_device->script(SimFault::failWith(SimDevice::SaveDevConfig, 1, false));
+        break;
+    case SilentNetwork:
+        m_device->script(SimFault::silence(SimDevice::SaveNetConfig));
+        break;
+    case CloseAfterNetwork:
+        m_device->script(SimFault::closeAfterReply(SimDevice::SaveNetConfig));
+        break;
+    }
+    QPointer<CSetDev> dialog = open(row);
+    click(dialog, "pushButton_Save");
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const MessageBoxes::Box& box = m_boxes->boxes.first();
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.text, warning);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{QStringLiteral("确定")});
+    QVERIFY(!box.parent);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(settledCommands(m_device, arrived.size()), arrived);
+}
+
+void TestCSetDev::factoryResetDeclined_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("否(N)") << 1;
+    QTest::newRow("Escape") << -1;
+}
+
+void TestCSetDev::factoryResetDeclined()
+{
+    QFETCH(int, answer);
+
+    const DEVICE_ITEM row = readRow(ip(kDevice));
+    const int before = nextConnection(m_device);
+    QPointer<CSetDev> dialog = open(row);
+    type(dialog, "lineEdit_IP", ip(78));
+    w<QCheckBox>(dialog, "checkBox_Kvm")->setChecked(true);
+    w<QCheckBox>(dialog, "checkBox_ReSet")->setChecked(true);
+    m_boxes->answer(answer);
+    click(dialog, "pushButton_Save");
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const MessageBoxes::Box& box = m_boxes->boxes.first();
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.text, QStringLiteral("该操作会将设备还原到出厂时的配置，是否继续操作？"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(box), (QStringList{"是(Y)", "否(N)"}));
+    QVERIFY(!box.parent);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_IP")->text(), ip(78));
+    QVERIFY(w<QCheckBox>(dialog, "checkBox_Kvm")->isChecked());
+    QVERIFY(w<QCheckBox>(dialog, "checkBox_ReSet")->isChecked());
+    QCOMPARE(nextConnection(m_device), before + 1);
+    delete dialog;
+}
+
+// While the question is open, a discovery answer makes the device page read
+// another device over the shared connection; "是(Y)" still resets this one.
+void TestCSetDev::factoryResetAsksBeforeConnecting()
+{
+    const DEVICE_ITEM row = readRow(ip(kDevice));
+    m_device->clearRequests();
+    m_other->clearRequests();
+    const int away = absences(m_device);
+    QPointer<CSetDev> dialog = open(row);
+    w<QCheckBox>(dialog, "checkBox_ReSet")->setChecked(true);
+    m_boxes->whileOpen = [](const MessageBoxes::Box&) {
+        DevMgr* dev = DevMgr::getInstance();
+        NET_SDK::NETCFG net;
+        NET_SDK::DEVCFG cfg;
+        QString version;
+        QVERIFY(dev->connectTcpServer(ip(kOther), 8204));
+        QVERIFY(dev->getNetCfg(0, net) && dev->getDevInfo(cfg) && dev->getVersionInfo(version));
+    };
+    m_boxes->answer(0);
+    click(dialog, "pushButton_Save");
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(settledCommands(m_device, 2), (QList<quint32>{SimDevice::ClearConfig, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_device, away));
+    QCOMPARE(absences(m_other), 0);
+    QCOMPARE(m_device->seen().factoryResets, 1);
+    QCOMPARE(commands(m_other),
+             (QList<quint32>{SimDevice::GetNetCfg, SimDevice::GetDevInfo, SimDevice::GetVersion}));
+    QCOMPARE(m_other->seen().factoryResets, 0);
+}
+
+void TestCSetDev::rowNeverReadReachesNoDevice()
+{
+    // Added by hand and never answered: the address alone.
+    DEVICE_ITEM row;
+    row.netCfg.ip = ip(kDevice);
+    const int before = nextConnection(m_device);
+    QPointer<CSetDev> dialog = open(row);
+    w<QCheckBox>(dialog, "checkBox_VidOut")->setChecked(true);
+    click(dialog, "pushButton_Save");
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存设备配置信息失败！"));
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(nextConnection(m_device), before + 1);
+    QCOMPARE(m_device->state().config.functions, deviceState(kDevice, 0x21).config.functions);
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestCSetDev)
+#include "tst_csetdev.moc"
