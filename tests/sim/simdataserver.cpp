@@ -41,6 +41,50 @@ QByteArray SimDataServer::payloadOf(const QByteArray& frame)
     return frame.mid(12);
 }
 
+SimDataServer::Change SimDataServer::readChange(const QByteArray& frame)
+{
+    Change c;
+    bool ok = true;
+    c.op = SimBytes::u32(frame, 8, &ok);
+    if (!ok || (c.op != OptAdd && c.op != OptDelete && c.op != OptModify))
+        return c;
+    const QByteArray payload = payloadOf(frame);
+    c.kind = SimBytes::u32(payload, 0, &ok);
+    c.arg = SimBytes::uuid(payload, 4, &ok);
+    if (c.op == OptDelete) {
+        c.id = SimBytes::uuid(payload, 20, &ok);
+        c.readable = ok;
+        return c;
+    }
+    // [u32 length][16 id][u32 N][N name][body]
+    c.id = SimBytes::uuid(payload, 24, &ok);
+    int at = 40;
+    c.name = SimBytes::text(payload, at, &ok);
+    if (ok && c.kind == SimResourceStore::Group) {
+        // [u32 leaf kind][u32 count][count x (16 id, u32 is-group)]; an add
+        // may leave the leaves out, so only those that are there are read.
+        const quint32 count = SimBytes::u32(payload, at + 4, &ok);
+        for (quint32 i = 0; ok && i < count; ++i) {
+            const int leaf = at + 8 + 20 * int(i);
+            if (leaf + 20 > payload.size())
+                break;
+            c.children.append({SimBytes::uuid(payload, leaf), SimBytes::u32(payload, leaf + 16) != 0});
+        }
+    }
+    c.readable = ok;
+    return c;
+}
+
+QList<SimDataServer::Change> SimDataServer::changes() const
+{
+    QList<Change> out;
+    for (const SimRequest& r : requests()) {
+        if (r.command == OptAdd || r.command == OptDelete || r.command == OptModify)
+            out.append(readChange(r.frame));
+    }
+    return out;
+}
+
 quint32 SimDataServer::commandOf(const QByteArray& frame) const
 {
     return SimBytes::u32(frame, 8);
@@ -49,8 +93,12 @@ quint32 SimDataServer::commandOf(const QByteArray& frame) const
 void SimDataServer::reply(QTcpSocket* connection, const QByteArray& request, quint32 status,
                           const QByteArray& payload)
 {
-    const quint32 command = commandOf(request);
-    const std::optional<SimFault> fault = takeFault(command);
+    replyThrough(connection, request, status, payload, takeFault(commandOf(request)));
+}
+
+void SimDataServer::replyThrough(QTcpSocket* connection, const QByteArray& request, quint32 status,
+                                 const QByteArray& payload, const std::optional<SimFault>& fault)
+{
     quint32 st = status;
     QByteArray body = payload;
     applyStatus(fault, &st, &body);
@@ -98,9 +146,14 @@ void SimDataServer::handleFrame(QTcpSocket* connection, const QByteArray& frame)
     }
     case OptAdd:
     case OptDelete:
-    case OptModify:
-        reply(connection, frame, m_store.operate(commandOf(frame), payload));
+    case OptModify: {
+        // A refusal scripted for the reply is a refusal: the store stays as it was.
+        const std::optional<SimFault> fault = takeFault(commandOf(frame));
+        const bool refused = fault && fault->status > 0;
+        const quint32 status = refused ? quint32(fault->status) : m_store.operate(commandOf(frame), payload);
+        replyThrough(connection, frame, status, QByteArray(), fault);
         break;
+    }
     case AudioEnum:
     case AudioOpen:
     case AudioClose:

@@ -48,6 +48,21 @@ public:
     static quint32 seqOf(const QByteArray& frame);
     static QByteArray payloadOf(const QByteArray& frame);
 
+    // A change request (add, delete or modify) read with the server's own
+    // reading: [u32 kind][16 arg] then the record, or the id to delete.
+    struct Change {
+        quint32 op = 0;
+        quint32 kind = 0;
+        QUuid arg;
+        QUuid id;   // the record's id, or the one deleted
+        QString name; // the record's name; empty for a delete
+        QList<SimResourceStore::Child> children; // a group record's leaves
+        bool readable = false; // false: not a change request, or cut short
+    };
+    static Change readChange(const QByteArray& frame);
+    // Every change request received so far, in order.
+    QList<Change> changes() const;
+
 protected:
     quint32 commandOf(const QByteArray& frame) const override;
     void handleFrame(QTcpSocket* connection, const QByteArray& frame) override;
@@ -55,6 +70,9 @@ protected:
     // A reply with status and payload, through the faults for that command.
     void reply(QTcpSocket* connection, const QByteArray& request, quint32 status,
                const QByteArray& payload = QByteArray());
+    // The same through a fault already taken for it.
+    void replyThrough(QTcpSocket* connection, const QByteArray& request, quint32 status,
+                      const QByteArray& payload, const std::optional<SimFault>& fault);
 
 private:
     SimResourceStore m_store;

@@ -102,7 +102,8 @@ bool SimInstallation::load(const QJsonObject& seed, QString* error)
     for (const QJsonValue& v : signalList) {
         const QJsonObject o = v.toObject();
         const QString host = o.value(QStringLiteral("host")).toString();
-        if (host.isEmpty())
+        // An address outside loopback stands for a source that nobody serves.
+        if (host.isEmpty() || !QHostAddress(SimAddress::localise(host)).isLoopback())
             continue;
         SimPreviewNode::Channel ch;
         ch.signalType = o.value(QStringLiteral("type")).toInt();

@@ -250,12 +250,13 @@ void TestOptInterface::showReloadsWhatTheServerHolds()
     m_page.reset();
 
     showPage();
-    // Nine signals have a preview node (types 1 to 4), five have not.
-    QCOMPARE(m_page->imageClients().size(), 9);
+    // Ten signals have a preview host (types 1 to 4; one of them nobody
+    // holds), five have not.
+    QCOMPARE(m_page->imageClients().size(), 10);
     QCOMPARE(m_page->previewIndex(), 0);
     QCOMPARE(tileTitles(), (QStringList{"主席台电脑", "值班电脑一", "值班电脑二", "大厅AHD摄像机", "车库AHD摄像机",
                                         "模拟摄像机一"}));
-    QCOMPARE(treeEntries(signalTree()).size(), 14);
+    QCOMPARE(treeEntries(signalTree()).size(), 15);
 
     // A signal added on the server is there after the next show.
     const QUuid added = QUuid::createUuid();
@@ -266,7 +267,7 @@ void TestOptInterface::showReloadsWhatTheServerHolds()
         old << c;
     refreshPage();
     QVERIFY(treeEntries(signalTree()).contains(QStringLiteral("AHD/新增信号")));
-    QCOMPARE(m_page->imageClients().size(), 10);
+    QCOMPARE(m_page->imageClients().size(), 11);
     QVERIFY(m_page->imageClientOf(added));
     QCOMPARE(m_page->imageClientOf(added)->m_signalRes.name, QStringLiteral("新增信号"));
     // Every old client goes once the loop has run.
@@ -276,7 +277,7 @@ void TestOptInterface::showReloadsWhatTheServerHolds()
 void TestOptInterface::showWhileDownKeepsTheTrees()
 {
     showPage();
-    QCOMPARE(m_page->imageClients().size(), 9);
+    QCOMPARE(m_page->imageClients().size(), 10);
     QTest::mouseClick(field<QToolButton>(m_page.get(), "BTN_next"), Qt::LeftButton);
     QCOMPARE(m_page->previewIndex(), 6);
     const QStringList signalsBefore = treeEntries(signalTree());
@@ -294,7 +295,7 @@ void TestOptInterface::showWhileDownKeepsTheTrees()
     // The clients are replaced, the first page is shown again, and nothing
     // reached the server.
     QTRY_VERIFY(std::all_of(old.cbegin(), old.cend(), [](const QPointer<CGetImage>& c) { return c.isNull(); }));
-    QCOMPARE(m_page->imageClients().size(), 9);
+    QCOMPARE(m_page->imageClients().size(), 10);
     for (CGetImage* c : m_page->imageClients())
         QVERIFY(!old.contains(c));
     QCOMPARE(m_page->previewIndex(), 0);
@@ -634,7 +635,7 @@ void TestOptInterface::highlight()
 void TestOptInterface::settingsRateReachesEveryClient()
 {
     showPage();
-    QCOMPARE(m_page->imageClients().size(), 9);
+    QCOMPARE(m_page->imageClients().size(), 10);
     for (CGetImage* client : m_page->imageClients())
         QCOMPARE(client->interval(), quint16(1000));
 
@@ -651,7 +652,7 @@ void TestOptInterface::settingsRateReachesEveryClient()
         QCOMPARE(client->interval(), quint16(200));
     // Clients made by a later refresh take the rate too.
     refreshPage();
-    QCOMPARE(m_page->imageClients().size(), 9);
+    QCOMPARE(m_page->imageClients().size(), 10);
     for (CGetImage* client : m_page->imageClients())
         QCOMPARE(client->interval(), quint16(200));
 }
@@ -716,7 +717,7 @@ void TestOptInterface::deletedWithoutEventLoopLeavesNoClient()
     QVERIFY(QMetaObject::invokeMethod(m_page.get(), "executeComplexOpt", Qt::DirectConnection));
     for (CGetImage* c : m_page->imageClients())
         clients << c;
-    QCOMPARE(clients.size(), 18);
+    QCOMPARE(clients.size(), 20);
     QVERIFY(std::all_of(clients.cbegin(), clients.cend(), [](const QPointer<CGetImage>& c) { return !c.isNull(); }));
 
     m_page.reset();

@@ -17,12 +17,17 @@
 
 class CLoginDlg;
 class CVelmorant;
+class QPoint;
 class QWidget;
 
 namespace Shots {
 
 // Lets events run for ms milliseconds.
 void settle(int ms);
+
+// A left click at a point of the widget, as the operator makes it (press
+// and release sent to it directly).
+void click(QWidget* target, const QPoint& at);
 
 // Shows the window, lets it settle and writes <name>.png: the window alone,
 // or in screen mode the whole screen with the window on it. Hides it after

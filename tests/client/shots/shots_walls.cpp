@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTableWidget>
 
 namespace {
@@ -38,12 +37,7 @@ void waitForNodes(QTableWidget* nodes)
 // A left click at a point of a widget, as the operator makes it.
 void clickAt(QWidget* target, const QPoint& at)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
+    Shots::click(target, at);
 }
 
 // A click on a row.

@@ -830,7 +830,9 @@ void TestDevMgr::demoSeedLoads()
     }
     for (const QJsonValue& v : resources.value(QStringLiteral("signals")).toArray()) {
         const QString host = v.toObject().value(QStringLiteral("host")).toString();
-        QVERIFY2(host.isEmpty() || devices.contains(host), qPrintable(host));
+        // 198.51.100.x: a signal whose address nobody holds, on purpose.
+        QVERIFY2(host.isEmpty() || host.startsWith(QStringLiteral("198.51.100.")) || devices.contains(host),
+                 qPrintable(host));
     }
 }
 

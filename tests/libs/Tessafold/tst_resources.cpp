@@ -206,7 +206,7 @@ void TestResources::listsAppendInServerOrder()
 
     auto* signalList = new QVector<SIGNAL_RESOURCE*>;
     QVERIFY(lib()->getAllSignalRes(signalList));
-    QCOMPARE(signalList->size(), 14);
+    QCOMPARE(signalList->size(), 15);
     QCOMPARE(namesOf(*signalList), store()->names(Store::Signal));
     freeList(signalList);
     auto* walls = new QVector<tagWALL_RESOURCE*>;
@@ -283,7 +283,10 @@ void TestResources::listedRecordsCarryTheSeed()
         } else {
             tagSIGNAL sig;
             lib()->getCmdParse(sig, s->cmd);
-            QVERIFY(QString::fromLatin1(sig.host).startsWith(SimAddress::nodeText(4)));
+            // A preview node, or the documentation block nobody holds.
+            const QString host = QString::fromLatin1(sig.host);
+            QVERIFY2(host.startsWith(SimAddress::nodeText(4)) || host.startsWith(QStringLiteral("198.51.100.")),
+                     qPrintable(host));
         }
     }
     qDeleteAll(*signalList);

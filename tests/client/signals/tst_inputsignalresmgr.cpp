@@ -1,0 +1,1185 @@
+// The input signal page against the simulated installation of the demo
+// seed. Every operation is driven through the page's buttons and dialogs;
+// what reaches the wire is read back with the simulated server's own
+// decoding, and three views must agree afterwards: the page's tree, the
+// library's caches, and the tree rebuilt from a fresh download. Then the
+// refusals, the refresh and when it waits, and the right-hand half: details,
+// reachability (a stand-in answers for the ping program) and the preview.
+
+#include "platform/hostping.h"
+#include "preview/cgetimage1.h"
+#include "signals/cgroupproperty.h"
+#include "signals/cinputsignalresmgr.h"
+#include "signals/cmovedlg.h"
+#include "signals/cpingthread.h"
+#include "signals/csearchdlg.h"
+#include "signals/csigrespropertydlg.h"
+#include "signaltestsupport.h"
+#include "tessafoldmanage.h"
+
+#include "messageboxrecorder.h"
+#include "standinprogram.h"
+#include "widgettest.h"
+
+#include "simaddress.h"
+#include "simdataserver.h"
+#include "simpreviewnode.h"
+#include "siminstallation.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QUrl>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cstring>
+
+using namespace ClientLib;
+using SignalTest::fill;
+using Store = SimResourceStore;
+
+Q_DECLARE_METATYPE(SimFault)
+
+namespace {
+
+TessafoldManage* lib()
+{
+    return TessafoldManage::getInstance();
+}
+
+QString ip(int n)
+{
+    return SimAddress::nodeText(n);
+}
+
+const QString kConnecting = QStringLiteral("Connecting...");
+
+// A visible top-level dialog of that class, or null.
+template <typename T>
+T* openDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(w))
+            if (d->isVisible())
+                return d;
+    return nullptr;
+}
+
+QWidget* anyOpenDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void clickOk(QWidget* dialog)
+{
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+}
+
+SIGNAL_RESOURCE foundSignal(const QString& name, const QString& host)
+{
+    SIGNAL_RESOURCE r;
+    r.id = QUuid::createUuid();
+    r.name = name;
+    r.signalType = SIGTYPE_DHD;
+    const QByteArray h = host.toUtf8();
+    std::memcpy(r.cmd, h.constData(), size_t(qMin(h.size(), 15)));
+    return r;
+}
+
+} // namespace
+
+class TestInputSignalResMgr : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void treeFromTheCaches();
+    void operations_data();
+    void operations();
+    void refusals_data();
+    void refusals();
+    void moveRefusedAtItsSecondChange();
+    void moveWhoseUndoIsRefusedReloads();
+    void noRefreshWhileDisconnected();
+    void noRefreshWhenTheProbeIsUnanswered();
+    void refreshWaitsForADialog_data();
+    void refreshWaitsForADialog();
+    void refreshWaitsForTheDeleteQuestion();
+    void emptyGroupsKeepTheirExpander();
+    void newPresetsTheGroup_data();
+    void newPresetsTheGroup();
+    void searchWarnings_data();
+    void searchWarnings();
+    void searchFromThePage_data();
+    void searchFromThePage();
+
+    void detailsPingAndPreview();
+    void groupClickChangesNothing();
+    void camerasAndAudioWithoutPreview_data();
+    void camerasAndAudioWithoutPreview();
+    void unansweredPingThenPictureLink();
+    void refreshShowsTheSignalAgain();
+    void stretchRatios_data();
+    void stretchRatios();
+    void labelKeepsItsSizeOverManyFrames();
+    void frameRateChangesThePaceAtOnce();
+    void unheldAddressShowsError();
+
+private:
+    template <typename T>
+    T* w(const char* name) const
+    {
+        T* widget = m_page->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QTreeWidget* tree() const { return w<QTreeWidget>("treeWidgetVideoSource"); }
+    QString status() const { return w<QLabel>("label_ConnectStatu")->text(); }
+    QPixmap picture() const { return w<QLabel>("label")->pixmap(Qt::ReturnByValue); }
+    bool hasPicture() const { return !picture().isNull(); }
+    Store* store() const { return m_sim->dataServer()->store(); }
+    SimDataServer* server() const { return m_sim->dataServer(); }
+    SimPreviewNode* previewNode(int n) const;
+
+    QTreeWidgetItem* item(const QString& text) const;
+    bool click(const QString& text);
+    bool select(const QString& text);
+    void press(const char* button) { QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton); }
+    // One operation through the page: the item chosen and its dialog
+    // opened, then the dialog filled in and confirmed. An error text, or empty.
+    QString open(const QString& action, const QString& subject);
+    QString finish(const QString& action, const QString& subject, const QString& target);
+    QString act(const QString& action, const QString& subject, const QString& target);
+    // Waits until every reachability test asked for has been reported.
+    bool settled() { return QTest::qWaitFor([this] { return m_results == m_wakes; }, 15000); }
+    // Shows the signal's details afresh (another signal first when it is
+    // the one shown last) and waits for its reachability result.
+    bool showSignal(const QString& name);
+    QStringList pinged() const;
+
+    QString key(const QUuid& id) const;
+    QStringList changes() const;
+    // One line per item: "parent > name [S]" for a signal, "[G]" for a
+    // group that shows its expander, "[G-]" for one that does not.
+    QStringList pageView() const;
+    // The same read from the library's caches, from the root down; wrong
+    // gets the groups whose childCount is not the size of their children.
+    QStringList cacheView(QStringList* wrong) const;
+    // The page's tree after a refresh from the server.
+    QStringList freshView();
+
+    QJsonObject m_seed;
+    QHash<QUuid, QString> m_names;
+    QTemporaryDir m_dir;
+    SimInstallation* m_sim = nullptr;
+    CInputSignalResMgr* m_page = nullptr;
+    MessageBoxRecorder* m_boxes = nullptr;
+    int m_wakes = 0;   // tests asked of the ping thread
+    int m_results = 0; // results the page has taken in
+};
+
+void TestInputSignalResMgr::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The ping program's stand-in: loopback answers, nothing else does,
+    // nor anything at all while "noreply" exists.
+    const QString standIn = writeStandInProgram(m_dir.filePath(QStringLiteral("ping")),
+                                                QStringLiteral("echo \"$6\" >> '%1/log'\n"
+                                                               "[ -e '%1/noreply' ] && exit 1\n"
+                                                               "case \"$6\" in 127.*) exit 0;; *) exit 1;; esac")
+                                                    .arg(m_dir.path()));
+    QVERIFY(!standIn.isEmpty());
+    HostPing::setProgramForTest(standIn);
+    CSearchDlg::setCameraSearchTime(1500);
+
+    QString error;
+    QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error), qPrintable(error));
+    m_seed.insert(QStringLiteral("dataServer"),
+                  QJsonObject{{QStringLiteral("address"), ip(1)}, {QStringLiteral("port"), 8200}});
+    const QJsonObject resources = m_seed.value(QStringLiteral("resources")).toObject();
+    for (const char* list : {"signalGroups", "signals"}) {
+        for (const QJsonValue& v : resources.value(QLatin1String(list)).toArray()) {
+            const QJsonObject o = v.toObject();
+            m_names.insert(QUuid(o.value(QStringLiteral("id")).toString()), o.value(QStringLiteral("name")).toString());
+        }
+    }
+    m_names.insert(ROOT_SIGNAL_GROUP_ID, QStringLiteral("ROOT"));
+    m_names.insert(QUuid(), QStringLiteral("NULL"));
+
+    m_sim = new SimInstallation;
+    QVERIFY2(m_sim->load(m_seed, &error), qPrintable(error));
+    // The page's search finds the demo cameras (the test holds the
+    // discovery locks).
+    m_sim->setCameraDiscovery(true);
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    QVERIFY(lib()->connectTcpServer(ip(1), 8200));
+    QVERIFY(lib()->userLogin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+    QVERIFY(lib()->updateEnumGroupRes(RES_SIGNAL));
+
+    m_page = new CInputSignalResMgr;
+    m_page->resize(1200, 700);
+    SETTINGS settings;
+    settings.nFps = 25;
+    m_page->setSettings(settings);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    // Connected after the page: a result is counted once the page has it.
+    auto* pings = m_page->findChild<CPingThread*>();
+    QVERIFY(pings);
+    connect(pings, &CPingThread::finished, this, [this] { ++m_wakes; });
+    connect(pings, &CPingThread::pingState, this, [this] { ++m_results; });
+}
+
+void TestInputSignalResMgr::init()
+{
+    QString error;
+    QVERIFY2(store()->load(m_seed.value(QStringLiteral("resources")).toObject(), &error), qPrintable(error));
+    server()->clearFaults();
+    QFile::remove(m_dir.filePath(QStringLiteral("noreply")));
+    if (!lib()->m_connected || !lib()->devAbnormalDetect()) {
+        QVERIFY(lib()->connectTcpServer(ip(1), 8200));
+        QVERIFY(lib()->userLogin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+    }
+    QCoreApplication::processEvents();
+    m_page->executeComplexOpt(); // what showing the page again does
+    QVERIFY(item(QStringLiteral("主席台电脑")));
+    // The shown signal is tested again by the refresh: its result is in
+    // before the test starts.
+    QVERIFY(settled());
+    tree()->setCurrentItem(nullptr);
+    server()->clearRequests();
+    m_boxes = new MessageBoxRecorder;
+}
+
+void TestInputSignalResMgr::cleanup()
+{
+    delete m_boxes;
+    m_boxes = nullptr;
+    while (QWidget* open = anyOpenDialog())
+        open->close();
+}
+
+void TestInputSignalResMgr::cleanupTestCase()
+{
+    delete m_page;
+    lib()->closeConnection();
+    delete m_sim;
+    HostPing::setProgramForTest(QString());
+    CSearchDlg::setCameraSearchTime(0);
+}
+
+// -------------------------------------------------------------- helpers
+
+SimPreviewNode* TestInputSignalResMgr::previewNode(int n) const
+{
+    for (SimPreviewNode* node : m_sim->previewNodes())
+        if (node->address() == SimAddress::node(n))
+            return node;
+    return nullptr;
+}
+
+QTreeWidgetItem* TestInputSignalResMgr::item(const QString& text) const
+{
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if ((*it)->text(0) == text)
+            return *it;
+    return nullptr;
+}
+
+bool TestInputSignalResMgr::click(const QString& text)
+{
+    QTreeWidgetItem* target = item(text);
+    if (!target)
+        return false;
+    for (QTreeWidgetItem* p = target->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree()->scrollToItem(target);
+    const QRect rect = tree()->visualItemRect(target);
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    return tree()->currentItem() == target;
+}
+
+bool TestInputSignalResMgr::select(const QString& text)
+{
+    if (text.isEmpty()) {
+        tree()->setCurrentItem(nullptr);
+        return true;
+    }
+    return click(text);
+}
+
+QStringList TestInputSignalResMgr::pinged() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool TestInputSignalResMgr::showSignal(const QString& name)
+{
+    const QString other = name == QStringLiteral("会议麦克风") ? QStringLiteral("背景音乐") : QStringLiteral("会议麦克风");
+    if (!settled() || !click(other) || !settled())
+        return false;
+    if (!click(name) || status() != kConnecting)
+        return false;
+    return settled();
+}
+
+QString TestInputSignalResMgr::key(const QUuid& id) const
+{
+    return m_names.value(id, QStringLiteral("NEW"));
+}
+
+QStringList TestInputSignalResMgr::changes() const
+{
+    QStringList out;
+    for (const SimDataServer::Change& c : server()->changes()) {
+        const QString op = c.op == SimDataServer::OptAdd ? QStringLiteral("add")
+            : c.op == SimDataServer::OptDelete           ? QStringLiteral("delete")
+                                                         : QStringLiteral("modify");
+        const QString kind = c.kind == Store::Group ? QStringLiteral("group")
+            : c.kind == Store::Signal               ? QStringLiteral("signal")
+                                                    : QString::number(c.kind);
+        out << QStringLiteral("%1 %2 %3 %4%5").arg(op, kind, key(c.arg), key(c.id),
+                                                     c.readable ? QString() : QStringLiteral(" (unreadable)"));
+    }
+    return out;
+}
+
+QStringList TestInputSignalResMgr::pageView() const
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+        const QTreeWidgetItem* i = *it;
+        const bool isSignal = i->data(0, Qt::UserRole + 1).toBool();
+        QString mark = QStringLiteral("S");
+        if (!isSignal)
+            mark = i->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator ? QStringLiteral("G") : QStringLiteral("G-");
+        lines << QStringLiteral("%1 > %2 [%3]").arg(i->parent() ? i->parent()->text(0) : QStringLiteral("ROOT"),
+                                                   i->text(0), mark);
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList TestInputSignalResMgr::cacheView(QStringList* wrong) const
+{
+    QStringList lines;
+    QList<QPair<const GROUP_RESOURCE*, QString>> pending;
+    if (const GROUP_RESOURCE* root = lib()->idGetSignalGroupRes(ROOT_SIGNAL_GROUP_ID))
+        pending.append({root, QStringLiteral("ROOT")});
+    while (!pending.isEmpty()) {
+        const auto next = pending.takeFirst();
+        if (next.first->childCount != next.first->children.size())
+            *wrong << next.second;
+        for (const GROUP_LEAF& leaf : next.first->children) {
+            if (leaf.isGroup) {
+                if (const GROUP_RESOURCE* g = lib()->idGetSignalGroupRes(leaf.id)) {
+                    lines << QStringLiteral("%1 > %2 [G]").arg(next.second, g->name);
+                    pending.append({g, g->name});
+                }
+            } else if (const SIGNAL_RESOURCE* s = lib()->idGetSignalRes(leaf.id)) {
+                lines << QStringLiteral("%1 > %2 [S]").arg(next.second, s->name);
+            }
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList TestInputSignalResMgr::freshView()
+{
+    m_page->executeComplexOpt();
+    settled();
+    return pageView();
+}
+
+QString TestInputSignalResMgr::open(const QString& action, const QString& subject)
+{
+    if (!select(subject))
+        return QStringLiteral("cannot select %1").arg(subject);
+    if (action == QLatin1String("new"))
+        press("BTN_NewCreate");
+    else if (action == QLatin1String("edit"))
+        press("BTN_Edit");
+    else if (action == QLatin1String("newgroup"))
+        press("BTN_NewCreateGroup");
+    else if (action == QLatin1String("move"))
+        press("BTN_Move");
+    else
+        return QString(); // no dialog
+    return anyOpenDialog() ? QString() : QStringLiteral("no dialog for %1").arg(action);
+}
+
+QString TestInputSignalResMgr::finish(const QString& action, const QString& subject, const QString& target)
+{
+    if (action == QLatin1String("new")) {
+        auto* d = openDialog<CSigResPropertyDlg>();
+        if (!d)
+            return QStringLiteral("no signal dialog");
+        const QString error = fill(d, {"lineEdit_SignalResName=" + target, "comboBox_SignalResType=DHD信号",
+                                       "lineEdit_SignalResUrl=" + ip(41), "lineEdit_Channel=2"});
+        if (!error.isEmpty())
+            return error;
+        clickOk(d);
+    } else if (action == QLatin1String("edit")) {
+        QWidget* d = openDialog<CSigResPropertyDlg>();
+        const char* field = "lineEdit_SignalResName=";
+        if (!d) {
+            d = openDialog<CGroupProperty>();
+            field = "lineEdit=";
+        }
+        if (!d)
+            return QStringLiteral("no edit dialog");
+        const QString error = fill(d, {QLatin1String(field) + target});
+        if (!error.isEmpty())
+            return error;
+        clickOk(d);
+    } else if (action == QLatin1String("delete")) {
+        m_boxes->answer(0); // "是(Y)"
+        press("BTN_Delete");
+    } else if (action == QLatin1String("newgroup")) {
+        auto* g = openDialog<CGroupProperty>();
+        if (!g)
+            return QStringLiteral("no group dialog");
+        QStringList steps{"lineEdit=" + target};
+        const QTreeWidgetItem* chosen = item(subject);
+        if (chosen && !chosen->data(0, Qt::UserRole + 1).toBool())
+            steps << "comboBox=" + subject;
+        const QString error = fill(g, steps);
+        if (!error.isEmpty())
+            return error;
+        clickOk(g);
+    } else if (action == QLatin1String("move")) {
+        auto* d = openDialog<CMoveDlg>();
+        if (!d)
+            return QStringLiteral("no move dialog");
+        auto* groups = d->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+        QTreeWidgetItem* choice = nullptr;
+        for (QTreeWidgetItemIterator it(groups); *it; ++it)
+            if ((*it)->text(0) == target)
+                choice = *it;
+        if (!choice)
+            return QStringLiteral("the move dialog offers no %1").arg(target);
+        groups->setCurrentItem(choice);
+        clickOk(d);
+    } else if (action == QLatin1String("search")) {
+        m_page->searchResults()->append(foundSignal(QStringLiteral("hd_%1-1").arg(ip(45)), ip(45)));
+        m_page->searchResults()->append(foundSignal(QStringLiteral("hd_%1-2").arg(ip(45)), ip(45)));
+        m_page->searchInfoInsertList();
+        if (!m_page->searchResults()->isEmpty())
+            return QStringLiteral("the results stay listed");
+    } else {
+        return QStringLiteral("unknown action %1").arg(action);
+    }
+    return anyOpenDialog() ? QStringLiteral("a dialog stays open") : QString();
+}
+
+QString TestInputSignalResMgr::act(const QString& action, const QString& subject, const QString& target)
+{
+    const QString error = open(action, subject);
+    return error.isEmpty() ? finish(action, subject, target) : error;
+}
+
+// ------------------------------------------------------------------ tree
+
+void TestInputSignalResMgr::treeFromTheCaches()
+{
+    const QStringList expected{
+        "ROOT > 会议室 [G]",           "ROOT > 值班电脑一 [S]",     "ROOT > 值班电脑二 [S]",
+        "ROOT > 监控中心 [G]",         "ROOT > 音频源 [G]",         "一号会议室 > 主席台电脑 [S]",
+        "一号会议室 > 备用电脑 [S]",   "二号会议室 > 办公区抓屏 [S]", "二号会议室 > 调度台抓屏 [S]",
+        "会议室 > 一号会议室 [G]",     "会议室 > 二号会议室 [G]",   "室外摄像机 > 东门摄像机 [S]",
+        "室外摄像机 > 停车场球机 [S]", "室外摄像机 > 西门摄像机 [S]", "监控中心 > 大厅AHD摄像机 [S]",
+        "监控中心 > 室外摄像机 [G]",   "监控中心 > 模拟摄像机一 [S]", "监控中心 > 模拟摄像机二 [S]",
+        "监控中心 > 车库AHD摄像机 [S]", "音频源 > 会议麦克风 [S]",   "音频源 > 背景音乐 [S]"};
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(pageView(), sorted);
+
+    // Roles, icons and tooltips; everything collapsed; sorted by name.
+    QTreeWidgetItem* signal = item(QStringLiteral("主席台电脑"));
+    QCOMPARE(signal->data(0, Qt::UserRole).value<QUuid>(), QUuid("{db8254a4-6c14-59c5-8be2-eabb8e75117d}"));
+    QCOMPARE(signal->data(0, Qt::UserRole + 1).toBool(), true);
+    QCOMPARE(signal->toolTip(0), QStringLiteral("主席台电脑"));
+    QVERIFY(!signal->icon(0).isNull());
+    QTreeWidgetItem* group = item(QStringLiteral("监控中心"));
+    QCOMPARE(group->data(0, Qt::UserRole + 1).toBool(), false);
+    QVERIFY(!group->isExpanded());
+    QVERIFY(tree()->isSortingEnabled());
+    QStringList top;
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+        top << tree()->topLevelItem(i)->text(0);
+    QStringList byName = top;
+    std::sort(byName.begin(), byName.end(), [](const QString& a, const QString& b) { return a < b; });
+    QCOMPARE(top, byName);
+
+    // A leaf whose record the cache lacks is left out with all below it; a
+    // group listed inside itself is placed once.
+    store()->setChildren(ROOT_SIGNAL_GROUP_ID, store()->children(ROOT_SIGNAL_GROUP_ID)
+                                                   << Store::Child{QUuid::createUuid(), true}
+                                                   << Store::Child{QUuid::createUuid(), false});
+    const QUuid centre("{e4545a78-0e63-5211-81f6-041b67ca1bc4}");
+    store()->setChildren(centre, store()->children(centre) << Store::Child{centre, true});
+    QCOMPARE(freshView(), sorted);
+}
+
+void TestInputSignalResMgr::operations_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("new signal at the top") << "new" << "" << "新信号" << QStringList{"add signal ROOT NEW"};
+    QTest::newRow("new signal beside a nested one")
+        << "new" << "主席台电脑" << "新信号" << QStringList{"add signal 一号会议室 NEW"};
+    QTest::newRow("new signal in a group") << "new" << "监控中心" << "新信号" << QStringList{"add signal 监控中心 NEW"};
+    QTest::newRow("edit a top-level signal")
+        << "edit" << "值班电脑一" << "值班电脑甲" << QStringList{"modify signal ROOT 值班电脑一"};
+    QTest::newRow("edit a nested signal")
+        << "edit" << "大厅AHD摄像机" << "大厅摄像机" << QStringList{"modify signal 监控中心 大厅AHD摄像机"};
+    QTest::newRow("delete a nested signal")
+        << "delete" << "调度台抓屏" << "" << QStringList{"delete signal 二号会议室 调度台抓屏"};
+    QTest::newRow("delete a top-level signal")
+        << "delete" << "值班电脑二" << "" << QStringList{"delete signal ROOT 值班电脑二"};
+    QTest::newRow("new group at the top") << "newgroup" << "" << "新分组" << QStringList{"add group ROOT NEW"};
+    QTest::newRow("new group in a group") << "newgroup" << "监控中心" << "新分组" << QStringList{"add group 监控中心 NEW"};
+    QTest::newRow("new group, a signal chosen")
+        << "newgroup" << "主席台电脑" << "新分组" << QStringList{"add group ROOT NEW"};
+    QTest::newRow("rename a top-level group") << "edit" << "音频源" << "音频" << QStringList{"modify group ROOT 音频源"};
+    QTest::newRow("rename a nested group")
+        << "edit" << "室外摄像机" << "室外" << QStringList{"modify group 监控中心 室外摄像机"};
+    QTest::newRow("delete a nested group")
+        << "delete" << "二号会议室" << "" << QStringList{"delete group 会议室 二号会议室"};
+    QTest::newRow("delete a top-level group") << "delete" << "音频源" << "" << QStringList{"delete group ROOT 音频源"};
+    // The root's own parent is the null id.
+    QTest::newRow("move a top-level signal")
+        << "move" << "值班电脑一" << "监控中心" << QStringList{"modify group ROOT 监控中心", "modify group NULL ROOT"};
+    QTest::newRow("move a nested signal")
+        << "move" << "车库AHD摄像机" << "室外摄像机"
+        << QStringList{"modify group 监控中心 室外摄像机", "modify group ROOT 监控中心"};
+    QTest::newRow("move a signal two levels down")
+        << "move" << "主席台电脑" << "二号会议室"
+        << QStringList{"modify group 会议室 二号会议室", "modify group 会议室 一号会议室"};
+    QTest::newRow("move a nested group to the top")
+        << "move" << "一号会议室" << "Root" << QStringList{"modify group NULL ROOT", "modify group ROOT 会议室"};
+    QTest::newRow("move a top-level group")
+        << "move" << "音频源" << "一号会议室" << QStringList{"modify group 会议室 一号会议室", "modify group NULL ROOT"};
+    QTest::newRow("search results at the top")
+        << "search" << "值班电脑一" << "" << QStringList{"add signal ROOT NEW", "add signal ROOT NEW"};
+    QTest::newRow("search results, a nested signal chosen")
+        << "search" << "车库AHD摄像机" << "" << QStringList{"add signal 监控中心 NEW", "add signal 监控中心 NEW"};
+    QTest::newRow("search results, a group chosen")
+        << "search" << "室外摄像机" << "" << QStringList{"add signal 室外摄像机 NEW", "add signal 室外摄像机 NEW"};
+}
+
+void TestInputSignalResMgr::operations()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, subject);
+    QFETCH(QString, target);
+    QFETCH(QStringList, sent);
+
+    const QStringList before = pageView();
+    const QString error = act(action, subject, target);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(changes(), sent);
+    QCOMPARE(m_boxes->boxes.size(), action == QLatin1String("delete") ? 1 : 0);
+
+    const QStringList page = pageView();
+    QVERIFY(page != before);
+    if (!target.isEmpty() && action != QLatin1String("move") && action != QLatin1String("delete"))
+        QVERIFY2(page.join(QLatin1Char('\n')).contains(target), qPrintable(page.join(QLatin1Char('\n'))));
+    QStringList wrongCounts;
+    QCOMPARE(cacheView(&wrongCounts), page);
+    QVERIFY2(wrongCounts.isEmpty(), qPrintable(wrongCounts.join(QLatin1Char(','))));
+    QCOMPARE(freshView(), page);
+}
+
+void TestInputSignalResMgr::refusals_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<QString>("warning");
+
+    const SimFault add = SimFault::failWith(SimDataServer::OptAdd, 1, false);
+    const SimFault modify = SimFault::failWith(SimDataServer::OptModify, 1, false);
+    const SimFault remove = SimFault::failWith(SimDataServer::OptDelete, 1, false);
+    SimFault everyAdd = add;
+    everyAdd.times = -1;
+    QTest::newRow("new signal") << "new" << "主席台电脑" << "新信号" << add << "新建信号源失败！";
+    QTest::newRow("edit signal") << "edit" << "值班电脑一" << "值班电脑甲" << modify << "修改信号源失败！";
+    QTest::newRow("delete signal") << "delete" << "调度台抓屏" << "" << remove << "操作失败！";
+    QTest::newRow("new group") << "newgroup" << "监控中心" << "新分组" << add << "创建新的分组失败！";
+    QTest::newRow("rename group") << "edit" << "室外摄像机" << "室外" << modify << "文件修改失败！";
+    QTest::newRow("delete group") << "delete" << "二号会议室" << "" << remove << "操作失败！";
+    QTest::newRow("move") << "move" << "值班电脑一" << "监控中心" << modify << "文件移动失败！";
+    QTest::newRow("search results") << "search" << "室外摄像机" << "" << everyAdd << "操作失败！";
+}
+
+void TestInputSignalResMgr::refusals()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, subject);
+    QFETCH(QString, target);
+    QFETCH(SimFault, fault);
+    QFETCH(QString, warning);
+
+    const QStringList page = pageView();
+    QStringList wrong;
+    const QStringList caches = cacheView(&wrong);
+    const int signalCount = lib()->getSignalRes()->size();
+    const int groupCount = lib()->getSignalGroupRes()->size();
+    server()->script(fault);
+    const QString error = act(action, subject, target);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QVERIFY(!m_boxes->boxes.isEmpty());
+    const MessageBoxes::Box box = m_boxes->boxes.last();
+    QCOMPARE(box.parent, nullptr);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.text, warning);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{QStringLiteral("是(Y)")});
+    QCOMPARE(m_boxes->boxes.size(), action == QLatin1String("delete") ? 2 : 1);
+
+    QCOMPARE(pageView(), page);
+    QCOMPARE(cacheView(&wrong), caches);
+    QCOMPARE(lib()->getSignalRes()->size(), signalCount);
+    QCOMPARE(lib()->getSignalGroupRes()->size(), groupCount);
+    server()->clearFaults();
+    QCOMPARE(freshView(), page);
+}
+
+void TestInputSignalResMgr::moveRefusedAtItsSecondChange()
+{
+    const QUuid centre("{e4545a78-0e63-5211-81f6-041b67ca1bc4}");
+    const QList<Store::Child> centreBefore = store()->children(centre);
+    const QList<Store::Child> rootBefore = store()->children(ROOT_SIGNAL_GROUP_ID);
+    const QStringList page = pageView();
+    QStringList wrong;
+    const QStringList caches = cacheView(&wrong);
+
+    SimFault second = SimFault::failWith(SimDataServer::OptModify, 1, false);
+    second.after = 1;
+    server()->script(second);
+    const QString error = act(QStringLiteral("move"), QStringLiteral("值班电脑一"), QStringLiteral("监控中心"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    // The target group goes back as it was.
+    QCOMPARE(changes(), (QStringList{"modify group ROOT 监控中心", "modify group NULL ROOT",
+                                     "modify group ROOT 监控中心"}));
+    const QList<SimDataServer::Change> sent = server()->changes();
+    QCOMPARE(sent.at(0).children.size(), centreBefore.size() + 1);
+    QCOMPARE(sent.at(2).children.size(), centreBefore.size());
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("文件移动失败！"));
+    auto ids = [](const QList<Store::Child>& children) {
+        QList<QUuid> out;
+        for (const Store::Child& c : children)
+            out << c.id;
+        return out;
+    };
+    QCOMPARE(ids(store()->children(centre)), ids(centreBefore));
+    QCOMPARE(ids(store()->children(ROOT_SIGNAL_GROUP_ID)), ids(rootBefore));
+    QCOMPARE(pageView(), page);
+    QCOMPARE(cacheView(&wrong), caches);
+    QCOMPARE(freshView(), page);
+}
+
+void TestInputSignalResMgr::moveWhoseUndoIsRefusedReloads()
+{
+    SimFault secondAndThird = SimFault::failWith(SimDataServer::OptModify, 1, false);
+    secondAndThird.after = 1;
+    secondAndThird.times = 2;
+    server()->script(secondAndThird);
+    const QString error = act(QStringLiteral("move"), QStringLiteral("值班电脑一"), QStringLiteral("监控中心"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("文件移动失败！"));
+    // The tree is reloaded once the dialog has gone, and shows what the
+    // server holds: the signal in both groups.
+    QTRY_VERIFY(server()->requestCount(SimDataServer::GetRes) > 0);
+    QTRY_VERIFY(pageView().contains(QStringLiteral("监控中心 > 值班电脑一 [S]")));
+    QVERIFY(pageView().contains(QStringLiteral("ROOT > 值班电脑一 [S]")));
+    const QStringList page = pageView();
+    QCOMPARE(freshView(), page);
+}
+
+void TestInputSignalResMgr::noRefreshWhileDisconnected()
+{
+    store()->addSignal(QUuid::createUuid(), QStringLiteral("后来的信号"), 1, ROOT_SIGNAL_GROUP_ID, ip(41), 3);
+    const QStringList page = pageView();
+    lib()->m_connected = false;
+    m_page->hide();
+    m_page->show();
+    QCoreApplication::processEvents(); // the queued refresh runs
+    lib()->m_connected = true;
+    QCOMPARE(server()->requests().size(), 0);
+    QCOMPARE(pageView(), page);
+    // Connected again, the same show reloads.
+    m_page->hide();
+    m_page->show();
+    QTRY_VERIFY(item(QStringLiteral("后来的信号")));
+}
+
+void TestInputSignalResMgr::noRefreshWhenTheProbeIsUnanswered()
+{
+    store()->addSignal(QUuid::createUuid(), QStringLiteral("后来的信号"), 1, ROOT_SIGNAL_GROUP_ID, ip(41), 3);
+    const QStringList page = pageView();
+    server()->script(SimFault::silence(SimDataServer::EnumRes));
+    m_page->hide();
+    m_page->show();
+    QTRY_COMPARE(server()->requestCount(SimDataServer::EnumRes), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(server()->requestCount(SimDataServer::GetRes), 0);
+    QCOMPARE(pageView(), page);
+}
+
+void TestInputSignalResMgr::refreshWaitsForADialog_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("new signal") << "new" << "主席台电脑" << "新信号" << QStringList{"add signal 一号会议室 NEW"};
+    QTest::newRow("edit signal") << "edit" << "大厅AHD摄像机" << "大厅摄像机"
+                                 << QStringList{"modify signal 监控中心 大厅AHD摄像机"};
+    QTest::newRow("rename group") << "edit" << "室外摄像机" << "室外" << QStringList{"modify group 监控中心 室外摄像机"};
+    QTest::newRow("new group") << "newgroup" << "监控中心" << "新分组" << QStringList{"add group 监控中心 NEW"};
+    QTest::newRow("move") << "move" << "车库AHD摄像机" << "室外摄像机"
+                          << QStringList{"modify group 监控中心 室外摄像机", "modify group ROOT 监控中心"};
+}
+
+void TestInputSignalResMgr::refreshWaitsForADialog()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, subject);
+    QFETCH(QString, target);
+    QFETCH(QStringList, sent);
+
+    const QString opened = open(action, subject);
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QTreeWidgetItem* chosen = tree()->currentItem();
+    // A minimised and restored main window shows the page again while the
+    // dialog is open: nothing is reloaded, the tree stays as it was.
+    m_page->hide();
+    m_page->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(server()->requests().size(), 0);
+    QCOMPARE(tree()->currentItem(), chosen);
+    QCOMPARE(item(subject), chosen);
+
+    const QString finished = finish(action, subject, target);
+    QVERIFY2(finished.isEmpty(), qPrintable(finished));
+    // The change went to the item the operator chose; the reload came after.
+    QCOMPARE(changes(), sent);
+    QTRY_VERIFY(server()->requestCount(SimDataServer::GetRes) > 0);
+    const QList<SimRequest> requests = server()->requests();
+    QVERIFY(requests.first().command != SimDataServer::EnumRes);
+    const QStringList page = pageView();
+    QVERIFY2(page.join(QLatin1Char('\n')).contains(action == QLatin1String("move") ? subject : target),
+             qPrintable(page.join(QLatin1Char('\n'))));
+    QCOMPARE(freshView(), page);
+}
+
+void TestInputSignalResMgr::refreshWaitsForTheDeleteQuestion()
+{
+    QVERIFY(click(QStringLiteral("调度台抓屏")));
+    int reloadsMeanwhile = -1;
+    m_boxes->answer(0);
+    m_boxes->whileOpen = [this, &reloadsMeanwhile](const MessageBoxes::Box&) {
+        m_page->hide();
+        m_page->show();
+        QCoreApplication::processEvents();
+        reloadsMeanwhile = server()->requestCount(SimDataServer::GetRes);
+    };
+    press("BTN_Delete");
+    m_boxes->whileOpen = nullptr;
+    QCOMPARE(reloadsMeanwhile, 0);
+    QCOMPARE(changes(), QStringList{"delete signal 二号会议室 调度台抓屏"});
+    QTRY_VERIFY(server()->requestCount(SimDataServer::GetRes) > 0);
+    QVERIFY(!item(QStringLiteral("调度台抓屏")));
+    QVERIFY(item(QStringLiteral("办公区抓屏")));
+}
+
+void TestInputSignalResMgr::emptyGroupsKeepTheirExpander()
+{
+    QVERIFY(act(QStringLiteral("newgroup"), QString(), QStringLiteral("空组")).isEmpty());
+    QCOMPARE(item(QStringLiteral("空组"))->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    QVERIFY(act(QStringLiteral("move"), QStringLiteral("值班电脑一"), QStringLiteral("空组")).isEmpty());
+    QVERIFY(act(QStringLiteral("move"), QStringLiteral("值班电脑一"), QStringLiteral("Root")).isEmpty());
+    QTreeWidgetItem* empty = item(QStringLiteral("空组"));
+    QCOMPARE(empty->childCount(), 0);
+    QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    QVERIFY(!freshView().isEmpty());
+    QCOMPARE(item(QStringLiteral("空组"))->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if (!(*it)->data(0, Qt::UserRole + 1).toBool())
+            QCOMPARE((*it)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+}
+
+void TestInputSignalResMgr::newPresetsTheGroup_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("nothing chosen") << "" << "无";
+    QTest::newRow("a top-level signal") << "值班电脑一" << "无";
+    QTest::newRow("a nested signal") << "主席台电脑" << "一号会议室";
+    QTest::newRow("a group") << "监控中心" << "监控中心";
+}
+
+void TestInputSignalResMgr::newPresetsTheGroup()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, group);
+    QVERIFY(select(subject));
+    press("BTN_NewCreate");
+    auto* d = openDialog<CSigResPropertyDlg>();
+    QVERIFY(d);
+    QCOMPARE(SignalTest::shown(d, QStringLiteral("comboBox_Group")), group);
+    d->close();
+    QTRY_VERIFY(!openDialog<CSigResPropertyDlg>());
+}
+
+void TestInputSignalResMgr::searchWarnings_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("none refused") << 0 << 0;
+    QTest::newRow("one of two refused") << 1 << 0;
+    QTest::newRow("both refused") << 2 << 1;
+}
+
+void TestInputSignalResMgr::searchWarnings()
+{
+    QFETCH(int, refused);
+    QFETCH(int, boxes);
+    if (refused > 0) {
+        SimFault f = SimFault::failWith(SimDataServer::OptAdd, 1, false);
+        f.times = refused;
+        server()->script(f);
+    }
+    QVERIFY(act(QStringLiteral("search"), QStringLiteral("主席台电脑"), QString()).isEmpty());
+    QCOMPARE(m_boxes->boxes.size(), boxes);
+    const QTreeWidgetItem* room = item(QStringLiteral("一号会议室"));
+    QCOMPARE(room->childCount(), 2 + 2 - refused);
+    // The found ones carry no tooltip.
+    if (refused < 2) {
+        const QTreeWidgetItem* found = item(QStringLiteral("hd_%1-2").arg(ip(45)));
+        QVERIFY(found);
+        QVERIFY(found->toolTip(0).isEmpty());
+    }
+    QStringList wrong;
+    QCOMPARE(cacheView(&wrong), pageView());
+    QVERIFY(wrong.isEmpty());
+    // An empty list does nothing.
+    server()->clearRequests();
+    m_page->searchInfoInsertList();
+    QCOMPARE(server()->requests().size(), 0);
+}
+
+void TestInputSignalResMgr::searchFromThePage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("cameras into a chosen group") << "网络摄像头" << "室外摄像机" << "室外摄像机" << "ipc_";
+    QTest::newRow("device inputs beside a nested signal") << "输入设备" << "主席台电脑" << "一号会议室" << "hd_";
+}
+
+// "搜索" opens the search dialog; what the operator ticks there is created
+// in the chosen group, and a refresh asked for meanwhile waits for the end.
+void TestInputSignalResMgr::searchFromThePage()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, subject);
+    QFETCH(QString, group);
+    QFETCH(QString, prefix);
+
+    QVERIFY(click(subject));
+    QTreeWidgetItem* chosen = tree()->currentItem();
+    const int before = item(group)->childCount();
+    press("BTN_Search");
+    auto* d = openDialog<CSearchDlg>();
+    QVERIFY(d);
+    auto* combo = d->findChild<QComboBox*>(QStringLiteral("comboBox"));
+    combo->setCurrentIndex(combo->findText(kind));
+    auto* table = d->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    if (kind == QStringLiteral("输入设备")) {
+        // A broadcast: only inside the private network namespace.
+        if (qgetenv("VELMORANT_NETNS") != "1")
+            QSKIP("the device broadcast goes out only inside the private network namespace");
+        lib()->initBroadcast(); // as a login does
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_DevSearch")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() >= 2, 10000);
+    } else {
+        // Returns once the search's time is over.
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch")), Qt::LeftButton);
+        QVERIFY(table->rowCount() >= 2);
+    }
+    // The page shown again meanwhile: nothing is reloaded yet.
+    m_page->hide();
+    m_page->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(server()->requests().size(), 0);
+    QCOMPARE(tree()->currentItem(), chosen);
+
+    // Two rows kept ticked, the others unticked as the operator does.
+    QStringList ticked;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* cell = table->item(row, 0);
+        const bool keep = ticked.size() < 2 && !ticked.contains(cell->text());
+        cell->setCheckState(keep ? Qt::Checked : Qt::Unchecked);
+        if (keep)
+            ticked << cell->text();
+    }
+    clickOk(d);
+    QTRY_VERIFY(!openDialog<CSearchDlg>());
+    const QString add = QStringLiteral("add signal %1 NEW").arg(group);
+    QCOMPARE(changes(), QStringList({add, add}));
+    QVERIFY(m_page->searchResults()->isEmpty());
+    QCOMPARE(item(group)->childCount(), before + 2);
+    for (const QString& text : qAsConst(ticked)) {
+        // A camera row is its device address; the record takes its host.
+        const QString host = prefix == QStringLiteral("ipc_") ? QUrl(text.section(QLatin1Char(' '), 0, 0)).host() : text;
+        const QTreeWidgetItem* found = item(prefix + host);
+        QVERIFY2(found, qPrintable(prefix + host));
+        QCOMPARE(found->parent(), item(group));
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QStringList wrong;
+    QCOMPARE(cacheView(&wrong), pageView());
+    QVERIFY(wrong.isEmpty());
+    // The refresh held back has run since: the tree is the server's.
+    QTRY_VERIFY(server()->requestCount(SimDataServer::GetRes) > 0);
+    const QStringList page = pageView();
+    QCOMPARE(freshView(), page);
+}
+
+// -------------------------------------------------------------- details
+
+void TestInputSignalResMgr::detailsPingAndPreview()
+{
+    QVERIFY(click(QStringLiteral("会议麦克风")));
+    QVERIFY(settled());
+    const int before = pinged().size();
+    QVERIFY(click(QStringLiteral("主席台电脑")));
+    // At once, before the result.
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("主席台电脑"));
+    QCOMPARE(w<QLabel>("label_Type")->text(), QStringLiteral("DHD信号"));
+    QCOMPARE(status(), kConnecting);
+    QVERIFY(w<QPushButton>("BTN_Edit")->isEnabled());
+    QVERIFY(settled());
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(pinged().mid(before), QStringList{ip(41)});
+    // The picture moves.
+    QTRY_VERIFY(hasPicture());
+    const QImage first = picture().toImage();
+    QTRY_VERIFY(picture().toImage() != first);
+
+    // A second click on the shown signal tests nothing again.
+    QVERIFY(click(QStringLiteral("主席台电脑")));
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
+}
+
+void TestInputSignalResMgr::groupClickChangesNothing()
+{
+    QVERIFY(showSignal(QStringLiteral("主席台电脑")));
+    QTRY_VERIFY(hasPicture());
+    const QList<CGetImage1*> preview = m_page->findChildren<CGetImage1*>();
+    QCOMPARE(preview.size(), 1);
+    QVERIFY(click(QStringLiteral("一号会议室")));
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("主席台电脑"));
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(m_page->findChildren<CGetImage1*>(), preview);
+    QVERIFY(w<QPushButton>("BTN_Move")->isEnabled()); // any item enables the buttons
+}
+
+void TestInputSignalResMgr::camerasAndAudioWithoutPreview_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("node");
+    QTest::newRow("camera") << "东门摄像机" << "IP视频信号" << 51;
+    QTest::newRow("audio") << "背景音乐" << "音频信号" << 42;
+}
+
+void TestInputSignalResMgr::camerasAndAudioWithoutPreview()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(int, node);
+    QVERIFY(showSignal(QStringLiteral("值班电脑二")));
+    QTRY_VERIFY(hasPicture());
+    QCOMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
+    QVERIFY(click(name));
+    QCOMPARE(w<QLabel>("label_Type")->text(), type);
+    QCOMPARE(status(), kConnecting);
+    QVERIFY(settled());
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(pinged().last(), ip(node));
+    QCOMPARE(m_page->findChildren<CGetImage1*>().size(), 0);
+    QVERIFY(!hasPicture());
+}
+
+void TestInputSignalResMgr::unansweredPingThenPictureLink()
+{
+    QVERIFY(click(QStringLiteral("会议麦克风")));
+    QVERIFY(settled());
+    QFile flag(m_dir.filePath(QStringLiteral("noreply")));
+    QVERIFY(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    QSignalSpy results(m_page->findChild<CPingThread*>(), &CPingThread::pingState);
+    QVERIFY(click(QStringLiteral("模拟摄像机一")));
+    QVERIFY(settled());
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().at(1).toBool(), false);
+    // The preview is tried all the same, and its link overrides the text.
+    QTRY_COMPARE(status(), QStringLiteral("Success"));
+    QTRY_VERIFY(hasPicture());
+}
+
+void TestInputSignalResMgr::refreshShowsTheSignalAgain()
+{
+    QVERIFY(showSignal(QStringLiteral("车库AHD摄像机")));
+    const int before = pinged().size();
+    m_page->executeComplexOpt();
+    QTreeWidgetItem* current = tree()->currentItem();
+    QVERIFY(current);
+    QCOMPARE(current->text(0), QStringLiteral("车库AHD摄像机"));
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("车库AHD摄像机"));
+    QCOMPARE(w<QLabel>("label_Type")->text(), QStringLiteral("AHD信号"));
+    QCOMPARE(status(), kConnecting);
+    QVERIFY(settled());
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(pinged().mid(before), QStringList{ip(42)});
+    QTRY_COMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
+}
+
+void TestInputSignalResMgr::stretchRatios_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("width"); // -1: the label's own width
+    QTest::newRow("16 : 9") << "radioButton_16X9" << 320;
+    QTest::newRow("4 : 3") << "radioButton_4X3" << 240;
+    QTest::newRow("default") << "radioButton_Default" << -1;
+}
+
+void TestInputSignalResMgr::stretchRatios()
+{
+    QFETCH(QString, button);
+    QFETCH(int, width);
+    QLabel* label = w<QLabel>("label");
+    label->setFixedHeight(180);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(m_page->findChild<QRadioButton*>(button), Qt::LeftButton);
+    QImage frame(640, 360, QImage::Format_RGB32);
+    frame.fill(Qt::darkCyan);
+    m_page->updatePixmap(frame);
+    const QPixmap shown = picture();
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    QCOMPARE(shown.height() / shown.devicePixelRatio(), 180.0);
+    QCOMPARE(shown.width() / shown.devicePixelRatio(), qreal(width < 0 ? label->width() : width));
+    // A null frame changes nothing.
+    QImage none;
+    m_page->updatePixmap(none);
+    QCOMPARE(picture().cacheKey(), shown.cacheKey());
+    QTest::mouseClick(w<QRadioButton>("radioButton_Default"), Qt::LeftButton);
+}
+
+void TestInputSignalResMgr::labelKeepsItsSizeOverManyFrames()
+{
+    for (const char* ratio : {"radioButton_Default", "radioButton_16X9"}) {
+        QTest::mouseClick(w<QRadioButton>(ratio), Qt::LeftButton);
+        QVERIFY(showSignal(QStringLiteral("主席台电脑")));
+        QLabel* label = w<QLabel>("label");
+        QTRY_VERIFY(hasPicture());
+        const QSize size = label->size();
+        SimPreviewNode* node = previewNode(41);
+        QVERIFY(node);
+        const int frames = node->requestCount(SimPreviewNode::FrameRequest);
+        QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= frames + 20, 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(label->size(), size);
+    }
+    QTest::mouseClick(w<QRadioButton>("radioButton_Default"), Qt::LeftButton);
+}
+
+void TestInputSignalResMgr::frameRateChangesThePaceAtOnce()
+{
+    QVERIFY(showSignal(QStringLiteral("主席台电脑")));
+    QTRY_COMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
+    CGetImage1* preview = m_page->findChild<CGetImage1*>();
+    QCOMPARE(preview->interval(), quint16(40)); // 25 frames a second, from the settings
+    SimPreviewNode* node = previewNode(41);
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::FrameRequest) > 2);
+
+    SETTINGS slow;
+    slow.nFps = 2;
+    m_page->setPreviewnFps(slow);
+    QCOMPARE(m_page->settings().nFps, quint16(2));
+    QCOMPARE(preview->interval(), quint16(500));
+    const int from = node->requestCount(SimPreviewNode::FrameRequest);
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= from + 3, 10000);
+    const QList<SimRequest> requests = node->requests(SimPreviewNode::FrameRequest);
+    // After the pause that was running, two frames a second.
+    QVERIFY2(requests.at(from + 2).atMs - requests.at(from + 1).atMs >= 450,
+             qPrintable(QString::number(requests.at(from + 2).atMs - requests.at(from + 1).atMs)));
+
+    SETTINGS fast;
+    fast.nFps = 25;
+    m_page->setPreviewnFps(fast);
+    QCOMPARE(preview->interval(), quint16(40));
+}
+
+void TestInputSignalResMgr::unheldAddressShowsError()
+{
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("the address nobody holds is reached only inside the private network namespace");
+    QVERIFY(click(QStringLiteral("备用电脑")));
+    QCOMPARE(status(), kConnecting);
+    QSignalSpy results(m_page->findChild<CPingThread*>(), &CPingThread::pingState);
+    QVERIFY(settled());
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().at(1).toBool(), false);
+    QCOMPARE(status(), QStringLiteral("Error"));
+    QCOMPARE(pinged().last(), QStringLiteral("198.51.100.77"));
+    // The picture link finds nobody either.
+    QTRY_COMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
+    QSignalSpy link(m_page->findChild<CGetImage1*>(), &CGetImage1::connectState);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isEmpty(), 15000);
+    QCoreApplication::processEvents();
+    QCOMPARE(status(), QStringLiteral("Error"));
+    QVERIFY(!hasPicture());
+    // Away from it, so that no later refresh reaches for it again.
+    QVERIFY(showSignal(QStringLiteral("会议麦克风")));
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestInputSignalResMgr)
+#include "tst_inputsignalresmgr.moc"
