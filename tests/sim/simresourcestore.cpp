@@ -399,6 +399,7 @@ bool SimResourceStore::load(const QJsonObject& res, QString* error)
     m_groups = groups;
     m_routes = routes;
     m_refusals.clear();
+    m_audioRefusals.clear();
     return true;
 }
 
@@ -635,6 +636,10 @@ quint32 SimResourceStore::operateLocked(quint32 op, quint32 kind, const QUuid& a
 quint32 SimResourceStore::audio(quint32 command, const QByteArray& payload, QByteArray* reply)
 {
     QMutexLocker lock(&m_mutex);
+    if (m_audioRefusals.value(int(command)) > 0) {
+        --m_audioRefusals[int(command)];
+        return kRefused;
+    }
     bool ok = true;
     switch (command) {
     case 60: // list
@@ -806,10 +811,41 @@ QList<SimResourceStore::ModeInfo> SimResourceStore::modes() const
 {
     QMutexLocker lock(&m_mutex);
     QList<ModeInfo> out;
-    for (const Record& r : m_records)
-        if (r.kind == Mode)
-            out.append({r.id, r.name, SimBytes::uuid(r.body, 0), SimBytes::uuid(r.body, 16)});
+    for (const Record& r : m_records) {
+        if (r.kind != Mode)
+            continue;
+        const QByteArray& b = r.body;
+        ModeInfo m{r.id, r.name, SimBytes::uuid(b, 0), SimBytes::uuid(b, 16), {}, {}};
+        bool ok = true;
+        int at = 32;
+        const quint32 windows = SimBytes::u32(b, at, &ok);
+        at += 4;
+        for (quint32 n = 0; ok && n < windows && at + 44 <= b.size(); ++n, at += 44) {
+            ModeInfo::Window w;
+            w.signalId = SimBytes::uuid(b, at, &ok);
+            w.x = qint32(SimBytes::u32(b, at + 16, &ok));
+            w.y = qint32(SimBytes::u32(b, at + 20, &ok));
+            w.w = SimBytes::u32(b, at + 24, &ok);
+            w.h = SimBytes::u32(b, at + 28, &ok);
+            w.reserved = qint32(SimBytes::u32(b, at + 32, &ok));
+            w.winId = SimBytes::u32(b, at + 36, &ok);
+            w.type = qint32(SimBytes::u32(b, at + 40, &ok));
+            m.windows.append(w);
+        }
+        const quint32 audios = SimBytes::u32(b, at, &ok);
+        at += 4;
+        for (quint32 n = 0; ok && n < audios && at + 44 <= b.size(); ++n, at += 44)
+            m.audios.append({SimBytes::uuid(b, at, &ok), SimBytes::uuid(b, at + 16, &ok),
+                             qint32(SimBytes::u32(b, at + 32, &ok)), qint32(SimBytes::u32(b, at + 36, &ok))});
+        out.append(m);
+    }
     return out;
+}
+
+void SimResourceStore::refuseAudio(int command, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    m_audioRefusals[command] = count;
 }
 
 void SimResourceStore::refuseOperations(int kind, int count)

@@ -74,6 +74,17 @@ public:
         QString name;
         QUuid wallId;
         QUuid ownerId;
+        // What the record holds, read back with the store's own reading.
+        struct Window {
+            QUuid signalId;
+            qint32 x = 0, y = 0;
+            quint32 w = 0, h = 0;
+            qint32 reserved = 0;
+            quint32 winId = 0;
+            qint32 type = 0;
+        };
+        QList<Window> windows;
+        QList<Route> audios;
     };
 
     enum Kind { Wall = 1, Signal = 2, Mode = 3, Access = 5, UserKind = 6, Group = 7, Device = 10 };
@@ -119,6 +130,9 @@ public:
     // `kind` are refused and change nothing (a reply fault only changes
     // the answer of an operation that was applied).
     void refuseOperations(int kind, int count = 1);
+    // The next `count` audio requests of `command` (60 list, 61 open,
+    // 62 close, 63 volume and mute) are refused and change nothing.
+    void refuseAudio(int command, int count = 1);
 
     // A stored wall read back with the store's own reading of the record.
     struct StoredWall {
@@ -163,4 +177,5 @@ private:
     QList<GroupRec> m_groups;
     QList<Route> m_routes;
     QHash<int, int> m_refusals; // kind -> operations still to refuse
+    QHash<int, int> m_audioRefusals; // command -> requests still to refuse
 };

@@ -7,6 +7,7 @@
 // page deleted without an event loop leaving no picture client behind.
 
 #include "operation/coptinterface.h"
+#include "operationpagefixture.h"
 #include "operation/csignalpreview.h"
 #include "operation/cvirwnd.h"
 #include "operation/wallpanel.h"
@@ -50,11 +51,6 @@ const QUuid kDuty("{0b7d2e44-8a11-4f5b-b3c2-77aa55cc3301}");
 const QUuid kCommandWall("{b7e626b6-7b91-5c5b-8070-e5efbc509fdb}"); // 指挥中心大屏
 const QUuid kMeetingWall("{9a4b5412-6548-5731-8637-df25cf626e5d}"); // 会议室拼接屏
 const QString kCommandWallName = QStringLiteral("指挥中心大屏");
-
-TessafoldManage* lib()
-{
-    return TessafoldManage::getInstance();
-}
 
 // Every child of the tree as "top/child", in tree order; hidden ones left out
 // when asked.
@@ -110,7 +106,7 @@ QJsonObject wallRecord(const QUuid& id, const QString& name, bool seat, const QS
 
 } // namespace
 
-class TestOptInterface : public QObject
+class TestOptInterface : public QObject, private OperationPageFixture
 {
     Q_OBJECT
 
@@ -140,19 +136,12 @@ private slots:
     void deletedWithoutEventLoopLeavesNoClient();
 
 private:
-    // Replaces the server's resources (the users stay).
-    void loadResources(const QJsonObject& resources);
-    QJsonObject demoResources() const { return m_seed.value(QStringLiteral("resources")).toObject(); }
     // Demo resources with these signals instead of the demo's.
     QJsonObject withSignals(const QJsonArray& signalList) const;
-    // A page after initResources, shown and refreshed once.
-    COptInterface* showPage();
     // Hides and shows the page, and waits until that show's refresh is done.
     void refreshPage();
-    void waitForRefresh(int listsBefore);
     // Double-clicks the tree's item and waits for the panel's window list.
     void choose(const QString& top, const QString& name);
-    SimWallController* commandWallController() const { return m_installation->wallControllers().at(1); }
 
     WallPanel* panel() const { return field<WallPanel>(m_page.get(), "widget"); }
     QTreeWidget* wallTree() const { return field<QTreeWidget>(m_page.get(), "treeWidget_SeatWall"); }
@@ -173,79 +162,27 @@ private:
     // Clicks the function key's indicator, where a radio button takes clicks.
     void clickFuncKey();
 
-    QTemporaryDir m_work;
-    QString m_previousDir;
-    QJsonObject m_seed;
-    std::unique_ptr<SimInstallation> m_installation;
-    SimDataServer* m_server = nullptr;
-    QList<QByteArray> m_commandWallWindows;
-    std::unique_ptr<MessageBoxRecorder> m_boxes;
-    std::unique_ptr<COptInterface> m_page;
-    USER_RESOURE m_admin;
 };
 
 void TestOptInterface::initTestCase()
 {
-    QVERIFY(m_work.isValid());
-    m_previousDir = QDir::currentPath();
-    QDir::setCurrent(m_work.path()); // the settings dialog writes "systemset.init"
-
-    QString error;
-    QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error), qPrintable(error));
-    // The data server in this test's own block; no devices (they answer
-    // discovery on fixed ports that other tests use).
-    m_seed.insert(QStringLiteral("dataServer"),
-                  QJsonObject{{"address", SimAddress::nodeText(1)}, {"port", 8200}});
-    m_seed.remove(QStringLiteral("devices"));
-    m_installation = std::make_unique<SimInstallation>();
-    QVERIFY2(m_installation->load(m_seed, &error), qPrintable(error));
-    QVERIFY2(m_installation->start(&error), qPrintable(error));
-    // The nodes share one thread with the data server and the controllers:
-    // pictures drawn once and asked for once a second keep it free to answer.
-    for (SimPreviewNode* node : m_installation->previewNodes())
-        node->setFramePool(2);
-    m_server = m_installation->dataServer();
-    m_commandWallWindows = commandWallController()->windows();
+    startInstallation();
     QCOMPARE(m_commandWallWindows.size(), 4);
-
-    m_admin.id = kAdmin;
-    m_admin.name = QStringLiteral("admin");
-    m_admin.password = QStringLiteral("demo1234");
-    m_admin.level = USER_LEVEL_SYSADMIN;
 }
 
 void TestOptInterface::init()
 {
-    loadResources(demoResources());
-    commandWallController()->setWindows(m_commandWallWindows);
-    for (SimWallController* controller : m_installation->wallControllers())
-        controller->clearRequests();
-    if (!lib()->m_connected) {
-        QVERIFY(lib()->connectTcpServer(SimAddress::nodeText(1), 8200));
-        QVERIFY(lib()->userLogin(QStringLiteral("admin"), QStringLiteral("demo1234")));
-    }
-    m_server->clearRequests();
-    m_boxes = std::make_unique<MessageBoxRecorder>();
+    resetInstallation();
 }
 
 void TestOptInterface::cleanup()
 {
-    m_page.reset();
-    m_boxes.reset();
+    dropPage();
 }
 
 void TestOptInterface::cleanupTestCase()
 {
-    lib()->userLoginOut();
-    lib()->closeConnection();
-    m_installation.reset();
-    QDir::setCurrent(m_previousDir);
-}
-
-void TestOptInterface::loadResources(const QJsonObject& resources)
-{
-    QString error;
-    QVERIFY2(m_server->store()->load(resources, &error), qPrintable(error));
+    stopInstallation();
 }
 
 QJsonObject TestOptInterface::withSignals(const QJsonArray& signalList) const
@@ -253,27 +190,6 @@ QJsonObject TestOptInterface::withSignals(const QJsonArray& signalList) const
     QJsonObject r = demoResources();
     r.insert(QStringLiteral("signals"), signalList);
     return r;
-}
-
-COptInterface* TestOptInterface::showPage()
-{
-    m_page = std::make_unique<COptInterface>();
-    m_page->resize(1366, 700);
-    USER_RESOURE* user = &m_admin;
-    SETTINGS settings;
-    settings.nFps = 1;
-    m_page->initResources(user, settings);
-    const int before = m_server->requestCount(SimDataServer::EnumRes);
-    m_page->show();
-    waitForRefresh(before);
-    return m_page.get();
-}
-
-void TestOptInterface::waitForRefresh(int listsBefore)
-{
-    // The probe and the five lists.
-    QTRY_COMPARE(m_server->requestCount(SimDataServer::EnumRes), listsBefore + 6);
-    QCoreApplication::processEvents();
 }
 
 void TestOptInterface::refreshPage()

@@ -493,7 +493,7 @@ void TestLogin::initAfterLoginRequestsInOrder()
         "20:1", "20:2", "20:3", "20:5", "20:10", "20:6", // user page
         "20:10",                                       // output page
         "20:6", "20:2", "20:5",                        // temporary rights page
-        "20:1", "20:2", "20:3", "20:5", "20:10",       // operation screen
+        "20:1", "20:2", "20:3", "20:5", "20:10", "60", // operation screen: lists, routes
     };
     QCOMPARE(mainConnectionRequests(), expected);
 

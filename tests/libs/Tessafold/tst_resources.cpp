@@ -374,7 +374,7 @@ void TestResources::cacheRefreshKeepsVectorsAndSurvivesFailures()
     for (int kind : {RES_SIGNAL, RES_MODE, RES_ACCESS, RES_USER, RES_MDEV})
         QVERIFY(lib()->updateEnumRes(kind));
     QCOMPARE(lib()->getUserRes()->size(), store()->count(Store::UserKind));
-    QCOMPARE(lib()->getMdeviceRes()->size(), 1);
+    QCOMPARE(lib()->getMdeviceRes()->size(), 2);
     QCOMPARE(lib()->getModeRes()->size(), 1);
     QCOMPARE(lib()->getUserAccessRes()->size(), 2);
     lib()->clearEnumRes();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// One routed audio channel as the operation screen lists it for the
+// scene-mode editor.
+struct AUDIO_DESC
+{
+    qint32 channel = -1;
+    QString outputName; // the channel's name
+    QString inputName;  // the routed source's name (empty when unknown)
+};
