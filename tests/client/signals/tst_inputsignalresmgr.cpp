@@ -1060,8 +1060,10 @@ void TestInputSignalResMgr::unansweredPingThenPictureLink()
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.first().at(1).toBool(), false);
     // The preview is tried all the same, and its link overrides the text.
-    QTRY_COMPARE(status(), QStringLiteral("Success"));
-    QTRY_VERIFY(hasPicture());
+    // A first link attempt lost on a busy machine is retried after the
+    // client's 4 s pause: wait past that.
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Success"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasPicture(), 15000);
 }
 
 void TestInputSignalResMgr::refreshShowsTheSignalAgain()
