@@ -75,9 +75,17 @@ bool CGetJpg1::sleepSteps(int ms)
 bool CGetJpg1::waitWhilePaused()
 {
     QMutexLocker lock(&m_mutex);
+    m_parked = true;
     while (m_paused && !m_stop)
         m_wake.wait(&m_mutex);
+    m_parked = false;
     return !m_stop;
+}
+
+bool CGetJpg1::isParked()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_parked && m_paused;
 }
 
 int CGetJpg1::LinkHost(QTcpSocket& socket, PictureChannel& channel)

@@ -31,6 +31,9 @@ public:
     void resume();
     // The newest queued frame; the older ones are dropped. False when none.
     bool takeFrame(QByteArray& frame);
+    // True while the thread waits out a pause: no cycle is under way and
+    // none starts before resume().
+    bool isParked();
 
     // Frames kept until taken; older ones make room for newer.
     static constexpr int MaxQueued = 8;
@@ -57,6 +60,7 @@ private:
     QMutex m_mutex;
     QWaitCondition m_wake;
     bool m_paused = true;
+    bool m_parked = false;
     std::atomic<bool> m_stop{false};
     QList<QByteArray> m_frames;
 };

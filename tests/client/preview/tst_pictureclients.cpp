@@ -746,7 +746,7 @@ void TestPictureClients::jpgThreadKeepsTheNewestFrame()
     SIGNAL_RESOURCE sig = signalAt(node->address().toString(), 1, 0);
     auto jpg = std::make_unique<CGetJpg1>(sig.cmd, sig.signalType);
     jpg->startPaused(10);
-    QTest::qWait(200);
+    QTRY_VERIFY(jpg->isParked());
     QCOMPARE(node->connectionCount(), 0); // paused from the start
     QByteArray frame;
     QVERIFY(!jpg->takeFrame(frame));
@@ -754,7 +754,9 @@ void TestPictureClients::jpgThreadKeepsTheNewestFrame()
     jpg->resume();
     QTRY_VERIFY(node->framesServed() >= CGetJpg1::MaxQueued + 3);
     jpg->pause();
-    QTest::qWait(100);
+    // Once parked, the cycle under way when the pause came has ended and no
+    // other starts: the count read now is final.
+    QTRY_VERIFY(jpg->isParked());
     const int served = node->framesServed();
     QVERIFY(jpg->takeFrame(frame));
     QCOMPARE(QImage::fromData(frame, "JPEG").size(), QSize(480, 270));
