@@ -146,10 +146,7 @@ private:
     template <typename T>
     T* w(const char* name) const
     {
-        T* widget = m_page->findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
+        return field<T>(m_page, name);
     }
     QTreeWidget* tree() const { return w<QTreeWidget>("treeWidgetVideoSource"); }
     QString status() const { return w<QLabel>("label_ConnectStatu")->text(); }

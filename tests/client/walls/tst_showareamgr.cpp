@@ -92,10 +92,7 @@ private:
     template <typename T>
     T* w(const char* name) const
     {
-        T* widget = m_page->findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
+        return field<T>(m_page, name);
     }
     QTableWidget* table() const { return w<QTableWidget>("tableWidget_SystemSet"); }
     CPainterView* view() const { return m_page->painterView(); }

@@ -110,10 +110,7 @@ private:
     template <typename T>
     T* w(const char* name) const
     {
-        T* widget = m_page->findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
+        return field<T>(m_page, name);
     }
     CSpliceWall* grid() const { return w<CSpliceWall>("widget_SpliceWall"); }
     QTableWidget* wallList() const { return w<QTableWidget>("tableWidget_SpliceWall"); }
