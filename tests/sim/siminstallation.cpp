@@ -35,10 +35,19 @@ bool SimInstallation::readSeedFile(const QString& path, QJsonObject* seed, QStri
         *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
+    if (!parseSeed(file.readAll(), seed, error)) {
+        *error = QStringLiteral("%1: %2").arg(path, *error);
+        return false;
+    }
+    return true;
+}
+
+bool SimInstallation::parseSeed(const QByteArray& json, QJsonObject* seed, QString* error)
+{
     QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
     if (!doc.isObject()) {
-        *error = QStringLiteral("%1: %2").arg(path, parse.errorString());
+        *error = parse.errorString();
         return false;
     }
     *seed = doc.object();

@@ -26,6 +26,8 @@ public:
     // Fills the nodes from the seed; false (with a message) on a bad seed.
     bool load(const QJsonObject& seed, QString* error);
     static bool readSeedFile(const QString& path, QJsonObject* seed, QString* error);
+    // A seed written as JSON text; false (with the parser's message) unless it is an object.
+    static bool parseSeed(const QByteArray& json, QJsonObject* seed, QString* error);
     // Starts every node on the addresses the seed names.
     bool start(QString* error);
 

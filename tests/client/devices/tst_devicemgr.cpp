@@ -22,7 +22,6 @@
 #include <QCryptographicHash>
 #include <QGroupBox>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -254,12 +253,11 @@ void TestDeviceMgr::initTestCase()
               "functions": ["视频输出"], "outputs": 1 }
         ]
     })").arg(RebootMs);
-    QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(SimAddress::localise(seed).toUtf8(), &parse);
-    QVERIFY2(doc.isObject(), qPrintable(parse.errorString()));
-    m_sim = std::make_unique<SimInstallation>();
+    QJsonObject seedObject;
     QString error;
-    QVERIFY2(m_sim->load(doc.object(), &error), qPrintable(error));
+    QVERIFY2(SimInstallation::parseSeed(SimAddress::localise(seed).toUtf8(), &seedObject, &error), qPrintable(error));
+    m_sim = std::make_unique<SimInstallation>();
+    QVERIFY2(m_sim->load(seedObject, &error), qPrintable(error));
     QVERIFY2(m_sim->start(&error), qPrintable(error));
     for (SimDevice* d : m_sim->devices()) {
         m_initial << d->state();

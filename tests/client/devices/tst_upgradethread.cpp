@@ -16,7 +16,6 @@
 #include "siminstallation.h"
 
 #include <QCryptographicHash>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
 #include <QMutex>
@@ -178,12 +177,11 @@ void TestUpgradeThread::initTestCase()
               "faults": [ { "command": 10, "times": -1, "status": 3 } ] }
         ]
     })").arg(RebootMs);
-    QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(SimAddress::localise(seed).toUtf8(), &parse);
-    QVERIFY2(doc.isObject(), qPrintable(parse.errorString()));
-    m_sim = std::make_unique<SimInstallation>();
+    QJsonObject seedObject;
     QString error;
-    QVERIFY2(m_sim->load(doc.object(), &error), qPrintable(error));
+    QVERIFY2(SimInstallation::parseSeed(SimAddress::localise(seed).toUtf8(), &seedObject, &error), qPrintable(error));
+    m_sim = std::make_unique<SimInstallation>();
+    QVERIFY2(m_sim->load(seedObject, &error), qPrintable(error));
     QVERIFY2(m_sim->start(&error), qPrintable(error));
     for (int node = 1; node <= 4; ++node) {
         QVERIFY(device(node));

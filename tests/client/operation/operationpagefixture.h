@@ -101,6 +101,13 @@ protected:
         QVERIFY2(m_server->store()->load(resources, &error), qPrintable(error));
     }
     QJsonObject demoResources() const { return m_seed.value(QStringLiteral("resources")).toObject(); }
+    // The demo resources with one list (signals, devices, audioRoutes...) replaced.
+    QJsonObject demoResourcesWith(const QString& list, const QJsonArray& entries) const
+    {
+        QJsonObject r = demoResources();
+        r.insert(list, entries);
+        return r;
+    }
 
     // A page after initResources, shown and refreshed once.
     void showPage()

@@ -136,8 +136,6 @@ private slots:
     void deletedWithoutEventLoopLeavesNoClient();
 
 private:
-    // Demo resources with these signals instead of the demo's.
-    QJsonObject withSignals(const QJsonArray& signalList) const;
     // Hides and shows the page, and waits until that show's refresh is done.
     void refreshPage();
     // Double-clicks the tree's item and waits for the panel's window list.
@@ -183,13 +181,6 @@ void TestOptInterface::cleanup()
 void TestOptInterface::cleanupTestCase()
 {
     stopInstallation();
-}
-
-QJsonObject TestOptInterface::withSignals(const QJsonArray& signalList) const
-{
-    QJsonObject r = demoResources();
-    r.insert(QStringLiteral("signals"), signalList);
-    return r;
 }
 
 void TestOptInterface::refreshPage()
@@ -567,7 +558,7 @@ void TestOptInterface::paging()
         names << QStringLiteral("预览%1").arg(i + 1);
         list.append(previewSignal(names.last(), 1 + i % 4, i));
     }
-    loadResources(withSignals(list));
+    loadResources(demoResourcesWith(QStringLiteral("signals"), list));
     showPage();
     QCOMPARE(m_page->imageClients().size(), count);
 
@@ -596,7 +587,7 @@ void TestOptInterface::highlight()
     QJsonArray list;
     for (int i = 0; i < 13; ++i)
         list.append(previewSignal(QStringLiteral("预览%1").arg(i + 1), 1, i));
-    loadResources(withSignals(list));
+    loadResources(demoResourcesWith(QStringLiteral("signals"), list));
     showPage();
     const auto selected = [this] {
         QList<int> out;

@@ -149,7 +149,8 @@ private slots:
     void recallWithAMissingSignalAndARefusedOpen();
 
 private:
-    QJsonObject withDevices(const QJsonArray& devices) const;
+    // The demo resources with the microphone alone routed, to channel 2 at `param`.
+    QJsonObject withMicrophoneRoute(int param) const;
     void showAudioTab();
     void chooseCommandWall();
     void showModeTab();
@@ -202,11 +203,11 @@ void TestOperationAudio::cleanupTestCase()
     stopInstallation();
 }
 
-QJsonObject TestOperationAudio::withDevices(const QJsonArray& devices) const
+QJsonObject TestOperationAudio::withMicrophoneRoute(int param) const
 {
-    QJsonObject r = demoResources();
-    r.insert(QStringLiteral("devices"), devices);
-    return r;
+    return demoResourcesWith(QStringLiteral("audioRoutes"),
+                             {QJsonObject{{"signal", kMicrophone.toString()}, {"user", kAdmin.toString()},
+                                          {"channel", 2}, {"param", param}}});
 }
 
 void TestOperationAudio::showAudioTab()
@@ -317,7 +318,7 @@ void TestOperationAudio::channelPages()
     QFETCH(QJsonArray, devices);
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
-    loadResources(withDevices(devices));
+    loadResources(demoResourcesWith(QStringLiteral("devices"), devices));
     showPage();
     showAudioTab();
     QCOMPARE(channelsOfPage(), first);
@@ -358,7 +359,7 @@ void TestOperationAudio::damagedChannelBytes()
     QJsonObject broken = device("坏设备", 1, {});
     broken.insert(QStringLiteral("extHex"), ext);
     broken.insert(QStringLiteral("channelCount"), count);
-    loadResources(withDevices({broken}));
+    loadResources(demoResourcesWith(QStringLiteral("devices"), {broken}));
     // Once for the list built before the show, once for the show's refresh.
     if (names.size() < count && !ext.isEmpty())
         for (int i = 0; i < 2; ++i)
@@ -390,11 +391,7 @@ void TestOperationAudio::parameterShownAndToggled()
     QFETCH(int, param);
     QFETCH(QString, shown);
     QFETCH(int, sent);
-    QJsonObject r = demoResources();
-    r.insert(QStringLiteral("audioRoutes"),
-             QJsonArray{QJsonObject{{"signal", kMicrophone.toString()}, {"user", kAdmin.toString()},
-                                    {"channel", 2}, {"param", param}}});
-    loadResources(r);
+    loadResources(withMicrophoneRoute(param));
     showPage();
     showAudioTab();
     QCOMPARE(tiles().at(1), QStringLiteral("2:会议麦克风:") + shown);
@@ -412,11 +409,7 @@ void TestOperationAudio::parameterShownAndToggled()
 
 void TestOperationAudio::sliderUntouchedAt120SendsNothing()
 {
-    QJsonObject r = demoResources();
-    r.insert(QStringLiteral("audioRoutes"),
-             QJsonArray{QJsonObject{{"signal", kMicrophone.toString()}, {"user", kAdmin.toString()},
-                                    {"channel", 2}, {"param", 120}}});
-    loadResources(r);
+    loadResources(withMicrophoneRoute(120));
     showPage();
     showAudioTab();
     QSlider* slider = audioTile(1)->m_slider;
@@ -465,11 +458,7 @@ void TestOperationAudio::refreshClearsARemovedRoute()
     showPage();
     showAudioTab();
     QCOMPARE(tiles().mid(0, 2), (QStringList{"1:背景音乐:off:40", "2:会议麦克风:on:60"}));
-    QJsonObject r = demoResources();
-    r.insert(QStringLiteral("audioRoutes"),
-             QJsonArray{QJsonObject{{"signal", kMicrophone.toString()}, {"user", kAdmin.toString()},
-                                    {"channel", 2}, {"param", 60}}});
-    loadResources(r);
+    loadResources(withMicrophoneRoute(60));
     QTRY_COMPARE(tiles().at(0), QStringLiteral("1::on:0"));
     QCOMPARE(field<QLabel>(audioTile(0), "label_Input")->text(), QString());
     QCOMPARE(tiles().at(1), QStringLiteral("2:会议麦克风:on:60"));
@@ -488,11 +477,7 @@ void TestOperationAudio::heldSliderIsNotOverwritten()
     QVERIFY(m_page->audioTimer()->signalsBlocked());
     // The server changes the volume while the slider is held: the ticks go
     // undelivered until the release.
-    QJsonObject r = demoResources();
-    r.insert(QStringLiteral("audioRoutes"),
-             QJsonArray{QJsonObject{{"signal", kMicrophone.toString()}, {"user", kAdmin.toString()},
-                                    {"channel", 2}, {"param", 10}}});
-    loadResources(r);
+    loadResources(withMicrophoneRoute(10));
     const int enums = m_server->requestCount(SimDataServer::AudioEnum);
     QVERIFY(m_page->audioTimer()->isActive());
     QTest::mouseRelease(slider, Qt::LeftButton, {}, handle);

@@ -764,12 +764,11 @@ void TestDevMgr::seededDevicesReportTheirOwnAddress()
         ]
     })")
                                  .arg(SimAddress::nodeText(4), SimAddress::nodeText(5), SimAddress::nodeText(6));
-    QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(seedText.toUtf8(), &parse);
-    QVERIFY2(doc.isObject(), qPrintable(parse.errorString()));
-    SimInstallation installation;
+    QJsonObject seed;
     QString error;
-    QVERIFY2(installation.load(doc.object(), &error), qPrintable(error));
+    QVERIFY2(SimInstallation::parseSeed(seedText.toUtf8(), &seed, &error), qPrintable(error));
+    SimInstallation installation;
+    QVERIFY2(installation.load(seed, &error), qPrintable(error));
     QVERIFY2(installation.start(&error), qPrintable(error));
     QCOMPARE(installation.devices().size(), 2);
 
