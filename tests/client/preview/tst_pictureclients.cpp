@@ -196,6 +196,7 @@ private slots:
     void setFpsIntervals_data();
     void setFpsIntervals();
     void pauseFollowsTheRate();
+    void linkReportedBeforeAnyoneListens();
     void noSignalOnlyAfterALinkThatWasUp();
     void relinkAfterSilence_data();
     void relinkAfterSilence();
@@ -400,6 +401,26 @@ void TestPictureClients::pauseFollowsTheRate()
     QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 2, 3000);
     // Two requests 500 ms apart at the least.
     QVERIFY2(timer.elapsed() >= 500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestPictureClients::linkReportedBeforeAnyoneListens()
+{
+    // The client links at once; the page connects to its report only after
+    // the constructor returned. On a busy machine the link can come first.
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    CGetImage1 client(signalAt(node->address().toString(), 1, 0), nullptr);
+    // The link is reported before the hello is sent.
+    QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 1);
+    Receiver receiver;
+    connect(&client, &CGetImage1::connectState, &receiver, &Receiver::connectState);
+    QTRY_COMPARE(receiver.states, QList<bool>{false});
+    // Heard once: a second listener hears only what comes next.
+    Receiver later;
+    connect(&client, &CGetImage1::connectState, &later, &Receiver::connectState);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.states, QList<bool>{false});
+    QVERIFY(later.states.isEmpty());
 }
 
 void TestPictureClients::noSignalOnlyAfterALinkThatWasUp()
