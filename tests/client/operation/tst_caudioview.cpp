@@ -110,6 +110,10 @@ void TestAudioView::wheelChangesNothing()
 {
     m_host->show();
     QSlider* slider = m_tile->m_slider;
+    // The form gives the slider no steps, which alone would make a wheel
+    // turn move nothing; with steps it is the tile that keeps the wheel off.
+    slider->setSingleStep(1);
+    slider->setPageStep(10);
     slider->setValue(30);
     const QPoint at = slider->rect().center();
     QWheelEvent wheel(at, slider->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);

@@ -147,10 +147,14 @@ private slots:
     void recallOfAVanishedModeClosesNothing();
     void recallWithAMissingSignalAndARefusedOpen_data();
     void recallWithAMissingSignalAndARefusedOpen();
+    void recallStopsAtARefusedRoute_data();
+    void recallStopsAtARefusedRoute();
 
 private:
     // The demo resources with the microphone alone routed, to channel 2 at `param`.
     QJsonObject withMicrophoneRoute(int param) const;
+    // The demo resources with 日常监控 changed by `edit`.
+    QJsonObject withDailyMode(const std::function<void(QJsonObject&)>& edit) const;
     void showAudioTab();
     void chooseCommandWall();
     void showModeTab();
@@ -208,6 +212,17 @@ QJsonObject TestOperationAudio::withMicrophoneRoute(int param) const
     return demoResourcesWith(QStringLiteral("audioRoutes"),
                              {QJsonObject{{"signal", kMicrophone.toString()}, {"user", kAdmin.toString()},
                                           {"channel", 2}, {"param", param}}});
+}
+
+QJsonObject TestOperationAudio::withDailyMode(const std::function<void(QJsonObject&)>& edit) const
+{
+    QJsonObject r = demoResources();
+    QJsonArray modes = r.value(QStringLiteral("modes")).toArray();
+    QJsonObject daily = modes.at(0).toObject();
+    edit(daily);
+    modes.replace(0, daily);
+    r.insert(QStringLiteral("modes"), modes);
+    return r;
 }
 
 void TestOperationAudio::showAudioTab()
@@ -508,18 +523,27 @@ void TestOperationAudio::drops_data()
     QTest::addColumn<int>("tile");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("box");
+    // What reaches the data server: the channel opened and its parameter
+    // (no open when the channel is -1), and the tile afterwards.
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("shown");
 
     const QString refused = QStringLiteral("打开音频操作失败！");
-    QTest::addRow("audio") << 2 << kMicrophone.toString() << QString();
-    QTest::addRow("DHD with audio") << 2 << kPodium.toString() << QString();
-    QTest::addRow("DHD without audio") << 2 << kDhdSilent.toString() << refused;
-    QTest::addRow("AHD") << 2 << "{f9e88ccf-4d39-5e19-ba50-9b00e21ced97}" << refused;
-    QTest::addRow("CV") << 2 << "{b2dc291a-c6f4-5d5f-ad63-7cb81ef31040}" << refused;
-    QTest::addRow("NET") << 2 << "{8c7fba4c-6027-5540-8ce9-0f8d2c7f4002}" << refused;
-    QTest::addRow("IPC") << 2 << "{f4c50441-738a-53de-a5c3-32c6b8043608}" << refused;
-    QTest::addRow("unknown id") << 2 << QUuid::createUuid().toString() << QStringLiteral("操作失败");
-    QTest::addRow("not an id") << 2 << QStringLiteral("会议麦克风") << QStringLiteral("操作失败");
-    QTest::addRow("already routed") << 1 << kMicrophone.toString() << QString();
+    QTest::addRow("audio") << 2 << kMicrophone.toString() << QString() << 3 << 0 << "3:会议麦克风:on:0";
+    QTest::addRow("DHD with audio") << 2 << kPodium.toString() << QString() << 3 << 0 << "3:主席台电脑:on:0";
+    // Channel 2 plays the microphone at volume 60: the new source keeps it.
+    QTest::addRow("replaces a route") << 1 << kPodium.toString() << QString() << 2 << 60 << "2:主席台电脑:on:60";
+    QTest::addRow("DHD without audio") << 2 << kDhdSilent.toString() << refused << -1 << 0 << QString();
+    QTest::addRow("AHD") << 2 << "{f9e88ccf-4d39-5e19-ba50-9b00e21ced97}" << refused << -1 << 0 << QString();
+    QTest::addRow("CV") << 2 << "{b2dc291a-c6f4-5d5f-ad63-7cb81ef31040}" << refused << -1 << 0 << QString();
+    QTest::addRow("NET") << 2 << "{8c7fba4c-6027-5540-8ce9-0f8d2c7f4002}" << refused << -1 << 0 << QString();
+    QTest::addRow("IPC") << 2 << "{f4c50441-738a-53de-a5c3-32c6b8043608}" << refused << -1 << 0 << QString();
+    QTest::addRow("unknown id") << 2 << QUuid::createUuid().toString() << QStringLiteral("操作失败") << -1 << 0
+                                << QString();
+    QTest::addRow("not an id") << 2 << QStringLiteral("会议麦克风") << QStringLiteral("操作失败") << -1 << 0
+                               << QString();
+    QTest::addRow("already routed") << 1 << kMicrophone.toString() << QString() << -1 << 0 << QString();
 }
 
 void TestOperationAudio::drops()
@@ -527,6 +551,9 @@ void TestOperationAudio::drops()
     QFETCH(int, tile);
     QFETCH(QString, text);
     QFETCH(QString, box);
+    QFETCH(int, channel);
+    QFETCH(int, param);
+    QFETCH(QString, shown);
     showPage();
     showAudioTab();
     const QStringList before = tiles();
@@ -537,7 +564,7 @@ void TestOperationAudio::drops()
         texts << b.text;
     QCOMPARE(texts, box.isEmpty() ? QStringList() : QStringList{box});
     const QList<QByteArray> opens = payloads(SimDataServer::AudioOpen);
-    const bool sent = box.isEmpty() && tile == 2;
+    const bool sent = channel >= 0;
     QCOMPARE(opens.size(), sent ? 1 : 0);
     if (!sent) {
         QCOMPARE(tiles(), before);
@@ -546,11 +573,10 @@ void TestOperationAudio::drops()
     const OpenRequest open = openRequest(opens.first());
     QCOMPARE(open.signalId, QUuid(text));
     QCOMPARE(open.userId, kAdmin);
-    QCOMPARE(open.channel, 3);
-    QCOMPARE(open.param, 0);
-    const QString name = QUuid(text) == kPodium ? QStringLiteral("主席台电脑") : QStringLiteral("会议麦克风");
-    QCOMPARE(tiles().at(2), QStringLiteral("3:%1:on:0").arg(name));
-    QCOMPARE(field<QLabel>(audioTile(2), "label_Input")->text(), name);
+    QCOMPARE(open.channel, channel);
+    QCOMPARE(open.param, param);
+    QCOMPARE(tiles().at(tile), shown);
+    QCOMPARE(field<QLabel>(audioTile(tile), "label_Input")->text(), shown.section(':', 1, 1));
 }
 
 void TestOperationAudio::muteWithoutRoute()
@@ -813,17 +839,13 @@ void TestOperationAudio::recallWithAMissingSignalAndARefusedOpen()
     QFETCH(QStringList, boxes);
     QFETCH(int, windowOpens);
     QFETCH(int, audioOpens);
-    QJsonObject r = demoResources();
-    QJsonArray modes = r.value(QStringLiteral("modes")).toArray();
-    QJsonObject daily = modes.at(0).toObject();
-    QJsonArray windows = daily.value(QStringLiteral("windows")).toArray();
-    QJsonObject gone = windows.at(1).toObject();
-    gone.insert(QStringLiteral("signal"), QUuid::createUuid().toString());
-    windows.replace(1, gone);
-    daily.insert(QStringLiteral("windows"), windows);
-    modes.replace(0, daily);
-    r.insert(QStringLiteral("modes"), modes);
-    loadResources(r);
+    loadResources(withDailyMode([](QJsonObject& daily) {
+        QJsonArray windows = daily.value(QStringLiteral("windows")).toArray();
+        QJsonObject gone = windows.at(1).toObject();
+        gone.insert(QStringLiteral("signal"), QUuid::createUuid().toString());
+        windows.replace(1, gone);
+        daily.insert(QStringLiteral("windows"), windows);
+    }));
     showPage();
     chooseCommandWall();
     commandWallController()->clearRequests();
@@ -836,6 +858,45 @@ void TestOperationAudio::recallWithAMissingSignalAndARefusedOpen()
     QCOMPARE(texts, boxes);
     QCOMPARE(commandWallController()->requestCount(SimWallController::WinOpen), windowOpens);
     QCOMPARE(m_server->requestCount(SimDataServer::AudioOpen), audioOpens);
+}
+
+void TestOperationAudio::recallStopsAtARefusedRoute_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QList<int>>("opened");
+
+    QTest::addRow("none refused") << 0 << QStringList() << QList<int>{1, 2, 3};
+    QTest::addRow("first refused") << 1 << QStringList{"音频操作失败"} << QList<int>{1};
+}
+
+void TestOperationAudio::recallStopsAtARefusedRoute()
+{
+    QFETCH(int, refused);
+    QFETCH(QStringList, boxes);
+    QFETCH(QList<int>, opened);
+    // 日常监控 with three routes, each on a channel of its own.
+    loadResources(withDailyMode([](QJsonObject& daily) {
+        QJsonArray audios;
+        const QList<QPair<QUuid, int>> routes{{kMusic, 1}, {kMicrophone, 2}, {kPodium, 3}};
+        for (const auto& route : routes)
+            audios.append(QJsonObject{{"signal", route.first.toString()}, {"user", kAdmin.toString()},
+                                      {"channel", route.second}, {"param", 40}});
+        daily.insert(QStringLiteral("audios"), audios);
+    }));
+    showPage();
+    chooseCommandWall();
+    m_server->store()->refuseAudio(SimDataServer::AudioOpen, refused);
+    emit modeTable()->itemDoubleClicked(modeRow(QStringLiteral("日常监控")));
+
+    QStringList texts;
+    for (const MessageBoxes::Box& b : m_boxes->boxes)
+        texts << b.text;
+    QCOMPARE(texts, boxes);
+    QList<int> channels;
+    for (const QByteArray& payload : payloads(SimDataServer::AudioOpen))
+        channels << openRequest(payload).channel;
+    QCOMPARE(channels, opened);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestOperationAudio)
