@@ -80,6 +80,8 @@ private slots:
     void saveSendsTheEditsUnderTheGroup();
     void refusedEntries_data();
     void refusedEntries();
+    void moveOntoATakenCellSendsNothing();
+    void addWallOfNoRowsStoresNothing();
     void saveWithoutEdits();
     void editsOfTilesNoLongerShown_data();
     void editsOfTilesNoLongerShown();
@@ -596,6 +598,64 @@ void TestShowAreaMgr::refusedEntries()
     answerGroupDialog(QStringLiteral("一楼"));
     QVERIFY(m_boxes->boxes.size() == boxes);
     QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), expected);
+}
+
+void TestShowAreaMgr::moveOntoATakenCellSendsNothing()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    select(kColumnWall);
+    QVERIFY(menu(1, 1, QStringLiteral("向左移动")));
+    select(kMeetingWall);
+    const QRect before = tile(kMeetingWall)->geometry();
+    QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("该位置已有显示墙[接待区拼接屏]，不能移动！"));
+    QCOMPARE(tile(kMeetingWall)->geometry(), before);
+    QCOMPARE(int(view()->walls().value(tile(kMeetingWall)).geometry.posRow), 1);
+    // Both tiles can still be picked.
+    select(kColumnWall);
+    select(kMeetingWall);
+
+    click("pushButton_Save");
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    // The meeting wall goes once, untouched, where it was.
+    int meeting = 0;
+    for (const WallRequest& r : m_sim.changes()) {
+        QCOMPARE(r.op, quint32(OPT_MODIFY));
+        meeting += r.wallId == kMeetingWall ? 1 : 0;
+    }
+    QCOMPARE(meeting, 1);
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QCOMPARE(int(stored.geometry.posCol), 1);
+    QVERIFY(m_sim.store()->wall(kColumnWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+    QCOMPARE(int(stored.geometry.posCol), 1);
+}
+
+void TestShowAreaMgr::addWallOfNoRowsStoresNothing()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    QVERIFY(menu(1, 0, QStringLiteral("添加显示墙")));
+    QWidget* dialog = view()->addDialog();
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("空墙"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Rows"))->clear();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BTN_Ok")), Qt::LeftButton);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("警告"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("行数必须为1-32！"));
+    QVERIFY(dialog->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BTN_Cancel")), Qt::LeftButton);
+    QCOMPARE(view()->walls().size(), 3);
+
+    click("pushButton_Save");
+    for (const WallRequest& r : m_sim.changes())
+        QCOMPARE(r.op, quint32(OPT_MODIFY));
+    QVERIFY(!m_sim.store()->names(SimResourceStore::Wall).contains(QStringLiteral("空墙")));
+    QCOMPARE(m_sim.store()->count(SimResourceStore::Wall), 4);
 }
 
 void TestShowAreaMgr::saveWithoutEdits()
