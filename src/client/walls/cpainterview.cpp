@@ -371,3 +371,8 @@ void CPainterView::clearOptList()
 {
     m_optList->clear();
 }
+
+void CPainterView::setOptList(const QList<Operation>& operations)
+{
+    *m_optList = operations;
+}

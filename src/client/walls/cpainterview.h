@@ -43,6 +43,8 @@ public:
     // the group shown as a modify. The editor's own list: not to be deleted.
     QList<Operation>* getGroupAllOptWallRes();
     void clearOptList();
+    // Puts these edits in place of the list: what the next save sends again.
+    void setOptList(const QList<Operation>& operations);
 
     Cell cellAt(const QPoint& p) const;
     int rowCount() const { return m_rows; }
