@@ -11,6 +11,8 @@ using namespace ClientLib;
 
 namespace {
 
+constexpr int kMaxCount = 32;
+
 // Whole numbers without leading zeros: 1 to 32, 1 to 4096, 1 to 2160.
 const QString kCountPattern = QStringLiteral("^(3[0-2]|[12][0-9]|[1-9])$");
 const QString kWidthPattern = QStringLiteral(
@@ -62,7 +64,24 @@ void CAddShowWallDlg::Button_OK()
                               QStringLiteral("确定"));
         return;
     }
-    // Fields left empty count as 0.
+    // A wall of no row or column has no cell to place an output in, and
+    // the display wall page could never apply it.
+    const struct {
+        QLineEdit* edit;
+        QString field;
+    } counts[] = {{ui->lineEdit_Rows, QStringLiteral("行数")}, {ui->lineEdit_Columns, QStringLiteral("列数")}};
+    for (const auto& count : counts) {
+        bool number = false;
+        const int value = count.edit->text().toInt(&number);
+        if (!number || value < 1 || value > kMaxCount) {
+            MessageBoxes::warning(nullptr, QStringLiteral("警告"),
+                                  QStringLiteral("%1必须为1-%2！").arg(count.field).arg(kMaxCount),
+                                  QStringLiteral("确定"));
+            count.edit->setFocus();
+            return;
+        }
+    }
+    // Unit sizes left empty count as 0.
     WALL_RESOURCE res;
     res.length = 0;
     res.id = QUuid::createUuid();

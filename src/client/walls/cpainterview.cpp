@@ -5,6 +5,7 @@
 #include "walls/caddshowwalldlg.h"
 #include "walls/cwallview.h"
 #include "walls/gridlines.h"
+#include "widgets/messageboxes.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -247,9 +248,10 @@ void CPainterView::addShowWall()
     // stored outside the grid, where no tile of it could be reached.
     if (m_pressedRow < 0 || m_pressedCol < 0)
         return;
-    for (const WALL_RESOURCE& wall : qAsConst(*m_wallMap))
-        if (wall.geometry.posRow == m_pressedRow + 1 && wall.geometry.posCol == m_pressedCol + 1)
-            return;
+    if (const WALL_RESOURCE* held = wallAt(m_pressedRow + 1, m_pressedCol + 1, nullptr)) {
+        refuseTakenCell(*held, QStringLiteral("不能添加"));
+        return;
+    }
     m_addDlg = new CAddShowWallDlg(qint16(m_pressedRow + 1), qint16(m_pressedCol + 1));
     connect(m_addDlg, &CAddShowWallDlg::sendAddWallRes, this, &CPainterView::showSingleWall);
     connect(m_addDlg, &CAddShowWallDlg::sendAddWallRes, this,
@@ -269,13 +271,38 @@ void CPainterView::removeShowWall()
 
 void CPainterView::resumeWall() {}
 
+const WALL_RESOURCE* CPainterView::wallAt(int posRow, int posCol, const CWallView* except) const
+{
+    for (auto it = m_wallMap->cbegin(); it != m_wallMap->cend(); ++it) {
+        const WALL_GEOMETRY& g = it.value().geometry;
+        if (it.key() != except && g.posRow == posRow && g.posCol == posCol)
+            return &it.value();
+    }
+    return nullptr;
+}
+
+void CPainterView::refuseTakenCell(const WALL_RESOURCE& held, const QString& what)
+{
+    qCDebug(lcWalls).noquote() << QStringLiteral("该位置已有显示墙：") + held.name;
+    MessageBoxes::warning(nullptr, QStringLiteral("提示"),
+                          QStringLiteral("该位置已有显示墙[%1]，%2！").arg(held.name, what),
+                          QStringLiteral("确定"));
+}
+
 void CPainterView::moveSelected(void (*step)(WALL_GEOMETRY&, int rows, int cols))
 {
     CWallView* tile = selectedWall();
     if (!tile)
         return;
     WALL_RESOURCE& wall = (*m_wallMap)[tile];
-    step(wall.geometry, m_rows, m_cols);
+    WALL_GEOMETRY moved = wall.geometry;
+    step(moved, m_rows, m_cols);
+    // One wall per cell: a wall under another could no longer be picked.
+    if (const WALL_RESOURCE* held = wallAt(moved.posRow, moved.posCol, tile)) {
+        refuseTakenCell(*held, QStringLiteral("不能移动"));
+        return;
+    }
+    wall.geometry = moved;
     placeTile(wall.geometry.posRow - 1, wall.geometry.posCol - 1, tile);
     // Recorded also when the wall could not go further.
     m_optList->append(qMakePair(wall, int(OPT_MODIFY)));
@@ -343,4 +370,9 @@ QList<CPainterView::Operation>* CPainterView::getGroupAllOptWallRes()
 void CPainterView::clearOptList()
 {
     m_optList->clear();
+}
+
+void CPainterView::setOptList(const QList<Operation>& operations)
+{
+    *m_optList = operations;
 }

@@ -16,8 +16,10 @@ class QMenu;
 // The layout editor of a wall group: a dotted grid of rows × columns cells
 // in which each wall of the group is a tile at its (posRow, posCol). Walls
 // are added to empty cells, deleted and moved one cell at a time from the
-// context menu. Nothing reaches the server from here: every edit is kept in
-// the operation list, which the wall-group page sends on "保存配置".
+// context menu; a cell holds one wall, so an add or a move onto a taken
+// cell is refused with a box. Nothing reaches the server from here: every
+// edit is kept in the operation list, which the wall-group page sends on
+// "保存配置".
 class CPainterView : public QWidget
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     // the group shown as a modify. The editor's own list: not to be deleted.
     QList<Operation>* getGroupAllOptWallRes();
     void clearOptList();
+    // Puts these edits in place of the list: what the next save sends again.
+    void setOptList(const QList<Operation>& operations);
 
     Cell cellAt(const QPoint& p) const;
     int rowCount() const { return m_rows; }
@@ -85,6 +89,10 @@ private:
     void selectAt(const QPoint& p);
     // Moves the selected wall to the position `step` gives for its own.
     void moveSelected(void (*step)(ClientLib::WALL_GEOMETRY&, int rows, int cols));
+    // The wall in that cell (counted from 1) other than the one of `except`, or null.
+    const ClientLib::WALL_RESOURCE* wallAt(int posRow, int posCol, const CWallView* except) const;
+    // Tells the operator that an add or a move found the cell taken.
+    static void refuseTakenCell(const ClientLib::WALL_RESOURCE& held, const QString& what);
     static int countFrom(const QString& text);
     ClientLib::tagGROUP_RESOURCE* group(const QUuid& id) const;
 

@@ -28,6 +28,19 @@ QString buttonStyle(const QString& rgb, bool darkText = false)
         .arg(rgb, darkText ? QStringLiteral("\ncolor: rgb(30, 30, 30);") : QString());
 }
 
+// The editor's menu words for an edit.
+QString operationName(int code)
+{
+    switch (code) {
+    case OPT_ADD:
+        return QStringLiteral("添加显示墙");
+    case OPT_DELETE:
+        return QStringLiteral("删除显示墙");
+    default:
+        return QStringLiteral("修改显示墙");
+    }
+}
+
 QTableWidgetItem* groupItem(const QString& name, const QUuid& id)
 {
     auto* item = new QTableWidgetItem(name);
@@ -378,16 +391,20 @@ void CShowAreaMgr::Button_Save()
         return;
     }
     CPainterView* view = ui->widget_painterview;
-    // A copy: the boxes below run event loops of their own.
+    // A copy: the list is the editor's own, and it is rewritten below.
     const QList<CPainterView::Operation> entries = *view->getGroupAllOptWallRes();
     if (entries.isEmpty())
         return;
 
     TessafoldManage* lib = TessafoldManage::getInstance();
+    QList<bool> accepted;
     for (const CPainterView::Operation& entry : entries) {
         const int code = entry.second;
-        if (code != OPT_DELETE && code != OPT_MODIFY && code != OPT_ADD)
+        accepted.append(false);
+        if (code != OPT_DELETE && code != OPT_MODIFY && code != OPT_ADD) {
+            accepted.last() = true; // nothing to send: dropped
             continue;
+        }
         WALL_RESOURCE wall = entry.first;
         // A move changes the position only: the rest goes as the cache holds
         // it now, which may be newer than the tile (the display wall page
@@ -403,11 +420,10 @@ void CShowAreaMgr::Button_Save()
         }
         if (!lib->wallResOpt(wall, groupId, code)) {
             qCWarning(lcWalls) << "显示墙保存失败" << wall.name << code;
-            warn(QStringLiteral("保存配置失败"));
             continue;
         }
-        // Only what the server took goes into the cache. Looked up anew for
-        // each entry: a refresh while a box was open reloads the cache.
+        accepted.last() = true;
+        // Only what the server took goes into the cache.
         tagGROUP_RESOURCE* group = findGroupRes(groupId);
         if (!group)
             continue;
@@ -426,6 +442,27 @@ void CShowAreaMgr::Button_Save()
         }
         group->childCount = group->children.size();
     }
-    view->clearOptList();
+
+    // What the server refused stays for the next save, unless a later edit
+    // of the same wall was taken (a later move, or its delete): sent again,
+    // the older one would undo it.
+    QList<CPainterView::Operation> kept;
+    QStringList failed;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (accepted.at(i))
+            continue;
+        const CPainterView::Operation& entry = entries.at(i);
+        bool superseded = false;
+        for (int j = i + 1; j < entries.size() && !superseded; ++j)
+            superseded = accepted.at(j) && entries.at(j).first.id == entry.first.id;
+        if (superseded)
+            continue;
+        kept.append(entry);
+        failed.append(QStringLiteral("%1[%2]").arg(operationName(entry.second), entry.first.name));
+    }
+    view->setOptList(kept);
     lib->updateEnumRes(RES_WALL);
+    if (!failed.isEmpty())
+        warn(QStringLiteral("保存配置失败\n未被服务器接受：\n%1\n这些操作已保留，再次“保存配置”时重新发送。")
+                 .arg(failed.join(QLatin1Char('\n'))));
 }

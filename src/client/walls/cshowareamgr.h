@@ -16,7 +16,8 @@ class CShowAreaMgr;
 
 // The wall-group page: the wall groups with search, add, rename and
 // delete; the clicked group's name, grid size and layout editor; and
-// "保存配置", which sends the editor's edits to the data server. Group and
+// "保存配置", which sends the editor's edits to the data server (those it
+// refuses stay in the editor for the next save). Group and
 // wall changes that the server accepts are copied into the library's
 // wall-group cache, so that the other pages see them without a reload.
 class CShowAreaMgr : public QWidget

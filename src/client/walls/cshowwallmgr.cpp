@@ -52,6 +52,21 @@ bool describesGrid(const QVector<NODE>& nodes)
     return false;
 }
 
+// The server has the wall whatever the devices did: said first, so that a
+// failed device does not read as a lost wall. Then who took it and who did
+// not, with the step where each failed.
+QString partialApplyText(const QStringList& written, const QStringList& failures)
+{
+    QStringList lines;
+    lines << QStringLiteral("显示墙已保存到数据服务器。");
+    lines << QStringLiteral("写入成功的设备（重启设备后生效）：%1")
+                 .arg(written.isEmpty() ? QStringLiteral("无") : written.join(QStringLiteral("、")));
+    lines << QStringLiteral("写入失败的设备：");
+    lines << failures;
+    lines << QStringLiteral("可重新选择该显示墙并“应用”，再次写入设备。");
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 CShowWallMgr::CShowWallMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowWallMgr)
@@ -498,6 +513,7 @@ void CShowWallMgr::clickApply()
     const bool hdmi = ui->checkBox->isChecked();
     const bool displayWall = ui->comboBox_WallType->currentText() == kDisplayWall;
     QStringList failures;
+    QStringList written;
     QString masterAddress;
     for (const QString& ip : qAsConst(addresses)) {
         QStringList failed;
@@ -549,7 +565,9 @@ void CShowWallMgr::clickApply()
                 failed << QStringLiteral("设备配置数据保存失败！");
             }
         }
-        if (!failed.isEmpty())
+        if (failed.isEmpty())
+            written << ip;
+        else
             failures << QStringLiteral("ip:%1 %2").arg(ip, failed.join(QLatin1Char(' ')));
     }
 
@@ -573,5 +591,5 @@ void CShowWallMgr::clickApply()
     if (failures.isEmpty())
         warn(QStringLiteral("提示"), QStringLiteral("保存成功,重启设备后生效。"));
     else
-        warn(QStringLiteral("提示"), failures.join(QLatin1Char('\n')));
+        warn(QStringLiteral("提示"), partialApplyText(written, failures));
 }

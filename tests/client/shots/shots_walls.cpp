@@ -1,7 +1,9 @@
 // Shots of the display wall page in the logged-in demo: "会议室拼接屏"
 // chosen, its master cell and placed outputs on the grid, and the node list
-// with outputs of this wall, of other walls and of none. Then the wall-group
-// page with "一楼会议区" shown and a tile selected, and the add-wall dialog.
+// with outputs of this wall, of other walls and of none; then the box of an
+// apply that one device missed. Then the wall-group page with "一楼会议区"
+// shown and a tile selected, the box of a move onto a taken cell and the
+// page after it, and the add-wall dialog with its refusals.
 
 #include "shots.h"
 
@@ -12,10 +14,15 @@
 #include "walls/cshowwallmgr.h"
 #include "walls/cwallview.h"
 
+#include <QDropEvent>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -46,22 +53,81 @@ void clickItem(QTableWidget* table, QTableWidgetItem* item)
     clickAt(table->viewport(), table->visualItemRect(item).center());
 }
 
+// Shoots the message box that the next step opens, then closes it: the
+// box runs its own event loop, in which the check comes.
+void shootNextBox(const QString& name)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        Shots::shoot(box, name, true);
+        box->done(0);
+    });
+    poll->start();
+}
+
+// Selects a wall's tile with a click, as the operator does before a move.
+bool selectWall(CPainterView* view, const QString& name)
+{
+    for (auto it = view->walls().cbegin(); it != view->walls().cend(); ++it) {
+        if (it.value().name == name) {
+            clickAt(view, it.key()->geometry().center());
+            return it.key()->isSelected();
+        }
+    }
+    return false;
+}
+
+// The display wall page with "会议室拼接屏" clicked once the node list is
+// full; null when there is no main window or no such wall.
+CShowWallMgr* showMeetingWall()
+{
+    CVelmorant* window = Shots::mainWindow();
+    if (!window)
+        return nullptr;
+    Shots::showPage(0, 1, 1); // 系统管理 / 显示区域管理 / 显示墙管理
+    auto* page = window->findChild<CShowWallMgr*>(QStringLiteral("tab_ShowWall"));
+    auto* walls = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SpliceWall"));
+    waitForNodes(page->findChild<QTableWidget*>(QStringLiteral("tableWidget_DevNodes")));
+    const QList<QTableWidgetItem*> found = walls->findItems(QStringLiteral("会议室拼接屏"), Qt::MatchExactly);
+    if (found.isEmpty())
+        return nullptr;
+    clickItem(walls, found.first());
+    return page;
+}
+
+// The wall-group page with "一楼会议区" clicked; null when there is no main
+// window or no such group.
+CShowAreaMgr* showFloorGroup()
+{
+    CVelmorant* window = Shots::mainWindow();
+    if (!window)
+        return nullptr;
+    Shots::showPage(0, 1, 0); // 系统管理 / 显示区域管理 / 显示区域管理
+    auto* page = window->findChild<CShowAreaMgr*>(QStringLiteral("tab_ShowArea"));
+    auto* groups = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet"));
+    Shots::settle(500); // the refresh of the show
+    const QList<QTableWidgetItem*> found = groups->findItems(QStringLiteral("一楼会议区"), Qt::MatchExactly);
+    if (found.isEmpty())
+        return nullptr;
+    clickItem(groups, found.first());
+    Shots::settle(200);
+    return page;
+}
+
 } // namespace
 
 VELMORANT_SHOTS(wallPage, 300, Shots::BothModes)
 {
-    CVelmorant* window = Shots::mainWindow();
-    if (!window)
+    CShowWallMgr* page = showMeetingWall();
+    if (!page)
         return;
-    Shots::showPage(0, 1, 1); // 系统管理 / 显示区域管理 / 显示墙管理
-    auto* page = window->findChild<CShowWallMgr*>(QStringLiteral("tab_ShowWall"));
-    auto* walls = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SpliceWall"));
     auto* nodes = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_DevNodes"));
-    waitForNodes(nodes);
-    const QList<QTableWidgetItem*> found = walls->findItems(QStringLiteral("会议室拼接屏"), Qt::MatchExactly);
-    if (found.isEmpty())
-        return;
-    clickItem(walls, found.first());
     // The first free output in the middle of the list, between outputs of
     // this wall and of others, so that a small screen shows all three.
     for (int row = 0; row < nodes->rowCount(); ++row) {
@@ -71,31 +137,16 @@ VELMORANT_SHOTS(wallPage, 300, Shots::BothModes)
             break;
         }
     }
-    Shots::shoot(window, QStringLiteral("main-walls"), true);
+    Shots::shoot(Shots::mainWindow(), QStringLiteral("main-walls"), true);
 }
 
 VELMORANT_SHOTS(wallGroupPage, 310, Shots::BothModes)
 {
-    CVelmorant* window = Shots::mainWindow();
-    if (!window)
+    CShowAreaMgr* page = showFloorGroup();
+    if (!page)
         return;
-    Shots::showPage(0, 1, 0); // 系统管理 / 显示区域管理 / 显示区域管理
-    auto* page = window->findChild<CShowAreaMgr*>(QStringLiteral("tab_ShowArea"));
-    auto* groups = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet"));
-    Shots::settle(500); // the refresh of the show
-    const QList<QTableWidgetItem*> found = groups->findItems(QStringLiteral("一楼会议区"), Qt::MatchExactly);
-    if (found.isEmpty())
-        return;
-    clickItem(groups, found.first());
-    Shots::settle(200);
-    CPainterView* view = page->painterView();
-    for (auto it = view->walls().cbegin(); it != view->walls().cend(); ++it) {
-        if (it.value().name == QStringLiteral("接待区拼接屏")) {
-            clickAt(view, it.key()->geometry().center());
-            break;
-        }
-    }
-    Shots::shoot(window, QStringLiteral("main-wallgroups"), true);
+    selectWall(page->painterView(), QStringLiteral("接待区拼接屏"));
+    Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups"), true);
 }
 
 VELMORANT_SHOTS(addWallDialog, 311, Shots::BothModes)
@@ -106,4 +157,64 @@ VELMORANT_SHOTS(addWallDialog, 311, Shots::BothModes)
     dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Rows"))->setText(QStringLiteral("2"));
     dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Columns"))->setText(QStringLiteral("3"));
     Shots::shoot(&dialog, QStringLiteral("add-wall"));
+}
+
+VELMORANT_SHOTS(wallPartialApply, 305, Shots::BothModes)
+{
+    CShowWallMgr* page = showMeetingWall();
+    if (!page)
+        return;
+    // The last cell gets an output of an address no device holds (dropped
+    // as the node list would drag it): that device cannot be reached.
+    auto* grid = page->findChild<QWidget*>(QStringLiteral("widget_SpliceWall"));
+    const QPoint cell(grid->width() * 3 / 4, grid->height() * 3 / 4);
+    QMimeData data;
+    data.setText(QStringLiteral("127.0.0.99-1"));
+    QDragEnterEvent enter(cell, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    QDropEvent drop(cell, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &drop);
+    Shots::settle(200);
+    shootNextBox(Shots::screenMode() ? QStringLiteral("main-walls-partial-apply") : QStringLiteral("partial-apply"));
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Apply"))->click();
+    Shots::settle(300);
+}
+
+VELMORANT_SHOTS(wallGroupRefusedMove, 312, Shots::BothModes)
+{
+    CShowAreaMgr* page = showFloorGroup();
+    if (!page)
+        return;
+    // 接待区拼接屏 one cell left, under 会议室拼接屏, which then may not move
+    // down (the slots of the menu's "移动" entries).
+    CPainterView* view = page->painterView();
+    if (!selectWall(view, QStringLiteral("接待区拼接屏")))
+        return;
+    QMetaObject::invokeMethod(view, "moveLeftWall");
+    if (!selectWall(view, QStringLiteral("会议室拼接屏")))
+        return;
+    Shots::settle(200);
+    shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-refused-move")
+                                     : QStringLiteral("wallgroups-refused-move"));
+    QMetaObject::invokeMethod(view, "moveDownWall");
+    Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-after-refused-move"), true);
+    // Back as the server has it, for what comes later.
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Reset"))->click();
+    Shots::settle(200);
+}
+
+VELMORANT_SHOTS(addWallRefusals, 313, Shots::BothModes)
+{
+    CAddShowWallDlg dialog(2, 1);
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("前台拼接屏"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Rows"))->clear();
+    Shots::shoot(&dialog, QStringLiteral("add-wall-blank-rows"), true);
+    shootNextBox(QStringLiteral("add-wall-blank-rows-box"));
+    dialog.findChild<QPushButton*>(QStringLiteral("BTN_Ok"))->click();
+    // Set, not typed: the field's validator keeps 40 out of the keyboard.
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Rows"))->setText(QStringLiteral("2"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Columns"))->setText(QStringLiteral("40"));
+    shootNextBox(QStringLiteral("add-wall-columns-out-of-range-box"));
+    dialog.findChild<QPushButton*>(QStringLiteral("BTN_Ok"))->click();
+    dialog.hide();
 }

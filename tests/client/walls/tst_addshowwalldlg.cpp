@@ -1,5 +1,6 @@
 // The add-wall dialog: what its fields take from the keyboard, the wall
-// record a confirmed dialog sends, and the refusal of an empty name.
+// record a confirmed dialog sends, and the refusals of an empty name and of
+// rows or columns outside 1-32.
 
 #include "walls/caddshowwalldlg.h"
 
@@ -24,6 +25,8 @@ private slots:
     void typing();
     void record_data();
     void record();
+    void countsOutOfRangeAreRefused_data();
+    void countsOutOfRangeAreRefused();
     void emptyNameIsRefused();
 
 private:
@@ -105,7 +108,7 @@ void TestAddShowWallDlg::record_data()
 
     QTest::newRow("display wall 2 x 3") << "显示墙" << "2" << "3" << int(WALL_TYPE_WALL) << 6;
     QTest::newRow("seat") << "坐席" << "1" << "2" << int(WALL_TYPE_SEAT) << 2;
-    QTest::newRow("rows left empty") << "显示墙" << "" << "4" << int(WALL_TYPE_WALL) << 0;
+    QTest::newRow("32 x 32") << "显示墙" << "32" << "32" << int(WALL_TYPE_WALL) << 1024;
 }
 
 void TestAddShowWallDlg::record()
@@ -158,6 +161,56 @@ void TestAddShowWallDlg::record()
     clickOk(&dialog);
     QCOMPARE(sent.size(), 2);
     QVERIFY(sent.at(1).id != res.id);
+}
+
+void TestAddShowWallDlg::countsOutOfRangeAreRefused_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("cols");
+    QTest::addColumn<QString>("text");
+
+    const QString rowsText = QStringLiteral("行数必须为1-32！");
+    const QString colsText = QStringLiteral("列数必须为1-32！");
+    QTest::newRow("rows empty") << "" << "4" << rowsText;
+    QTest::newRow("columns empty") << "2" << "" << colsText;
+    QTest::newRow("both empty: rows first") << "" << "" << rowsText;
+    // Set, not typed: the validators keep these out of the keyboard only.
+    QTest::newRow("rows 0") << "0" << "4" << rowsText;
+    QTest::newRow("rows 33") << "33" << "4" << rowsText;
+    QTest::newRow("columns 40") << "2" << "40" << colsText;
+    QTest::newRow("columns -1") << "2" << "-1" << colsText;
+    QTest::newRow("rows not a number") << "x" << "4" << rowsText;
+}
+
+void TestAddShowWallDlg::countsOutOfRangeAreRefused()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, cols);
+    QFETCH(QString, text);
+    MessageBoxRecorder boxes;
+    CAddShowWallDlg dialog(1, 2);
+    int sent = 0;
+    connect(&dialog, &CAddShowWallDlg::sendAddWallRes, this, [&sent] { ++sent; });
+    dialog.show();
+    edit(&dialog, "lineEdit_Name")->setText(QStringLiteral("东厅拼接屏"));
+    edit(&dialog, "lineEdit_Rows")->setText(rows);
+    edit(&dialog, "lineEdit_Columns")->setText(cols);
+    clickOk(&dialog);
+
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("警告"));
+    QCOMPARE(boxes.boxes.first().text, text);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(boxes.boxes.first()), QStringList{"确定"});
+    QVERIFY(!boxes.boxes.first().parent);
+    QCOMPARE(sent, 0);
+    QVERIFY(dialog.isVisible());
+
+    // Mended, the same dialog sends its wall.
+    edit(&dialog, "lineEdit_Rows")->setText(QStringLiteral("2"));
+    edit(&dialog, "lineEdit_Columns")->setText(QStringLiteral("4"));
+    clickOk(&dialog);
+    QCOMPARE(sent, 1);
+    QCOMPARE(boxes.boxes.size(), 1);
 }
 
 void TestAddShowWallDlg::emptyNameIsRefused()

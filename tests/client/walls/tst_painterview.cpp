@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 
 using namespace ClientLib;
 using namespace WallGroupSim;
@@ -51,6 +52,8 @@ private slots:
     void pressSelects();
     void moves_data();
     void moves();
+    void moveOntoATakenCell_data();
+    void moveOntoATakenCell();
     void addOnAnOccupiedCellTwiceThenDestroy();
     void addOutsideEveryCell_data();
     void addOutsideEveryCell();
@@ -234,16 +237,88 @@ void TestPainterView::pressSelects()
     press(Qt::LeftButton, QPoint(205, 205));
     QVERIFY(isSelected(kColumnWall));
 
-    // Two walls in one cell: the press picks, by where the cache has them,
-    // the one further along the grid.
-    QVERIFY(menuAction(cellMiddle(1, 1), QStringLiteral("向上移动")));
-    QVERIFY(menuAction(cellMiddle(0, 1), QStringLiteral("向左移动")));
+    // Two walls that the server keeps in one cell: the press picks one of
+    // them, which can be moved off to free the other.
+    lib()->idGetVideoWallRes(kColumnWall)->geometry.posRow = 1;
+    lib()->idGetVideoWallRes(kColumnWall)->geometry.posCol = 1;
+    m_view->showGroupAllWall(kFloorGroup);
     QCOMPARE(tile(kColumnWall)->geometry(), tile(kMeetingWall)->geometry());
-    press(Qt::LeftButton, cellMiddle(0, 2));
-    QVERIFY(isSelected(kSeat));
     press(Qt::LeftButton, cellMiddle(0, 0));
-    QVERIFY(isSelected(kColumnWall));
-    QVERIFY(!isSelected(kMeetingWall) && !isSelected(kSeat));
+    QVERIFY(isSelected(kColumnWall) != isSelected(kMeetingWall));
+    QVERIFY(!isSelected(kSeat));
+    const QUuid picked = isSelected(kColumnWall) ? kColumnWall : kMeetingWall;
+    const QUuid other = picked == kColumnWall ? kMeetingWall : kColumnWall;
+    QVERIFY(menuAction(cellMiddle(0, 0), QStringLiteral("向下移动")));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(tile(picked)->geometry(), expectedGeometry(1, 0, 2, 3));
+    press(Qt::LeftButton, cellMiddle(0, 0));
+    QVERIFY(isSelected(other));
+    QVERIFY(!isSelected(picked));
+}
+
+void TestPainterView::moveOntoATakenCell_data()
+{
+    QTest::addColumn<QUuid>("wall");
+    QTest::addColumn<QStringList>("actions"); // the last one is refused
+    QTest::addColumn<int>("row");              // where the wall stays
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+
+    const QString seat = QStringLiteral("该位置已有显示墙[值班坐席]，不能移动！");
+    const QString meeting = QStringLiteral("该位置已有显示墙[会议室拼接屏]，不能移动！");
+    const QString column = QStringLiteral("该位置已有显示墙[接待区拼接屏]，不能移动！");
+    QTest::newRow("right onto a wall") << kMeetingWall << QStringList{"向右移动", "向右移动"} << 1 << 2 << seat;
+    QTest::newRow("left onto a wall") << kColumnWall << QStringList{"向上移动", "向左移动"} << 1 << 2 << meeting;
+    QTest::newRow("down onto a wall") << kMeetingWall << QStringList{"向右移动", "向下移动"} << 1 << 2 << column;
+    QTest::newRow("up onto a wall") << kColumnWall << QStringList{"向右移动", "向上移动"} << 2 << 3 << seat;
+    QTest::newRow("onto a wall not saved yet") << kColumnWall << QStringList{"add", "向左移动"} << 2 << 2
+                                               << QStringLiteral("该位置已有显示墙[新墙]，不能移动！");
+}
+
+void TestPainterView::moveOntoATakenCell()
+{
+    QFETCH(QUuid, wall);
+    QFETCH(QStringList, actions);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QString, text);
+    if (actions.first() == QStringLiteral("add")) {
+        QVERIFY(menuAction(cellMiddle(1, 0), QStringLiteral("添加显示墙")));
+        m_view->addDialog()->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("新墙"));
+        QTest::mouseClick(m_view->addDialog()->findChild<QPushButton*>(QStringLiteral("BTN_Ok")), Qt::LeftButton);
+    }
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions.at(i) == QStringLiteral("add"))
+            continue;
+        press(Qt::LeftButton, tile(wall)->geometry().center());
+        QVERIFY(isSelected(wall));
+        QVERIFY(menuAction(tile(wall)->geometry().center(), actions.at(i)));
+    }
+    // Refused with a box; the wall, its tile and the list stay as they were.
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.first().text, text);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
+    QVERIFY(!m_boxes->boxes.first().parent);
+    QCOMPARE(int(wallOf(wall).geometry.posRow), row);
+    QCOMPARE(int(wallOf(wall).geometry.posCol), col);
+    QCOMPARE(tile(wall)->geometry(), expectedGeometry(row - 1, col - 1, 2, 3));
+    QVERIFY(isSelected(wall));
+    int moves = 0;
+    for (const Operation& op : operations()) {
+        if (op.first.id != wall)
+            continue;
+        QCOMPARE(int(op.first.geometry.posRow), row);
+        QCOMPARE(int(op.first.geometry.posCol), col);
+        moves += op.second == OPT_MODIFY ? 1 : 0;
+    }
+    // The moves before it only; an untouched wall is handed out once.
+    QCOMPARE(moves, qMax(1, int(actions.size()) - 1 - (actions.first() == QStringLiteral("add") ? 1 : 0)));
+    // Every wall in a cell of its own.
+    QSet<QPair<int, int>> cells;
+    for (const WALL_RESOURCE& w : m_view->walls())
+        cells.insert(qMakePair(int(w.geometry.posRow), int(w.geometry.posCol)));
+    QCOMPARE(cells.size(), m_view->walls().size());
 }
 
 void TestPainterView::moves_data()
@@ -317,12 +392,17 @@ void TestPainterView::addOnAnOccupiedCellTwiceThenDestroy()
     QVERIFY(first);
     QVERIFY(first->isVisible());
     first->close();
-    // Occupied: the held dialog goes, and no other comes.
+    // Occupied: the held dialog goes, no other comes, and a box says why.
     QVERIFY(menuAction(cellMiddle(1, 1), QStringLiteral("添加显示墙")));
     QVERIFY(!first);
     QVERIFY(!m_view->addDialog());
     QVERIFY(menuAction(cellMiddle(0, 0), QStringLiteral("添加显示墙")));
     QVERIFY(!m_view->addDialog());
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.at(0).title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.at(0).text, QStringLiteral("该位置已有显示墙[接待区拼接屏]，不能添加！"));
+    QCOMPARE(m_boxes->boxes.at(1).text, QStringLiteral("该位置已有显示墙[会议室拼接屏]，不能添加！"));
+    QCOMPARE(operations().size(), 3); // the untouched walls only
     // Destroyed in cleanup() with nothing held.
     delete m_view;
     m_view = nullptr;
@@ -406,11 +486,11 @@ void TestPainterView::operationListInEditOrder()
     press(Qt::LeftButton, cellMiddle(1, 0));
     QVERIFY(isSelected(kMeetingWall));
     QVERIFY(menuAction(cellMiddle(1, 0), QStringLiteral("复原")));
-    QVERIFY(menuAction(cellMiddle(1, 0), QStringLiteral("向右移动")));
+    QVERIFY(menuAction(cellMiddle(1, 0), QStringLiteral("向上移动")));
     // Nothing selected: delete and moves do nothing.
     tile(kMeetingWall)->setSelected(false);
-    QVERIFY(menuAction(cellMiddle(0, 0), QStringLiteral("删除显示墙")));
-    QVERIFY(menuAction(cellMiddle(0, 0), QStringLiteral("向上移动")));
+    QVERIFY(menuAction(cellMiddle(0, 1), QStringLiteral("删除显示墙")));
+    QVERIFY(menuAction(cellMiddle(0, 1), QStringLiteral("向上移动")));
 
     QTest::ignoreMessage(QtDebugMsg, "未进行操作的：接待区拼接屏");
     const QList<Operation> ops = operations();
@@ -419,7 +499,7 @@ void TestPainterView::operationListInEditOrder()
         {kMeetingWall, OPT_MODIFY, 2, 1},
         {kSeat, OPT_DELETE, 1, 3},
         {QUuid(), OPT_ADD, 1, 3},
-        {kMeetingWall, OPT_MODIFY, 2, 2},
+        {kMeetingWall, OPT_MODIFY, 1, 1},
         {kColumnWall, OPT_MODIFY, 2, 2}, // untouched, as cached
     };
     for (int i = 0; i < ops.size(); ++i) {

@@ -45,6 +45,13 @@ QList<QUuid> storedChildIds(SimResourceStore* store, const QUuid& group)
     return out;
 }
 
+// The box of a save some of whose edits the server refused.
+QString refusalText(const QStringList& failed)
+{
+    return QStringLiteral("保存配置失败\n未被服务器接受：\n") + failed.join(QLatin1Char('\n'))
+        + QStringLiteral("\n这些操作已保留，再次“保存配置”时重新发送。");
+}
+
 tagGROUP_RESOURCE* cachedGroup(const QUuid& id)
 {
     for (tagGROUP_RESOURCE* g : *lib()->getWallGroupRes())
@@ -80,6 +87,12 @@ private slots:
     void saveSendsTheEditsUnderTheGroup();
     void refusedEntries_data();
     void refusedEntries();
+    void refusedEditsAreSentAgain_data();
+    void refusedEditsAreSentAgain();
+    void refusedEditOvertakenByALaterOne_data();
+    void refusedEditOvertakenByALaterOne();
+    void moveOntoATakenCellSendsNothing();
+    void addWallOfNoRowsStoresNothing();
     void saveWithoutEdits();
     void editsOfTilesNoLongerShown_data();
     void editsOfTilesNoLongerShown();
@@ -552,23 +565,26 @@ void TestShowAreaMgr::saveSendsTheEditsUnderTheGroup()
 void TestShowAreaMgr::refusedEntries_data()
 {
     QTest::addColumn<SimFault>("fault");
-    QTest::addColumn<int>("boxes");
+    QTest::addColumn<QStringList>("failed");  // the box's lines for the refused entries
     QTest::addColumn<QList<int>>("children"); // 0 meeting, 1 seat, 2 column, 3 the new wall
 
     SimFault twoModifies = SimFault::failWith(SimDataServer::OptModify, 1, false);
     twoModifies.times = 2;
-    QTest::newRow("add refused") << SimFault::failWith(SimDataServer::OptAdd, 1, false) << 1 << QList<int>{0, 2};
-    QTest::newRow("delete refused") << SimFault::failWith(SimDataServer::OptDelete, 1, false) << 1
-                                    << QList<int>{0, 1, 2, 3};
-    QTest::newRow("a modify refused") << SimFault::failWith(SimDataServer::OptModify, 1, false) << 1
-                                      << QList<int>{0, 2, 3};
-    QTest::newRow("two modifies refused") << twoModifies << 2 << QList<int>{0, 2, 3};
+    QTest::newRow("add refused") << SimFault::failWith(SimDataServer::OptAdd, 1, false)
+                                 << QStringList{"添加显示墙[新墙]"} << QList<int>{0, 2};
+    QTest::newRow("delete refused") << SimFault::failWith(SimDataServer::OptDelete, 1, false)
+                                    << QStringList{"删除显示墙[值班坐席]"} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("a modify refused") << SimFault::failWith(SimDataServer::OptModify, 1, false)
+                                      << QStringList{"修改显示墙[会议室拼接屏]"} << QList<int>{0, 2, 3};
+    QTest::newRow("two modifies refused") << twoModifies
+                                          << QStringList{"修改显示墙[会议室拼接屏]", "修改显示墙[接待区拼接屏]"}
+                                          << QList<int>{0, 2, 3};
 }
 
 void TestShowAreaMgr::refusedEntries()
 {
     QFETCH(SimFault, fault);
-    QFETCH(int, boxes);
+    QFETCH(QStringList, failed);
     QFETCH(QList<int>, children);
     editFloorGroup();
     const QList<QUuid> ids = {kMeetingWall, kSeat, kColumnWall, addedWallId()};
@@ -576,11 +592,11 @@ void TestShowAreaMgr::refusedEntries()
     click("pushButton_Save");
 
     QCOMPARE(m_sim.changes().size(), 4); // the others go on
-    QCOMPARE(m_boxes->boxes.size(), boxes);
-    for (const MessageBoxes::Box& box : m_boxes->boxes) {
-        QCOMPARE(box.title, QStringLiteral("提示"));
-        QCOMPARE(box.text, QStringLiteral("保存配置失败"));
-    }
+    // One box at the end, naming what failed.
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.first().text, refusalText(failed));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
     QList<QUuid> expected;
     for (int i : children)
         expected << ids.at(i);
@@ -594,8 +610,178 @@ void TestShowAreaMgr::refusedEntries()
     m_sim.server()->clearRequests();
     click("pushButton_Modify");
     answerGroupDialog(QStringLiteral("一楼"));
-    QVERIFY(m_boxes->boxes.size() == boxes);
+    QVERIFY(m_boxes->boxes.size() == 1);
     QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), expected);
+}
+
+void TestShowAreaMgr::refusedEditsAreSentAgain_data()
+{
+    QTest::addColumn<quint32>("op");
+    QTest::addColumn<QString>("failed");
+
+    QTest::newRow("add") << quint32(OPT_ADD) << "添加显示墙[新墙]";
+    QTest::newRow("delete") << quint32(OPT_DELETE) << "删除显示墙[值班坐席]";
+    QTest::newRow("move") << quint32(OPT_MODIFY) << "修改显示墙[会议室拼接屏]";
+}
+
+void TestShowAreaMgr::refusedEditsAreSentAgain()
+{
+    QFETCH(quint32, op);
+    QFETCH(QString, failed);
+    editFloorGroup();
+    const QUuid added = addedWallId();
+    const QUuid refused = op == OPT_ADD ? added : op == OPT_DELETE ? kSeat : kMeetingWall;
+    // The server keeps its store as it was and says no.
+    m_sim.server()->script(SimFault::refuse(op == OPT_ADD      ? SimDataServer::OptAdd
+                                            : op == OPT_DELETE ? SimDataServer::OptDelete
+                                                               : SimDataServer::OptModify,
+                                            1));
+    click("pushButton_Save");
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, refusalText({failed}));
+    SimResourceStore::StoredWall stored;
+    if (op == OPT_ADD) {
+        QVERIFY(!m_sim.store()->wall(added, &stored));
+    } else if (op == OPT_DELETE) {
+        QVERIFY(m_sim.store()->wall(kSeat, &stored));
+    } else {
+        QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+        QCOMPARE(int(stored.geometry.posRow), 1);
+    }
+    // The tiles stay as the operator left them.
+    QCOMPARE(view()->walls().size(), 3);
+    QCOMPARE(int(view()->walls().value(tile(kMeetingWall)).geometry.posRow), 2);
+
+    // Saved again: the refused edit goes first, once, and is taken now.
+    m_sim.server()->clearRequests();
+    click("pushButton_Save");
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const QList<WallRequest> sent = m_sim.changes();
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.first().op, op);
+    QCOMPARE(sent.first().wallId, refused);
+    QCOMPARE(sent.first().arg, kFloorGroup);
+    int times = 0;
+    for (const WallRequest& r : sent)
+        times += r.wallId == refused ? 1 : 0;
+    QCOMPARE(times, 1);
+    const QList<QUuid> children = {kMeetingWall, kColumnWall, added};
+    QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), children);
+    QCOMPARE(childIds(cachedGroup(kFloorGroup)), children);
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+    QVERIFY(m_sim.store()->wall(added, &stored));
+    QCOMPARE(int(stored.geometry.posCol), 2);
+    QVERIFY(!m_sim.store()->wall(kSeat, &stored));
+
+    // And then it has left the list: only the untouched walls remain.
+    m_sim.server()->clearRequests();
+    click("pushButton_Save");
+    for (const WallRequest& r : m_sim.changes())
+        QCOMPARE(r.op, quint32(OPT_MODIFY));
+    QCOMPARE(m_sim.changes().size(), 3);
+}
+
+void TestShowAreaMgr::refusedEditOvertakenByALaterOne_data()
+{
+    QTest::addColumn<QString>("later");
+    QTest::newRow("a later move") << "move";
+    QTest::newRow("its delete") << "delete";
+}
+
+void TestShowAreaMgr::refusedEditOvertakenByALaterOne()
+{
+    QFETCH(QString, later);
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    // Three rows, so that the meeting wall can go down twice.
+    QLineEdit* rows = w<QLineEdit>("lineEdit_Row");
+    rows->selectAll();
+    QTest::keyClicks(rows, QStringLiteral("3"));
+    QCOMPARE(view()->rowCount(), 3);
+    select(kMeetingWall);
+    QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+    select(kMeetingWall);
+    if (later == QStringLiteral("move"))
+        QVERIFY(menu(1, 0, QStringLiteral("向下移动")));
+    else
+        QVERIFY(menu(1, 0, QStringLiteral("删除显示墙")));
+    // The first move is refused, what came after it is taken: nothing failed
+    // that the server does not have in its final form.
+    m_sim.server()->script(SimFault::refuse(SimDataServer::OptModify, 1));
+    click("pushButton_Save");
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    m_sim.server()->clearRequests();
+    click("pushButton_Save");
+    SimResourceStore::StoredWall stored;
+    if (later == QStringLiteral("move")) {
+        // Sent again as it is now, not back at row 2.
+        QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+        QCOMPARE(int(stored.geometry.posRow), 3);
+    } else {
+        QVERIFY(!m_sim.store()->wall(kMeetingWall, &stored));
+        for (const WallRequest& r : m_sim.changes())
+            QVERIFY(r.wallId != kMeetingWall);
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestShowAreaMgr::moveOntoATakenCellSendsNothing()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    select(kColumnWall);
+    QVERIFY(menu(1, 1, QStringLiteral("向左移动")));
+    select(kMeetingWall);
+    const QRect before = tile(kMeetingWall)->geometry();
+    QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("该位置已有显示墙[接待区拼接屏]，不能移动！"));
+    QCOMPARE(tile(kMeetingWall)->geometry(), before);
+    QCOMPARE(int(view()->walls().value(tile(kMeetingWall)).geometry.posRow), 1);
+    // Both tiles can still be picked.
+    select(kColumnWall);
+    select(kMeetingWall);
+
+    click("pushButton_Save");
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    // The meeting wall goes once, untouched, where it was.
+    int meeting = 0;
+    for (const WallRequest& r : m_sim.changes()) {
+        QCOMPARE(r.op, quint32(OPT_MODIFY));
+        meeting += r.wallId == kMeetingWall ? 1 : 0;
+    }
+    QCOMPARE(meeting, 1);
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QCOMPARE(int(stored.geometry.posCol), 1);
+    QVERIFY(m_sim.store()->wall(kColumnWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+    QCOMPARE(int(stored.geometry.posCol), 1);
+}
+
+void TestShowAreaMgr::addWallOfNoRowsStoresNothing()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    QVERIFY(menu(1, 0, QStringLiteral("添加显示墙")));
+    QWidget* dialog = view()->addDialog();
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("空墙"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Rows"))->clear();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BTN_Ok")), Qt::LeftButton);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("警告"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("行数必须为1-32！"));
+    QVERIFY(dialog->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BTN_Cancel")), Qt::LeftButton);
+    QCOMPARE(view()->walls().size(), 3);
+
+    click("pushButton_Save");
+    for (const WallRequest& r : m_sim.changes())
+        QCOMPARE(r.op, quint32(OPT_MODIFY));
+    QVERIFY(!m_sim.store()->names(SimResourceStore::Wall).contains(QStringLiteral("空墙")));
+    QCOMPARE(m_sim.store()->count(SimResourceStore::Wall), 4);
 }
 
 void TestShowAreaMgr::saveWithoutEdits()

@@ -98,6 +98,7 @@ private slots:
     void wallTypeAndMaster();
     void failures_data();
     void failures();
+    void partialApplyOfEveryDevice();
     void checks_data();
     void checks();
     void largestAppliedWall();
@@ -684,25 +685,28 @@ void TestShowWallMgr::failures_data()
 {
     QTest::addColumn<int>("faulty");   // device address, 99: nobody there; 0: the server
     QTest::addColumn<SimFault>("fault");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("written"); // the devices that took the wall
+    QTest::addColumn<QString>("failed");     // the line of the one that did not, or the server's box
 
-    QTest::newRow("unreachable") << 99 << SimFault() << "ip:" + ip(99) + " 连接失败！";
+    QTest::newRow("unreachable") << 99 << SimFault() << QList<int>{21, 31} << "ip:" + ip(99) + " 连接失败！";
     QTest::newRow("command 2 refused") << 31 << SimFault::failWith(SimDevice::GetDevInfo, 1, false)
-                                       << "ip:" + ip(31) + " 获取设备配置信息失败！";
+                                       << QList<int>{21, 32} << "ip:" + ip(31) + " 获取设备配置信息失败！";
     QTest::newRow("command 5 refused") << 21 << SimFault::failWith(SimDevice::SaveMasterConfig, 1, false)
-                                       << "ip:" + ip(21) + " 保存主机配置信息失败!";
+                                       << QList<int>{31, 32} << "ip:" + ip(21) + " 保存主机配置信息失败!";
     QTest::newRow("command 1 refused") << 31 << SimFault::failWith(SimDevice::SaveDevConfig, 1, false)
-                                       << "ip:" + ip(31) + " 设备配置数据保存失败！";
+                                       << QList<int>{21, 32} << "ip:" + ip(31) + " 设备配置数据保存失败！";
     QTest::newRow("server refusal") << 0 << SimFault::failWith(SimDataServer::OptModify, 1, false)
-                                    << "保存配置失败";
+                                    << QList<int>{} << "保存配置失败";
 }
 
 void TestShowWallMgr::failures()
 {
     QFETCH(int, faulty);
     QFETCH(SimFault, fault);
-    QFETCH(QString, text);
+    QFETCH(QList<int>, written);
+    QFETCH(QString, failed);
     QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    w<QLineEdit>("lineEdit_name")->setText(QStringLiteral("会议室大屏"));
     if (faulty == 99)
         QVERIFY(drop(output(99, 1), 1, 1));
     else if (faulty == 0)
@@ -713,11 +717,11 @@ void TestShowWallMgr::failures()
 
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
-    QCOMPARE(m_boxes->boxes.first().text, text);
     QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
     QCOMPARE(modifies(), 1);
 
     if (faulty == 0) {
+        QCOMPARE(m_boxes->boxes.first().text, failed);
         // Nothing reaches a device and the page stays as it was.
         for (SimDevice* d : m_sim->devices())
             QCOMPARE(d->requests().size(), 0);
@@ -726,6 +730,23 @@ void TestShowWallMgr::failures()
         QCOMPARE(grid()->getNodes().size(), 4);
         return;
     }
+    // The box says first that the server has the wall, then which devices
+    // took it and which did not, at which step.
+    QStringList took;
+    for (int n : written)
+        took << ip(n);
+    QCOMPARE(m_boxes->boxes.first().text,
+             QStringLiteral("显示墙已保存到数据服务器。\n"
+                            "写入成功的设备（重启设备后生效）：%1\n"
+                            "写入失败的设备：\n"
+                            "%2\n"
+                            "可重新选择该显示墙并“应用”，再次写入设备。")
+                 .arg(took.join(QStringLiteral("、")), failed));
+    // And so it has.
+    Store::StoredWall stored;
+    QVERIFY(store()->wall(kMeetingWall, &stored));
+    QCOMPARE(stored.name, QStringLiteral("会议室大屏"));
+    QCOMPARE(stored.nodes.at(3).ip, ip(faulty == 99 ? 99 : 32));
     // The other devices are written all the same.
     QCOMPARE(device(21)->requestCount(SimDevice::SaveDevConfig), 1);
     if (faulty != 31 || fault.command == SimDevice::SaveDevConfig)
@@ -735,6 +756,25 @@ void TestShowWallMgr::failures()
     // A master that refused its record still gets its functions.
     QCOMPARE(functions(21) & 0x008, 0x008);
     QVERIFY(!grid()->isVisible());
+}
+
+void TestShowWallMgr::partialApplyOfEveryDevice()
+{
+    // No device of the wall takes it: the server has it all the same.
+    QVERIFY(clickWall(QStringLiteral("值班坐席")));
+    device(23)->script(SimFault::failWith(SimDevice::GetDevInfo, 1, false));
+    device(37)->script(SimFault::failWith(SimDevice::SaveDevConfig, 1, false));
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text,
+             QStringLiteral("显示墙已保存到数据服务器。\n"
+                            "写入成功的设备（重启设备后生效）：无\n"
+                            "写入失败的设备：\n"
+                            "ip:%1 获取设备配置信息失败！\n"
+                            "ip:%2 设备配置数据保存失败！\n"
+                            "可重新选择该显示墙并“应用”，再次写入设备。")
+                 .arg(ip(23), ip(37)));
+    QCOMPARE(modifies(), 1);
 }
 
 void TestShowWallMgr::checks_data()
