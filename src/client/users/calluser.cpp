@@ -1088,12 +1088,12 @@ ACCESS_RESOURCE CAllUser::buildAccess(const QUuid& userId, const ACCESS_RESOURCE
             access.audioRights.append({idOf(device), device->child(c)->data(0, Qt::UserRole).toInt()});
     }
 
-    // The bits beside the permanent ones, from each signal's first entry.
+    // The bits beside the permanent ones, from every entry of each signal:
+    // the one entry saved per signal carries them all.
     QHash<QUuid, qint32> otherBits;
     if (old)
         for (const ACCESS_SIGNAL& entry : old->signalRights)
-            if (!otherBits.contains(entry.signalId))
-                otherBits.insert(entry.signalId, entry.flags & ~kPermanentBits);
+            otherBits[entry.signalId] |= entry.flags & ~kPermanentBits;
     auto addTree = [&](const QTreeWidget* tree, qint32 level) {
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* group = tree->topLevelItem(i);
