@@ -280,6 +280,14 @@ bool CAllUser::otherSystemAdmin(const QUuid& id) const
     return false;
 }
 
+QStringList CAllUser::userNames() const
+{
+    QStringList names;
+    for (const USER_RESOURE* user : m_users.records())
+        names << user->name;
+    return names;
+}
+
 // ---------------------------------------------------------- search, selection
 
 void CAllUser::userListSearch()
@@ -327,6 +335,7 @@ void CAllUser::Button_NewCreate()
     USER_RESOURE blank;
     blank.level = USER_LEVEL_SYSADMIN;
     dialog->setUserInfo(true, blank);
+    dialog->setTakenNames(userNames());
     connect(dialog, &CNewEdit::NewUserResInfo, this, &CAllUser::createNewUserRes);
     beginModal();
     connect(dialog, &QDialog::finished, this, [this] { endModal(); });
@@ -358,6 +367,7 @@ void CAllUser::Button_Edit()
     const int index = userIndex(id);
     if (index >= 0)
         dialog->setUserInfo(false, *m_users.vector()->at(index));
+    dialog->setTakenNames(userNames());
     connect(dialog, &CNewEdit::EditUserResInfo, this, &CAllUser::editUserRes);
     beginModal();
     connect(dialog, &QDialog::finished, this, [this] { endModal(); });

@@ -1,8 +1,8 @@
 // The user page against the simulated data server: its rows and level texts,
 // selection, search, and creating, editing and deleting users with what
-// reaches the wire and what the server keeps; the last system administrator
-// kept; passwords kept out of the log; and a show that comes while one of
-// the page's dialogs or boxes is open.
+// reaches the wire and what the server keeps; blank and taken names; the last
+// system administrator kept; passwords kept out of the log; and a show that
+// comes while one of the page's dialogs or boxes is open.
 
 #include "tessafoldmanage.h"
 #include "users/calluser.h"
@@ -60,6 +60,7 @@ const QUuid kOps("{a1000000-0000-4000-8000-000000000004}");
 const QUuid kDuty("{a1000000-0000-4000-8000-000000000005}");
 const QUuid kGuest("{a1000000-0000-4000-8000-000000000006}");
 const QUuid kBoss("{a1000000-0000-4000-8000-000000000007}");
+const QUuid kTwin("{a1000000-0000-4000-8000-000000000008}");
 
 const QUuid kWall("{b2000000-0000-4000-8000-000000000001}");
 const QUuid kSignal("{b2000000-0000-4000-8000-000000000002}");
@@ -235,6 +236,8 @@ private slots:
     void edit();
     void editRefused();
     void editOfTheLoggedInUserFollowsTheLogin();
+    void names_data();
+    void names();
 
     void deleteAnswers_data();
     void deleteAnswers();
@@ -583,6 +586,83 @@ void TestCAllUser::editOfTheLoggedInUserFollowsTheLogin()
     lib()->closeAutoHeart();
     // The next test logs in as seeded.
     lib()->closeConnection();
+}
+
+void TestCAllUser::names_data()
+{
+    QTest::addColumn<QString>("target"); // the user edited; empty: a new user
+    QTest::addColumn<bool>("twin");      // a second 值班员 stored beside the first
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // the box's text; empty when sent
+
+    const QString empty = QStringLiteral("名称不能为空！");
+    const QString taken = QStringLiteral("账户已存在！");
+    QTest::newRow("new, blanks") << "" << false << "   " << empty;
+    QTest::newRow("new, taken") << "" << false << "值班员" << taken;
+    QTest::newRow("new, taken with blanks") << "" << false << "  值班员 " << taken;
+    QTest::newRow("new, taken in capitals") << "" << false << "ROOT" << taken;
+    QTest::newRow("new, taken, one letter up") << "" << false << "rOot" << taken;
+    QTest::newRow("new, free") << "" << false << "roots" << "";
+    QTest::newRow("edit, blanks") << "访客" << false << " " << empty;
+    QTest::newRow("edit, to another's name") << "访客" << false << "值班员" << taken;
+    QTest::newRow("edit, to another's in capitals") << "值班员" << false << " Root" << taken;
+    QTest::newRow("edit, own name kept") << "值班员" << false << "值班员" << "";
+    QTest::newRow("edit, own name in capitals") << "root" << false << "ROOT" << "";
+    QTest::newRow("edit, own name shared already") << "值班员" << true << "值班员" << "";
+    QTest::newRow("edit, own name shared, to the twin's") << "值班员" << true << " 值班员" << "";
+}
+
+// What the name field takes, through the page's dialog to the server.
+void TestCAllUser::names()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, twin);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    QList<User> users = seedUsers();
+    if (twin)
+        users.append({kTwin, QStringLiteral("值班员"), QStringLiteral("tw1n-pw"), USER_LEVEL_USER, QUuid()});
+    reseed(users);
+    auto page = openPage();
+    QUuid id;
+    if (target.isEmpty()) {
+        click(field<QPushButton>(page.get(), "pushButton_NewCreate"));
+    } else {
+        QVERIFY(pick(page.get(), target));
+        id = table(page.get())->currentItem()->data(Qt::UserRole).toUuid();
+        click(field<QPushButton>(page.get(), "pushButton_Edit"));
+    }
+    CNewEdit* dialog = openDialog();
+    QVERIFY(dialog);
+    field<QLineEdit>(dialog, "lineEdit_UserName")->setText(name);
+    const QStringList before = storedNames(m_server->store());
+    click(field<QPushButton>(dialog, "pushButton_OK"));
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        const MessageBoxes::Box& box = m_boxes->boxes.first();
+        QCOMPARE(box.title, refusal == QStringLiteral("名称不能为空！") ? QStringLiteral("警告")
+                                                                    : QStringLiteral("错误提示"));
+        QCOMPARE(box.text, refusal);
+        QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{"确定"});
+        QVERIFY(operations().isEmpty());
+        QCOMPARE(storedNames(m_server->store()), before);
+        // Open as typed, to be put right.
+        QCOMPARE(openDialog(), dialog);
+        QCOMPARE(field<QLineEdit>(dialog, "lineEdit_UserName")->text(), name);
+        return;
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    const QList<SimRequest> ops = operations();
+    QCOMPARE(ops.size(), 1);
+    if (target.isEmpty()) {
+        QCOMPARE(ops.first().command, quint32(OPT_ADD));
+        QCOMPARE(storedNames(m_server->store()), before + QStringList{name});
+    } else {
+        QCOMPARE(ops.first().command, quint32(OPT_MODIFY));
+        QCOMPARE(storedUser(m_server->store(), id).name, name);
+        QCOMPARE(storedNames(m_server->store()).size(), before.size());
+    }
 }
 
 // ---------------------------------------------------------------------- delete
