@@ -288,6 +288,11 @@ QStringList CAllUser::userNames() const
     return names;
 }
 
+bool CAllUser::isLoggedInUser(const QUuid& id) const
+{
+    return !id.isNull() && lib()->m_logUsrRes.id == id;
+}
+
 // ---------------------------------------------------------- search, selection
 
 void CAllUser::userListSearch()
@@ -377,6 +382,13 @@ void CAllUser::Button_Edit()
 void CAllUser::editUserRes(USER_RESOURE userRes)
 {
     const int index = userIndex(userRes.id);
+    // The console would go on under an account that can no longer log in,
+    // and log in with it again after a lost connection.
+    if (isLoggedInUser(userRes.id) && userRes.level != USER_LEVEL_SYSADMIN) {
+        qCWarning(lcUsers) << "not demoting" << userRes.name << userRes.id << ": the logged-in user";
+        failureBox(QStringLiteral("不能降低当前登录用户的权限！"));
+        return;
+    }
     // Only system administrators log in: the last one keeps the level.
     if (index >= 0 && m_users.vector()->at(index)->level == USER_LEVEL_SYSADMIN
         && userRes.level != USER_LEVEL_SYSADMIN && !otherSystemAdmin(userRes.id)) {
@@ -420,6 +432,14 @@ void CAllUser::Button_Delete()
     if (!table->currentItem())
         return;
     ModalScope modal(this);
+    // Not the account the console runs under: the status line would go on
+    // naming it, and a lost connection would log in with it again.
+    if (const QTableWidgetItem* nameItem = table->item(table->currentItem()->row(), 0);
+        nameItem && isLoggedInUser(nameItem->data(Qt::UserRole).toUuid())) {
+        qCWarning(lcUsers) << "not deleting" << nameItem->text() << ": the logged-in user";
+        failureBox(QStringLiteral("不能删除当前登录的用户！"));
+        return;
+    }
     if (!MessageBoxes::confirm(nullptr, QStringLiteral("删除用户"), QStringLiteral("是否删除该用户?")))
         return;
     const QTableWidgetItem* current = table->currentItem();
