@@ -21,13 +21,10 @@
 
 namespace {
 
+// The user dialog is application-modal: the one open is the modal widget.
 CNewEdit* openDialog()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* w : windows)
-        if (auto* dialog = qobject_cast<CNewEdit*>(w); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
+    return qobject_cast<CNewEdit*>(QApplication::activeModalWidget());
 }
 
 } // namespace
