@@ -280,6 +280,19 @@ bool CAllUser::otherSystemAdmin(const QUuid& id) const
     return false;
 }
 
+QStringList CAllUser::userNames() const
+{
+    QStringList names;
+    for (const USER_RESOURE* user : m_users.records())
+        names << user->name;
+    return names;
+}
+
+bool CAllUser::isLoggedInUser(const QUuid& id) const
+{
+    return !id.isNull() && lib()->m_logUsrRes.id == id;
+}
+
 // ---------------------------------------------------------- search, selection
 
 void CAllUser::userListSearch()
@@ -327,6 +340,7 @@ void CAllUser::Button_NewCreate()
     USER_RESOURE blank;
     blank.level = USER_LEVEL_SYSADMIN;
     dialog->setUserInfo(true, blank);
+    dialog->setTakenNames(userNames());
     connect(dialog, &CNewEdit::NewUserResInfo, this, &CAllUser::createNewUserRes);
     beginModal();
     connect(dialog, &QDialog::finished, this, [this] { endModal(); });
@@ -358,6 +372,7 @@ void CAllUser::Button_Edit()
     const int index = userIndex(id);
     if (index >= 0)
         dialog->setUserInfo(false, *m_users.vector()->at(index));
+    dialog->setTakenNames(userNames());
     connect(dialog, &CNewEdit::EditUserResInfo, this, &CAllUser::editUserRes);
     beginModal();
     connect(dialog, &QDialog::finished, this, [this] { endModal(); });
@@ -367,6 +382,13 @@ void CAllUser::Button_Edit()
 void CAllUser::editUserRes(USER_RESOURE userRes)
 {
     const int index = userIndex(userRes.id);
+    // The console would go on under an account that can no longer log in,
+    // and log in with it again after a lost connection.
+    if (isLoggedInUser(userRes.id) && userRes.level != USER_LEVEL_SYSADMIN) {
+        qCWarning(lcUsers) << "not demoting" << userRes.name << userRes.id << ": the logged-in user";
+        failureBox(QStringLiteral("不能降低当前登录用户的权限！"));
+        return;
+    }
     // Only system administrators log in: the last one keeps the level.
     if (index >= 0 && m_users.vector()->at(index)->level == USER_LEVEL_SYSADMIN
         && userRes.level != USER_LEVEL_SYSADMIN && !otherSystemAdmin(userRes.id)) {
@@ -410,6 +432,14 @@ void CAllUser::Button_Delete()
     if (!table->currentItem())
         return;
     ModalScope modal(this);
+    // Not the account the console runs under: the status line would go on
+    // naming it, and a lost connection would log in with it again.
+    if (const QTableWidgetItem* nameItem = table->item(table->currentItem()->row(), 0);
+        nameItem && isLoggedInUser(nameItem->data(Qt::UserRole).toUuid())) {
+        qCWarning(lcUsers) << "not deleting" << nameItem->text() << ": the logged-in user";
+        failureBox(QStringLiteral("不能删除当前登录的用户！"));
+        return;
+    }
     if (!MessageBoxes::confirm(nullptr, QStringLiteral("删除用户"), QStringLiteral("是否删除该用户?")))
         return;
     const QTableWidgetItem* current = table->currentItem();
@@ -1088,12 +1118,12 @@ ACCESS_RESOURCE CAllUser::buildAccess(const QUuid& userId, const ACCESS_RESOURCE
             access.audioRights.append({idOf(device), device->child(c)->data(0, Qt::UserRole).toInt()});
     }
 
-    // The bits beside the permanent ones, from each signal's first entry.
+    // The bits beside the permanent ones, from every entry of each signal:
+    // the one entry saved per signal carries them all.
     QHash<QUuid, qint32> otherBits;
     if (old)
         for (const ACCESS_SIGNAL& entry : old->signalRights)
-            if (!otherBits.contains(entry.signalId))
-                otherBits.insert(entry.signalId, entry.flags & ~kPermanentBits);
+            otherBits[entry.signalId] |= entry.flags & ~kPermanentBits;
     auto addTree = [&](const QTreeWidget* tree, qint32 level) {
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* group = tree->topLevelItem(i);

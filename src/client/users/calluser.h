@@ -4,6 +4,7 @@
 #include "common/recordlist.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
@@ -105,6 +106,10 @@ private:
     int userIndex(const QUuid& id) const;
     // True when a user other than `id` may still log in.
     bool otherSystemAdmin(const QUuid& id) const;
+    // Every user's name: a new or renamed user may not take one.
+    QStringList userNames() const;
+    // True for the account this console is logged in with.
+    bool isLoggedInUser(const QUuid& id) const;
 
     // A dialog or box of the page is open: its selection must stay put, so
     // a show meanwhile only marks the refresh as due, and it runs after.

@@ -5,6 +5,17 @@
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
 
+namespace {
+
+// Names that read the same in the user list: blanks around them and the
+// letter case do not tell users apart.
+bool sameName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 CNewEdit::CNewEdit(QWidget* parent) : QDialog(parent), ui(new Ui::UserDlg)
 {
     ui->setupUi(this);
@@ -22,23 +33,39 @@ void CNewEdit::setUserInfo(bool isNew, ClientLib::USER_RESOURE user)
 {
     m_isNew = isNew;
     m_userRes = user;
+    m_ownName = isNew ? QString() : user.name;
     if (!isNew) {
         ui->lineEdit_UserName->setText(user.name);
         ui->comboBox->setCurrentIndex(user.level);
     }
 }
 
+void CNewEdit::setTakenNames(const QStringList& names)
+{
+    m_takenNames = names;
+}
+
+bool CNewEdit::nameTaken(const QString& name) const
+{
+    if (!m_isNew && sameName(name, m_ownName))
+        return false;
+    for (const QString& taken : m_takenNames)
+        if (sameName(name, taken))
+            return true;
+    return false;
+}
+
 void CNewEdit::BtnOk()
 {
     const QString name = ui->lineEdit_UserName->text();
-    if (name.isEmpty()) {
+    if (name.trimmed().isEmpty()) {
         MessageBoxes::warning(nullptr, QStringLiteral("警告"), QStringLiteral("名称不能为空！"),
                               QStringLiteral("确定"));
         return;
     }
     m_userRes.name = name;
     const QString lower = name.toLower();
-    if (lower == QLatin1String("admin") || lower == QLatin1String("administrator")) {
+    if (lower == QLatin1String("admin") || lower == QLatin1String("administrator") || nameTaken(name)) {
         MessageBoxes::warning(nullptr, QStringLiteral("错误提示"), QStringLiteral("账户已存在！"),
                               QStringLiteral("确定"));
         return;

@@ -3,6 +3,7 @@
 #include "clientlib.h"
 
 #include <QDialog>
+#include <QStringList>
 
 namespace Ui {
 class UserDlg;
@@ -22,6 +23,9 @@ public:
     // Chooses the mode and the record to start from. An edit shows the name
     // and the level; the password field always starts empty.
     void setUserInfo(bool isNew, ClientLib::USER_RESOURE user);
+    // The names the installation's users have: OK refuses any of them, in
+    // any letter case and with blanks around it, but an edited user's own.
+    void setTakenNames(const QStringList& names);
 
 Q_SIGNALS:
     void NewUserResInfo(ClientLib::USER_RESOURE UserRes);
@@ -32,8 +36,14 @@ public Q_SLOTS:
     void BtnCancel();
 
 private:
+    bool nameTaken(const QString& name) const;
+
     Ui::UserDlg* ui;
     ClientLib::USER_RESOURE m_userRes;
+    QStringList m_takenNames;
+    // The name an edited user had: keeping it is never refused, even where
+    // another user shares it already.
+    QString m_ownName;
     // A dialog nobody gave a record creates a user: it can only emit
     // NewUserResInfo, which no edit listens to.
     bool m_isNew = true;

@@ -1,6 +1,7 @@
 // Shots of the users and rights pages in the demo: the user list with
 // 值班员 picked and the first of its wall areas on the picker, the user
-// edit dialog open on that user, and the temporary rights of 值班员.
+// edit dialog open on that user, a new user named 值班员 refused, and the
+// temporary rights of 值班员.
 
 #include "shots.h"
 
@@ -10,10 +11,23 @@
 #include "users/cusrtemprights.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+// The user dialog is application-modal: the one open is the modal widget.
+CNewEdit* openDialog()
+{
+    return qobject_cast<CNewEdit*>(QApplication::activeModalWidget());
+}
+
+} // namespace
 
 VELMORANT_SHOTS(users, 300, Shots::BothModes)
 {
@@ -42,12 +56,24 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
     scroll->verticalScrollBar()->setValue(0);
 
     page->findChild<QPushButton*>(QStringLiteral("pushButton_Edit"))->click();
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* w : windows) {
-        if (qobject_cast<CNewEdit*>(w) && w->isVisible()) {
-            Shots::shoot(w, QStringLiteral("users-edit"), true);
-            w->close();
-        }
+    if (CNewEdit* dialog = openDialog()) {
+        Shots::shoot(dialog, QStringLiteral("users-edit"), true);
+        dialog->close();
+    }
+    Shots::settle(200);
+
+    // A second 值班员: the box runs modal, shot and closed from inside its loop.
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_NewCreate"))->click();
+    if (CNewEdit* dialog = openDialog()) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserName"))->setText(QStringLiteral("值班员"));
+        QTimer::singleShot(400, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Shots::shoot(box, QStringLiteral("users-name-taken"), true);
+                box->reject();
+            }
+        });
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+        dialog->close();
     }
     Shots::settle(200);
 }

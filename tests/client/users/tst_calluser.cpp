@@ -1,8 +1,9 @@
 // The user page against the simulated data server: its rows and level texts,
 // selection, search, and creating, editing and deleting users with what
-// reaches the wire and what the server keeps; the last system administrator
-// kept; passwords kept out of the log; and a show that comes while one of
-// the page's dialogs or boxes is open.
+// reaches the wire and what the server keeps; blank and taken names; the
+// logged-in user and the last system administrator kept; passwords kept out
+// of the log; and a show that comes while one of the page's dialogs or boxes
+// is open.
 
 #include "tessafoldmanage.h"
 #include "users/calluser.h"
@@ -60,6 +61,8 @@ const QUuid kOps("{a1000000-0000-4000-8000-000000000004}");
 const QUuid kDuty("{a1000000-0000-4000-8000-000000000005}");
 const QUuid kGuest("{a1000000-0000-4000-8000-000000000006}");
 const QUuid kBoss("{a1000000-0000-4000-8000-000000000007}");
+const QUuid kTwin("{a1000000-0000-4000-8000-000000000008}");
+const QUuid kGone("{a1000000-0000-4000-8000-0000000000ff}");
 
 const QUuid kWall("{b2000000-0000-4000-8000-000000000001}");
 const QUuid kSignal("{b2000000-0000-4000-8000-000000000002}");
@@ -185,6 +188,21 @@ void showAgain(CAllUser* page)
     QCoreApplication::processEvents();
 }
 
+// Makes the console run under the account of that id, as a login does.
+void logInAs(const QUuid& id, const QList<User>& users)
+{
+    USER_RESOURE login;
+    login.id = id;
+    for (const User& u : users) {
+        if (u.id == id) {
+            login.name = u.name;
+            login.password = u.password;
+            login.level = u.level;
+        }
+    }
+    lib()->setLogUsrRes(login);
+}
+
 // The [u32 kind][16 arg] head of an operation's payload.
 QPair<quint32, QUuid> headOf(const SimRequest& r)
 {
@@ -235,13 +253,15 @@ private slots:
     void edit();
     void editRefused();
     void editOfTheLoggedInUserFollowsTheLogin();
+    void names_data();
+    void names();
 
     void deleteAnswers_data();
     void deleteAnswers();
     void deleteRefused();
     void accessDeleteRefused();
-    void lastSystemAdministratorStays_data();
-    void lastSystemAdministratorStays();
+    void systemAdministratorsStay_data();
+    void systemAdministratorsStay();
 
     void passwordsStayOutOfTheLog();
     void showWhileDisconnectedKeepsTheRows();
@@ -585,6 +605,83 @@ void TestCAllUser::editOfTheLoggedInUserFollowsTheLogin()
     lib()->closeConnection();
 }
 
+void TestCAllUser::names_data()
+{
+    QTest::addColumn<QString>("target"); // the user edited; empty: a new user
+    QTest::addColumn<bool>("twin");      // a second 值班员 stored beside the first
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // the box's text; empty when sent
+
+    const QString empty = QStringLiteral("名称不能为空！");
+    const QString taken = QStringLiteral("账户已存在！");
+    QTest::newRow("new, blanks") << "" << false << "   " << empty;
+    QTest::newRow("new, taken") << "" << false << "值班员" << taken;
+    QTest::newRow("new, taken with blanks") << "" << false << "  值班员 " << taken;
+    QTest::newRow("new, taken in capitals") << "" << false << "ROOT" << taken;
+    QTest::newRow("new, taken, one letter up") << "" << false << "rOot" << taken;
+    QTest::newRow("new, free") << "" << false << "roots" << "";
+    QTest::newRow("edit, blanks") << "访客" << false << " " << empty;
+    QTest::newRow("edit, to another's name") << "访客" << false << "值班员" << taken;
+    QTest::newRow("edit, to another's in capitals") << "值班员" << false << " Root" << taken;
+    QTest::newRow("edit, own name kept") << "值班员" << false << "值班员" << "";
+    QTest::newRow("edit, own name in capitals") << "root" << false << "ROOT" << "";
+    QTest::newRow("edit, own name shared already") << "值班员" << true << "值班员" << "";
+    QTest::newRow("edit, own name shared, to the twin's") << "值班员" << true << " 值班员" << "";
+}
+
+// What the name field takes, through the page's dialog to the server.
+void TestCAllUser::names()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, twin);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    QList<User> users = seedUsers();
+    if (twin)
+        users.append({kTwin, QStringLiteral("值班员"), QStringLiteral("tw1n-pw"), USER_LEVEL_USER, QUuid()});
+    reseed(users);
+    auto page = openPage();
+    QUuid id;
+    if (target.isEmpty()) {
+        click(field<QPushButton>(page.get(), "pushButton_NewCreate"));
+    } else {
+        QVERIFY(pick(page.get(), target));
+        id = table(page.get())->currentItem()->data(Qt::UserRole).toUuid();
+        click(field<QPushButton>(page.get(), "pushButton_Edit"));
+    }
+    CNewEdit* dialog = openDialog();
+    QVERIFY(dialog);
+    field<QLineEdit>(dialog, "lineEdit_UserName")->setText(name);
+    const QStringList before = storedNames(m_server->store());
+    click(field<QPushButton>(dialog, "pushButton_OK"));
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        const MessageBoxes::Box& box = m_boxes->boxes.first();
+        QCOMPARE(box.title, refusal == QStringLiteral("名称不能为空！") ? QStringLiteral("警告")
+                                                                    : QStringLiteral("错误提示"));
+        QCOMPARE(box.text, refusal);
+        QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{"确定"});
+        QVERIFY(operations().isEmpty());
+        QCOMPARE(storedNames(m_server->store()), before);
+        // Open as typed, to be put right.
+        QCOMPARE(openDialog(), dialog);
+        QCOMPARE(field<QLineEdit>(dialog, "lineEdit_UserName")->text(), name);
+        return;
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    const QList<SimRequest> ops = operations();
+    QCOMPARE(ops.size(), 1);
+    if (target.isEmpty()) {
+        QCOMPARE(ops.first().command, quint32(OPT_ADD));
+        QCOMPARE(storedNames(m_server->store()), before + QStringList{name});
+    } else {
+        QCOMPARE(ops.first().command, quint32(OPT_MODIFY));
+        QCOMPARE(storedUser(m_server->store(), id).name, name);
+        QCOMPARE(storedNames(m_server->store()).size(), before.size());
+    }
+}
+
 // ---------------------------------------------------------------------- delete
 
 void TestCAllUser::deleteAnswers_data()
@@ -688,33 +785,45 @@ void TestCAllUser::accessDeleteRefused()
     QCOMPARE(rowOf(page.get(), QStringLiteral("运维管理员")), -1);
 }
 
-void TestCAllUser::lastSystemAdministratorStays_data()
+void TestCAllUser::systemAdministratorsStay_data()
 {
     QTest::addColumn<int>("adminLevel");
     QTest::addColumn<bool>("withBoss"); // a second level-0 user "boss"
+    QTest::addColumn<QUuid>("login");   // the account the console runs under
     QTest::addColumn<QString>("target");
-    QTest::addColumn<bool>("remove");   // delete, else demote to level 1
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("only one, delete") << 2 << false << "root" << true << true;
-    QTest::newRow("only one, demote") << 2 << false << "root" << false << true;
-    QTest::newRow("admin of level 0, delete") << 0 << false << "root" << true << false;
-    QTest::newRow("admin of level 0, demote") << 0 << false << "root" << false << false;
-    QTest::newRow("another one, demote") << 2 << true << "boss" << false << false;
-    QTest::newRow("another one, delete") << 2 << true << "boss" << true << false;
+    QTest::addColumn<bool>("remove");     // delete, else demote to level 1
+    QTest::addColumn<QString>("refusal"); // the box's text; empty when done
+    const QString lastDelete = QStringLiteral("删除用户失败！\n至少保留一个系统管理员。");
+    const QString lastEdit = QStringLiteral("编辑用户失败！\n至少保留一个系统管理员。");
+    const QString selfDelete = QStringLiteral("不能删除当前登录的用户！");
+    const QString selfEdit = QStringLiteral("不能降低当前登录用户的权限！");
+    // Logged in with an account that has gone since: root is the last one.
+    QTest::newRow("only one, delete") << 2 << false << kGone << "root" << true << lastDelete;
+    QTest::newRow("only one, demote") << 2 << false << kGone << "root" << false << lastEdit;
+    QTest::newRow("admin of level 0, delete") << 0 << false << kAdmin << "root" << true << "";
+    QTest::newRow("admin of level 0, demote") << 0 << false << kAdmin << "root" << false << "";
+    QTest::newRow("another one, demote") << 2 << true << kRoot << "boss" << false << "";
+    QTest::newRow("another one, delete") << 2 << true << kRoot << "boss" << true << "";
+    QTest::newRow("oneself, delete") << 2 << true << kRoot << "root" << true << selfDelete;
+    QTest::newRow("oneself, demote") << 2 << true << kRoot << "root" << false << selfEdit;
+    QTest::newRow("oneself and the last, delete") << 2 << false << kRoot << "root" << true << selfDelete;
+    QTest::newRow("oneself and the last, demote") << 2 << false << kRoot << "root" << false << selfEdit;
 }
 
-void TestCAllUser::lastSystemAdministratorStays()
+void TestCAllUser::systemAdministratorsStay()
 {
     QFETCH(int, adminLevel);
     QFETCH(bool, withBoss);
+    QFETCH(QUuid, login);
     QFETCH(QString, target);
     QFETCH(bool, remove);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     QList<User> users = seedUsers();
     users[1].level = adminLevel;
     if (withBoss)
         users.append({kBoss, QStringLiteral("boss"), QStringLiteral("b0ss-pw"), USER_LEVEL_SYSADMIN, QUuid()});
     reseed(users);
+    logInAs(login, users);
     auto page = openPage();
     QVERIFY(pick(page.get(), target));
     if (remove) {
@@ -725,21 +834,24 @@ void TestCAllUser::lastSystemAdministratorStays()
         field<QComboBox>(openDialog(), "comboBox")->setCurrentIndex(USER_LEVEL_ADMIN);
         click(field<QPushButton>(openDialog(), "pushButton_OK"));
     }
-    const int questions = remove ? 1 : 0;
-    if (refused) {
+    const QUuid id = target == QLatin1String("root") ? kRoot : kBoss;
+    // Deleting asks first, unless it is oneself.
+    const int questions = remove && login != id ? 1 : 0;
+    if (!refusal.isEmpty()) {
         QVERIFY(operations().isEmpty());
         QCOMPARE(m_boxes->boxes.size(), questions + 1);
         const MessageBoxes::Box& box = m_boxes->boxes.last();
         QCOMPARE(box.title, QStringLiteral("提示"));
-        QCOMPARE(box.text, remove ? QStringLiteral("删除用户失败！\n至少保留一个系统管理员。")
-                                  : QStringLiteral("编辑用户失败！\n至少保留一个系统管理员。"));
+        QCOMPARE(box.text, refusal);
+        QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{"是(Y)"});
         QCOMPARE(storedUser(m_server->store(), kRoot).level, int(USER_LEVEL_SYSADMIN));
         QCOMPARE(column(page.get(), 1).first(), QStringLiteral("系统管理员"));
+        QCOMPARE(lib()->m_logUsrRes.id, login);
+        QCOMPARE(lib()->m_logUsrRes.level, int(USER_LEVEL_SYSADMIN));
         return;
     }
     QCOMPARE(m_boxes->boxes.size(), questions);
     QCOMPARE(operations().first().command, quint32(remove ? OPT_DELETE : OPT_MODIFY));
-    const QUuid id = target == QLatin1String("root") ? kRoot : kBoss;
     if (remove)
         QVERIFY(storedUser(m_server->store(), id).id.isNull());
     else

@@ -116,7 +116,8 @@ void TestCNewEdit::ok_data()
     const QString error = QStringLiteral("错误提示");
     QTest::newRow("new, empty name") << true << "" << true << "pw" << 2 << warn << empty << "";
     QTest::newRow("edit, empty name") << false << "" << true << "pw" << 2 << warn << empty << "";
-    QTest::newRow("new, blanks") << true << "   " << true << "pw" << 1 << "" << "" << "pw";
+    QTest::newRow("new, blanks") << true << "   " << true << "pw" << 1 << warn << empty << "";
+    QTest::newRow("edit, blank and tab") << false << " \t" << true << "pw" << 2 << warn << empty << "";
     QTest::newRow("new, admin") << true << "admin" << true << "pw" << 0 << error << taken << "";
     QTest::newRow("new, Admin") << true << "Admin" << true << "pw" << 0 << error << taken << "";
     QTest::newRow("new, ADMINISTRATOR") << true << "ADMINISTRATOR" << true << "pw" << 0 << error << taken << "";

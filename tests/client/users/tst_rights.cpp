@@ -697,26 +697,37 @@ void TestRights::laterSaveKeepsTheModeList()
 void TestRights::savedFlags_data()
 {
     QTest::addColumn<int>("flags");   // of 大厅摄像机 (S3); -1: no entry
+    QTest::addColumn<int>("second");  // of a second entry of S3; -1: none
     QTest::addColumn<QString>("move"); // button pressed with it selected; empty: none
     QTest::addColumn<QStringList>("saved");
-    QTest::newRow("0x17 kept") << 0x17 << "" << QStringList({"S3:0x17"});
-    QTest::newRow("0x17 to normal") << 0x17 << "pushButton_LowAc" << QStringList({"S3:0x11"});
-    QTest::newRow("0x21 kept") << 0x21 << "" << QStringList({"S3:0x21"});
-    QTest::newRow("0x21 to none") << 0x21 << "pushButton_NoAc" << QStringList({"S3:0x20"});
-    QTest::newRow("0x21 to full") << 0x21 << "pushButton_HightAc" << QStringList({"S3:0x27"});
-    QTest::newRow("0x10 kept") << 0x10 << "" << QStringList({"S3:0x10"});
-    QTest::newRow("0x10 to normal") << 0x10 << "pushButton_LowAc" << QStringList({"S3:0x11"});
-    QTest::newRow("7 to none") << 7 << "pushButton_NoAc" << QStringList();
-    QTest::newRow("0 kept") << 0 << "" << QStringList();
-    QTest::newRow("none to full") << -1 << "pushButton_HightAc" << QStringList({"S3:0x7"});
+    QTest::newRow("0x17 kept") << 0x17 << -1 << "" << QStringList({"S3:0x17"});
+    QTest::newRow("0x17 to normal") << 0x17 << -1 << "pushButton_LowAc" << QStringList({"S3:0x11"});
+    QTest::newRow("0x21 kept") << 0x21 << -1 << "" << QStringList({"S3:0x21"});
+    QTest::newRow("0x21 to none") << 0x21 << -1 << "pushButton_NoAc" << QStringList({"S3:0x20"});
+    QTest::newRow("0x21 to full") << 0x21 << -1 << "pushButton_HightAc" << QStringList({"S3:0x27"});
+    QTest::newRow("0x10 kept") << 0x10 << -1 << "" << QStringList({"S3:0x10"});
+    QTest::newRow("0x10 to normal") << 0x10 << -1 << "pushButton_LowAc" << QStringList({"S3:0x11"});
+    QTest::newRow("7 to none") << 7 << -1 << "pushButton_NoAc" << QStringList();
+    QTest::newRow("0 kept") << 0 << -1 << "" << QStringList();
+    QTest::newRow("none to full") << -1 << -1 << "pushButton_HightAc" << QStringList({"S3:0x7"});
+    // The first entry places the signal; every entry's temporary bits stay,
+    // in the one entry saved.
+    QTest::newRow("7 and 0x20 kept") << 7 << 0x20 << "" << QStringList({"S3:0x27"});
+    QTest::newRow("0x11 and 0x27 to none") << 0x11 << 0x27 << "pushButton_NoAc" << QStringList({"S3:0x30"});
+    QTest::newRow("0x10 and 0x20 to normal") << 0x10 << 0x20 << "pushButton_LowAc" << QStringList({"S3:0x31"});
 }
 
 void TestRights::savedFlags()
 {
     QFETCH(int, flags);
+    QFETCH(int, second);
     QFETCH(QString, move);
-    const QJsonArray entries = flags >= 0 ? signalEntries({{kS3, flags}}) : QJsonArray();
-    m_server.seed(resources({access(kDuty, entries)}));
+    QList<QPair<QUuid, int>> list;
+    if (flags >= 0)
+        list.append({kS3, flags});
+    if (second >= 0)
+        list.append({kS3, second});
+    m_server.seed(resources({access(kDuty, signalEntries(list))}));
     auto page = openPage();
     QVERIFY(pick(page.get(), QStringLiteral("值班员")));
     if (!move.isEmpty()) {
@@ -742,9 +753,9 @@ void TestRights::savedOrderAndKeptEntries()
     click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
     const Store::AccessRecord r = m_server.record(kDuty);
     // Full, normal, then "无权限" signals with bits in tree order, then
-    // what the page does not list, in record order. The second entry of
-    // 主席台电脑 goes: only the first is shown.
-    QCOMPARE(signalFlags(r), QStringList({"S1:0x7", "S3:0x1", "S2:0x10", "S4:0x20", "S?:0x7"}));
+    // what the page does not list, in record order. The two entries of
+    // 主席台电脑 become one, with the temporary bit of the second.
+    QCOMPARE(signalFlags(r), QStringList({"S1:0x27", "S3:0x1", "S2:0x10", "S4:0x20", "S?:0x7"}));
     QCOMPARE(storedAreas(r), QStringList({"W1:0,0,1,1", kUnknownWall.toString() + ":1,1,1,1"}));
     QCOMPARE(storedAudio(r), QStringList({"D2:12", "D?:2", "D1:99"}));
 }
