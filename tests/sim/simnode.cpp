@@ -108,6 +108,12 @@ int SimNode::connectionCount() const
     return m_connectionCount;
 }
 
+int SimNode::acceptedCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_acceptedCount;
+}
+
 void SimNode::dropConnections()
 {
     inNodeThread([this] {
@@ -155,6 +161,7 @@ void SimNode::onNewConnection()
         {
             QMutexLocker lock(&m_mutex);
             ++m_connectionCount;
+            ++m_acceptedCount;
         }
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {

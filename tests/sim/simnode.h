@@ -54,6 +54,8 @@ public:
     void clearRequests();
 
     int connectionCount() const;
+    // Connections accepted since the node started, closed ones included.
+    int acceptedCount() const;
     // Closes every open connection (the listener stays).
     void dropConnections();
     // While false, new connections are accepted and closed at once.
@@ -131,4 +133,5 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     int m_connectionCount = 0;
+    int m_acceptedCount = 0;
 };

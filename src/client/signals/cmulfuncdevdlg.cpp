@@ -72,7 +72,20 @@ void CMulFuncDevDlg::insertChannelRow(int r)
     QTableWidgetItem* number = centred(QStringLiteral("#%1").arg(r));
     number->setFlags(Qt::ItemIsEnabled);
     table->setItem(r, 0, number);
-    table->setItem(r, 1, centred(QString()));
+    const QPair<QString, QString> kept = m_removedRows.take(r);
+    table->setItem(r, 1, centred(kept.first));
+    if (!kept.second.isNull())
+        table->setItem(r, 2, centred(kept.second));
+}
+
+void CMulFuncDevDlg::removeLastChannelRow()
+{
+    QTableWidget* table = ui->tableWidget;
+    const int r = table->rowCount() - 1;
+    const QTableWidgetItem* name = table->item(r, 1);
+    const QTableWidgetItem* number = table->item(r, 2);
+    m_removedRows.insert(r, {name ? name->text() : QString(), number ? number->text() : QString()});
+    table->removeRow(r);
 }
 
 void CMulFuncDevDlg::listInsertChannel(QString chnCount)
@@ -84,7 +97,7 @@ void CMulFuncDevDlg::listInsertChannel(QString chnCount)
         return;
     QTableWidget* table = ui->tableWidget;
     while (table->rowCount() > n)
-        table->removeRow(table->rowCount() - 1);
+        removeLastChannelRow();
     for (int r = table->rowCount(); r < n; ++r)
         insertChannelRow(r);
     table->viewport()->update();
@@ -112,7 +125,12 @@ bool CMulFuncDevDlg::initMDevInfo(QUuid id)
 
     ui->lineEdit_Name->setText(rec.name);
     ui->lineEdit_IP->setText(address);
-    ui->lineEdit_Channel->setText(QString::number(rec.channelCount));
+    // A stored count may be above what can be typed: it is shown whole, so
+    // that OK keeps every channel unless the operator types another count.
+    const QString count = QString::number(rec.channelCount);
+    if (count.size() > ui->lineEdit_Channel->maxLength())
+        ui->lineEdit_Channel->setMaxLength(count.size());
+    ui->lineEdit_Channel->setText(count);
     // Any other type hides the table through devTypeChange.
     ui->comboBox->setCurrentText(TessafoldManage::getInstance()->getMDevType(rec.mdevType));
 
@@ -155,6 +173,7 @@ bool CMulFuncDevDlg::channelsFilled(int count) const
 
 void CMulFuncDevDlg::BtnOk()
 {
+    DialogConventions::commitOpenEditor(ui->tableWidget);
     const QString address = ui->lineEdit_IP->text();
     const QString name = ui->lineEdit_Name->text();
     const QString countText = ui->lineEdit_Channel->text();

@@ -3,6 +3,7 @@
 #include "clientlib.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QUuid>
 #include <QVector>
@@ -41,8 +42,10 @@ public Q_SLOTS:
     void listInsertChannel(QString chnCount);
 
 private:
-    // Row r of the channel table: its number, then an empty name cell.
+    // Row r of the channel table: its number, then an empty name cell, or
+    // the cells the row held when a lower count took it away.
     void insertChannelRow(int r);
+    void removeLastChannelRow();
     bool isAudioOutput() const;
     // Every channel row has a name and a number.
     bool channelsFilled(int count) const;
@@ -51,4 +54,8 @@ private:
     bool m_isNew = true;
     QVector<ClientLib::MDEV_RESOURCE*>* m_mdevList;
     QUuid m_id;
+    // Name and number texts of rows that a lower count took away, by row:
+    // a count typed on the way to another one loses nothing. An absent
+    // number cell is kept as a null text.
+    QHash<int, QPair<QString, QString>> m_removedRows;
 };

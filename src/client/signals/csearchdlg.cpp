@@ -46,6 +46,15 @@ bool readInputRow(const QString& text, QString* host, int* number)
     return true;
 }
 
+// A camera row: the first address of the camera's XAddrs, whose host the
+// record is made for. False for anything else (an input row has no host).
+bool readCameraRow(const QString& text, QString* host, quint16* port)
+{
+    *host = OnvifCodec::hostOf(text);
+    *port = OnvifCodec::portOf(text);
+    return !host->isEmpty();
+}
+
 } // namespace
 
 CSearchDlg::CSearchDlg(QList<SIGNAL_RESOURCE>* results, QWidget* parent)
@@ -113,6 +122,13 @@ void CSearchDlg::appendCameras()
     QList<SIGNAL_RESOURCE> records;
     const QStringList rows = checkedRows();
     for (const QString& address : rows) {
+        QString host;
+        quint16 port = 0;
+        // An input row left from an earlier search names no camera.
+        if (!readCameraRow(address, &host, &port)) {
+            qCWarning(lcSignals).noquote() << "不是摄像头地址，跳过：" << address;
+            continue;
+        }
         IPC ipc;
         ipc.userName = ui->lineEdit_Name->text();
         ipc.password = ui->lineEdit_Password->text();
@@ -120,9 +136,9 @@ void CSearchDlg::appendCameras()
         ipc.protocol = PROTOCOL_ONVIF;
         ipc.mainCodec = h264 ? CODEC_H264 : CODEC_H265;
         ipc.subCodec = CODEC_H264;
-        ipc.port = OnvifCodec::portOf(address);
+        ipc.port = port;
         ipc.channel = 0;
-        ipc.mainUrl = OnvifCodec::hostOf(address);
+        ipc.mainUrl = host;
 
         SIGNAL_RESOURCE record;
         record.length = 0;
@@ -182,8 +198,7 @@ void CSearchDlg::Button_DevSearch()
     if (m_searching)
         return;
     if (TessafoldManage::getInstance()->searchDevice()) {
-        ui->tableWidget->clear();
-        ui->tableWidget->setRowCount(0);
+        clearRows();
     } else {
         qCDebug(lcSignals) << "进行广播搜索设备失败";
     }
@@ -195,8 +210,7 @@ void CSearchDlg::Button_IPCSearch()
         return;
     setSearching(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ui->tableWidget->clear();
-    ui->tableWidget->setRowCount(0);
+    clearRows();
 
     const bool authenticate = ui->checkBoxAuthentication->isChecked();
     const QString user = ui->lineEdit_Name->text();
@@ -235,6 +249,11 @@ void CSearchDlg::deviceTypeChange(QString text)
 
 void CSearchDlg::InsertSingleIPDevInfo(QString ip)
 {
+    // Marked before the request: a repeat of the answer that arrives while
+    // the device is being asked must not ask it again.
+    if (m_askedDevices.contains(ip))
+        return;
+    m_askedDevices.insert(ip);
     DevMgr* devices = DevMgr::getInstance();
     if (!devices->connectTcpServer(ip, kDevicePort)) {
         qCDebug(lcSignals) << "设备连接失败";
@@ -301,6 +320,13 @@ void CSearchDlg::addRow(const QString& text)
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setCheckState(Qt::Checked);
     ui->tableWidget->setItem(row, 0, item);
+}
+
+void CSearchDlg::clearRows()
+{
+    ui->tableWidget->clear();
+    ui->tableWidget->setRowCount(0);
+    m_askedDevices.clear();
 }
 
 void CSearchDlg::setSearching(bool searching)

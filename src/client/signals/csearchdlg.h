@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,8 @@ private:
     // The texts of the ticked rows, top down.
     QStringList checkedRows() const;
     void addRow(const QString& text);
+    // Empties the table for a new search.
+    void clearRows();
     void setSearching(bool searching);
     void appendCameras();
     void appendInputs();
@@ -54,6 +57,10 @@ private:
 
     Ui::Search* ui;
     QList<ClientLib::SIGNAL_RESOURCE>* m_results;
+    // Device addresses asked for their inputs since the table was last
+    // emptied: a device answers once per interface the probe left by, and
+    // is listed once.
+    QSet<QString> m_askedDevices;
     // A camera search runs in nested event loops: nothing may start a
     // second one or end the dialog under it.
     bool m_searching = false;

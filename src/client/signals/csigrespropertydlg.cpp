@@ -9,6 +9,9 @@
 #include "tessafoldmanage.h"
 
 #include <QIcon>
+#include <QRegularExpression>
+
+#include <limits>
 
 using namespace ClientLib;
 
@@ -35,6 +38,22 @@ quint8 codecOf(const QString& text)
 QString codecText(quint8 codec)
 {
     return codec != CODEC_H264 ? QStringLiteral("H265") : QStringLiteral("H264");
+}
+
+// Whether the text is a whole number (blanks around it allowed), with its
+// value; one too long for 64 bits reads as the nearest 64-bit value, which
+// every field here refuses all the same.
+bool readWhole(const QString& text, qint64* value)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    if (!whole.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    *value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        *value = text.trimmed().startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
+                                                              : std::numeric_limits<qint64>::max();
+    return true;
 }
 
 } // namespace
@@ -246,8 +265,14 @@ QString CSigResPropertyDlg::packCmd(SIGNAL_RESOURCE& record) const
 
 QString CSigResPropertyDlg::packSignal(SIGNAL_RESOURCE& record) const
 {
-    // "0", the untouched text, and a text that is no number both give -1.
-    const qint32 channel = ui->lineEdit_Channel->text().toInt() - 1;
+    // "0", the untouched text, and a text that is no number both give -1;
+    // a number whose channel the field cannot hold is refused, not changed.
+    qint64 number = 0;
+    if (!readWhole(ui->lineEdit_Channel->text(), &number))
+        number = 0;
+    if (number <= std::numeric_limits<qint32>::min() || number > qint64(std::numeric_limits<qint32>::max()) + 1)
+        return QStringLiteral("通道号超出范围！");
+    const qint32 channel = qint32(number - 1);
     const bool dhd = ui->comboBox_SignalResType->currentText() == kDhdType;
     const bool audio = dhd && ui->checkBox_Audio->isChecked();
     const bool relativeMouse = dhd && ui->checkBox_RelativeMouse->isChecked();
@@ -266,8 +291,15 @@ QString CSigResPropertyDlg::packCamera(SIGNAL_RESOURCE& record) const
     ipc.password = ui->lineEdit_Password->text();
     ipc.cameraType = quint8(lib->cameraTypeParse(ui->comboBox_CameraType->currentText()));
     ipc.protocol = quint8(lib->protocolParse(ui->comboBox_Protocol->currentText()));
-    ipc.port = ui->lineEdit_Port->text().toUShort();
-    ipc.channel = quint8(ui->lineEdit_Channel_2->text().toInt());
+    // The block holds the port in two bytes and the channel in one: a value
+    // outside them is refused, never cut. A channel that is no number is 0.
+    qint64 port = 0;
+    const bool portRead = readWhole(ui->lineEdit_Port->text(), &port);
+    qint64 channel = 0;
+    if (!readWhole(ui->lineEdit_Channel_2->text(), &channel))
+        channel = 0;
+    ipc.port = quint16(port);
+    ipc.channel = quint8(channel);
     if (ipc.protocol != PROTOCOL_NONE) {
         ipc.mainUrl = ui->lineEdit_MainUrl->text();
         ipc.mainCodec = codecOf(ui->comboBox_MainUrl->currentText());
@@ -291,6 +323,10 @@ QString CSigResPropertyDlg::packCamera(SIGNAL_RESOURCE& record) const
         if (t.text.toUtf8().size() > kIpcTextBytes)
             return QStringLiteral("%1超过%2字节！").arg(QString::fromUtf8(t.field)).arg(kIpcTextBytes);
     }
+    if (!portRead || port < 1 || port > 65535)
+        return QStringLiteral("端口号须为1到65535之间的整数！");
+    if (channel < 0 || channel > 255)
+        return QStringLiteral("通道号须为0到255之间的整数！");
     if (!packIpcCmd(ipc, record))
         return QStringLiteral("用户名、密码和码流url合计超过242字节！");
     return QString();

@@ -1,8 +1,11 @@
 #include "widgets/dialogconventions.h"
 
+#include "common/logging.h"
 #include "tessafoldmanage.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QDialog>
 
 void DialogConventions::apply(QDialog* dialog, QAbstractButton* ok, QAbstractButton* cancel)
@@ -19,4 +22,18 @@ void DialogConventions::frame(QDialog* dialog, QAbstractButton* ok, Qt::WindowFl
     dialog->setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | extra);
     if (ok)
         ok->setShortcut(Qt::Key_Return);
+}
+
+void DialogConventions::commitOpenEditor(QAbstractItemView* view)
+{
+    // The editor open on the current cell, if any.
+    QWidget* editor = view->indexWidget(view->currentIndex());
+    if (!editor)
+        return;
+    // The view's own slots, as its delegate calls them when focus leaves.
+    const bool ended = QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor))
+        && QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                     Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    if (!ended)
+        qCWarning(lcWidgets) << "cell editor of" << view->objectName() << "not ended";
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 class QAbstractButton;
+class QAbstractItemView;
 
 // What every dialog of the console does in its constructor: application
 // modal, a title bar with only a close button, the shared style sheet, and
@@ -21,6 +22,13 @@ public:
     // flags) and Return on the confirming button; for the windows that are
     // not modal and take the style sheet elsewhere (the login dialogs).
     static void frame(QDialog* dialog, QAbstractButton* ok, Qt::WindowFlags extra = {});
+
+    // Ends the cell editor open in `view`'s current cell, if any, as leaving
+    // the cell would: what it holds goes to the model. A dialog calls it
+    // before it reads its table, since Return reaches the confirming button
+    // before the editor has written anything. Not for views that hold index
+    // widgets.
+    static void commitOpenEditor(QAbstractItemView* view);
 
     // A dialog made for one use: it deletes itself once it has finished.
     template <typename Dialog, typename... Args>

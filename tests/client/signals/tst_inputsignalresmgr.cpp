@@ -23,6 +23,7 @@
 
 #include "simaddress.h"
 #include "simdataserver.h"
+#include "simdevice.h"
 #include "simpreviewnode.h"
 #include "siminstallation.h"
 
@@ -129,6 +130,9 @@ private slots:
     void searchWarnings();
     void searchFromThePage_data();
     void searchFromThePage();
+    void searchedInputsReachTheServerOnce_data();
+    void searchedInputsReachTheServerOnce();
+    void cameraNumbersThatDoNotFitSendNothing();
 
     void detailsPingAndPreview();
     void groupClickChangesNothing();
@@ -975,6 +979,128 @@ void TestInputSignalResMgr::searchFromThePage()
     QTRY_VERIFY(server()->requestCount(SimDataServer::GetRes) > 0);
     const QStringList page = pageView();
     QCOMPARE(freshView(), page);
+}
+
+void TestInputSignalResMgr::searchedInputsReachTheServerOnce_data()
+{
+    QTest::addColumn<QString>("kind"); // chosen after the search, before OK
+    QTest::newRow("as input devices") << "输入设备";
+    QTest::newRow("switched to cameras") << "网络摄像头";
+}
+
+// Every device answers the broadcast once per interface of the namespace;
+// "确定" with every row ticked creates one signal per device input, and
+// none at all once the kind shown is cameras.
+void TestInputSignalResMgr::searchedInputsReachTheServerOnce()
+{
+    QFETCH(QString, kind);
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("the device broadcast goes out only inside the private network namespace");
+    QStringList inputs;
+    QHash<QString, int> repliesBefore;
+    const quint16 videoIn = SimDevice::functionBits({QStringLiteral("视频输入")});
+    for (SimDevice* device : m_sim->devices()) {
+        const SimDevice::State state = device->state();
+        repliesBefore.insert(state.network.ip, device->discoveryReplies());
+        for (int n = 1; (state.config.functions & videoIn) && n <= state.config.inputCount; ++n)
+            inputs << QStringLiteral("%1-%2").arg(state.network.ip).arg(n);
+    }
+    QVERIFY(inputs.size() >= 2);
+    inputs.sort();
+
+    QVERIFY(click(QStringLiteral("主席台电脑")));
+    press("BTN_Search");
+    auto* d = openDialog<CSearchDlg>();
+    QVERIFY(d);
+    auto* combo = d->findChild<QComboBox*>(QStringLiteral("comboBox"));
+    combo->setCurrentIndex(combo->findText(QStringLiteral("输入设备")));
+    auto* table = d->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    lib()->initBroadcast(); // as a login does
+    QSignalSpy answers(lib(), &TessafoldManage::findDevice);
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_DevSearch")), Qt::LeftButton);
+    // Until every answer a device sent has reached the console, and some
+    // device has answered more than once.
+    auto allAnswersIn = [&] {
+        QHash<QString, int> heard;
+        for (const QList<QVariant>& a : qAsConst(answers))
+            ++heard[a.first().toString()];
+        bool repeated = false;
+        for (SimDevice* device : m_sim->devices()) {
+            const QString address = device->state().network.ip;
+            const int sent = device->discoveryReplies() - repliesBefore.value(address);
+            if (heard.value(address) != sent)
+                return false;
+            repeated = repeated || sent > 1;
+        }
+        return repeated;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswersIn(), 10000);
+    QTRY_COMPARE(table->rowCount(), inputs.size());
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows << table->item(row, 0)->text();
+    rows.sort();
+    QCOMPARE(rows, inputs);
+
+    combo->setCurrentIndex(combo->findText(kind));
+    d->findChild<QCheckBox*>(QStringLiteral("checkBox_All"))->click();
+    if (kind == QStringLiteral("网络摄像头"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^不是摄像头地址，跳过： ")));
+    clickOk(d);
+    QTRY_VERIFY(!openDialog<CSearchDlg>());
+    QVERIFY(m_boxes->boxes.isEmpty());
+    if (kind == QStringLiteral("网络摄像头")) {
+        QCOMPARE(changes(), QStringList());
+        return;
+    }
+    QStringList adds;
+    QStringList created;
+    for (const QString& row : qAsConst(inputs)) {
+        adds << QStringLiteral("add signal 一号会议室 NEW");
+        if (item(QStringLiteral("hd_") + row))
+            created << row;
+    }
+    QCOMPARE(changes(), adds);
+    QCOMPARE(created, inputs);
+}
+
+// A camera's port and channel that its block cannot hold are refused with
+// a box naming the field; nothing reaches the server until they fit.
+void TestInputSignalResMgr::cameraNumbersThatDoNotFitSendNothing()
+{
+    QVERIFY(open(QStringLiteral("new"), QStringLiteral("室外摄像机")).isEmpty());
+    auto* d = openDialog<CSigResPropertyDlg>();
+    QVERIFY(d);
+    QCOMPARE(fill(d, {"lineEdit_SignalResName=北门摄像机", "comboBox_SignalResType=IP视频信号", "lineEdit_UserName=admin",
+                      "comboBox_Protocol=RTP", "lineEdit_Port=70000", "lineEdit_Channel_2=3"}),
+             QString());
+    const struct {
+        QString port;
+        QString channel;
+        QString refusal;
+    } tries[] = {{"70000", "3", "端口号须为1到65535之间的整数！"},
+                 {"8554", "300", "通道号须为0到255之间的整数！"},
+                 {"8554", "3", ""}};
+    for (const auto& t : tries) {
+        m_boxes->boxes.clear();
+        QCOMPARE(fill(d, {"lineEdit_Port=" + t.port, "lineEdit_Channel_2=" + t.channel}), QString());
+        clickOk(d);
+        if (t.refusal.isEmpty())
+            break;
+        QCOMPARE(SignalTest::oneWarningMismatch(*m_boxes, QStringLiteral("警告"), t.refusal), QString());
+        QVERIFY(d->isVisible());
+        QCOMPARE(server()->requests().size(), 0);
+    }
+    QTRY_VERIFY(!openDialog<CSigResPropertyDlg>());
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(changes(), QStringList{"add signal 室外摄像机 NEW"});
+    const QTreeWidgetItem* added = item(QStringLiteral("北门摄像机"));
+    QVERIFY(added);
+    // [type][camera block] twice; the block: user "admin", no password,
+    // brand, protocol, codecs, then the port and the channel.
+    const QByteArray body = store()->recordBody(Store::Signal, added->data(0, Qt::UserRole).value<QUuid>());
+    QCOMPARE(body.size(), 4 + 2 * 256);
+    QCOMPARE(body.mid(4 + 11, 3).toHex(), QByteArray("6a2103"));
 }
 
 // -------------------------------------------------------------- details

@@ -60,6 +60,16 @@ struct Open
         QApplication::setActiveWindow(dialog.get());
     }
     QString fill(const QStringList& steps) { return SignalTest::fill(dialog.get(), steps); }
+    // Cells "row,column,text", each entered and left in turn.
+    bool enter(const QStringList& cells)
+    {
+        for (const QString& cell : cells) {
+            const QStringList parts = cell.split(QLatin1Char(','));
+            if (!MdevTest::editCell(dialog.get(), parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2)))
+                return false;
+        }
+        return true;
+    }
     QString shown(const char* field) { return SignalTest::shown(dialog.get(), QLatin1String(field)); }
     QLineEdit* edit(const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); }
     void ok() { QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton); }
@@ -98,7 +108,11 @@ private slots:
     void okChecks();
     void editShowsTheStoredDevice_data();
     void editShowsTheStoredDevice();
+    void editedUntouchedKeepsItsBytes_data();
     void editedUntouchedKeepsItsBytes();
+    void returnCommitsTheOpenCell_data();
+    void returnCommitsTheOpenCell();
+    void lowerCountGivesRowsBack();
     void absentDevice();
 };
 
@@ -139,10 +153,7 @@ void TestMulFuncDevDlg::partExample()
     Open o;
     o.show();
     QCOMPARE(o.fill({"lineEdit_Name=Hall", "lineEdit_IP=192.168.1.50", "lineEdit_Channel=2"}), QString());
-    QVERIFY(MdevTest::editCell(o.dialog.get(), 0, 1, QStringLiteral("左")));
-    QVERIFY(MdevTest::editCell(o.dialog.get(), 0, 2, QStringLiteral("1")));
-    QVERIFY(MdevTest::editCell(o.dialog.get(), 1, 1, QStringLiteral("右")));
-    QVERIFY(MdevTest::editCell(o.dialog.get(), 1, 2, QStringLiteral("2")));
+    QVERIFY(o.enter({"0,1,左", "0,2,1", "1,1,右", "1,2,2"}));
     QCOMPARE(o.rows(), (QStringList{"#0|左|1", "#1|右|2"}));
     o.ok();
 
@@ -250,10 +261,7 @@ void TestMulFuncDevDlg::okChecks()
     Open o;
     o.show();
     QCOMPARE(o.fill(steps), QString());
-    for (const QString& cell : cells) {
-        const QStringList parts = cell.split(QLatin1Char(','));
-        QVERIFY(MdevTest::editCell(o.dialog.get(), parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2)));
-    }
+    QVERIFY(o.enter(cells));
     o.ok();
     if (!refusal.isEmpty()) {
         QCOMPARE(SignalTest::oneWarningMismatch(boxes, QStringLiteral("提示"), refusal), QString());
@@ -313,26 +321,135 @@ void TestMulFuncDevDlg::editShowsTheStoredDevice()
     QVERIFY(boxes.boxes.isEmpty());
 }
 
-// An edit confirmed as loaded gives back the same record, channel block and all.
+void TestMulFuncDevDlg::editedUntouchedKeepsItsBytes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("typed"); // the count typed before OK; empty: untouched
+    QTest::addColumn<QStringList>("kept");
+
+    const QStringList two{"大厅=1", "左=2"};
+    // Above what the count edit accepts, with numbers that are not the rows'.
+    const QStringList four{"大厅广播=6", "会议室音箱=9", "走廊广播=3", "值班室音箱=12"};
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << QStringLiteral("通道%1=%2").arg(i).arg(40 - i);
+    QTest::newRow("two channels") << 1 << 2 << two << QString() << two;
+    QTest::newRow("four channels") << 1 << 4 << four << QString() << four;
+    QTest::newRow("twelve channels") << 1 << 12 << twelve << QString() << twelve;
+    QTest::newRow("serial service of twelve") << 4 << 12 << QStringList() << QString() << QStringList();
+    QTest::newRow("four, count typed") << 1 << 4 << four << "1" << QStringList{four.first()};
+}
+
+// An edit confirmed as loaded gives back the same record, channel block and
+// all, whatever the count; only a count the operator types changes it.
 void TestMulFuncDevDlg::editedUntouchedKeepsItsBytes()
 {
+    QFETCH(int, type);
+    QFETCH(int, count);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, kept);
+
     MessageBoxRecorder boxes;
     Open o;
-    const QByteArray block = hex("06000000 e5a4a7e58e85 01000000 03000000 e5b7a6 02000000");
-    MDEV_RESOURCE* rec = storedDevice(QStringLiteral("广播功放"), 1, 2, block);
+    MDEV_RESOURCE* rec = storedDevice(QStringLiteral("广播功放"), type, count, MdevTest::block(entries));
     o.list->append(rec);
     QVERIFY(o.dialog->initMDevInfo(rec->id));
     o.show();
+    QCOMPARE(o.shown("lineEdit_Channel"), QString::number(count));
+    QCOMPARE(o.rows().size(), type == 1 ? count : 0);
+    if (!typed.isEmpty())
+        QCOMPARE(o.fill({"lineEdit_Channel=" + typed}), QString());
     o.ok();
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
     QVERIFY(!o.created);
     QVERIFY(o.edited);
     QCOMPARE(o.edited->id, rec->id);
     QCOMPARE(o.edited->name, rec->name);
     QCOMPARE(QByteArray(o.edited->ip, 20), QByteArray(rec->ip, 20));
-    QCOMPARE(int(o.edited->mdevType), 1);
-    QCOMPARE(int(o.edited->channelCount), 2);
-    QCOMPARE(o.edited->extBytes(), block);
+    QCOMPARE(int(o.edited->mdevType), type);
+    QCOMPARE(int(o.edited->channelCount), typed.isEmpty() ? count : typed.toInt());
+    QCOMPARE(MdevTest::channels(o.edited->extBytes()), kept);
+    QCOMPARE(o.edited->extBytes(), MdevTest::block(kept));
+}
+
+void TestMulFuncDevDlg::returnCommitsTheOpenCell_data()
+{
+    QTest::addColumn<QStringList>("stored"); // empty: a new device
+    QTest::addColumn<QStringList>("cells");  // "row,column,text", entered and left
+    QTest::addColumn<QString>("open");       // "row,column,text", typed and left open
+    QTest::addColumn<QStringList>("saved");
+
+    const QStringList stored{"左=7", "右=3"};
+    QTest::newRow("new, number cell just filled")
+        << QStringList() << QStringList{"0,1,左", "0,2,7", "1,1,右"} << "1,2,3" << stored;
+    QTest::newRow("new, name cell just filled")
+        << QStringList() << QStringList{"0,1,左", "0,2,7", "1,2,3"} << "1,1,右" << stored;
+    QTest::newRow("edit, name retyped") << stored << QStringList() << "0,1,左声道" << QStringList{"左声道=7", "右=3"};
+    QTest::newRow("edit, number retyped") << stored << QStringList() << "1,2,12" << QStringList{"左=7", "右=12"};
+}
+
+// Return is the OK key: pressed in a cell being edited, what was typed there
+// is what OK saves.
+void TestMulFuncDevDlg::returnCommitsTheOpenCell()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, open);
+    QFETCH(QStringList, saved);
+
+    MessageBoxRecorder boxes;
+    Open o;
+    if (!stored.isEmpty()) {
+        MDEV_RESOURCE* rec = storedDevice(QStringLiteral("会议室功放"), 1, stored.size(), MdevTest::block(stored));
+        o.list->append(rec);
+        QVERIFY(o.dialog->initMDevInfo(rec->id));
+    }
+    o.show();
+    QVERIFY(QTest::qWaitForWindowActive(o.dialog.get()));
+    if (stored.isEmpty())
+        QCOMPARE(o.fill({"lineEdit_Name=Hall", "lineEdit_IP=192.168.1.50", "lineEdit_Channel=2"}), QString());
+    QVERIFY(o.enter(cells));
+    const QStringList parts = open.split(QLatin1Char(','));
+    QLineEdit* editor = MdevTest::typeInCell(o.dialog.get(), parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2));
+    QVERIFY(editor);
+    QVERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The shortcut clicks the button a moment later, as it shows the press.
+    QTRY_COMPARE(o.emitted + boxes.boxes.size(), 1);
+
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    QCOMPARE(o.emitted, 1);
+    const std::optional<MDEV_RESOURCE>& sent = stored.isEmpty() ? o.created : o.edited;
+    QVERIFY(sent);
+    QCOMPARE(int(sent->channelCount), saved.size());
+    QCOMPARE(MdevTest::channels(sent->extBytes()), saved);
+    QVERIFY(!o.dialog->isVisible());
+}
+
+// A count typed on the way to another one loses nothing: the rows it took
+// away come back with what they held.
+void TestMulFuncDevDlg::lowerCountGivesRowsBack()
+{
+    MessageBoxRecorder boxes;
+    Open o;
+    o.show();
+    QCOMPARE(o.fill({"lineEdit_Name=Hall", "lineEdit_IP=192.168.1.50", "lineEdit_Channel=2"}), QString());
+    QVERIFY(o.enter({"0,1,左", "0,2,7", "1,1,右"}));
+    QCOMPARE(o.fill({"lineEdit_Channel=1"}), QString());
+    QCOMPARE(o.rows(), QStringList{"#0|左|7"});
+    QCOMPARE(o.fill({"lineEdit_Channel=0"}), QString());
+    QCOMPARE(o.rows(), QStringList());
+    QCOMPARE(o.fill({"lineEdit_Channel="}), QString());
+    QCOMPARE(o.fill({"lineEdit_Channel=2"}), QString());
+    QCOMPARE(o.rows(), (QStringList{"#0|左|7", "#1|右|-"}));
+    QVERIFY(o.enter({"1,2,3"}));
+    o.ok();
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    QVERIFY(o.created);
+    QCOMPARE(MdevTest::channels(o.created->extBytes()), (QStringList{"左=7", "右=3"}));
 }
 
 void TestMulFuncDevDlg::absentDevice()

@@ -118,6 +118,7 @@ private slots:
 
     void listsTheDevices();
     void partExampleEndToEnd();
+    void typedChannelNumbersReachTheServer();
     void deleteAfterYes();
     void questionDeclined();
     void serverRefuses_data();
@@ -309,6 +310,62 @@ void TestOutputSignalResMgr::partExampleEndToEnd()
     auto* freshTable = fresh.findChild<QTableWidget*>(QStringLiteral("tableWidget"));
     QCOMPARE(freshTable->rowCount(), 5);
     QCOMPARE(freshTable->item(4, 0)->text(), QStringLiteral("Hall 2"));
+}
+
+// The numbers typed for the channels are what the server keeps, not the
+// rows' places; Return in the cell being edited ends it and the dialog.
+void TestOutputSignalResMgr::typedChannelNumbersReachTheServer()
+{
+    const QStringList stored{"大厅广播=6", "会议室音箱=9", "走廊广播=3", "值班室音箱=12"};
+    QJsonArray channels;
+    for (const QString& c : stored)
+        channels.append(channel(c.section(QLatin1Char('='), 0, 0), c.section(QLatin1Char('='), 1).toInt()));
+    seed(QJsonArray{device(kAmp, QStringLiteral("广播功放"), 1, channels)});
+    MessageBoxRecorder boxes;
+    openPage();
+
+    // Four channels, more than the count edit takes: one renamed, all kept.
+    selectRow(QStringLiteral("广播功放"));
+    click("pushButton_Edit");
+    CMulFuncDevDlg* dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QCOMPARE(MdevTest::rows(dialog),
+             (QStringList{"#0|大厅广播|6", "#1|会议室音箱|9", "#2|走廊广播|3", "#3|值班室音箱|12"}));
+    QLineEdit* editor = MdevTest::typeInCell(dialog, 1, 1, QStringLiteral("会议室左声道"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_server->requestCount(SimDataServer::OptModify), 1);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    QStringList renamed = stored;
+    renamed[1] = QStringLiteral("会议室左声道=9");
+    StoredDevice kept = readStored(store()->recordBody(Store::Device, kAmp));
+    QCOMPARE(kept.count, 4);
+    QCOMPARE(MdevTest::channels(kept.ext), renamed);
+    QCOMPARE(kept.ext, MdevTest::block(renamed));
+    QTRY_COMPARE(dialogsAlive(), 0);
+
+    // A new one, its last number typed and ended with Return.
+    click("pushButton_NewCreate");
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QCOMPARE(SignalTest::fill(dialog, {"lineEdit_Name=Hall", "lineEdit_IP=192.168.1.50", "lineEdit_Channel=2"}),
+             QString());
+    QVERIFY(MdevTest::editCell(dialog, 0, 1, QStringLiteral("左")));
+    QVERIFY(MdevTest::editCell(dialog, 0, 2, QStringLiteral("7")));
+    QVERIFY(MdevTest::editCell(dialog, 1, 1, QStringLiteral("右")));
+    editor = MdevTest::typeInCell(dialog, 1, 2, QStringLiteral("3"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_server->requestCount(SimDataServer::OptAdd), 1);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    const QUuid id = SimBytes::uuid(changeRecord(SimDataServer::OptAdd), 4);
+    kept = readStored(store()->recordBody(Store::Device, id));
+    QCOMPARE(kept.count, 2);
+    QCOMPARE(MdevTest::channels(kept.ext), (QStringList{"左=7", "右=3"}));
+    QCOMPARE(kept.ext, SimBytes::hex("03000000 e5b7a6 07000000 03000000 e58fb3 03000000"));
+    QTRY_COMPARE(dialogsAlive(), 0);
 }
 
 void TestOutputSignalResMgr::deleteAfterYes()

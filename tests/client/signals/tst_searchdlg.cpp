@@ -135,7 +135,8 @@ private slots:
     void clickShowsThePort();
     void okAppendsCameraRecords();
     void cameraTextsThatDoNotFitAreRefused();
-    void oldCameraRowsInInputMode();
+    void rowsOfBothKinds_data();
+    void rowsOfBothKinds();
     void nothingEndsTheDialogMidSearch_data();
     void nothingEndsTheDialogMidSearch();
 
@@ -323,18 +324,32 @@ void TestSearchDlg::broadcastNotReadyKeepsTheRows()
 
 void TestSearchDlg::inputRowsOfADevice()
 {
+    const int connections = m_devices.at(0)->acceptedCount();
     m_dialog->InsertSingleIPDevInfo(ip(41));
     m_dialog->InsertSingleIPDevInfo(ip(42)); // no video input: nothing
     QTest::ignoreMessage(QtDebugMsg, "设备连接失败");
     m_dialog->InsertSingleIPDevInfo(ip(43)); // nothing listens there
-    m_dialog->InsertSingleIPDevInfo(ip(41)); // every answer listed, repeats included
-    const QString a = ip(41) + QStringLiteral("-1");
-    const QString b = ip(41) + QStringLiteral("-2");
-    QCOMPARE(rows(), QStringList({a, b, a, b}));
-    QCOMPARE(ticks(), QList<bool>({true, true, true, true}));
+    // The same answers again, as a device answering on a second interface
+    // gives them: nobody is asked twice, nothing is listed twice.
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    m_dialog->InsertSingleIPDevInfo(ip(42));
+    m_dialog->InsertSingleIPDevInfo(ip(43));
+    QCOMPARE(rows(), QStringList({ip(41) + QStringLiteral("-1"), ip(41) + QStringLiteral("-2")}));
+    QCOMPARE(ticks(), QList<bool>({true, true}));
     const QTableWidgetItem* item = table()->item(0, 0);
     QCOMPARE(item->flags(), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    QCOMPARE(m_devices.at(0)->requestCount(SimDevice::GetDevInfo), 2);
+    QCOMPARE(m_devices.at(0)->requestCount(SimDevice::GetDevInfo), 1);
+    QCOMPARE(m_devices.at(1)->requestCount(SimDevice::GetDevInfo), 1);
+    QCOMPARE(m_devices.at(0)->acceptedCount(), connections + 1);
+
+    // "全选" and OK: one record per input.
+    setKind(QStringLiteral("输入设备"));
+    field<QCheckBox>("checkBox_All")->click();
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QStringList names;
+    for (const SIGNAL_RESOURCE& r : qAsConst(m_results))
+        names << r.name;
+    QCOMPARE(names, QStringList({QStringLiteral("hd_%1-1").arg(ip(41)), QStringLiteral("hd_%1-2").arg(ip(41))}));
 }
 
 void TestSearchDlg::inputExample()
@@ -421,18 +436,19 @@ void TestSearchDlg::serverDown()
 
 void TestSearchDlg::inputRowsReadAsCameras()
 {
-    // An input row is no address: its record has no host and port 80.
+    // Input rows left in the table name no camera: OK in camera mode
+    // makes no record of them.
     QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
     m_dialog->InsertSingleIPDevInfo(ip(41));
+    setKind(QStringLiteral("输入设备"));
+    setKind(QStringLiteral("网络摄像头"));
+    for (int n = 1; n <= 2; ++n)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("不是摄像头地址，跳过： %1-%2").arg(ip(41)).arg(n)));
     QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
-    QCOMPARE(inserted.size(), 2);
-    QCOMPARE(m_results.size(), 2);
-    for (const SIGNAL_RESOURCE& r : qAsConst(m_results)) {
-        QCOMPARE(r.name, QStringLiteral("ipc_"));
-        const IpcBlock b = readIpc(r.cmd);
-        QCOMPARE(b.mainUrl, QString());
-        QCOMPARE(b.port, 80);
-    }
+    QCOMPARE(inserted.size(), 0);
+    QVERIFY(m_results.isEmpty());
+    QCOMPARE(finished.size(), 1);
 }
 
 void TestSearchDlg::broadcastAnswersFillTheTable()
@@ -445,14 +461,30 @@ void TestSearchDlg::broadcastAnswersFillTheTable()
     m_dialog->InsertSingleIPDevInfo(ip(41)); // cleared by the search
     setKind(QStringLiteral("输入设备"));
     const int before = m_devices.at(0)->discoveryReplies();
+    const int asked = m_devices.at(0)->requestCount(SimDevice::GetDevInfo);
+    const int connections = m_devices.at(0)->acceptedCount();
+    QSignalSpy answers(lib, &TessafoldManage::findDevice);
+    auto answersFrom41 = [&answers, this] {
+        int n = 0;
+        for (const QList<QVariant>& a : qAsConst(answers))
+            n += a.first().toString() == ip(41) ? 1 : 0;
+        return n;
+    };
     QTest::mouseClick(field<QPushButton>("pushButton_DevSearch"), Qt::LeftButton);
     QCOMPARE(rows(), QStringList());
-    // Every answer its rows: the device hears the probe on each link.
-    QTRY_VERIFY(m_devices.at(0)->discoveryReplies() > before);
-    QTRY_COMPARE(rows().size(), 2 * (m_devices.at(0)->discoveryReplies() - before));
+    // The probe leaves by each of the namespace's interfaces and the device
+    // answers every one: several answers reach the dialog, one listing.
+    QTRY_VERIFY(m_devices.at(0)->discoveryReplies() - before >= 2
+                && answersFrom41() == m_devices.at(0)->discoveryReplies() - before);
+    QCOMPARE(rows(), QStringList({ip(41) + QStringLiteral("-1"), ip(41) + QStringLiteral("-2")}));
+    QCOMPARE(m_devices.at(0)->requestCount(SimDevice::GetDevInfo), asked + 1);
+    QCOMPARE(m_devices.at(0)->acceptedCount(), connections + 1);
     QVERIFY(m_devices.at(1)->discoveryReplies() > 0); // answered, listed nothing
-    for (int i = 0; i < rows().size(); ++i)
-        QCOMPARE(rows().at(i), QStringLiteral("%1-%2").arg(ip(41)).arg(i % 2 + 1));
+
+    // A new search asks again.
+    QTest::mouseClick(field<QPushButton>("pushButton_DevSearch"), Qt::LeftButton);
+    QTRY_COMPARE(m_devices.at(0)->requestCount(SimDevice::GetDevInfo), asked + 2);
+    QTRY_COMPARE(rows().size(), 2);
 }
 
 void TestSearchDlg::cameraRowsAppearDuringTheSearch()
@@ -625,22 +657,49 @@ void TestSearchDlg::cameraTextsThatDoNotFitAreRefused()
     QCOMPARE(finished.size(), 1);
 }
 
-void TestSearchDlg::oldCameraRowsInInputMode()
+void TestSearchDlg::rowsOfBothKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("cameras") << "网络摄像头";
+    QTest::newRow("input devices") << "输入设备";
+}
+
+// Cameras found, then a device's inputs from a broadcast answer: OK makes
+// records of the rows of the chosen kind only, and none without an address.
+void TestSearchDlg::rowsOfBothKinds()
 {
     REQUIRE_NAMESPACE();
+    QFETCH(QString, kind);
+    const bool cameras = kind == QStringLiteral("网络摄像头");
     QVERIFY(startCameras());
     searchCameras(false);
-    setKind(QStringLiteral("输入设备"));
-    QCOMPARE(rows().size(), 3); // the rows stay
     m_dialog->InsertSingleIPDevInfo(ip(41));
+    setKind(kind);
+    QCOMPARE(rows().size(), 5); // the rows stay
     QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
-    for (int i = 0; i < 3; ++i)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^不是设备输入，跳过： http://")));
+    const QString skipped = cameras ? QStringLiteral("^不是摄像头地址，跳过： %1-\\d$").arg(QRegularExpression::escape(ip(41)))
+                                    : QStringLiteral("^不是设备输入，跳过： http://");
+    for (int i = 0; i < (cameras ? 2 : 3); ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(skipped));
     QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
-    QCOMPARE(inserted.size(), 1);
-    QCOMPARE(m_results.size(), 2);
-    QCOMPARE(m_results.at(0).name, QStringLiteral("hd_%1-1").arg(ip(41)));
-    QCOMPARE(readSignal(m_results.at(1).cmd), QStringLiteral("%1|1|0|0").arg(ip(41)));
+    QStringList names;
+    for (const SIGNAL_RESOURCE& r : qAsConst(m_results)) {
+        names << r.name;
+        if (cameras)
+            QVERIFY(!readIpc(r.cmd).mainUrl.isEmpty());
+        else
+            QVERIFY(!readSignal(r.cmd).startsWith(QLatin1Char('|')));
+    }
+    names.sort();
+    if (cameras) {
+        QCOMPARE(inserted.size(), 3);
+        QCOMPARE(names, QStringList({QStringLiteral("ipc_") + ip(54), QStringLiteral("ipc_") + ip(55),
+                                     QStringLiteral("ipc_") + ip(56)}));
+    } else {
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(names, QStringList({QStringLiteral("hd_%1-1").arg(ip(41)), QStringLiteral("hd_%1-2").arg(ip(41))}));
+        QCOMPARE(readSignal(m_results.at(1).cmd), QStringLiteral("%1|1|0|0").arg(ip(41)));
+    }
 }
 
 void TestSearchDlg::nothingEndsTheDialogMidSearch_data()

@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 #include <memory>
 
@@ -242,14 +243,23 @@ void TestSigResPropertyDlg::cmdTables_data()
         << block(QByteArray::fromHex("06e5bca0e4b889") + text8("pass1234")
                  + QByteArray::fromHex("03020001" "6a21" "03" "000000") + text8("rtsp://192.168.1.64/main")
                  + text8("rtsp://192.168.1.64/sub"));
-    QTest::newRow("camera, port and channel no numbers")
-        << QStringList{kName, "comboBox_SignalResType=IP视频信号", "lineEdit_Port=端口", "lineEdit_Channel_2=x"}
-        << 5 << block(text8("") + text8("") + QByteArray::fromHex("00000000" "0000" "00" "000000") + text8("")
+    QTest::newRow("camera, channel that is no number")
+        << QStringList{kName, "comboBox_SignalResType=IP视频信号", "lineEdit_Channel_2=x"}
+        << 5 << block(text8("") + text8("") + QByteArray::fromHex("00000000" "2a02" "00" "000000") + text8("")
                       + text8(""));
-    QTest::newRow("camera, channel keeps its low 8 bits")
-        << QStringList{kName, "comboBox_SignalResType=IP视频信号", "lineEdit_Channel_2=300"}
-        << 5 << block(text8("") + text8("") + QByteArray::fromHex("00000000" "2a02" "2c" "000000") + text8("")
+    QTest::newRow("camera, largest port and channel")
+        << QStringList{kName, "comboBox_SignalResType=IP视频信号", "lineEdit_Port=65535", "lineEdit_Channel_2=255"}
+        << 5 << block(text8("") + text8("") + QByteArray::fromHex("00000000" "ffff" "ff" "000000") + text8("")
                       + text8(""));
+    QTest::newRow("camera, smallest port, blanks around")
+        << QStringList{kName, "comboBox_SignalResType=IP视频信号", "lineEdit_Port= 1 ", "lineEdit_Channel_2=+7"}
+        << 5 << block(text8("") + text8("") + QByteArray::fromHex("00000000" "0100" "07" "000000") + text8("")
+                      + text8(""));
+    QTest::newRow("largest channel") << QStringList{kName, "comboBox_SignalResType=AHD信号", "lineEdit_Channel=2147483648"}
+                                     << 2 << hostBlock("", 2147483647, 0, 0);
+    QTest::newRow("smallest channel")
+        << QStringList{kName, "comboBox_SignalResType=AHD信号", "lineEdit_Channel=-2147483647"} << 2
+        << hostBlock("", std::numeric_limits<qint32>::min(), 0, 0);
 }
 
 void TestSigResPropertyDlg::cmdTables()
@@ -543,6 +553,27 @@ void TestSigResPropertyDlg::textsThatDoNotFit_data()
         << "信号源url超过15字节！";
     QTest::newRow("host of 15 bytes in 5 characters")
         << QStringList{kName, "comboBox_SignalResType=AHD信号", "lineEdit_SignalResUrl=一二三四五"} << "";
+
+    // Numbers the block cannot hold are refused, never cut.
+    const QString port = QStringLiteral("端口号须为1到65535之间的整数！");
+    const QString cameraChannel = QStringLiteral("通道号须为0到255之间的整数！");
+    const QStringList camera{kName, "comboBox_SignalResType=IP视频信号"};
+    QTest::newRow("port 70000") << (rtp + QStringList{"lineEdit_Port=70000"}) << port;
+    QTest::newRow("port 65536") << (onvif + QStringList{"lineEdit_Port=65536"}) << port;
+    QTest::newRow("port 0") << (camera + QStringList{"lineEdit_Port=0"}) << port;
+    QTest::newRow("port -1") << (camera + QStringList{"lineEdit_Port=-1"}) << port;
+    QTest::newRow("port of 20 digits") << (camera + QStringList{"lineEdit_Port=18446744073709551617"}) << port;
+    QTest::newRow("port that is no number") << (camera + QStringList{"lineEdit_Port=端口"}) << port;
+    QTest::newRow("port left empty") << (camera + QStringList{"lineEdit_Port="}) << port;
+    QTest::newRow("camera channel 256") << (camera + QStringList{"lineEdit_Channel_2=256"}) << cameraChannel;
+    QTest::newRow("camera channel -1") << (camera + QStringList{"lineEdit_Channel_2=-1"}) << cameraChannel;
+    QTest::newRow("camera channel of 20 digits")
+        << (camera + QStringList{"lineEdit_Channel_2=99999999999999999999"}) << cameraChannel;
+    const QStringList host{kName, "comboBox_SignalResType=DHD信号", "lineEdit_SignalResUrl=10.0.0.5"};
+    QTest::newRow("channel 2147483649") << (host + QStringList{"lineEdit_Channel=2147483649"}) << "通道号超出范围！";
+    QTest::newRow("channel -2147483648") << (host + QStringList{"lineEdit_Channel=-2147483648"}) << "通道号超出范围！";
+    QTest::newRow("channel of 20 digits") << (host + QStringList{"lineEdit_Channel=-99999999999999999999"})
+                                          << "通道号超出范围！";
 }
 
 void TestSigResPropertyDlg::textsThatDoNotFit()
