@@ -111,6 +111,11 @@ CInputSignalResMgr::CInputSignalResMgr(QWidget* parent)
     connect(ui->treeWidgetVideoSource, &QTreeWidget::itemClicked, this, &CInputSignalResMgr::SelectedItemChanged);
     ui->radioButton_Default->setChecked(true);
     ui->label->setAlignment(Qt::AlignCenter);
+    // The columns share the page as the form sets them, whatever the
+    // details show: a name wider than its row is cut short in its label.
+    QSizePolicy detailPolicy = ui->groupBox_Detail->sizePolicy();
+    detailPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    ui->groupBox_Detail->setSizePolicy(detailPolicy);
     connect(ui->radioButton_Default, &QRadioButton::clicked, this, &CInputSignalResMgr::setVideoPreviewRatio);
     connect(ui->radioButton_4X3, &QRadioButton::clicked, this, &CInputSignalResMgr::setVideoPreviewRatio);
     connect(ui->radioButton_16X9, &QRadioButton::clicked, this, &CInputSignalResMgr::setVideoPreviewRatio);

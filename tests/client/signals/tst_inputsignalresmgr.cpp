@@ -15,6 +15,7 @@
 #include "signals/csearchdlg.h"
 #include "signals/csigrespropertydlg.h"
 #include "signaltestsupport.h"
+#include "widgets/elidedlabel.h"
 #include "tessafoldmanage.h"
 
 #include "messageboxrecorder.h"
@@ -148,6 +149,7 @@ private slots:
     void frameRateChangesThePaceAtOnce();
     void unheldAddressShowsError();
     void editOfTheShownSignalShowsItAfresh();
+    void longNameKeepsThePageInPlace();
 
 private:
     template <typename T>
@@ -1363,6 +1365,49 @@ void TestInputSignalResMgr::editOfTheShownSignalShowsItAfresh()
     QCOMPARE(status(), QStringLiteral("Success"));
     QVERIFY(settled());
     QCOMPARE(pinged().size(), before + 1);
+}
+
+// A 200-character name is shown cut short with its whole text as the tool
+// tip; the tree, the details and the preview keep their place.
+void TestInputSignalResMgr::longNameKeepsThePageInPlace()
+{
+    const QString name = QString(QStringLiteral("超长名字信号")).repeated(34).left(200);
+    QCOMPARE(name.size(), 200);
+    store()->addSignal(QUuid::createUuid(), name, SIGTYPE_DHD, ROOT_SIGNAL_GROUP_ID, ip(41), 1);
+    freshView();
+    QVERIFY(showSignal(QStringLiteral("主席台电脑")));
+    const char* const boxes[] = {"groupBox", "groupBox_Detail", "groupBox_Preview"};
+    QList<QRect> places;
+    for (const char* box : boxes)
+        places << w<QWidget>(box)->geometry();
+
+    QVERIFY(click(name));
+    QVERIFY(settled());
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(w<QWidget>(boxes[i])->geometry(), places.at(i));
+    auto* label = m_page->findChild<ElidedLabel*>(QStringLiteral("label_Name"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), name);
+    QCOMPARE(label->toolTip(), name);
+    QVERIFY(label->shownText().endsWith(QStringLiteral("…")));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width());
+    QVERIFY(label->geometry().right() <= w<QWidget>("groupBox_Detail")->contentsRect().right());
+
+    // The page narrowed and widened again with the name shown: still in place.
+    const QSize size = m_page->size();
+    m_page->resize(900, size.height());
+    QCoreApplication::processEvents();
+    m_page->resize(size);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(w<QWidget>(boxes[i])->geometry(), places.at(i));
+    // A name that fits the row is shown whole, even where it is wider than
+    // the label's share of the row.
+    QVERIFY(click(QStringLiteral("大厅AHD摄像机")));
+    QCOMPARE(label->shownText(), QStringLiteral("大厅AHD摄像机"));
+    QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    QVERIFY(settled());
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestInputSignalResMgr)
