@@ -55,7 +55,9 @@ void CManager::BtnCreate()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* change = new QPushButton(QStringLiteral("更改"), cell);
     change->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    change->setStyleSheet(QStringLiteral("QPushButton { background-color: lightgray; }"));
+    // Dark text: the console's white does not read on light grey.
+    change->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: lightgray; }\nQPushButton:enabled { color: rgb(30, 30, 30); }"));
     layout->addWidget(change);
     ui->tableWidget->setCellWidget(row, 3, cell);
     connect(change, &QPushButton::clicked, this, &CManager::setFilePath);

@@ -111,6 +111,11 @@ CInputSignalResMgr::CInputSignalResMgr(QWidget* parent)
     connect(ui->treeWidgetVideoSource, &QTreeWidget::itemClicked, this, &CInputSignalResMgr::SelectedItemChanged);
     ui->radioButton_Default->setChecked(true);
     ui->label->setAlignment(Qt::AlignCenter);
+    // The columns share the page as the form sets them, whatever the
+    // details show: a name wider than its row is cut short in its label.
+    QSizePolicy detailPolicy = ui->groupBox_Detail->sizePolicy();
+    detailPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    ui->groupBox_Detail->setSizePolicy(detailPolicy);
     connect(ui->radioButton_Default, &QRadioButton::clicked, this, &CInputSignalResMgr::setVideoPreviewRatio);
     connect(ui->radioButton_4X3, &QRadioButton::clicked, this, &CInputSignalResMgr::setVideoPreviewRatio);
     connect(ui->radioButton_16X9, &QRadioButton::clicked, this, &CInputSignalResMgr::setVideoPreviewRatio);
@@ -160,6 +165,7 @@ void CInputSignalResMgr::executeComplexOpt()
         return;
     stopPreview();
     manage->updateEnumGroupRes(RES_SIGNAL);
+    adoptUngroupedSignals();
     ui->treeWidgetVideoSource->clear();
     buildTree();
 
@@ -170,9 +176,51 @@ void CInputSignalResMgr::executeComplexOpt()
         return;
     ui->treeWidgetVideoSource->setCurrentItem(item);
     // The details of the stored copy, not of the reloaded record.
-    ui->label_Name->setText(m_curSignalRes.name);
-    ui->label_Type->setText(manage->getSignalType(m_curSignalRes.signalType));
-    startPing(m_curSignalRes);
+    showDetails(m_curSignalRes);
+}
+
+void CInputSignalResMgr::adoptUngroupedSignals()
+{
+    // A server that kept the contents of a deleted group holds signals in no
+    // group: listed at the top, they can still be edited and deleted.
+    // Only a tree read whole tells which those are: a walk cut short leaves
+    // out the groups it did not reach, and the signals they hold.
+    QSet<QUuid> groups;
+    for (const GROUP_RESOURCE* group : qAsConst(*groupCache()))
+        if (group)
+            groups.insert(group->id);
+    QSet<QUuid> held;
+    for (const GROUP_RESOURCE* group : qAsConst(*groupCache())) {
+        if (!group)
+            continue;
+        for (const GROUP_LEAF& leaf : group->children) {
+            if (!leaf.isGroup)
+                held.insert(leaf.id);
+            else if (!groups.contains(leaf.id))
+                return;
+        }
+    }
+    if (!groups.contains(ROOT_SIGNAL_GROUP_ID))
+        return;
+
+    QVector<SIGNAL_RESOURCE*> all;
+    QVector<SIGNAL_RESOURCE*>* list = &all;
+    if (!lib()->getAllSignalRes(list)) {
+        qDeleteAll(all);
+        return;
+    }
+    QVector<SIGNAL_RESOURCE*>* cache = signalCache();
+    for (const SIGNAL_RESOURCE* rec : qAsConst(*cache))
+        if (rec)
+            held.insert(rec->id);
+    for (SIGNAL_RESOURCE* rec : qAsConst(all)) {
+        if (held.contains(rec->id)) {
+            delete rec;
+            continue;
+        }
+        held.insert(rec->id);
+        cache->append(rec); // the library frees it with the cache
+    }
 }
 
 // ---------------------------------------------------------------- the tree
@@ -242,6 +290,7 @@ void CInputSignalResMgr::buildTree()
     // Depth first without recursion, so that a deep tree cannot exhaust the
     // stack; a group the server lists twice (or inside itself) is placed once.
     QSet<QUuid> placed{ROOT_SIGNAL_GROUP_ID};
+    QSet<QUuid> placedSignals;
     QList<QPair<const GROUP_RESOURCE*, QTreeWidgetItem*>> pending{{root, nullptr}};
     QList<QTreeWidgetItem*> topLevel;
     while (!pending.isEmpty()) {
@@ -262,6 +311,7 @@ void CInputSignalResMgr::buildTree()
                 const SIGNAL_RESOURCE* signal = signalIndex.value(leaf.id);
                 if (!signal)
                     continue;
+                placedSignals.insert(leaf.id);
                 item = makeItem(signal->name, signal->id, true);
             }
             if (parentItem)
@@ -272,6 +322,13 @@ void CInputSignalResMgr::buildTree()
         // The first sub-group is taken next: depth first, in list order.
         for (int i = below.size() - 1; i >= 0; --i)
             pending.append(below.at(i));
+    }
+    // A signal that no group of the tree holds stands at the top.
+    for (const SIGNAL_RESOURCE* signal : qAsConst(*signalCache())) {
+        if (!signal || placedSignals.contains(signal->id))
+            continue;
+        placedSignals.insert(signal->id);
+        topLevel.append(makeItem(signal->name, signal->id, true));
     }
     tree->addTopLevelItems(topLevel);
     tree->setSortingEnabled(sorting);
@@ -464,6 +521,13 @@ void CInputSignalResMgr::modifySignalRes(SIGNAL_RESOURCE signalRes)
     if (item && item->text(0) != signalRes.name)
         item->setText(0, signalRes.name);
     repaintTree();
+    // The details describe the record as it is now: the shown signal is
+    // shown and tested again, and its preview follows the new address.
+    if (signalRes.id == m_detailsId) {
+        stopPreview();
+        ui->label->clear();
+        showDetails(signalRes);
+    }
 }
 
 void CInputSignalResMgr::modifyGroupRes(QString newGroupName)
@@ -610,30 +674,40 @@ void CInputSignalResMgr::Button_Delete()
     const QUuid parentId = parentIdOf(item);
     const QUuid itemId = idOf(item);
     const bool itemIsSignal = isSignalItem(item);
-    QMap<QUuid, bool> dropped{{itemId, itemIsSignal}};
+    // Id and signal flag of the records deleted on the server.
+    QMap<QUuid, bool> dropped;
 
-    bool ok = false;
     if (itemIsSignal) {
         SIGNAL_RESOURCE* record = lib()->idGetSignalRes(itemId);
         if (!record)
             return;
-        ok = lib()->signalResOpt(*record, parentId, OPT_DELETE);
-    } else {
-        GROUP_RESOURCE* group = lib()->idGetSignalGroupRes(itemId);
-        if (!group)
+        if (!lib()->signalResOpt(*record, parentId, OPT_DELETE)) {
+            warn(QStringLiteral("操作失败！"));
             return;
-        ok = lib()->signalGroupResOpt(*group, parentId, OPT_DELETE);
-    }
-    if (!ok) {
-        warn(QStringLiteral("操作失败！"));
-        return;
+        }
+        dropped.insert(itemId, true);
+    } else {
+        if (!lib()->idGetSignalGroupRes(itemId))
+            return;
+        // A server may keep what a deleted group held, in no group at all:
+        // its signals and sub-groups go first, each on its own.
+        for (const Removal& removal : removalsOf(itemId, parentId)) {
+            const bool ok = removal.group ? lib()->signalGroupResOpt(*removal.group, removal.parentId, OPT_DELETE)
+                                          : lib()->signalResOpt(*removal.signal, removal.parentId, OPT_DELETE);
+            if (!ok) {
+                warn(QStringLiteral("操作失败！"));
+                if (!dropped.isEmpty()) {
+                    // Part of it is gone: the tree is read again from the server.
+                    forgetCurrent();
+                    requestRefresh();
+                }
+                return;
+            }
+            dropped.insert(removal.id, removal.signal != nullptr);
+        }
     }
 
-    const QList<QTreeWidgetItem*> children = item->takeChildren();
-    for (QTreeWidgetItem* child : children) {
-        dropped.insert(idOf(child), isSignalItem(child));
-        delete child;
-    }
+    // The item goes with everything below it.
     if (QTreeWidgetItem* parent = item->parent())
         parent->removeChild(item);
     else
@@ -650,12 +724,69 @@ void CInputSignalResMgr::Button_Delete()
     if (GROUP_RESOURCE* parent = lib()->idGetSignalGroupRes(parentId))
         removeFirstLeaf(*parent, itemId);
 
+    forgetCurrent();
+}
+
+QList<CInputSignalResMgr::Removal> CInputSignalResMgr::removalsOf(const QUuid& id, const QUuid& parentId)
+{
+    const QHash<QUuid, SIGNAL_RESOURCE*> signalIndex = indexById(signalCache());
+    const QHash<QUuid, GROUP_RESOURCE*> groupIndex = indexById(groupCache());
+    QList<Removal> out;
+    const GROUP_RESOURCE* group = groupIndex.value(id);
+    if (!group)
+        return out;
+
+    // Depth first without recursion; what a group lists twice (or a group
+    // inside itself) is deleted once. Leaves the cache lacks are not shown
+    // and not sent.
+    struct Open {
+        const GROUP_RESOURCE* group;
+        QUuid parentId;
+        int next;
+    };
+    QList<Open> open{{group, parentId, 0}};
+    QSet<QUuid> seen{id};
+    while (!open.isEmpty()) {
+        Open& top = open.last();
+        if (top.next == top.group->children.size()) {
+            Removal removal;
+            removal.id = top.group->id;
+            removal.parentId = top.parentId;
+            removal.group = top.group;
+            out.append(removal);
+            open.removeLast();
+            continue;
+        }
+        const GROUP_LEAF leaf = top.group->children.at(top.next++);
+        if (seen.contains(leaf.id))
+            continue;
+        const QUuid holder = top.group->id;
+        if (leaf.isGroup) {
+            if (const GROUP_RESOURCE* child = groupIndex.value(leaf.id)) {
+                seen.insert(leaf.id);
+                open.append({child, holder, 0});
+            }
+        } else if (const SIGNAL_RESOURCE* signal = signalIndex.value(leaf.id)) {
+            seen.insert(leaf.id);
+            Removal removal;
+            removal.id = leaf.id;
+            removal.parentId = holder;
+            removal.signal = signal;
+            out.append(removal);
+        }
+    }
+    return out;
+}
+
+void CInputSignalResMgr::forgetCurrent()
+{
     stopPreview();
     ui->treeWidgetVideoSource->setCurrentItem(nullptr);
     ui->label->clear();
     ui->label_ConnectStatu->clear();
     ui->label_Name->clear();
     ui->label_Type->clear();
+    m_detailsId = QUuid();
     ui->BTN_Edit->setEnabled(false);
     ui->BTN_Move->setEnabled(false);
     ui->BTN_Delete->setEnabled(false);
@@ -712,15 +843,22 @@ void CInputSignalResMgr::SelectedItemChanged(QTreeWidgetItem* selectedItem)
     if (!selectedItem || !isSignalItem(selectedItem))
         return;
     const QUuid id = idOf(selectedItem);
-    // The signal whose result is shown is not tested again.
-    if (id == m_curSignalRes.id)
+    // The signal the details show is not tested again; once they have been
+    // cleared (after a delete) a click shows it afresh.
+    if (id == m_detailsId)
         return;
     const SIGNAL_RESOURCE* record = lib()->idGetSignalRes(id);
     if (!record)
         return;
-    ui->label_Name->setText(record->name);
-    ui->label_Type->setText(lib()->getSignalType(record->signalType));
-    startPing(*record);
+    showDetails(*record);
+}
+
+void CInputSignalResMgr::showDetails(const SIGNAL_RESOURCE& signalRes)
+{
+    m_detailsId = signalRes.id;
+    ui->label_Name->setText(signalRes.name);
+    ui->label_Type->setText(lib()->getSignalType(signalRes.signalType));
+    startPing(signalRes);
 }
 
 void CInputSignalResMgr::startPing(const SIGNAL_RESOURCE& signalRes)

@@ -82,6 +82,21 @@ private:
 
     void buildTree();
     QTreeWidgetItem* findItemById(QUuid id);
+    // Puts into the signal cache the signals the server keeps in no group
+    // of the tree, which the tree walk does not reach.
+    void adoptUngroupedSignals();
+
+    // One delete request of a group's deletion.
+    struct Removal {
+        QUuid id;
+        QUuid parentId; // the group that holds it
+        const SIGNAL_RESOURCE* signal = nullptr; // the cached record, or
+        const GROUP_RESOURCE* group = nullptr;   // the cached group
+    };
+    // What deleting the cached group `id` held by `parentId` sends, in order:
+    // everything it holds, each group's contents before the group, and the
+    // group itself last.
+    QList<Removal> removalsOf(const QUuid& id, const QUuid& parentId);
 
     QTreeWidgetItem* makeItem(const QString& name, const QUuid& id, bool isSignal, bool withToolTip = true) const;
     static QUuid idOf(const QTreeWidgetItem* item);
@@ -104,8 +119,12 @@ private:
     void requestRefresh();
     void warn(const QString& text);
 
+    // The signal's name and type in the details, and a new reachability test.
+    void showDetails(const SIGNAL_RESOURCE& signalRes);
     void startPing(const SIGNAL_RESOURCE& signalRes);
     void stopPreview();
+    // No current item, no details, no preview; the item buttons disabled.
+    void forgetCurrent();
     void repaintTree();
 
     Ui::CInSignalResMgr* ui;
@@ -118,6 +137,7 @@ private:
     QVector<GROUP_RESOURCE*>* m_groupResList = nullptr;
     SETTINGS m_settings;
 
+    QUuid m_detailsId;             // the signal the details show, its test done or not
     int m_modalDepth = 0;          // dialogs and boxes of the page now open
     bool m_refreshPending = false; // a refresh waits for them to end
     QIcon m_folderIcon;

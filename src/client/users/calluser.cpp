@@ -40,12 +40,14 @@ bool isReservedName(const QString& name)
     return name == QLatin1String("admin") || name == QLatin1String("administrator");
 }
 
-QString buttonSheet(const char* rgb)
+// A button's colour, lighter while hovered and grey while disabled; on a
+// light colour the console's white text would not read, so it is dark.
+QString buttonSheet(const char* rgb, bool darkText = false)
 {
     return QStringLiteral("QPushButton{background-color: rgb(%1);}"
                           "QPushButton:hover{background-color: rgba(%1,0.65);}"
-                          "QPushButton:disabled{background-color: rgb(163,163,163);}")
-        .arg(QLatin1String(rgb));
+                          "QPushButton:disabled{background-color: rgb(163,163,163);}%2")
+        .arg(QLatin1String(rgb), darkText ? QStringLiteral("QPushButton:enabled{color: rgb(30, 30, 30);}") : QString());
 }
 
 void failureBox(const QString& text)
@@ -105,7 +107,7 @@ CAllUser::CAllUser(QWidget* parent) : QWidget(parent), ui(new Ui::CAllUser)
 
     ui->pushButton_Edit->setStyleSheet(buttonSheet("0, 170, 255"));
     ui->pushButton_Delete->setStyleSheet(buttonSheet("170, 0, 0"));
-    ui->pushButton_SaveAccess->setStyleSheet(buttonSheet("0, 255, 127"));
+    ui->pushButton_SaveAccess->setStyleSheet(buttonSheet("0, 255, 127", true));
     setupRights();
 }
 
@@ -614,9 +616,9 @@ void CAllUser::setupRights()
     ui->treeWidget_UnDistribute->header()->setDefaultAlignment(Qt::AlignCenter);
 
     ui->pushButton_HightAc->setStyleSheet(buttonSheet("85, 170, 255"));
-    ui->pushButton_LowAc->setStyleSheet(buttonSheet("0, 255, 127"));
+    ui->pushButton_LowAc->setStyleSheet(buttonSheet("0, 255, 127", true));
     ui->pushButton_NoAc->setStyleSheet(buttonSheet("170, 0, 0"));
-    ui->BTN_Add->setStyleSheet(buttonSheet("0, 255, 127"));
+    ui->BTN_Add->setStyleSheet(buttonSheet("0, 255, 127", true));
     ui->BTN_Remove->setStyleSheet(buttonSheet("255, 0, 0"));
     ui->BTN_Clear->setStyleSheet(buttonSheet("170, 0, 0"));
     const QList<QPushButton*> finds{ui->BTN_SignalFind1, ui->BTN_SignalFind2, ui->BTN_SignalFind3,

@@ -24,11 +24,13 @@ TessafoldManage* lib()
     return TessafoldManage::getInstance();
 }
 
-QString buttonSheet(const char* rgb)
+// A button's colour, lighter while hovered; on a light colour the
+// console's white text would not read, so it is dark.
+QString buttonSheet(const char* rgb, bool darkText = false)
 {
     return QStringLiteral("QPushButton{background-color: rgb(%1);}"
-                          "QPushButton:hover{background-color: rgba(%1,0.65);}")
-        .arg(QLatin1String(rgb));
+                          "QPushButton:hover{background-color: rgba(%1,0.65);}%2")
+        .arg(QLatin1String(rgb), darkText ? QStringLiteral("QPushButton:enabled{color: rgb(30, 30, 30);}") : QString());
 }
 
 void failureBox(const QString& text)
@@ -119,7 +121,7 @@ CUsrTempRights::CUsrTempRights(QWidget* parent) : QWidget(parent), ui(new Ui::CU
     for (QPushButton* b : {ui->pushButton_SignalReset, ui->pushButton_UserReset, ui->pushButton_RightReset})
         b->setStyleSheet(buttonSheet("90, 90, 90"));
     ui->pushButton_AllRightsPush->setStyleSheet(buttonSheet("0, 170, 255"));
-    ui->pushButton_UsuallRights->setStyleSheet(buttonSheet("0, 255, 0"));
+    ui->pushButton_UsuallRights->setStyleSheet(buttonSheet("0, 255, 0", true));
     ui->pushButton_RegainRight->setStyleSheet(buttonSheet("221, 74, 0"));
     ui->pushButton_RegainAllRight->setStyleSheet(buttonSheet("170, 0, 0"));
 }

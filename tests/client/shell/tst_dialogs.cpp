@@ -33,7 +33,8 @@ const QString kConfirmSheet = QStringLiteral(
     "QPushButton:hover {\nbackground-color: rgba(114, 159, 207,0.65); \n}\n");
 const QString kCancelSheet = QStringLiteral(
     "QPushButton {\nbackground-color: rgb(188, 188, 188);\n}\n"
-    "QPushButton:hover {\nbackground-color: rgba(188, 188, 188,0.65); \n}\n");
+    "QPushButton:hover {\nbackground-color: rgba(188, 188, 188,0.65); \n}\n"
+    "QPushButton:enabled {\ncolor: rgb(30, 30, 30);\n}\n");
 }
 
 class TestDialogs : public QObject

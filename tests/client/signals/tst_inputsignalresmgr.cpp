@@ -15,6 +15,7 @@
 #include "signals/csearchdlg.h"
 #include "signals/csigrespropertydlg.h"
 #include "signaltestsupport.h"
+#include "widgets/elidedlabel.h"
 #include "tessafoldmanage.h"
 
 #include "messageboxrecorder.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QUrl>
@@ -120,6 +122,11 @@ private slots:
     void moveWhoseUndoIsRefusedReloads();
     void noRefreshWhileDisconnected();
     void noRefreshWhenTheProbeIsUnanswered();
+    void deletedGroupLeavesNothingBehind();
+    void deleteRefusedPartWayReloads();
+    void ungroupedSignalsAreListedAtTheTop_data();
+    void ungroupedSignalsAreListedAtTheTop();
+    void treeReadInPartListsNothingAtTheTop();
     void refreshWaitsForADialog_data();
     void refreshWaitsForADialog();
     void refreshWaitsForTheDeleteQuestion();
@@ -145,6 +152,8 @@ private slots:
     void labelKeepsItsSizeOverManyFrames();
     void frameRateChangesThePaceAtOnce();
     void unheldAddressShowsError();
+    void editOfTheShownSignalShowsItAfresh();
+    void longNameKeepsThePageInPlace();
 
 private:
     template <typename T>
@@ -175,6 +184,10 @@ private:
     // the one shown last) and waits for its reachability result.
     bool showSignal(const QString& name);
     QStringList pinged() const;
+    // The details show the signal with its test pending, then its result
+    // "Success" from one ping of `host` (the pings from `pingsBefore` on)
+    // and one preview running.
+    void expectShownAndTested(const QString& name, const QString& type, const QString& host, int pingsBefore);
 
     QString key(const QUuid& id) const;
     QStringList changes() const;
@@ -343,6 +356,18 @@ bool TestInputSignalResMgr::showSignal(const QString& name)
     if (!click(name) || status() != kConnecting)
         return false;
     return settled();
+}
+
+void TestInputSignalResMgr::expectShownAndTested(const QString& name, const QString& type, const QString& host,
+                                                 int pingsBefore)
+{
+    QCOMPARE(w<QLabel>("label_Name")->text(), name);
+    QCOMPARE(w<QLabel>("label_Type")->text(), type);
+    QCOMPARE(status(), kConnecting);
+    QVERIFY(settled());
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(pinged().mid(pingsBefore), QStringList{host});
+    QTRY_COMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
 }
 
 QString TestInputSignalResMgr::key(const QUuid& id) const
@@ -570,9 +595,14 @@ void TestInputSignalResMgr::operations_data()
     QTest::newRow("rename a top-level group") << "edit" << "音频源" << "音频" << QStringList{"modify group ROOT 音频源"};
     QTest::newRow("rename a nested group")
         << "edit" << "室外摄像机" << "室外" << QStringList{"modify group 监控中心 室外摄像机"};
+    // A group's signals go before it.
     QTest::newRow("delete a nested group")
-        << "delete" << "二号会议室" << "" << QStringList{"delete group 会议室 二号会议室"};
-    QTest::newRow("delete a top-level group") << "delete" << "音频源" << "" << QStringList{"delete group ROOT 音频源"};
+        << "delete" << "二号会议室" << ""
+        << QStringList{"delete signal 二号会议室 调度台抓屏", "delete signal 二号会议室 办公区抓屏",
+                       "delete group 会议室 二号会议室"};
+    QTest::newRow("delete a top-level group")
+        << "delete" << "音频源" << ""
+        << QStringList{"delete signal 音频源 会议麦克风", "delete signal 音频源 背景音乐", "delete group ROOT 音频源"};
     // The root's own parent is the null id.
     QTest::newRow("move a top-level signal")
         << "move" << "值班电脑一" << "监控中心" << QStringList{"modify group ROOT 监控中心", "modify group NULL ROOT"};
@@ -727,6 +757,127 @@ void TestInputSignalResMgr::moveWhoseUndoIsRefusedReloads()
     QVERIFY(pageView().contains(QStringLiteral("ROOT > 值班电脑一 [S]")));
     const QStringList page = pageView();
     QCOMPARE(freshView(), page);
+}
+
+// Deleting a group deletes what it holds first, the deepest first, each
+// with a request of its own: the server, whatever it does with a deleted
+// group's contents, keeps none of it, and neither do the caches.
+void TestInputSignalResMgr::deletedGroupLeavesNothingBehind()
+{
+    const QStringList gone{"监控中心", "室外摄像机", "东门摄像机", "西门摄像机", "停车场球机",
+                           "大厅AHD摄像机", "车库AHD摄像机", "模拟摄像机一", "模拟摄像机二"};
+    QList<QUuid> ids;
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if (gone.contains((*it)->text(0)))
+            ids << (*it)->data(0, Qt::UserRole).value<QUuid>();
+    QCOMPARE(ids.size(), gone.size());
+
+    const QString error = act(QStringLiteral("delete"), QStringLiteral("监控中心"), QString());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(changes(), (QStringList{"delete signal 室外摄像机 东门摄像机", "delete signal 室外摄像机 西门摄像机",
+                                     "delete signal 室外摄像机 停车场球机", "delete group 监控中心 室外摄像机",
+                                     "delete signal 监控中心 大厅AHD摄像机", "delete signal 监控中心 车库AHD摄像机",
+                                     "delete signal 监控中心 模拟摄像机一", "delete signal 监控中心 模拟摄像机二",
+                                     "delete group ROOT 监控中心"}));
+    QCOMPARE(m_boxes->boxes.size(), 1); // the question only
+
+    QStringList left = store()->names(Store::Signal) + store()->names(Store::Group);
+    left.erase(std::remove_if(left.begin(), left.end(), [&gone](const QString& n) { return !gone.contains(n); }),
+               left.end());
+    QCOMPARE(left, QStringList());
+    for (const QUuid& id : qAsConst(ids)) {
+        QVERIFY2(!lib()->idGetSignalRes(id) && !lib()->idGetSignalGroupRes(id), qPrintable(key(id)));
+        QVERIFY2(!item(key(id)), qPrintable(key(id)));
+    }
+    QStringList wrong;
+    QCOMPARE(cacheView(&wrong), pageView());
+    QVERIFY(wrong.isEmpty());
+    QCOMPARE(freshView(), pageView());
+}
+
+// A refusal part-way stops the deletion with the warning, and the tree is
+// read again, so that it shows what the server holds.
+void TestInputSignalResMgr::deleteRefusedPartWayReloads()
+{
+    // The details show a signal that goes before the refusal.
+    QVERIFY(showSignal(QStringLiteral("东门摄像机")));
+    server()->clearRequests();
+    SimFault third = SimFault::refuse(SimDataServer::OptDelete, 1);
+    third.after = 2;
+    server()->script(third);
+    const QString error = act(QStringLiteral("delete"), QStringLiteral("监控中心"), QString());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(changes(), (QStringList{"delete signal 室外摄像机 东门摄像机", "delete signal 室外摄像机 西门摄像机",
+                                     "delete signal 室外摄像机 停车场球机"}));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("操作失败！"));
+    QCOMPARE(m_boxes->boxes.last().title, QStringLiteral("提示"));
+
+    QTRY_VERIFY(server()->requestCount(SimDataServer::GetRes) > 0);
+    QTRY_VERIFY(!item(QStringLiteral("东门摄像机")));
+    QVERIFY(!item(QStringLiteral("西门摄像机")));
+    for (const char* kept : {"监控中心", "室外摄像机", "停车场球机", "大厅AHD摄像机", "模拟摄像机二"})
+        QVERIFY2(item(QString::fromUtf8(kept)), kept);
+    QStringList wrong;
+    QCOMPARE(cacheView(&wrong), pageView());
+    QCOMPARE(w<QLabel>("label_Name")->text(), QString());
+    QCOMPARE(status(), QString());
+    QCOMPARE(m_page->findChildren<CGetImage1*>().size(), 0);
+    QVERIFY(!w<QPushButton>("BTN_Delete")->isEnabled());
+    const QStringList page = pageView();
+    QCOMPARE(freshView(), page);
+}
+
+void TestInputSignalResMgr::ungroupedSignalsAreListedAtTheTop_data()
+{
+    QTest::addColumn<bool>("inLostGroup");
+    QTest::newRow("in no group") << false;
+    QTest::newRow("in a group no group holds") << true;
+}
+
+// What a deletion by a console before this one left behind on a server that
+// keeps a deleted group's contents: listed at the top, it can be removed.
+void TestInputSignalResMgr::ungroupedSignalsAreListedAtTheTop()
+{
+    QFETCH(bool, inLostGroup);
+    const QUuid lostGroup = QUuid::createUuid();
+    const QUuid id = QUuid::createUuid();
+    const QString name = QStringLiteral("无组信号");
+    m_names.insert(id, name);
+    if (inLostGroup)
+        store()->addSignalGroup(lostGroup, QStringLiteral("丢失的组"), QUuid());
+    store()->addSignal(id, name, SIGTYPE_DHD, inLostGroup ? lostGroup : QUuid(), ip(41), 1);
+    server()->clearRequests();
+
+    QVERIFY(freshView().contains(QStringLiteral("ROOT > 无组信号 [S]")));
+    QVERIFY(!item(QStringLiteral("丢失的组")));
+    QVERIFY(click(name));
+    QCOMPARE(w<QLabel>("label_Name")->text(), name);
+    QVERIFY(settled());
+    server()->clearRequests();
+    const QString error = act(QStringLiteral("delete"), name, QString());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(changes(), QStringList{"delete signal ROOT 无组信号"});
+    QVERIFY(!store()->names(Store::Signal).contains(name));
+    QVERIFY(!item(name));
+    QVERIFY(!freshView().join(QLatin1Char('\n')).contains(name));
+}
+
+// A tree walk that ends early leaves groups out, and with them their
+// signals; those are not taken for signals in no group.
+void TestInputSignalResMgr::treeReadInPartListsNothingAtTheTop()
+{
+    SimFault cut = SimFault::silence(SimDataServer::GetRes);
+    cut.after = 3;
+    server()->script(cut);
+    const QStringList page = freshView();
+    QVERIFY(server()->requestCount(SimDataServer::EnumRes) > 0); // the probe
+    QVERIFY(page.size() < 21);
+    QStringList top = page.filter(QRegularExpression(QStringLiteral("^ROOT > .* \\[S\\]$")));
+    QVERIFY2(top.size() <= 2, qPrintable(top.join(QLatin1Char(','))));
+    QStringList wrong;
+    QCOMPARE(cacheView(&wrong), page);
+    server()->clearFaults();
 }
 
 void TestInputSignalResMgr::noRefreshWhileDisconnected()
@@ -1197,13 +1348,7 @@ void TestInputSignalResMgr::refreshShowsTheSignalAgain()
     QTreeWidgetItem* current = tree()->currentItem();
     QVERIFY(current);
     QCOMPARE(current->text(0), QStringLiteral("车库AHD摄像机"));
-    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("车库AHD摄像机"));
-    QCOMPARE(w<QLabel>("label_Type")->text(), QStringLiteral("AHD信号"));
-    QCOMPARE(status(), kConnecting);
-    QVERIFY(settled());
-    QCOMPARE(status(), QStringLiteral("Success"));
-    QCOMPARE(pinged().mid(before), QStringList{ip(42)});
-    QTRY_COMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
+    expectShownAndTested(QStringLiteral("车库AHD摄像机"), QStringLiteral("AHD信号"), ip(42), before);
 }
 
 void TestInputSignalResMgr::stretchRatios_data()
@@ -1304,6 +1449,91 @@ void TestInputSignalResMgr::unheldAddressShowsError()
     QVERIFY(!hasPicture());
     // Away from it, so that no later refresh reaches for it again.
     QVERIFY(showSignal(QStringLiteral("会议麦克风")));
+}
+
+// After "编辑" of the signal the details show, they describe the new
+// record: its name and type, and a new test of its new address, whose
+// picture the preview now shows.
+void TestInputSignalResMgr::editOfTheShownSignalShowsItAfresh()
+{
+    QVERIFY(showSignal(QStringLiteral("主席台电脑")));
+    QCOMPARE(status(), QStringLiteral("Success"));
+    SimPreviewNode* moved = previewNode(42);
+    QVERIFY(moved);
+    const int before = pinged().size();
+
+    QVERIFY(open(QStringLiteral("edit"), QStringLiteral("主席台电脑")).isEmpty());
+    auto* d = openDialog<CSigResPropertyDlg>();
+    QVERIFY(d);
+    const QString filled = fill(d, {"lineEdit_SignalResName=主席台电脑新", "comboBox_SignalResType=AHD信号",
+                                    "lineEdit_SignalResUrl=" + ip(42)});
+    QVERIFY2(filled.isEmpty(), qPrintable(filled));
+    clickOk(d);
+    QCOMPARE(changes(), QStringList{"modify signal 一号会议室 主席台电脑"});
+    expectShownAndTested(QStringLiteral("主席台电脑新"), QStringLiteral("AHD信号"), ip(42), before);
+    if (QTest::currentTestFailed())
+        return;
+    // The picture comes from the new address.
+    const int frames = moved->requestCount(SimPreviewNode::FrameRequest);
+    QTRY_VERIFY(moved->requestCount(SimPreviewNode::FrameRequest) > frames + 2);
+
+    // Shown afresh, it is not tested again on a click.
+    QVERIFY(click(QStringLiteral("主席台电脑新")));
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(pinged().size(), before + 1);
+    // An edit of another signal, made current without a click, leaves the
+    // details alone.
+    tree()->setCurrentItem(item(QStringLiteral("值班电脑一")));
+    press("BTN_Edit");
+    QVERIFY(finish(QStringLiteral("edit"), QStringLiteral("值班电脑一"), QStringLiteral("值班电脑甲")).isEmpty());
+    QVERIFY(item(QStringLiteral("值班电脑甲")));
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("主席台电脑新"));
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QVERIFY(settled());
+    QCOMPARE(pinged().size(), before + 1);
+}
+
+// A 200-character name is shown cut short with its whole text as the tool
+// tip; the tree, the details and the preview keep their place.
+void TestInputSignalResMgr::longNameKeepsThePageInPlace()
+{
+    const QString name = QString(QStringLiteral("超长名字信号")).repeated(34).left(200);
+    QCOMPARE(name.size(), 200);
+    store()->addSignal(QUuid::createUuid(), name, SIGTYPE_DHD, ROOT_SIGNAL_GROUP_ID, ip(41), 1);
+    freshView();
+    QVERIFY(showSignal(QStringLiteral("主席台电脑")));
+    const char* const boxes[] = {"groupBox", "groupBox_Detail", "groupBox_Preview"};
+    QList<QRect> places;
+    for (const char* box : boxes)
+        places << w<QWidget>(box)->geometry();
+
+    QVERIFY(click(name));
+    QVERIFY(settled());
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(w<QWidget>(boxes[i])->geometry(), places.at(i));
+    auto* label = m_page->findChild<ElidedLabel*>(QStringLiteral("label_Name"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), name);
+    QCOMPARE(label->toolTip(), name);
+    QVERIFY(label->shownText().endsWith(QStringLiteral("…")));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width());
+    QVERIFY(label->geometry().right() <= w<QWidget>("groupBox_Detail")->contentsRect().right());
+
+    // The page narrowed and widened again with the name shown: still in place.
+    const QSize size = m_page->size();
+    m_page->resize(900, size.height());
+    QCoreApplication::processEvents();
+    m_page->resize(size);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(w<QWidget>(boxes[i])->geometry(), places.at(i));
+    // A name that fits the row is shown whole, even where it is wider than
+    // the label's share of the row.
+    QVERIFY(click(QStringLiteral("大厅AHD摄像机")));
+    QCOMPARE(label->shownText(), QStringLiteral("大厅AHD摄像机"));
+    QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    QVERIFY(settled());
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestInputSignalResMgr)

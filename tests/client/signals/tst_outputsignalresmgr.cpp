@@ -125,6 +125,8 @@ private slots:
     void serverRefuses();
     void noRowDoesNothing();
     void filter();
+    void filterIsCaseSensitive_data();
+    void filterIsCaseSensitive();
     void rowsLeftByAFailedRefresh();
     void showWhileTheDialogIsOpen_data();
     void showWhileTheDialogIsOpen();
@@ -480,6 +482,36 @@ void TestOutputSignalResMgr::filter()
     SignalTest::type(search, QString());
     click("pushButton_Search");
     QCOMPARE(rows(), kStandardRows);
+}
+
+void TestOutputSignalResMgr::filterIsCaseSensitive_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("lower case") << "amp" << QStringList{"amp-lobby"};
+    QTest::newRow("capital first") << "Amp" << QStringList{"Amp-Hall"};
+    QTest::newRow("capitals") << "AMP" << QStringList{"AMP-ROOF"};
+    QTest::newRow("a part in the other case") << "hall" << QStringList{};
+    QTest::newRow("a part in its own case") << "Hall" << QStringList{"Amp-Hall"};
+}
+
+// Names differing only in case: the filter keeps only the rows that hold
+// the text exactly as typed.
+void TestOutputSignalResMgr::filterIsCaseSensitive()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    seed(QJsonArray{device(QUuid::createUuid(), QStringLiteral("Amp-Hall"), 1),
+                    device(QUuid::createUuid(), QStringLiteral("amp-lobby"), 1),
+                    device(QUuid::createUuid(), QStringLiteral("AMP-ROOF"), 4)});
+    openPage();
+    SignalTest::type(m_page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Search")), text);
+    click("pushButton_Search");
+    QStringList visible;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        if (!table()->isRowHidden(row))
+            visible << table()->item(row, 0)->text();
+    QCOMPARE(visible, shown);
 }
 
 // A failed refresh empties the page's list and leaves the rows: an edit of
