@@ -316,23 +316,32 @@ void TestCServerConfig::exportFailures_data()
 {
     QTest::addColumn<ExportFault>("fault");
     QTest::addColumn<QList<quint32>>("arrived");
+    QTest::addColumn<bool>("older"); // an earlier backup of the same name is there
 
     const QList<quint32> backup = {SimDevice::Backup};
-    QTest::newRow("device unreachable") << Unreachable << QList<quint32>{};
-    QTest::newRow("backup refused") << BackupRefused << backup;
-    QTest::newRow("no such folder") << NoSuchFolder << backup;
-    QTest::newRow("target is a folder") << TargetIsAFolder << backup;
-    QTest::newRow("disk full midway") << DiskFullMidway << backup;
+    QTest::newRow("device unreachable") << Unreachable << QList<quint32>{} << false;
+    QTest::newRow("backup refused") << BackupRefused << backup << false;
+    QTest::newRow("no such folder") << NoSuchFolder << backup << false;
+    QTest::newRow("target is a folder") << TargetIsAFolder << backup << false;
+    QTest::newRow("disk full midway") << DiskFullMidway << backup << false;
+    QTest::newRow("backup refused, over an older file") << BackupRefused << backup << true;
+    QTest::newRow("disk full midway, over an older file") << DiskFullMidway << backup << true;
 }
 
 void TestCServerConfig::exportFailures()
 {
     QFETCH(ExportFault, fault);
     QFETCH(QList<quint32>, arrived);
+    QFETCH(bool, older);
 
     QString path = m_dir->filePath(QStringLiteral("backup.vqbk"));
     QString address;
     QStringList leftInFolder;
+    const QByteArray olderBytes = QByteArray::fromHex("ffff0000") + QByteArray("an older backup");
+    if (older) {
+        makeFile(QStringLiteral("backup.vqbk"), olderBytes);
+        leftInFolder << QStringLiteral("backup.vqbk");
+    }
     switch (fault) {
     case Unreachable:
         address = ip(kNobody);
@@ -365,7 +374,13 @@ void TestCServerConfig::exportFailures()
     QCOMPARE(boxTexts(), QStringList{"操作失败"});
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
     QTRY_VERIFY(dialog.isNull());
-    QVERIFY(!QFileInfo(path).isFile());
+    if (older) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), olderBytes);
+    } else {
+        QVERIFY(!QFileInfo(path).isFile());
+    }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), leftInFolder);
     QCOMPARE(commands(m_server), arrived);
 }
