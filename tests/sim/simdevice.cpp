@@ -279,10 +279,17 @@ void SimDevice::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         lock.unlock();
         reboot();
         return; // no reply: the device goes down
-    case ClearConfig:
+    case ClearConfig: {
         ++m_seen.factoryResets;
         m_state = m_factory;
+        lock.unlock();
+        // No reply. A scripted drop: reset, then gone before a reboot can
+        // be asked for.
+        const std::optional<SimFault> fault = takeFault(command);
+        if (fault && fault->drop)
+            connection->abort();
         return;
+    }
     case Upgrade:
         lock.unlock();
         receiveImage(connection, payload);

@@ -7,6 +7,7 @@
 #include "devices/cserverconfig.h"
 #include "devices/csetdev.h"
 #include "devices/cupgradethread.h"
+#include "devices/deviceconfigform.h"
 #include "devices/devicetaskresults.h"
 #include "devmgr.h"
 #include "tessafoldmanage.h"
@@ -95,18 +96,29 @@ void CDeviceMgr::initDevList()
 
 bool CDeviceMgr::isListed(const QString& ip) const
 {
-    for (const DEVICE_ITEM& item : qAsConst(*m_devices)) {
-        if (item.netCfg.ip == ip)
-            return true;
+    return rowOf(ip) >= 0;
+}
+
+int CDeviceMgr::rowOf(const QString& ip) const
+{
+    for (int row = 0; row < m_devices->size(); ++row) {
+        if (m_devices->at(row).netCfg.ip == ip)
+            return row;
     }
-    return false;
+    return -1;
+}
+
+bool CDeviceMgr::isAnswered(const QString& ip) const
+{
+    const int row = rowOf(ip);
+    return row >= 0 && DeviceConfigForm::readFromDevice(m_devices->at(row).netCfg);
 }
 
 void CDeviceMgr::queueDevice(QString ip)
 {
     // Anyone can send the four answer bytes: an address is queued once, and
     // one that failed waits for the next search.
-    if (isListed(ip) || m_queued.contains(ip) || m_failed.contains(ip))
+    if (isAnswered(ip) || m_queued.contains(ip) || m_failed.contains(ip))
         return;
     m_queue.append(ip);
     m_queued.insert(ip);
@@ -127,7 +139,8 @@ void CDeviceMgr::askNextQueued()
 
 bool CDeviceMgr::IpGetDevMessage(QString Ip)
 {
-    if (isListed(Ip))
+    // A row added by hand that never answered is asked again when heard.
+    if (isAnswered(Ip))
         return true;
     DevMgr* dev = DevMgr::getInstance();
     DEVICE_ITEM item;
@@ -146,6 +159,10 @@ bool CDeviceMgr::IpGetDevMessage(QString Ip)
         m_failed.insert(Ip);
         return false;
     }
+    if (isListed(Ip)) {
+        fillPlaceholder(Ip, item);
+        return true;
+    }
     // A device reporting another address than the one it answers from is
     // asked at each answer, but listed once, under the address it reports.
     if (isListed(item.netCfg.ip))
@@ -161,11 +178,40 @@ void CDeviceMgr::TableAddDevice(QString ip)
 {
     if (IpGetDevMessage(ip))
         return;
-    DEVICE_ITEM placeholder;
-    placeholder.netCfg.ip = ip;
-    placeholder.netCfg.macText = QStringLiteral("00-00-00-00-00-00");
-    m_devices->append(placeholder);
-    addTableRow(placeholder, true);
+    if (!isListed(ip)) {
+        DEVICE_ITEM placeholder;
+        placeholder.netCfg.ip = ip;
+        placeholder.netCfg.macText = QStringLiteral("00-00-00-00-00-00");
+        m_devices->append(placeholder);
+        addTableRow(placeholder, true);
+    }
+    // Listed "离线" until a discovery answer from it is heard.
+    m_failed.remove(ip);
+}
+
+void CDeviceMgr::fillPlaceholder(const QString& typed, const DEVICE_ITEM& item)
+{
+    // Reporting an address that another row already lists: that row is it.
+    if (item.netCfg.ip != typed && isListed(item.netCfg.ip))
+        return;
+    (*m_devices)[rowOf(typed)] = item;
+    QTableWidget* table = ui->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* address = table->item(row, 1);
+        if (!address || address->text() != typed)
+            continue;
+        if (QCheckBox* box = rowCheckBox(row))
+            m_checkBoxes[box] = item.netCfg.ip;
+        for (int column = 1; column < m_header->count(); ++column) {
+            if (QTableWidgetItem* cell = table->item(row, column)) {
+                cell->setText(columnText(item, column));
+                cell->setToolTip(cell->text());
+            }
+        }
+        break;
+    }
+    if (item.devCfg.functions.contains(kDataServer))
+        addServerItem(typed);
 }
 
 void CDeviceMgr::manualAddDevice()
@@ -240,7 +286,8 @@ QString CDeviceMgr::columnText(DEVICE_ITEM item, int column)
     case 5:
         return QString::number(item.devCfg.outputCount);
     case 6:
-        return QStringLiteral("在线");
+        // A row added by hand that never answered is not known to be there.
+        return DeviceConfigForm::readFromDevice(item.netCfg) ? QStringLiteral("在线") : QStringLiteral("离线");
     case 7:
         return item.version;
     default:

@@ -68,6 +68,13 @@ private:
     void queueDevice(QString ip);
     void askNextQueued();
     bool isListed(const QString& ip) const;
+    // The row listing `ip`, or -1.
+    int rowOf(const QString& ip) const;
+    // Listed, and read from the device rather than added by hand unanswered.
+    bool isAnswered(const QString& ip) const;
+    // Gives the unanswered row of `typed` the records of the device that
+    // now answered there.
+    void fillPlaceholder(const QString& typed, const DEVICE_ITEM& item);
 
     // The addresses of the checked rows, in row order.
     bool GetSelectedItemIp(QStringList& ips);

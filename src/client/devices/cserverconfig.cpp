@@ -22,6 +22,15 @@ namespace {
 constexpr quint16 kDevicePort = 8204;
 const char* const kFilter = "VRTQ配置 (*.vqbk)";
 
+// Whether a file's header can head a backup: the all-types value every
+// export writes, or a set of the six resource kinds a restore picks from.
+bool isBackupMask(quint32 mask)
+{
+    const quint32 kinds = quint32(RESMASK(RES_WALL) | RESMASK(RES_SIGNAL) | RESMASK(RES_MODE) | RESMASK(RES_ACCESS)
+                                  | RESMASK(RES_USER) | RESMASK(RES_MDEV));
+    return mask == quint32(RESMASK_ALL) || (mask != 0 && (mask & ~kinds) == 0);
+}
+
 CServerConfig::ExitFunction& exitFunction()
 {
     static CServerConfig::ExitFunction exit;
@@ -165,6 +174,13 @@ void CServerConfig::ChooseFile()
     if (reading.status != BackupFile::Status::Read) {
         qCWarning(lcDevices) << "配置文件无法读取：" << file.size() << "字节" << file.errorString();
         tell(QStringLiteral("读取配置失败!"));
+        return;
+    }
+    // Any file is bytes after a header; one whose header no backup has is
+    // not sent to the data server.
+    if (reading.mask && !isBackupMask(*reading.mask)) {
+        qCWarning(lcDevices).noquote() << "不是配置备份文件，文件头：" << QString::number(*reading.mask, 16);
+        tell(QStringLiteral("读取配置失败！"));
         return;
     }
     if (reading.mask)

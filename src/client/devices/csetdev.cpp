@@ -126,6 +126,35 @@ NET_SDK::NETCFG CSetDev::netCfgToSave() const
     return cfg;
 }
 
+bool CSetDev::addressesValid()
+{
+    // A field still holding what the device reported goes back as it was.
+    const struct {
+        QLineEdit* edit;
+        QString label;
+        QString current;
+    } fields[] = {{ui->lineEdit_IP, QStringLiteral("IP地址"), m_netCfg.ip},
+                  {ui->lineEdit_SubMask, QStringLiteral("子网掩码"), m_netCfg.mask},
+                  {ui->lineEdit_GateWay, QStringLiteral("网关"), m_netCfg.gateway}};
+    QStringList bad;
+    QLineEdit* first = nullptr;
+    for (const auto& f : fields) {
+        const QString text = f.edit->text().trimmed();
+        if (DeviceConfigForm::isAddress(text) || text == f.current)
+            continue;
+        bad << f.label;
+        if (!first)
+            first = f.edit;
+    }
+    if (bad.isEmpty())
+        return true;
+    MessageBoxes::warning(nullptr, QStringLiteral("警告"),
+                          QStringLiteral("%1不是有效的IPv4地址！").arg(bad.join(QStringLiteral("、"))),
+                          QStringLiteral("确定"));
+    first->setFocus();
+    return false;
+}
+
 void CSetDev::failAndClose(const QString& text)
 {
     MessageBoxes::warning(nullptr, QStringLiteral("提示"), text, QStringLiteral("确定"));
@@ -148,6 +177,8 @@ void CSetDev::DevSetSave()
         factoryReset();
         return;
     }
+    if (!addressesValid())
+        return;
     // A row never read from a device holds no MAC and no reserved fields of
     // its own: writing it would give the device zeros.
     if (!DeviceConfigForm::readFromDevice(m_netCfg)) {

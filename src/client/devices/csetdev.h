@@ -34,6 +34,9 @@ private:
     bool connectDevice();
     NET_SDK::DEVCFG devCfgToSave();
     NET_SDK::NETCFG netCfgToSave() const;
+    // False, after a warning naming them, while an address field holds
+    // something that is no IPv4 address.
+    bool addressesValid();
     // A warning with the title "提示" and the button "确定", then close().
     void failAndClose(const QString& text);
 

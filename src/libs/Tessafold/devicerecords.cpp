@@ -6,8 +6,6 @@
 #include "wirereader.h"
 #include "wirewriter.h"
 
-#include <cstring>
-
 namespace {
 
 struct FunctionName {
@@ -84,17 +82,21 @@ bool DeviceRecords::readNetCfg(const QByteArray& in, NET_SDK::NETCFG* cfg)
 
 QByteArray DeviceRecords::writeNetCfg(const NET_SDK::NETCFG& cfg)
 {
-    QByteArray out(kNetCfgSize, '\0');
+    // The text fields in place, the rest appended in wire order.
+    QByteArray out(kMac, '\0');
     char* p = out.data();
     putFixedText(p + kIp, 20, cfg.ip);
     putFixedText(p + kGateway, 20, cfg.gateway);
     putFixedText(p + kMask, 20, cfg.mask);
     putFixedText(p + kExtraIps, 60, cfg.extraIps);
-    std::memcpy(p + kMac, cfg.mac.constData(), size_t(qMin(6, cfg.mac.size())));
-    p[kSetFlag] = 1;
-    QByteArray speed;
-    WireWriter(speed).i32(cfg.speed);
-    out.replace(kSpeed, 4, speed);
+    WireWriter w(out);
+    const QByteArray mac = cfg.mac.left(6);
+    w.raw(mac);
+    w.zeros(6 - mac.size());
+    static_assert(kSetFlag == kMac + 7 && kSpeed == kSetFlag + 1, "network record layout");
+    w.u8(0); // reserved
+    w.u8(1); // set flag
+    w.i32(cfg.speed);
     return out;
 }
 

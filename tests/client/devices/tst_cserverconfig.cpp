@@ -316,23 +316,32 @@ void TestCServerConfig::exportFailures_data()
 {
     QTest::addColumn<ExportFault>("fault");
     QTest::addColumn<QList<quint32>>("arrived");
+    QTest::addColumn<bool>("older"); // an earlier backup of the same name is there
 
     const QList<quint32> backup = {SimDevice::Backup};
-    QTest::newRow("device unreachable") << Unreachable << QList<quint32>{};
-    QTest::newRow("backup refused") << BackupRefused << backup;
-    QTest::newRow("no such folder") << NoSuchFolder << backup;
-    QTest::newRow("target is a folder") << TargetIsAFolder << backup;
-    QTest::newRow("disk full midway") << DiskFullMidway << backup;
+    QTest::newRow("device unreachable") << Unreachable << QList<quint32>{} << false;
+    QTest::newRow("backup refused") << BackupRefused << backup << false;
+    QTest::newRow("no such folder") << NoSuchFolder << backup << false;
+    QTest::newRow("target is a folder") << TargetIsAFolder << backup << false;
+    QTest::newRow("disk full midway") << DiskFullMidway << backup << false;
+    QTest::newRow("backup refused, over an older file") << BackupRefused << backup << true;
+    QTest::newRow("disk full midway, over an older file") << DiskFullMidway << backup << true;
 }
 
 void TestCServerConfig::exportFailures()
 {
     QFETCH(ExportFault, fault);
     QFETCH(QList<quint32>, arrived);
+    QFETCH(bool, older);
 
     QString path = m_dir->filePath(QStringLiteral("backup.vqbk"));
     QString address;
     QStringList leftInFolder;
+    const QByteArray olderBytes = QByteArray::fromHex("ffff0000") + QByteArray("an older backup");
+    if (older) {
+        makeFile(QStringLiteral("backup.vqbk"), olderBytes);
+        leftInFolder << QStringLiteral("backup.vqbk");
+    }
     switch (fault) {
     case Unreachable:
         address = ip(kNobody);
@@ -365,7 +374,13 @@ void TestCServerConfig::exportFailures()
     QCOMPARE(boxTexts(), QStringList{"操作失败"});
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
     QTRY_VERIFY(dialog.isNull());
-    QVERIFY(!QFileInfo(path).isFile());
+    if (older) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), olderBytes);
+    } else {
+        QVERIFY(!QFileInfo(path).isFile());
+    }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), leftInFolder);
     QCOMPARE(commands(m_server), arrived);
 }
@@ -375,23 +390,31 @@ void TestCServerConfig::choosingFiles_data()
     QTest::addColumn<QByteArray>("bytes"); // empty: a sparse file one byte over the bound
     QTest::addColumn<QStringList>("checked");
     QTest::addColumn<QStringList>("enabled");
-    QTest::addColumn<bool>("warned");
+    QTest::addColumn<QString>("warning"); // none: the file is held
 
     const QByteArray payload("backup bytes");
     const QStringList none;
+    const QString unread = QStringLiteral("读取配置失败!");
+    const QString noBackup = QStringLiteral("读取配置失败！");
     QTest::newRow("all types") << QByteArray::fromHex("ffff0000") + payload << QStringList{"radioButton_All"}
-                               << QStringList{"radioButton_All"} << false;
+                               << QStringList{"radioButton_All"} << QString();
     QTest::newRow("users and seats") << QByteArray::fromHex("21000000") + payload
-                                     << QStringList{"radioButton_Usr", "radioButton_Seat"} << kTypes << false;
+                                     << QStringList{"radioButton_Usr", "radioButton_Seat"} << kTypes << QString();
     QTest::newRow("every type bit") << QByteArray::fromHex("37020000") + payload
                                     << QStringList{"radioButton_Usr", "radioButton_Seat", "radioButton_Mode",
                                                    "radioButton_Access", "radioButton_Signal", "radioButton_MulDev"}
-                                    << kTypes << false;
-    QTest::newRow("no type") << QByteArray::fromHex("40000000") + payload << none << kTypes << false;
+                                    << kTypes << QString();
     QTest::newRow("4 bytes") << QByteArray::fromHex("ffff0000") << QStringList{"radioButton_All"}
-                             << QStringList{"radioButton_All"} << true;
-    QTest::newRow("2 bytes") << QByteArray::fromHex("ffff") << none << kTypes << true;
-    QTest::newRow("over 4 bytes + 64 MiB") << QByteArray() << none << kTypes << true;
+                             << QStringList{"radioButton_All"} << unread;
+    QTest::newRow("2 bytes") << QByteArray::fromHex("ffff") << none << kTypes << unread;
+    QTest::newRow("over 4 bytes + 64 MiB") << QByteArray() << none << kTypes << unread;
+    // Headers no backup has: not a backup file.
+    QTest::newRow("groups only") << QByteArray::fromHex("40000000") + payload << none << kTypes << noBackup;
+    QTest::newRow("no type") << QByteArray::fromHex("00000000") + payload << none << kTypes << noBackup;
+    QTest::newRow("a type and more") << QByteArray::fromHex("21040000") + payload << none << kTypes << noBackup;
+    QTest::newRow("all and more") << QByteArray::fromHex("ffff0100") + payload << none << kTypes << noBackup;
+    QTest::newRow("random bytes") << SimDevice::filledBackup(QByteArray(), 1000) << none << kTypes << noBackup;
+    QTest::newRow("4 bytes, no backup") << QByteArray::fromHex("12345678") << none << kTypes << noBackup;
 }
 
 void TestCServerConfig::choosingFiles()
@@ -399,7 +422,7 @@ void TestCServerConfig::choosingFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, checked);
     QFETCH(QStringList, enabled);
-    QFETCH(bool, warned);
+    QFETCH(QString, warning);
 
     QString path;
     if (bytes.isEmpty()) {
@@ -421,10 +444,19 @@ void TestCServerConfig::choosingFiles()
     QCOMPARE(request.nameFilter, QStringLiteral("VRTQ配置 (*.vqbk)"));
     QCOMPARE(checkedTypes(dialog), checked);
     QCOMPARE(enabledTypes(dialog), enabled);
-    QCOMPARE(boxTexts(), warned ? QStringList{"读取配置失败!"} : QStringList{});
+    QCOMPARE(boxTexts(), warning.isNull() ? QStringList{} : QStringList{warning});
     // The path of the payload held, none when there is none.
-    QCOMPARE(w<QLineEdit>(dialog, "lineEdit")->text(), warned ? QString() : path);
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit")->text(), warning.isNull() ? path : QString());
     QVERIFY(dialog->isVisible());
+
+    // A file not held is not sent.
+    if (!warning.isNull()) {
+        const int next = nextConnection(m_server);
+        click(dialog, "pushButton_OK");
+        QCOMPARE(boxTexts().mid(1), QStringList{"读取配置失败！"});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(nextConnection(m_server), next + 1);
+    }
     delete dialog;
 }
 
@@ -532,31 +564,36 @@ void TestCServerConfig::restoreWithoutPayload()
 
 void TestCServerConfig::unreadableSecondFile_data()
 {
-    QTest::addColumn<bool>("oversize"); // else a folder, which does not open as a file
-    QTest::newRow("cannot be opened") << false;
-    QTest::newRow("over 4 bytes + 64 MiB") << true;
+    QTest::addColumn<QString>("second"); // "folder", which does not open as a file, "oversize" or "no backup"
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("cannot be opened") << "folder" << "读取配置失败!";
+    QTest::newRow("over 4 bytes + 64 MiB") << "oversize" << "读取配置失败!";
+    QTest::newRow("not a backup") << "no backup" << "读取配置失败！";
 }
 
-// "确认" restores the file on screen: a second file that cannot be read
-// leaves both the first one's path and its payload.
+// "确认" restores the file on screen: a second file that cannot be read,
+// or is no backup, leaves both the first one's path and its payload.
 void TestCServerConfig::unreadableSecondFile()
 {
-    QFETCH(bool, oversize);
+    QFETCH(QString, second);
+    QFETCH(QString, warning);
 
     const QByteArray payload("first file's payload");
     const QString first = makeFile(QStringLiteral("first.vqbk"), QByteArray::fromHex("ffff0000") + payload);
-    const QString second = m_dir->filePath(QStringLiteral("second.vqbk"));
-    if (oversize) {
-        QFile large(second);
+    const QString secondPath = m_dir->filePath(QStringLiteral("second.vqbk"));
+    if (second == QLatin1String("oversize")) {
+        QFile large(secondPath);
         QVERIFY(large.open(QIODevice::WriteOnly));
         QVERIFY(large.resize(BackupFile::kMaxFileBytes + 1));
-    } else {
+    } else if (second == QLatin1String("folder")) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("second.vqbk")));
+    } else {
+        makeFile(QStringLiteral("second.vqbk"), SimDevice::filledBackup(QByteArray(), 1000));
     }
     QPointer<CServerConfig> dialog = open(kRestore);
     choose(dialog, first);
-    choose(dialog, second);
-    QCOMPARE(boxTexts(), QStringList{"读取配置失败!"});
+    choose(dialog, secondPath);
+    QCOMPARE(boxTexts(), QStringList{warning});
     QCOMPARE(w<QLineEdit>(dialog, "lineEdit")->text(), first);
 
     click(dialog, "pushButton_OK");

@@ -12,8 +12,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpSocket>
+
+#include <poll.h>
 
 using namespace SettingsTest;
 
@@ -28,6 +32,35 @@ const QStringList kBoxNames = {"checkBox_VidOut", "checkBox_VidIn",  "checkBox_A
                                "checkBox_PreTran", "checkBox_Kvm",   "checkBox_IPCSer"};
 
 enum Fault { Unreachable, RefuseConfig, SilentNetwork, CloseAfterNetwork };
+
+// The factory reset and the reboot are written without waiting for a reply:
+// they fail only on a connection that the console already finds closed. At
+// the log line that starts with g_holdAt, the console is held until the
+// device's close has reached its socket.
+QString g_holdAt;
+bool g_peerClosed = false;
+QtMessageHandler g_previous = nullptr;
+
+void holdUntilPeerClosed(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!g_holdAt.isEmpty() && QThread::currentThread() == qApp->thread() && text.startsWith(g_holdAt)) {
+        g_holdAt.clear();
+        if (auto* socket = DevMgr::getInstance()->findChild<QTcpSocket*>()) {
+            pollfd p{int(socket->socketDescriptor()), POLLRDHUP, 0};
+            g_peerClosed = ::poll(&p, 1, 5000) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+        }
+    }
+    g_previous(type, context, text);
+}
+
+// A box as the dialog shows its failures: no parent, one button "确定".
+void expectBox(const MessageBoxes::Box& box, const QString& title, const QString& text)
+{
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{QStringLiteral("确定")});
+    QVERIFY(!box.parent);
+}
 
 } // namespace
 
@@ -48,11 +81,16 @@ private slots:
     void videoBoxesEnableTheirFields();
     void saving_data();
     void saving();
+    void badAddressRefused_data();
+    void badAddressRefused();
+    void addressAsTheDeviceGaveItGoesBack();
     void failures_data();
     void failures();
     void factoryResetDeclined_data();
     void factoryResetDeclined();
     void factoryResetAsksBeforeConnecting();
+    void factoryResetFails_data();
+    void factoryResetFails();
     void rowNeverReadReachesNoDevice();
 
 private:
@@ -82,6 +120,7 @@ void TestCSetDev::init()
     for (SimDevice* d : {m_device, m_other}) {
         QVERIFY(back(d));
         d->clearFaults();
+        d->setAccepting(true);
         d->setState(deviceState(d == m_device ? kDevice : kOther, d == m_device ? 0x21 : 0x22));
         d->clearRequests();
     }
@@ -216,7 +255,6 @@ void TestCSetDev::saving_data()
     QTest::newRow("video input unchecked") << "42" << true << QString() << 0 << "0" << quint16(0x102) << own;
     QTest::newRow("address between blanks") << QString() << false << "  " + ip(77) + " " << 3 << "3" << asRead
                                             << ip(77);
-    QTest::newRow("three numbers") << QString() << false << "1.2.3" << 3 << "3" << asRead << own;
 }
 
 void TestCSetDev::saving()
@@ -277,6 +315,71 @@ void TestCSetDev::saving()
     QCOMPARE(log.at(2).frame, SimBytes::le32(4) + SimBytes::le32(9));
 }
 
+void TestCSetDev::badAddressRefused_data()
+{
+    QTest::addColumn<QString>("ipText");
+    QTest::addColumn<QString>("maskText");
+    QTest::addColumn<QString>("gatewayText");
+    QTest::addColumn<QString>("warning");
+
+    const QString own = ip(kDevice);
+    const QString mask = QStringLiteral("255.255.0.0");
+    const QString gateway = ip(1);
+    QTest::newRow("address abc") << "abc" << mask << gateway << "IP地址不是有效的IPv4地址！";
+    QTest::newRow("address of three numbers") << "1.2.3" << mask << gateway << "IP地址不是有效的IPv4地址！";
+    QTest::newRow("address empty") << "" << mask << gateway << "IP地址不是有效的IPv4地址！";
+    QTest::newRow("mask 255.255.0") << own << "255.255.0" << gateway << "子网掩码不是有效的IPv4地址！";
+    QTest::newRow("gateway 300.1.1.1") << own << mask << "300.1.1.1" << "网关不是有效的IPv4地址！";
+    QTest::newRow("mask and gateway") << own << "x" << "y" << "子网掩码、网关不是有效的IPv4地址！";
+}
+
+// Nothing is sent and the dialog stays open with what was typed.
+void TestCSetDev::badAddressRefused()
+{
+    QFETCH(QString, ipText);
+    QFETCH(QString, maskText);
+    QFETCH(QString, gatewayText);
+    QFETCH(QString, warning);
+
+    const DEVICE_ITEM row = readRow(ip(kDevice));
+    const int before = nextConnection(m_device);
+    QPointer<CSetDev> dialog = open(row);
+    type(dialog, "lineEdit_IP", ipText);
+    type(dialog, "lineEdit_SubMask", maskText);
+    type(dialog, "lineEdit_GateWay", gatewayText);
+    click(dialog, "pushButton_Save");
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    expectBox(m_boxes->boxes.first(), QStringLiteral("警告"), warning);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_IP")->text(), ipText);
+    QCOMPARE(w<QLineEdit>(dialog, "lineEdit_GateWay")->text(), gatewayText);
+    QCOMPARE(nextConnection(m_device), before + 1);
+    delete dialog;
+}
+
+// A device reporting no gateway is saved with none: the field was not
+// touched.
+void TestCSetDev::addressAsTheDeviceGaveItGoesBack()
+{
+    SimDevice::State state = deviceState(kDevice, 0x21);
+    state.network.gateway.clear();
+    m_device->setState(state);
+    const DEVICE_ITEM row = readRow(ip(kDevice));
+    m_device->clearRequests();
+    const int away = absences(m_device);
+    QPointer<CSetDev> dialog = open(row);
+    click(dialog, "pushButton_Save");
+
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(settledCommands(m_device, 3),
+             (QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_device, away));
+    QCOMPARE(m_device->state().network.gateway, QString());
+    QCOMPARE(m_device->state().network.ip, ip(kDevice));
+}
+
 void TestCSetDev::failures_data()
 {
     QTest::addColumn<Fault>("fault");
@@ -318,11 +421,7 @@ void TestCSetDev::failures()
     click(dialog, "pushButton_Save");
 
     QCOMPARE(m_boxes->boxes.size(), 1);
-    const MessageBoxes::Box& box = m_boxes->boxes.first();
-    QCOMPARE(box.title, QStringLiteral("提示"));
-    QCOMPARE(box.text, warning);
-    QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{QStringLiteral("确定")});
-    QVERIFY(!box.parent);
+    expectBox(m_boxes->boxes.first(), QStringLiteral("提示"), warning);
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_device, arrived.size()), arrived);
 }
@@ -391,6 +490,58 @@ void TestCSetDev::factoryResetAsksBeforeConnecting()
     QCOMPARE(commands(m_other),
              (QList<quint32>{SimDevice::GetNetCfg, SimDevice::GetDevInfo, SimDevice::GetVersion}));
     QCOMPARE(m_other->seen().factoryResets, 0);
+}
+
+void TestCSetDev::factoryResetFails_data()
+{
+    QTest::addColumn<bool>("refuse");          // the device closes every connection at once
+    QTest::addColumn<QString>("holdAt");       // the log line after which the close is awaited
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("resets");
+
+    QTest::newRow("reset refused") << true << "目前连接的服务器" << "操作失败" << 0;
+    QTest::newRow("reset done, no reboot") << false << "sendData" << "出厂设置成功，设备重启失败！" << 1;
+}
+
+void TestCSetDev::factoryResetFails()
+{
+    QFETCH(bool, refuse);
+    QFETCH(QString, holdAt);
+    QFETCH(QString, warning);
+    QFETCH(int, resets);
+
+    const DEVICE_ITEM row = readRow(ip(kDevice));
+    m_device->clearRequests();
+    const int away = absences(m_device);
+    const int resetsBefore = m_device->seen().factoryResets;
+    // Reset, the device closes the connection before the reboot comes.
+    SimFault drop = SimFault::dropConnection(SimDevice::ClearConfig);
+    if (refuse)
+        m_device->setAccepting(false);
+    else
+        m_device->script(drop);
+    QLoggingCategory::setFilterRules(QStringLiteral("tessafold.frames.debug=true"));
+    g_peerClosed = false;
+    g_holdAt = holdAt;
+    g_previous = qInstallMessageHandler(holdUntilPeerClosed);
+
+    QPointer<CSetDev> dialog = open(row);
+    w<QCheckBox>(dialog, "checkBox_ReSet")->setChecked(true);
+    m_boxes->answer(0);
+    click(dialog, "pushButton_Save");
+
+    qInstallMessageHandler(g_previous);
+    QLoggingCategory::setFilterRules(QString());
+    m_device->setAccepting(true);
+    QVERIFY(g_holdAt.isEmpty());
+    QVERIFY(g_peerClosed);
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("该操作会将设备还原到出厂时的配置，是否继续操作？"));
+    expectBox(m_boxes->boxes.last(), QStringLiteral("提示"), warning);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(m_device->seen().factoryResets - resetsBefore, resets);
+    QCOMPARE(commands(m_device), resets ? QList<quint32>{SimDevice::ClearConfig} : QList<quint32>{});
+    QCOMPARE(absences(m_device), away);
 }
 
 void TestCSetDev::rowNeverReadReachesNoDevice()

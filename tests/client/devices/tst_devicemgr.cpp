@@ -142,6 +142,8 @@ private slots:
     void manyAnswersAreAskedInTurn();
     void failedAddressWaitsForTheNextSearch();
     void manualAdd();
+    void unansweredAddressIsOfflineUntilHeard();
+    void asksOneDevicePerTurn();
     void checkRules_data();
     void checkRules();
     void restart();
@@ -273,6 +275,7 @@ void TestDeviceMgr::init()
         // is back from it.
         QTRY_VERIFY(d->seen().reboots - m_reboots.value(i) == requestCount(d, SimDevice::Reboot) && !d->isAway());
         d->clearRequests();
+        d->setAccepting(true);
         m_reboots[i] = d->seen().reboots;
         d->setState(m_initial.at(i));
     }
@@ -456,16 +459,92 @@ void TestDeviceMgr::manualAdd()
 
     add(ip(SilentNode));
     QCOMPARE(rows(), (QStringList{ip(DataServerNode), ip(SilentNode)}));
-    QCOMPARE(cells(1), (QStringList{ip(SilentNode), "00-00-00-00-00-00", "", "0", "0", "在线", ""}));
+    QCOMPARE(cells(1), (QStringList{ip(SilentNode), "00-00-00-00-00-00", "", "0", "0", "离线", ""}));
+    QCOMPARE(cells(0).at(5), QStringLiteral("在线"));
     QCOMPARE(logCount(QStringLiteral("设备连接失败")), 1);
 
-    // Its discovery answer is skipped: the address is listed.
+    // A discovery answer from it asks it once more; still silent, it stays
+    // as it was, and its next answer waits for the next search.
     announce(ip(SilentNode));
     announce(ip(PlainNode));
     QTRY_VERIFY(rows().contains(ip(PlainNode)));
+    QCOMPARE(logCount(QStringLiteral("设备连接失败")), 2);
+    announce(ip(SilentNode));
+    announce(ip(ReporterNode));
+    QTRY_VERIFY(rows().contains(ip(ReportedNode)));
+    QCOMPARE(logCount(QStringLiteral("设备连接失败")), 2);
     QCOMPARE(rows().count(ip(SilentNode)), 1);
-    QCOMPARE(logCount(QStringLiteral("设备连接失败")), 1);
+    QCOMPARE(cells(1), (QStringList{ip(SilentNode), "00-00-00-00-00-00", "", "0", "0", "离线", ""}));
+    QCOMPARE(cells(2).at(5), QStringLiteral("在线"));
     QTRY_COMPARE(topLevelCount<CGeneDlg>(), 0); // each deleted itself
+}
+
+void TestDeviceMgr::unansweredAddressIsOfflineUntilHeard()
+{
+    // The data server takes connections and closes them at once: added by
+    // hand, its row is a placeholder.
+    SimDevice* server = device(DataServerNode);
+    server->setAccepting(false);
+    m_page->TableAddDevice(ip(DataServerNode));
+    m_page->TableAddDevice(ip(DataServerNode)); // asked again, listed once
+    QCOMPARE(logCount(QStringLiteral("获取网络参数失败")), 2);
+    QCOMPARE(rows(), QStringList{ip(DataServerNode)});
+    QCOMPARE(cells(0), (QStringList{ip(DataServerNode), "00-00-00-00-00-00", "", "0", "0", "离线", ""}));
+    auto* servers = field<QListWidget>(m_page, "listWidget");
+    QCOMPARE(servers->count(), 0);
+
+    // Heard by a search, it answers: the same row shows the device.
+    server->setAccepting(true);
+    announce(ip(DataServerNode));
+    announce(ip(PlainNode));
+    QTRY_COMPARE(rows(), (QStringList{ip(DataServerNode), ip(PlainNode)}));
+    QCOMPARE(cells(0), (QStringList{ip(DataServerNode), "00-1A-2B-3C-4D-01", "视频输入、数据服务器", "4", "0",
+                                    "在线", "V2.1.7"}));
+    QCOMPARE(cells(1).at(5), QStringLiteral("在线"));
+    QCOMPARE(servers->count(), 1);
+    QCOMPARE(servers->item(0)->text(), ip(DataServerNode) + QStringLiteral("    在线"));
+    QCOMPARE(requestCount(server, SimDevice::GetVersion), 1);
+
+    // Listed now: its next answer is not asked, and its row opens the
+    // settings with what the device said.
+    announce(ip(DataServerNode));
+    QCoreApplication::processEvents();
+    QCOMPARE(requestCount(server, SimDevice::GetNetCfg), 1);
+    QTest::mouseClick(box(0), Qt::LeftButton);
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    auto* settings = visibleTopLevel<CSetDev>();
+    QVERIFY(settings);
+    QCOMPARE(field<QLineEdit>(settings, "lineEdit_Mac")->text(), QStringLiteral("00-1A-2B-3C-4D-01"));
+    settings->close();
+}
+
+void TestDeviceMgr::asksOneDevicePerTurn()
+{
+    const QList<SimDevice*> answering = {device(DataServerNode), device(ReporterNode), device(PlainNode)};
+    const auto asked = [&answering] {
+        int n = 0;
+        for (const SimDevice* d : answering)
+            n += requestCount(d, SimDevice::GetVersion) > 0 ? 1 : 0;
+        return n;
+    };
+    // A timer of the test's own ticks on every turn of the event loop: the
+    // count it sees may grow by one device at a time only.
+    QList<int> seen;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] { seen << asked(); });
+    turn.start();
+    announce(ip(DataServerNode));
+    announce(ip(ReporterNode));
+    announce(ip(PlainNode));
+    QTRY_COMPARE(rows().size(), 3);
+    QTRY_COMPARE(seen.last(), 3);
+    turn.stop();
+    QStringList turns;
+    for (int n : qAsConst(seen))
+        turns << QString::number(n);
+    for (int i = 1; i < seen.size(); ++i)
+        QVERIFY2(seen.at(i) - seen.at(i - 1) <= 1, qPrintable(QStringLiteral("asked by turn: ") + turns.join(' ')));
 }
 
 void TestDeviceMgr::checkRules_data()

@@ -7,13 +7,17 @@
 #include "tessafoldmanage.h"
 #include "widgettest.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResource>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,6 +43,8 @@ private slots:
     void storage();
     void libraryHoldsTheStyleSheet();
     void styleSheetParsesAndStyles();
+    void disabledControlsAreGreyed_data();
+    void disabledControlsAreGreyed();
     void fontFamiliesReachTheChineseFont_data();
     void fontFamiliesReachTheChineseFont();
 };
@@ -56,9 +62,10 @@ void TestResources::pictures_data()
         QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(name) << tree << true;
     for (const char* name : {"cell1", "cell2", "cell3", "cell4", "cellmax", "close", "closeall", "refresh"})
         QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(name) << tool << true;
-    for (const char* name : {"checkbox_checked", "checkbox_unchecked"})
+    for (const char* name : {"checkbox_checked", "checkbox_unchecked", "checkbox_checked_disabled",
+                             "checkbox_unchecked_disabled"})
         QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(name) << QSize(16, 16) << true;
-    for (const char* name : {"switch-on", "switch-off"})
+    for (const char* name : {"switch-on", "switch-off", "switch-on-disabled", "switch-off-disabled"})
         QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(name) << QSize(35, 20) << true;
     for (const char* name : {"prepage", "nextpage"})
         QTest::newRow(name) << QStringLiteral(":/image/%1.png").arg(name) << QSize(40, 110) << true;
@@ -137,6 +144,76 @@ void TestResources::styleSheetParsesAndStyles()
     // Surface blue around the widgets, field grey inside the line edit.
     QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 4), QColor(56, 112, 168));
     QCOMPARE(field.pixelColor(field.width() / 2, field.height() / 2), QColor(60, 60, 60));
+}
+
+void TestResources::disabledControlsAreGreyed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("switch, off") << "radio" << false;
+    QTest::newRow("switch, on") << "radio" << true;
+    QTest::newRow("check box, unchecked") << "check" << false;
+    QTest::newRow("check box, checked") << "check" << true;
+    QTest::newRow("combo box") << "combo" << false;
+    QTest::newRow("push button") << "push" << false;
+}
+
+// Two like controls under the style sheet, one disabled: they must not look
+// the same (for switches and check boxes: their indicators, the text being
+// greyed already).
+void TestResources::disabledControlsAreGreyed()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, checked);
+
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    const auto make = [&]() -> QWidget* {
+        QWidget* w = nullptr;
+        if (kind == QLatin1String("radio")) {
+            auto* b = new QRadioButton(QStringLiteral("所有资源"));
+            b->setAutoExclusive(false);
+            b->setChecked(checked);
+            w = b;
+        } else if (kind == QLatin1String("check")) {
+            auto* b = new QCheckBox(QStringLiteral("视频输出"));
+            b->setChecked(checked);
+            w = b;
+        } else if (kind == QLatin1String("combo")) {
+            auto* c = new QComboBox;
+            c->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+            w = c;
+        } else {
+            w = new QPushButton(QStringLiteral("确认"));
+        }
+        w->setFixedSize(160, 32);
+        layout->addWidget(w);
+        return w;
+    };
+    QWidget* enabled = make();
+    QWidget* disabled = make();
+    disabled->setEnabled(false);
+    dialog.setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    const auto look = [&kind](QWidget* w) {
+        const QImage shot = w->grab().toImage();
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button || kind == QLatin1String("push"))
+            return shot;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect indicator = button->style()->subElementRect(
+            kind == QLatin1String("radio") ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option,
+            button);
+        return shot.copy(QRect(indicator.topLeft() * shot.devicePixelRatio(), indicator.size() * shot.devicePixelRatio()));
+    };
+    const QImage a = look(enabled);
+    const QImage b = look(disabled);
+    QVERIFY(!a.isNull() && a.size() == b.size());
+    QVERIFY2(a != b, qPrintable(kind));
 }
 
 void TestResources::fontFamiliesReachTheChineseFont_data()

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <cstdio>
@@ -50,8 +51,16 @@ VELMORANT_SHOTS(devicePage, 900, Shots::BothModes)
     const QString unanswered = QStringLiteral("127.0.0.250");
     if (!rowBox(table, unanswered))
         page->TableAddDevice(unanswered);
+    // Its row in sight on a small screen too, where the table is wider than
+    // the page: once with its address, once scrolled to its status.
+    table->scrollToBottom();
     std::fprintf(stderr, "device page: %d rows\n", table->rowCount());
     Shots::shoot(window, QStringLiteral("devicepage"), true);
+    if (table->horizontalScrollBar()->maximum() > 0) {
+        table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+        Shots::shoot(window, QStringLiteral("devicepage-status"), true);
+        table->horizontalScrollBar()->setValue(0);
+    }
 
     QCheckBox* restarted = rowBox(table, QStringLiteral("127.0.0.35"));
     QCheckBox* placeholder = rowBox(table, unanswered);
