@@ -70,6 +70,7 @@ void BM_OperationPageReturns(benchmark::State& state)
 
         QVector<QPointF> samples; // (minutes, MB) after each return
         QVector<double> heap;
+        int fewest = Previewable; // picture clients after a return, at the least
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < count; ++i) {
@@ -77,11 +78,14 @@ void BM_OperationPageReturns(benchmark::State& state)
             Soak::runEvents(OnPageMs);
             samples.append({clock.elapsed() / 60000.0, Soak::rssMb()});
             heap.append(heapInUseMb());
+            fewest = qMin(fewest, int(page.imageClients().size()));
             page.hide();
             Soak::runEvents(AwayMs);
         }
         Soak::report("console", samples, samples.first().x());
         state.counters["returns"] = count;
+        // Fewer than 100 when a refresh could not read the signal list.
+        state.counters["clients_min"] = fewest;
         state.counters["rss_first_MB"] = samples.first().y();
         state.counters["rss_end_MB"] = samples.last().y();
         double high = 0;

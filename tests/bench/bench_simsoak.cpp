@@ -6,7 +6,7 @@
 //
 // VELMORANT_SOAK_MINUTES sets the run's length (2 by default; 30 for the
 // long soak); VELMORANT_SIM names another velmorant-sim to measure (an
-// older build, or a wrapper that runs it under a profiler).
+// older build, say).
 
 #include "soak.h"
 
