@@ -94,6 +94,11 @@ void BM_OperationPageReturns(benchmark::State& state)
         state.counters["rss_max_MB"] = high;
         state.counters["heap_first_MB"] = heap.first();
         state.counters["heap_end_MB"] = heap.last();
+        // What the process keeps beyond its live heap, end against first:
+        // the arenas' and stacks' share, without the frames in flight.
+        if (heap.first() >= 0)
+            state.counters["kept_growth_MB"] =
+                (samples.last().y() - heap.last()) - (samples.first().y() - heap.first());
         state.counters["slope_MB_min"] = Soak::slopeMbPerMinute(samples);
         state.counters["MB_per_return"] = (samples.last().y() - samples.first().y()) / (count - 1);
     }
