@@ -3,6 +3,7 @@
 // goes to the application object only; no option is read.
 
 #include "common/logging.h"
+#include "platform/heapmemory.h"
 #include "shell/clogindlg.h"
 #include "shell/fontaliases.h"
 #include "shell/startup.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    HeapMemory::limitArenas();
     Startup::prepare();
     FontAliases::install();
     QApplication app(argc, argv);

@@ -23,6 +23,8 @@ int main(int argc, char** argv)
     QString error;
     SimInstallation installation;
     installation.setCameraDiscovery(true);
+    // Nothing reads the request log here, and the demo may run for days.
+    installation.setRequestLog(false);
     if (!SimInstallation::readSeedFile(args.at(1), &seed, &error) || !installation.load(seed, &error)
         || !installation.start(&error)) {
         err << "velmorant-sim: " << error << "\n";

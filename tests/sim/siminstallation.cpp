@@ -397,6 +397,13 @@ bool SimInstallation::loadCameras(const QJsonObject& seed, QString* error)
 
 bool SimInstallation::start(QString* error)
 {
+    m_dataServer->setRequestLog(m_requestLog);
+    for (const Listen& l : qAsConst(m_listen))
+        l.node->setRequestLog(m_requestLog);
+    for (SimDevice* d : qAsConst(m_devices))
+        d->setRequestLog(m_requestLog);
+    for (SimCamera* c : qAsConst(m_cameras))
+        c->setRequestLog(m_requestLog);
     if (!m_dataServer->listen(QHostAddress(m_dataServerAddress), m_dataServerPort)) {
         *error = QStringLiteral("data server cannot listen on %1:%2")
                      .arg(m_dataServerAddress)

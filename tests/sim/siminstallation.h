@@ -53,6 +53,11 @@ public:
     // searches of the tests that count discovery answers.
     void setCameraDiscovery(bool on) { m_cameraDiscovery = on; }
 
+    // Whether the nodes log their requests for assertions (on by default);
+    // the demo program, which runs for days and reads none, turns it off.
+    // Applies from start() on.
+    void setRequestLog(bool on) { m_requestLog = on; }
+
 private:
     bool loadWallControllers(const QJsonArray& list, QString* error);
     bool loadDevices(const QJsonObject& seed, QString* error);
@@ -71,6 +76,7 @@ private:
     QString m_dataServerAddress = QStringLiteral("127.0.0.1");
     quint16 m_dataServerPort = 8200;
     bool m_cameraDiscovery = false;
+    bool m_requestLog = true;
     QList<SimWallController*> m_wallControllers;
     QList<SimDevice*> m_devices;
     struct DevicePlace {

@@ -75,6 +75,20 @@ void SimNode::clearFaults()
     m_faults.clear();
 }
 
+void SimNode::setRequestLog(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_logRequests = on;
+    if (!on)
+        m_log.clear();
+}
+
+bool SimNode::logsRequests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_logRequests;
+}
+
 QList<SimRequest> SimNode::requests() const
 {
     QMutexLocker lock(&m_mutex);
@@ -210,14 +224,16 @@ void SimNode::onReadyRead(QTcpSocket* socket)
         }
         if (size == 0)
             break;
-        const QByteArray frame = buf.mid(pos, size);
+        // A copy of its own: a frame that is all of the buffer would share
+        // the read's whole allocation, and the log would keep that.
+        const QByteArray frame(buf.constData() + pos, size);
         pos += size;
-        SimRequest req;
-        req.connection = m_serials.value(socket);
-        req.command = commandOf(frame);
-        req.frame = loggedFrame(frame);
-        req.atMs = QDeadlineTimer::current().deadline();
-        {
+        if (logsRequests()) {
+            SimRequest req;
+            req.connection = m_serials.value(socket);
+            req.command = commandOf(frame);
+            req.frame = loggedFrame(frame);
+            req.atMs = QDeadlineTimer::current().deadline();
             QMutexLocker lock(&m_mutex);
             m_log.append(req);
         }

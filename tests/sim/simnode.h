@@ -48,6 +48,9 @@ public:
     void script(const SimFault& fault);
     void clearFaults();
 
+    // Every request is logged for the tests' assertions unless this is
+    // turned off (the demo's long runs read none of it); off also empties it.
+    void setRequestLog(bool on);
     QList<SimRequest> requests() const;
     QList<SimRequest> requests(quint32 command) const;
     int requestCount(quint32 command) const;
@@ -99,6 +102,7 @@ protected:
 
 private:
     void onNewConnection();
+    bool logsRequests() const;
     void onReadyRead(QTcpSocket* socket);
     // Closes the connection when a scripted fault cuts the request that
     // starts at buf[pos]; true when it did.
@@ -130,6 +134,7 @@ private:
     mutable QMutex m_mutex;
     QList<SimFault> m_faults;
     QList<SimRequest> m_log;
+    bool m_logRequests = true;
     QHostAddress m_address;
     quint16 m_port = 0;
     int m_connectionCount = 0;

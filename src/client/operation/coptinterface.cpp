@@ -6,6 +6,7 @@
 #include "operation/cmodeedit.h"
 #include "operation/csignalpreview.h"
 #include "operation/wallpanel.h"
+#include "platform/heapmemory.h"
 #include "preview/cgetimage.h"
 #include "preview/imagemetatype.h"
 #include "preview/nosignalpicture.h"
@@ -416,8 +417,16 @@ void COptInterface::rebuildImageClients()
     m_releasedClients.erase(std::remove_if(m_releasedClients.begin(), m_releasedClients.end(),
                                            [](const QPointer<CGetImage>& c) { return c.isNull(); }),
                             m_releasedClients.end());
-    for (CGetImage* client : qAsConst(*m_imageClients))
+    for (CGetImage* client : qAsConst(*m_imageClients)) {
         m_releasedClients.append(client);
+        ++m_clientsBeingReleased;
+        // Each client's thread decoded in an arena of its own; what it freed
+        // there would stay resident across every later return to the page.
+        connect(client, &QObject::destroyed, this, [this] {
+            if (--m_clientsBeingReleased == 0)
+                HeapMemory::releaseFreed();
+        });
+    }
     // All are told to stop at once; their threads are joined as the event
     // loop deletes them.
     PictureClient::releaseAll(*m_imageClients, PictureClient::Release::Later);

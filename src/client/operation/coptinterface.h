@@ -153,5 +153,8 @@ private:
     // Clients released with deleteLater that may still wait for the event
     // loop; the destructor deletes whichever are left.
     QList<QPointer<CGetImage>> m_releasedClients;
+    // Released clients not yet gone; when the last goes, the memory their
+    // threads freed is handed back.
+    int m_clientsBeingReleased = 0;
     SETTINGS m_settings;
 };
