@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// The newest JPEG frame of a picture client, kept so that it can be decoded
+// when something first shows it, and decoded again, larger, when the place
+// that shows it grows. Frames are decoded no larger than the places that
+// show them need, with the JPEG decoder's own reduction, straight into the
+// format the tiles and windows paint (Format_RGB32).
+class FrameDecoder
+{
+public:
+    // Keeps a copy of the frame, in the storage of the last one.
+    void keep(const QByteArray& jpeg);
+    void clear();
+    bool hasFrame() const { return !m_jpeg.isEmpty(); }
+    // A frame is kept that was not decoded since it came.
+    bool waiting() const { return hasFrame() && !m_decoded; }
+    int frameBytes() const { return m_jpeg.size(); }
+
+    // Decodes the kept frame for places of up to `place` device pixels; an
+    // invalid size (no place known) decodes it whole. A null image when the
+    // bytes are no JPEG.
+    QImage decode(QSize place);
+    // The kept frame was decoded and is smaller than `place` needs, and a
+    // larger decode of it could serve the place better.
+    bool smallerThan(QSize place) const;
+
+    // The size a frame of `frame` pixels is decoded at for places of up to
+    // `place` device pixels: the smallest of the decoder's reductions to a
+    // half, a quarter and an eighth that still covers the place, in whole
+    // pixels. An invalid size means the whole frame.
+    static QSize decodeSize(QSize frame, QSize place);
+
+private:
+    QByteArray m_jpeg;
+    bool m_decoded = false;
+    QSize m_frameSize;   // the frame's own size, known once it was decoded
+    QSize m_decodedSize; // the size it was decoded at
+};
