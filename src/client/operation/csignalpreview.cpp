@@ -25,6 +25,9 @@ void CSignalPreView::setSelected(bool selected)
 void CSignalPreView::updatePixmap(QImage& img)
 {
     m_pixmap = QPixmap::fromImage(img);
+    // An opaque picture covers the whole tile: what lies under it need not
+    // be painted first, frame after frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_pixmap.isNull() && !m_pixmap.hasAlphaChannel());
     update();
 }
 

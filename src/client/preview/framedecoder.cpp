@@ -3,12 +3,104 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 namespace {
 // Storage grown by a larger frame is given back once frames are this small again.
 constexpr int LargestKeptFrame = 1024 * 1024;
+// No preview frame is larger: a header that claims more is refused rather
+// than allowed to size the allocations.
+constexpr int LargestSide = 8192;
+constexpr qint64 LargestArea = qint64(8192) * 4320;
+// libjpeg's own working memory, for progressive frames most of all.
+constexpr long WorkingMemory = 256L * 1024 * 1024;
+// A progressive frame of more scans than this is refused: each scan costs a
+// pass over the whole picture.
+constexpr int LargestScanCount = 500;
+// Rows handed to libjpeg per call.
+constexpr int RowsPerRead = 16;
+
+// libjpeg reports a fatal error by calling error_exit, which must not
+// return: it jumps back to the setjmp of the step that was running. The
+// steps below hold nothing that needs destroying between their setjmp and
+// their calls into libjpeg.
+struct ErrorJump
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void errorExit(j_common_ptr info)
+{
+    auto* error = reinterpret_cast<ErrorJump*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
 }
+
+// Warnings (a damaged but decodable frame) are not worth a line per frame.
+void quietMessage(j_common_ptr, int)
+{
+}
+
+void limitScans(j_common_ptr info)
+{
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->is_decompressor && decompress->input_scan_number > LargestScanCount) {
+        std::snprintf(reinterpret_cast<ErrorJump*>(info->err)->message, JMSG_LENGTH_MAX, "more than %d scans",
+                      LargestScanCount);
+        std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1);
+    }
+}
+
+struct Decompress
+{
+    jpeg_decompress_struct info;
+    ErrorJump error;
+    jpeg_progress_mgr progress;
+};
+
+bool readHeader(Decompress& d, const QByteArray& jpeg)
+{
+    if (setjmp(d.error.jump))
+        return false;
+    jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool startDecompress(Decompress& d, unsigned eighths)
+{
+    if (setjmp(d.error.jump))
+        return false;
+    d.info.scale_num = eighths;
+    d.info.scale_denom = 8;
+    // Straight into the 32-bit pixels of Format_RGB32 (B, G, R, X in memory).
+    d.info.out_color_space = JCS_EXT_BGRX;
+    return jpeg_start_decompress(&d.info);
+}
+
+bool readRows(Decompress& d, uchar* bits, qsizetype bytesPerLine)
+{
+    if (setjmp(d.error.jump))
+        return false;
+    JSAMPROW rows[RowsPerRead];
+    while (d.info.output_scanline < d.info.output_height) {
+        const JDIMENSION first = d.info.output_scanline;
+        const JDIMENSION count = qMin<JDIMENSION>(RowsPerRead, d.info.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = bits + (first + i) * bytesPerLine;
+        if (jpeg_read_scanlines(&d.info, rows, count) == 0)
+            return false;
+    }
+    jpeg_finish_decompress(&d.info);
+    return true;
+}
+
+} // namespace
 
 void FrameDecoder::keep(const QByteArray& jpeg)
 {
@@ -30,22 +122,62 @@ void FrameDecoder::clear()
 
 QImage FrameDecoder::decode(QSize place)
 {
+    m_decoded = true;
+    m_decodedSize = QSize();
+    m_failure.clear();
+    QImage image;
+    Decompress d;
+    d.info.err = jpeg_std_error(&d.error.manager);
+    d.error.manager.error_exit = errorExit;
+    d.error.manager.emit_message = quietMessage;
+    d.error.message[0] = 0;
+    jpeg_create_decompress(&d.info);
+    d.info.mem->max_memory_to_use = WorkingMemory;
+    d.progress.progress_monitor = limitScans;
+    d.info.progress = &d.progress;
+
+    bool ok = readHeader(d, m_jpeg);
+    if (ok) {
+        m_frameSize = QSize(int(d.info.image_width), int(d.info.image_height));
+        if (m_frameSize.width() > LargestSide || m_frameSize.height() > LargestSide
+            || qint64(m_frameSize.width()) * m_frameSize.height() > LargestArea) {
+            std::snprintf(d.error.message, sizeof d.error.message, "%d x %d pixels", m_frameSize.width(),
+                          m_frameSize.height());
+            ok = false;
+        }
+    }
+    if (ok && d.info.num_components == 4) {
+        // CMYK, which libjpeg does not turn into RGB: Qt's reader does, whole.
+        jpeg_destroy_decompress(&d.info);
+        image = decodeWithQt();
+        if (image.isNull())
+            m_failure = QStringLiteral("CMYK");
+        m_decodedSize = image.size();
+        return image;
+    }
+    if (ok)
+        ok = startDecompress(d, unsigned(eighthsFor(m_frameSize, place)));
+    if (ok) {
+        image = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
+        ok = !image.isNull() && readRows(d, image.bits(), image.bytesPerLine());
+    }
+    jpeg_destroy_decompress(&d.info);
+    if (!ok) {
+        m_failure = QString::fromLatin1(d.error.message);
+        return QImage();
+    }
+    m_decodedSize = image.size();
+    return image;
+}
+
+QImage FrameDecoder::decodeWithQt() const
+{
     QBuffer buffer;
     buffer.setData(m_jpeg);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "JPEG");
-    m_frameSize = reader.size();
-    const QSize size = decodeSize(m_frameSize, place);
-    if (size.isValid())
-        reader.setScaledSize(size);
-    QImage image = reader.read();
-    // Colour frames come as RGB32, the format a pixmap of an opaque picture
-    // keeps; a grey or other one is converted here rather than on the GUI
-    // thread when it is drawn.
+    QImage image = QImageReader(&buffer, "JPEG").read();
     if (!image.isNull() && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
-    m_decoded = true;
-    m_decodedSize = image.size();
     return image;
 }
 
@@ -58,23 +190,26 @@ bool FrameDecoder::smallerThan(QSize place) const
     return m_decodedSize.width() < place.width() || m_decodedSize.height() < place.height();
 }
 
+int FrameDecoder::eighthsFor(QSize frame, QSize place)
+{
+    // libjpeg reduces by M/8 in its inverse DCT, rounding the size up; by
+    // 1/2, 1/4 and 1/8 it does so fast, in its SIMD code.
+    if (!place.isValid() || frame.isEmpty())
+        return 8;
+    for (int eighths : {1, 2, 4}) {
+        const QSize reduced = reducedSize(frame, eighths);
+        if (reduced.width() >= qMax(place.width(), 1) && reduced.height() >= qMax(place.height(), 1))
+            return eighths;
+    }
+    return 8;
+}
+
+QSize FrameDecoder::reducedSize(QSize frame, int eighths)
+{
+    return QSize((frame.width() * eighths + 7) / 8, (frame.height() * eighths + 7) / 8);
+}
+
 QSize FrameDecoder::decodeSize(QSize frame, QSize place)
 {
-    // Qt's JPEG reader has libjpeg reduce by M/8, M being 8 times the asked
-    // size over the frame's (the smaller of the two ratios) rounded up, and
-    // resamples the result to the asked size where the two differ. libjpeg
-    // rounds its output up, and reduces fast only by 1/2, 1/4 and 1/8.
-    // Asking for frame * M/8 rounded down keeps Qt on that M: nothing is left
-    // to do when the division is exact, else a one-pixel resample of the
-    // reduced picture. Asking for the rounded-up size would make Qt pick
-    // (M+1)/8, a slow reduction, and resample all of it.
-    if (!place.isValid() || frame.isEmpty())
-        return QSize();
-    const QSize least(qMax(place.width(), 1), qMax(place.height(), 1));
-    for (int eighths : {1, 2, 4}) {
-        const QSize reduced(frame.width() * eighths / 8, frame.height() * eighths / 8);
-        if (reduced.width() >= least.width() && reduced.height() >= least.height())
-            return reduced;
-    }
-    return QSize();
+    return reducedSize(frame, eighthsFor(frame, place));
 }

@@ -262,7 +262,8 @@ void PictureClient::sendFrame()
 {
     m_image = m_frame.decode(placeBounds());
     if (m_image.isNull())
-        qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes";
+        qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes"
+                             << m_frame.failure();
     emit sendImage(m_image);
 }
 

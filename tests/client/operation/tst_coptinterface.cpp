@@ -634,7 +634,7 @@ void TestOptInterface::framesCoverTheLargestPlace()
     // The nodes' frames are 480 x 270; a tile takes a reduced one.
     const QSize frame(480, 270);
     const QSize forTile = FrameDecoder::decodeSize(frame, tile(0)->size());
-    QVERIFY2(forTile.isValid(), qPrintable(QStringLiteral("tile %1 x %2").arg(tile(0)->width()).arg(tile(0)->height())));
+    QVERIFY2(forTile != frame, qPrintable(QStringLiteral("tile %1 x %2").arg(tile(0)->width()).arg(tile(0)->height())));
     QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(forTile), 10000);
 
     // On the command wall the signal also fills a window larger than the
@@ -647,9 +647,7 @@ void TestOptInterface::framesCoverTheLargestPlace()
                 window = v;
         return window != nullptr;
     }());
-    QSize forBoth = FrameDecoder::decodeSize(frame, tile(0)->size().expandedTo(window->size()));
-    if (!forBoth.isValid())
-        forBoth = frame;
+    const QSize forBoth = FrameDecoder::decodeSize(frame, tile(0)->size().expandedTo(window->size()));
     QVERIFY(forBoth != forTile);
     QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(forBoth), 10000);
 

@@ -975,7 +975,7 @@ void TestWallPanel::enlargedWindowGetsASharperFrame()
     QList<QSize> sizes;
     QObject recorder;
     connect(client.get(), &PictureClient::sendImage, &recorder, [&sizes](QImage& img) { sizes.append(img.size()); });
-    QTRY_VERIFY(sizes.contains(QSize(120, 67)));
+    QTRY_VERIFY(sizes.contains(QSize(120, 68)));
     // The node stops at one frame: a sharper picture can then only be that
     // frame decoded again.
     constexpr qint32 last = 100000;

@@ -1,7 +1,7 @@
-// The size a preview frame is decoded at: the smallest of the JPEG decoder's
-// reductions that covers the place, in whole pixels; Qt's reader giving
-// exactly that size in the format the tiles paint; and when a kept frame is
-// worth decoding again for a place that grew.
+// The size a preview frame is decoded at: the smallest of libjpeg's fast
+// reductions that covers the place; the decode giving exactly that size in
+// the format the tiles paint; when a kept frame is worth decoding again for
+// a place that grew; and frames that are damaged, too large or CMYK.
 
 #include "preview/framedecoder.h"
 
@@ -9,6 +9,12 @@
 
 #include <QPainter>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -36,31 +42,32 @@ private slots:
     void decodedAtThatSize_data();
     void decodedAtThatSize();
     void grownPlaces();
-    void notAJpeg();
+    void badFrames_data();
+    void badFrames();
+    void cmykIsDecodedWhole();
 };
 
 void TestFrameDecoder::decodeSize_data()
 {
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QSize>("place");
-    QTest::addColumn<QSize>("decoded"); // invalid: whole
-    QTest::newRow("no place known") << QSize(640, 360) << QSize() << QSize();
+    QTest::addColumn<QSize>("decoded");
+    QTest::newRow("no place known") << QSize(640, 360) << QSize() << QSize(640, 360);
     QTest::newRow("empty place") << QSize(640, 360) << QSize(0, 0) << QSize(80, 45);
     QTest::newRow("an eighth") << QSize(640, 360) << QSize(80, 45) << QSize(80, 45);
     QTest::newRow("a pixel more") << QSize(640, 360) << QSize(81, 45) << QSize(160, 90);
     QTest::newRow("a quarter") << QSize(640, 360) << QSize(150, 60) << QSize(160, 90);
     QTest::newRow("a half") << QSize(640, 360) << QSize(200, 180) << QSize(320, 180);
-    QTest::newRow("more than half") << QSize(640, 360) << QSize(321, 10) << QSize();
-    QTest::newRow("taller than half") << QSize(640, 360) << QSize(10, 181) << QSize();
-    // An operation screen tile on a 1920 x 1080 frame.
-    QTest::newRow("full HD tile") << QSize(1920, 1080) << QSize(236, 127) << QSize(240, 135);
+    QTest::newRow("more than half") << QSize(640, 360) << QSize(321, 10) << QSize(640, 360);
+    QTest::newRow("taller than half") << QSize(640, 360) << QSize(10, 181) << QSize(640, 360);
+    QTest::newRow("larger than the frame") << QSize(640, 360) << QSize(1000, 800) << QSize(640, 360);
+    // Operation screen tiles and a window on 1920 x 1080 frames.
+    QTest::newRow("full HD tile") << QSize(1920, 1080) << QSize(236, 117) << QSize(240, 135);
     QTest::newRow("full HD window") << QSize(1920, 1080) << QSize(700, 400) << QSize(960, 540);
-    // Reductions that do not come out whole are rounded down, and must
-    // still cover the place.
-    QTest::newRow("480 x 270, quarter") << QSize(480, 270) << QSize(100, 67) << QSize(120, 67);
-    QTest::newRow("480 x 270, one row more") << QSize(480, 270) << QSize(100, 68) << QSize(240, 135);
-    QTest::newRow("1366 x 768, eighth") << QSize(1366, 768) << QSize(170, 96) << QSize(170, 96);
-    QTest::newRow("tiny frame") << QSize(6, 6) << QSize(4, 4) << QSize();
+    // libjpeg rounds a reduction that does not come out whole up.
+    QTest::newRow("480 x 270, quarter") << QSize(480, 270) << QSize(100, 68) << QSize(120, 68);
+    QTest::newRow("480 x 270, one row more") << QSize(480, 270) << QSize(100, 69) << QSize(240, 135);
+    QTest::newRow("1366 x 768, eighth") << QSize(1366, 768) << QSize(171, 96) << QSize(171, 96);
 }
 
 void TestFrameDecoder::decodeSize()
@@ -93,13 +100,13 @@ void TestFrameDecoder::decodedAtThatSize()
     QVERIFY(decoder.waiting());
     const QImage image = decoder.decode(place);
     QVERIFY(!decoder.waiting());
-    const QSize expected = FrameDecoder::decodeSize(frame, place);
-    QCOMPARE(image.size(), expected.isValid() ? expected : frame);
+    QCOMPARE(image.size(), FrameDecoder::decodeSize(frame, place));
     QCOMPARE(image.format(), QImage::Format_RGB32);
     // The picture, not a blank: the top-left quarter is yellow.
     const QColor corner = image.pixelColor(image.width() / 8, image.height() / 8);
     QVERIFY2(grey || (corner.red() > 200 && corner.green() > 200 && corner.blue() < 80),
              qPrintable(corner.name()));
+    QVERIFY2(!grey || corner.red() == corner.blue(), qPrintable(corner.name()));
 }
 
 void TestFrameDecoder::grownPlaces()
@@ -124,12 +131,66 @@ void TestFrameDecoder::grownPlaces()
     QVERIFY(!decoder.hasFrame());
 }
 
-void TestFrameDecoder::notAJpeg()
+void TestFrameDecoder::badFrames_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("no JPEG") << QByteArray(300, '\x5A') << "Not a JPEG file";
+    const QByteArray good = jpegOf(QSize(64, 32));
+    QTest::newRow("header only") << good.left(good.indexOf("\xFF\xDA")) << "missing SOS";
+    // The frame's size in its SOF0 segment claims 9000 x 9000.
+    QByteArray huge = good;
+    const int sof = huge.indexOf("\xFF\xC0");
+    QVERIFY(sof > 0);
+    huge[sof + 5] = char(0x23);
+    huge[sof + 6] = char(0x28);
+    huge[sof + 7] = char(0x23);
+    huge[sof + 8] = char(0x28);
+    QTest::newRow("too large") << huge << "9000 x 9000";
+}
+
+void TestFrameDecoder::badFrames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, failure);
     FrameDecoder decoder;
-    decoder.keep(QByteArray(300, '\x5A'));
+    decoder.keep(bytes);
     QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    QVERIFY2(decoder.failure().contains(failure), qPrintable(decoder.failure()));
     QVERIFY(!decoder.smallerThan(QSize(1000, 1000)));
+}
+
+void TestFrameDecoder::cmykIsDecodedWhole()
+{
+    // libjpeg gives no RGB of CMYK; such a frame is decoded whole by Qt.
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = 64;
+    info.image_height = 32;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(64 * 4, 0); // no ink: white
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+    jpeg_destroy_compress(&info);
+    std::free(out);
+
+    FrameDecoder decoder;
+    decoder.keep(bytes);
+    const QImage image = decoder.decode(QSize(8, 4));
+    QCOMPARE(image.size(), QSize(64, 32));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
 }
 
 QTEST_MAIN(TestFrameDecoder)

@@ -657,13 +657,13 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
 
 void TestPictureClients::decodedSizeFollowsThePlaces_data()
 {
-    // The node's frames are 480 x 270: an eighth is 60 x 33.75, a quarter
-    // 120 x 67.5, a half 240 x 135.
+    // The node's frames are 480 x 270: an eighth is 60 x 34 (33.75 rounded
+    // up), a quarter 120 x 68, a half 240 x 135.
     QTest::addColumn<QList<QSize>>("places");
     QTest::addColumn<QSize>("decoded");
-    QTest::newRow("an eighth") << QList<QSize>{{50, 30}} << QSize(60, 33);
-    QTest::newRow("a quarter") << QList<QSize>{{100, 56}} << QSize(120, 67);
-    QTest::newRow("a quarter, filled") << QList<QSize>{{120, 67}} << QSize(120, 67);
+    QTest::newRow("an eighth") << QList<QSize>{{50, 30}} << QSize(60, 34);
+    QTest::newRow("a quarter") << QList<QSize>{{100, 56}} << QSize(120, 68);
+    QTest::newRow("a quarter, filled") << QList<QSize>{{120, 68}} << QSize(120, 68);
     QTest::newRow("a pixel wider") << QList<QSize>{{121, 60}} << QSize(240, 135);
     QTest::newRow("a half, filled") << QList<QSize>{{240, 135}} << QSize(240, 135);
     QTest::newRow("a pixel taller") << QList<QSize>{{200, 136}} << QSize(480, 270);
@@ -722,7 +722,7 @@ void TestPictureClients::grownPlaceIsSharpenedAtOnce()
     client->showIn(&place, &PlaceWidget::updatePixmap);
     QTRY_VERIFY_WITH_TIMEOUT(lastRequestedFrame(node) == 7, 8000);
     QCOMPARE(place.images.size(), 1);
-    QCOMPARE(place.images.last().size(), QSize(120, 67));
+    QCOMPARE(place.images.last().size(), QSize(120, 68));
     const int served = node->framesServed();
 
     place.resize(200, 112);

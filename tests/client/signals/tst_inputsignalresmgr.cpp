@@ -1134,7 +1134,7 @@ void TestInputSignalResMgr::labelKeepsItsSizeOverManyFrames()
 void TestInputSignalResMgr::framesAreDecodedAtTheDrawnSize()
 {
     // "16 ：9" on a label 54 pixels high draws 96 x 54: a quarter of the
-    // node's 480 x 270 frames (120 x 67) covers it.
+    // node's 480 x 270 frames (120 x 68) covers it.
     QLabel* label = w<QLabel>("label");
     QTest::mouseClick(w<QRadioButton>("radioButton_16X9"), Qt::LeftButton);
     label->setFixedHeight(54);
@@ -1145,7 +1145,7 @@ void TestInputSignalResMgr::framesAreDecodedAtTheDrawnSize()
     QList<QSize> sizes;
     QObject recorder;
     QObject::connect(preview, &PictureClient::sendImage, &recorder, [&sizes](QImage& img) { sizes.append(img.size()); });
-    QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(QSize(120, 67)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(QSize(120, 68)), 10000);
     QVERIFY(!sizes.contains(QSize(480, 270)));
     // 130 high: 224 x 130, a half.
     label->setFixedHeight(130);
