@@ -115,6 +115,8 @@ void FrameDecoder::keep(const QByteArray& jpeg)
 void FrameDecoder::clear()
 {
     m_jpeg.clear();
+    m_pictures[0] = QImage();
+    m_pictures[1] = QImage();
     m_decoded = false;
     m_frameSize = QSize();
     m_decodedSize = QSize();
@@ -158,8 +160,10 @@ QImage FrameDecoder::decode(QSize place)
     if (ok)
         ok = startDecompress(d, unsigned(eighthsFor(m_frameSize, place)));
     if (ok) {
-        image = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
-        ok = !image.isNull() && readRows(d, image.bits(), image.bytesPerLine());
+        QImage& picture = pictureOf(QSize(int(d.info.output_width), int(d.info.output_height)));
+        // Written while this decoder alone holds it, so bits() copies nothing.
+        ok = !picture.isNull() && readRows(d, picture.bits(), picture.bytesPerLine());
+        image = picture;
     }
     jpeg_destroy_decompress(&d.info);
     if (!ok) {
@@ -168,6 +172,20 @@ QImage FrameDecoder::decode(QSize place)
     }
     m_decodedSize = image.size();
     return image;
+}
+
+QImage& FrameDecoder::pictureOf(QSize size)
+{
+    // A picture handed out is held by the tiles and windows until they have
+    // a newer one; then it is decoded into again. Two take turns, so that a
+    // steady stream of frames allocates nothing.
+    for (QImage& picture : m_pictures)
+        if (picture.size() == size && picture.isDetached())
+            return picture;
+    QImage& fresh = m_pictures[m_nextPicture];
+    m_nextPicture = (m_nextPicture + 1) % 2;
+    fresh = QImage(size, QImage::Format_RGB32);
+    return fresh;
 }
 
 QImage FrameDecoder::decodeWithQt() const

@@ -44,10 +44,14 @@ private:
     static int eighthsFor(QSize frame, QSize place);
     static QSize reducedSize(QSize frame, int eighths);
     QImage decodeWithQt() const;
+    // A picture of that size to decode into.
+    QImage& pictureOf(QSize size);
 
     QByteArray m_jpeg;
     bool m_decoded = false;
     QSize m_frameSize;   // the frame's own size, known once it was decoded
     QSize m_decodedSize; // the size it was decoded at
     QString m_failure;
+    QImage m_pictures[2];
+    int m_nextPicture = 0;
 };

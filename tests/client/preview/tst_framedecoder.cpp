@@ -42,6 +42,7 @@ private slots:
     void decodedAtThatSize_data();
     void decodedAtThatSize();
     void grownPlaces();
+    void picturesShownAreNotOverwritten();
     void badFrames_data();
     void badFrames();
     void cmykIsDecodedWhole();
@@ -129,6 +130,34 @@ void TestFrameDecoder::grownPlaces()
     QVERIFY(!decoder.smallerThan(QSize(2000, 2000)));
     decoder.clear();
     QVERIFY(!decoder.hasFrame());
+}
+
+void TestFrameDecoder::picturesShownAreNotOverwritten()
+{
+    // Two frames of one size and different colours.
+    const auto frameOf = [](const QColor& colour) {
+        QImage image(160, 90, QImage::Format_RGB32);
+        image.fill(colour);
+        return SimPreviewNode::encodeJpeg(image, 90);
+    };
+    FrameDecoder decoder;
+    decoder.keep(frameOf(Qt::red));
+    QImage shown = decoder.decode(QSize());
+    const uchar* first = shown.constBits();
+    // While a tile holds the picture, the next frame goes elsewhere.
+    decoder.keep(frameOf(Qt::blue));
+    QImage next = decoder.decode(QSize());
+    QVERIFY(next.constBits() != first);
+    QCOMPARE(QColor(shown.pixel(80, 45)).red() > 200, true);
+    QCOMPARE(QColor(next.pixel(80, 45)).blue() > 200, true);
+    // Once the tile has let go of the first, it is decoded into again.
+    shown = next;
+    next = QImage();
+    decoder.keep(frameOf(Qt::green));
+    const QImage third = decoder.decode(QSize());
+    QCOMPARE(third.constBits(), first);
+    QCOMPARE(QColor(third.pixel(80, 45)).green() > 200, true);
+    QCOMPARE(QColor(shown.pixel(80, 45)).blue() > 200, true);
 }
 
 void TestFrameDecoder::badFrames_data()
