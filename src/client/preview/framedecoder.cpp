@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -179,9 +180,14 @@ QImage& FrameDecoder::pictureOf(QSize size)
     // A picture handed out is held by the tiles and windows until they have
     // a newer one; then it is decoded into again. Two take turns, so that a
     // steady stream of frames allocates nothing.
-    for (QImage& picture : m_pictures)
-        if (picture.size() == size && picture.isDetached())
+    for (QImage& picture : m_pictures) {
+        if (picture.size() == size && picture.isDetached()) {
+            // The GUI thread's last reads of it happen before its release
+            // of it, which the count just read has seen.
+            std::atomic_thread_fence(std::memory_order_acquire);
             return picture;
+        }
+    }
     QImage& fresh = m_pictures[m_nextPicture];
     m_nextPicture = (m_nextPicture + 1) % 2;
     fresh = QImage(size, QImage::Format_RGB32);
