@@ -80,6 +80,10 @@ private:
     class ModalScope;
     friend class ModalScope;
 
+    // The size, in label pixels, the preview frames are drawn at with the
+    // chosen ratio; empty while the label has none.
+    QSize previewSize() const;
+
     void buildTree();
     QTreeWidgetItem* findItemById(QUuid id);
 
@@ -106,9 +110,6 @@ private:
 
     void startPing(const SIGNAL_RESOURCE& signalRes);
     void stopPreview();
-    // The size, in label pixels, the preview frames are drawn at with the
-    // chosen ratio; empty while the label has none.
-    QSize previewSize() const;
     void repaintTree();
 
     Ui::CInSignalResMgr* ui;
