@@ -6,7 +6,7 @@ VELMORANT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 VELMORANT_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttranslations5-l10n
-    libsodium-dev libbenchmark-dev
+    libsodium-dev libbenchmark-dev libjpeg62-turbo-dev libturbojpeg0-dev
     fonts-wqy-microhei fontconfig libfontconfig-dev
     xvfb xauth x11-apps x11-utils imagemagick openbox
     iproute2 util-linux iputils-ping

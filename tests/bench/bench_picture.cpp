@@ -7,15 +7,27 @@
 // second. The preview nodes run in another process (picture-sim) so that
 // only the clients' CPU counts; the data server, idle while measuring, runs
 // in this one.
+//
+// And the cost of one frame on its way into a tile: decoding it as a
+// picture client does and drawing it into a preview tile of the operation
+// screen, against libjpeg-turbo's own decode of the same frame reduced to
+// the same size (the yardstick), and against decoding it whole as the
+// clients did before they knew their places. Frames of 480 x 270, 640 x 360
+// and 1920 x 1080, tiles as the page lays them out at 1920 x 1080 and at
+// 1366 x 768. Each way alternates with the yardstick in rounds timed in
+// CPU time, and each figure is the median of its rounds, so that a busy
+// machine moves both alike.
 
 #include "operation/coptinterface.h"
 #include "preview/cgetimage.h"
 #include "operation/csignalpreview.h"
+#include "preview/framedecoder.h"
 #include "preview/imagemetatype.h"
 #include "tessafoldmanage.h"
 
 #include "simaddress.h"
 #include "simdataserver.h"
+#include "simpreviewnode.h"
 #include "simprocess.h"
 #include "simthread.h"
 
@@ -25,12 +37,17 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -93,6 +110,165 @@ void measure(benchmark::State& state, const int& frames, double* baseline, bool 
     }
 }
 
+// A camera-like picture: light falling across the scene, shapes, a caption
+// and sensor noise, so that the JPEG carries detail as a real source does.
+QByteArray sceneJpeg(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient light(0, 0, size.width(), size.height());
+    light.setColorAt(0, QColor(70, 110, 150));
+    light.setColorAt(1, QColor(30, 40, 35));
+    p.fillRect(image.rect(), light);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRandomGenerator shapes(7);
+    for (int i = 0; i < 30; ++i) {
+        p.setBrush(QColor::fromHsv(shapes.bounded(360), 90 + shapes.bounded(120), 80 + shapes.bounded(170)));
+        p.setPen(Qt::NoPen);
+        const QRectF r(shapes.bounded(size.width()), shapes.bounded(size.height()), size.width() / 6.0,
+                       size.height() / 5.0);
+        if (i % 2)
+            p.drawEllipse(r);
+        else
+            p.drawRect(r);
+    }
+    p.setPen(Qt::white);
+    QFont caption(QStringLiteral("WenQuanYi Micro Hei"));
+    caption.setPixelSize(size.height() / 10);
+    p.setFont(caption);
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("主席台电脑 12:34:56"));
+    p.end();
+    QRandomGenerator noise(11);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(noise.bounded(13)) - 6;
+            line[x] = qRgb(qBound(0, qRed(line[x]) + n, 255), qBound(0, qGreen(line[x]) + n, 255),
+                           qBound(0, qBlue(line[x]) + n, 255));
+        }
+    }
+    return SimPreviewNode::encodeJpeg(image, 80);
+}
+
+// The operation screen's first preview tile, laid out on a page of this size
+// (the page's share of a maximised main window on that screen).
+QSize tileOnPage(QSize page)
+{
+    COptInterface screen;
+    screen.resize(page);
+    screen.show();
+    QCoreApplication::processEvents();
+    return screen.findChild<CSignalPreView*>(QStringLiteral("viewSignal0"))->size();
+}
+
+double threadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_DecodeAndDraw(benchmark::State& state)
+{
+    static const QSize frames[] = {{480, 270}, {640, 360}, {1920, 1080}};
+    static const QSize pages[] = {{1920, 990}, {1366, 680}};
+    const QSize frame = frames[state.range(0)];
+    const QSize tileSize = tileOnPage(pages[state.range(1)]);
+    const QByteArray jpeg = sceneJpeg(frame);
+
+    QWidget window;
+    window.resize(tileSize + QSize(20, 20));
+    auto* tile = new CSignalPreView(&window);
+    tile->setStyleSheet(QStringLiteral("background-color: rgb(50, 50, 149);")); // as the page's form sets it
+    tile->setGeometry(QRect(QPoint(10, 10), tileSize));
+    tile->m_name = QStringLiteral("主席台电脑");
+    window.show();
+    QCoreApplication::processEvents();
+    const QSize place = tileSize * tile->devicePixelRatioF();
+
+    // libjpeg-turbo reducing by the same power of two, into 32-bit pixels.
+    tjhandle tj = tjInitDecompress();
+    int tjWidth = frame.width();
+    int tjHeight = frame.height();
+    for (int eighths : {1, 2, 4, 8}) {
+        const tjscalingfactor factor{eighths, 8};
+        tjWidth = TJSCALED(frame.width(), factor);
+        tjHeight = TJSCALED(frame.height(), factor);
+        if (tjWidth >= place.width() && tjHeight >= place.height())
+            break;
+    }
+    std::vector<unsigned char> pixels(size_t(tjWidth) * size_t(tjHeight) * 4);
+    const auto yardstick = [&] {
+        tjDecompress2(tj, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size(), pixels.data(),
+                      tjWidth, 0, tjHeight, TJPF_BGRX, 0);
+    };
+    FrameDecoder decoder;
+    QSize decoded;
+    const auto ours = [&] {
+        decoder.keep(jpeg);
+        QImage image = decoder.decode(place);
+        decoded = image.size();
+        tile->updatePixmap(image);
+        tile->repaint();
+    };
+    const auto whole = [&] {
+        QImage image = QImage::fromData(jpeg, "JPEG");
+        tile->updatePixmap(image);
+        tile->repaint();
+    };
+
+    // Rounds of about 10 ms of the yardstick each.
+    for (int i = 0; i < 5; ++i) {
+        yardstick();
+        ours();
+        whole();
+    }
+    // Timed in this thread's CPU time, which the other work of a busy
+    // machine does not add to.
+    const double once = threadCpuSeconds();
+    yardstick();
+    const int perRound = int(qBound(1.0, 0.01 / qMax(1e-6, threadCpuSeconds() - once), 200.0));
+    const auto timed = [perRound](const std::function<void()>& run) {
+        const double start = threadCpuSeconds();
+        for (int i = 0; i < perRound; ++i)
+            run();
+        return (threadCpuSeconds() - start) * 1e6 / perRound;
+    };
+    // Each way against the yardstick in rounds of its own: the whole
+    // pictures' large allocations would otherwise slow the next rounds.
+    const auto against = [&](const std::function<void()>& run, double* yardstickUs) {
+        std::vector<double> tjUs, runUs;
+        for (int round = 0; round < 31; ++round) {
+            tjUs.push_back(timed(yardstick));
+            runUs.push_back(timed(run));
+        }
+        *yardstickUs = median(tjUs);
+        return median(runUs);
+    };
+    for (auto _ : state) {
+        double turboUs = 0;
+        double turboWholeUs = 0;
+        const double oursUs = against(ours, &turboUs);
+        const double wholeUs = against(whole, &turboWholeUs);
+        state.counters["tile_w"] = tileSize.width();
+        state.counters["tile_h"] = tileSize.height();
+        state.counters["decoded_w"] = decoded.width();
+        state.counters["decoded_h"] = decoded.height();
+        state.counters["turbo_us"] = turboUs;
+        state.counters["ours_us"] = oursUs;
+        state.counters["whole_us"] = wholeUs;
+        state.counters["ratio"] = oursUs / turboUs;
+        state.counters["whole_ratio"] = wholeUs / turboWholeUs;
+    }
+    tjDestroy(tj);
+}
+
 void BM_PictureClients(benchmark::State& state)
 {
     const int total = int(state.range(0));
@@ -116,8 +292,7 @@ void BM_PictureClients(benchmark::State& state)
         clients.back()->setFps(25);
         if (i < shown) {
             tiles[size_t(i)]->m_name = QStringLiteral("信号 %1").arg(i + 1);
-            QObject::connect(clients.back().get(), &PictureClient::sendImage, tiles[size_t(i)],
-                             &CSignalPreView::updatePixmap);
+            clients.back()->showIn(tiles[size_t(i)], &CSignalPreView::updatePixmap);
             QObject::connect(clients.back().get(), &PictureClient::sendImage, &counter,
                              [&frames](QImage&) { ++frames; });
         }
@@ -165,6 +340,13 @@ void BM_OperationPage(benchmark::State& state)
 }
 
 } // namespace
+
+BENCHMARK(BM_DecodeAndDraw)
+    ->ArgNames({"frame", "page"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_PictureClients)
     ->ArgNames({"clients", "shown"})

@@ -143,13 +143,17 @@ QByteArray SimPreviewNode::drawFrame(const Link& link, qint32 frameId) const
     p.drawText(img.rect().adjusted(0, 0, 0, -25), Qt::AlignHCenter | Qt::AlignBottom,
                QStringLiteral("frame %1").arg(frameId));
     p.end();
+    return encodeJpeg(img, 70);
+}
 
+QByteArray SimPreviewNode::encodeJpeg(const QImage& image, int quality)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(70);
-    writer.write(img);
+    writer.setQuality(quality);
+    writer.write(image);
     return jpeg;
 }
 

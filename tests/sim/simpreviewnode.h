@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QString>
 
 // A simulated preview-forwarding node: serves live JPEG frames per channel
@@ -41,6 +42,8 @@ public:
 
     // Pure helpers for tests: the frame id a request carries, the hello's bytes.
     static qint32 requestedFrameId(const QByteArray& request);
+    // A picture as the node sends it: JPEG at the given quality.
+    static QByteArray encodeJpeg(const QImage& image, int quality);
 
 protected:
     quint32 commandOf(const QByteArray& frame) const override;

@@ -458,7 +458,7 @@ void COptInterface::resetTile(CSignalPreView* tile, bool clearHighlight)
 {
     if (!tile->m_signalId.isNull())
         if (CGetImage* client = imageClientOf(tile->m_signalId))
-            disconnect(client, &CGetImage::sendImage, tile, &CSignalPreView::updatePixmap);
+            client->stopShowingIn(tile);
     QImage none = noSignalPicture();
     tile->updatePixmap(none);
     tile->m_signalId = QUuid();
@@ -473,7 +473,7 @@ void COptInterface::bindTile(CSignalPreView* tile, const SIGNAL_RESOURCE* signal
     tile->m_name = signal->name;
     tile->m_signalId = signal->id;
     if (CGetImage* client = imageClientOf(signal->id)) {
-        connect(client, &CGetImage::sendImage, tile, &CSignalPreView::updatePixmap, Qt::UniqueConnection);
+        client->showIn(tile, &CSignalPreView::updatePixmap);
     } else {
         QImage none = noSignalPicture();
         tile->updatePixmap(none);

@@ -25,6 +25,9 @@ void CSignalPreView::setSelected(bool selected)
 void CSignalPreView::updatePixmap(QImage& img)
 {
     m_pixmap = QPixmap::fromImage(img);
+    // An opaque picture covers the whole tile: what lies under it need not
+    // be painted first, frame after frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_pixmap.isNull() && !m_pixmap.hasAlphaChannel());
     update();
 }
 
@@ -94,7 +97,14 @@ void CSignalPreView::paintEvent(QPaintEvent* e)
             painter.setBrush(Qt::NoBrush);
         }
         painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.drawText(3, int(5 + m_fontSize), fontMetrics().elidedText(m_name, Qt::ElideRight, width()));
+        // Laid out once per title, width and font, not with every frame.
+        if (m_title.name != m_name || m_title.width != width() || m_title.font != font()) {
+            m_title.name = m_name;
+            m_title.width = width();
+            m_title.font = font();
+            m_title.elided = fontMetrics().elidedText(m_name, Qt::ElideRight, width());
+        }
+        painter.drawText(3, int(5 + m_fontSize), m_title.elided);
     }
     QLabel::paintEvent(e);
 }

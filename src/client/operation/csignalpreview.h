@@ -45,4 +45,11 @@ private:
     int m_pressY;
     QPixmap m_pixmap;
     double m_fontSize = 0; // point size of the title font
+    struct Title
+    {
+        QString name;
+        int width = -1;
+        QFont font;
+        QString elided;
+    } m_title; // the title as last elided
 };

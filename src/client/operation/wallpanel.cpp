@@ -600,7 +600,7 @@ void WallPanel::createWindow(tagWININFO* info)
     QImage picture = noSignalPicture();
     view->updatePixmap(picture);
     if (CGetImage* client = pictureClient(info->signalId))
-        connect(client, &CGetImage::sendImage, view, &CVirWnd::updatePixmap, Qt::UniqueConnection);
+        client->showIn(view, &CVirWnd::updatePixmap);
 }
 
 void WallPanel::discardView(CVirWnd* view)
@@ -681,11 +681,11 @@ void WallPanel::changeSource(const tagCHANGEWININFO& change)
     if (!view)
         return;
     if (CGetImage* current = pictureClient(view->m_info->signalId))
-        disconnect(current, &CGetImage::sendImage, view, &CVirWnd::updatePixmap);
+        current->stopShowingIn(view);
     if (CGetImage* next = pictureClient(change.signalId)) {
         QImage picture = noSignalPicture();
         view->updatePixmap(picture);
-        connect(next, &CGetImage::sendImage, view, &CVirWnd::updatePixmap, Qt::UniqueConnection);
+        next->showIn(view, &CVirWnd::updatePixmap);
     }
     sourceName(change.signalId, view->m_name);
     view->setWinInfo(change);

@@ -9,6 +9,7 @@
 #include <QMetaMethod>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QWidget>
 
 #include <cstring>
 
@@ -32,7 +33,8 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
       m_signalRes(signalRes),
       m_socket(new QTcpSocket),
       m_variant(variant),
-      m_channel(m_socket, &m_stop)
+      m_channel(m_socket, &m_stop),
+      m_places(new PicturePlaces([this](QSize bounds) { setPlaceBounds(bounds); }, this))
 {
     // The parameter block is decoded by the library's singleton on the
     // worker thread; it must already exist, built on this (GUI) thread.
@@ -97,11 +99,63 @@ bool PictureClient::pause(int ms, bool untilShown)
 {
     QDeadlineTimer deadline(ms);
     QMutexLocker lock(&m_pauseMutex);
-    while (!m_stop && !(untilShown && m_connectedMeanwhile)) {
-        if (!m_pauseWake.wait(&m_pauseMutex, deadline))
-            break;
+    for (;;) {
+        while (!m_stop && !(untilShown && m_connectedMeanwhile) && !m_placesGrew) {
+            if (!m_pauseWake.wait(&m_pauseMutex, deadline))
+                return !m_stop;
+        }
+        if (m_stop || !m_placesGrew)
+            return !m_stop;
+        m_placesGrew = false;
+        const QSize bounds = m_placeBounds;
+        lock.unlock();
+        // A window enlarged on the wall gets a sharper picture now, not at
+        // the next frame, which a still source may never send.
+        if (shown() && m_frame.smallerThan(bounds))
+            sendFrame();
+        lock.relock();
     }
-    return !m_stop;
+}
+
+void PictureClient::setPlaceBounds(QSize bounds)
+{
+    QMutexLocker lock(&m_pauseMutex);
+    const QSize before = m_placeBounds;
+    m_placeBounds = bounds;
+    // Invalid means whole, larger than any place.
+    const bool grew = before.isValid()
+        && (!bounds.isValid() || bounds.width() > before.width() || bounds.height() > before.height());
+    if (grew) {
+        m_placesGrew = true;
+        m_pauseWake.wakeAll();
+    }
+}
+
+QSize PictureClient::placeBounds()
+{
+    QMutexLocker lock(&m_pauseMutex);
+    return m_placeBounds;
+}
+
+void PictureClient::addPlace(QWidget* place, PicturePlaces::DrawnSize drawnSize)
+{
+    m_places->add(place, std::move(drawnSize));
+}
+
+void PictureClient::removePlace(QWidget* place)
+{
+    m_places->remove(place);
+}
+
+void PictureClient::placesChanged()
+{
+    m_places->update();
+}
+
+void PictureClient::stopShowingIn(QWidget* place)
+{
+    disconnect(this, &PictureClient::sendImage, place, nullptr);
+    removePlace(place);
 }
 
 bool PictureClient::shown() const
@@ -204,11 +258,12 @@ int PictureClient::GetImage()
     return -1;
 }
 
-void PictureClient::sendFrame(const QByteArray& jpeg)
+void PictureClient::sendFrame()
 {
-    m_image = QImage::fromData(jpeg, "JPEG");
+    m_image = m_frame.decode(placeBounds());
     if (m_image.isNull())
-        qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << jpeg.size() << "bytes";
+        qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes"
+                             << m_frame.failure();
     emit sendImage(m_image);
 }
 
@@ -226,28 +281,24 @@ void PictureClient::run()
             break;
         if (got == 1) {
             // A frame that no tile or window shows is not decoded; the
-            // newest is kept for one that comes before the next frame does.
-            if (shown()) {
-                m_unshownFrame.clear();
-                sendFrame(m_channel.body());
-            } else {
-                m_unshownFrame = m_channel.body();
-            }
+            // newest is kept for one that comes before the next frame does,
+            // and for a place that grows.
+            m_frame.keep(m_channel.body());
+            if (shown())
+                sendFrame();
             pauseAfterFrame();
         } else if (got == 0) {
-            if (!m_unshownFrame.isEmpty() && shown()) {
-                sendFrame(m_unshownFrame);
-                m_unshownFrame.clear();
-            }
+            if (m_frame.waiting() && shown())
+                sendFrame();
             pauseAfterFrame();
         } else if (m_variant.noSignalOnFailure) {
-            m_unshownFrame.clear();
+            m_frame.clear();
             m_image = noSignalPicture();
             closeLink();
             emit sendImage(m_image);
             pause(m_interval, false);
         } else {
-            m_unshownFrame.clear();
+            m_frame.clear();
             closeLink();
             // A node that takes connections and drops them at once would
             // otherwise be redialled without rest.

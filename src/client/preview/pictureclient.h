@@ -1,7 +1,9 @@
 #pragma once
 
 #include "clientlib.h"
+#include "framedecoder.h"
 #include "picturechannel.h"
+#include "pictureplaces.h"
 
 #include <QImage>
 #include <QMutex>
@@ -38,6 +40,22 @@ public:
     // Asks the worker to end without waiting for it: a pause ends at once,
     // a socket wait at its end. Destroying the client then joins the thread.
     void requestStop();
+
+    // Shows the pictures in `place` through its slot. Frames are decoded at
+    // the smallest size the JPEG decoder reduces to that still covers the
+    // largest place (whole while something is connected that is no place).
+    // A place is followed through its resizes: one that grows past the
+    // picture has the frame decoded again at once. `drawnSize` tells how
+    // much of the place the picture covers when that is not all of it.
+    template <typename Place>
+    void showIn(Place* place, void (Place::*slot)(QImage&), PicturePlaces::DrawnSize drawnSize = {});
+    // Stops showing the pictures in `place`.
+    void stopShowingIn(QWidget* place);
+    // A place that is shown through a connection of its own.
+    void addPlace(QWidget* place, PicturePlaces::DrawnSize drawnSize = {});
+    void removePlace(QWidget* place);
+    // A place's drawn size changed other than by a resize.
+    void placesChanged();
 
     enum class Release { Now, Later };
     // Releases a set of clients: each is asked to stop and cut from its
@@ -82,14 +100,20 @@ private:
     int GetImage();
     void closeLink();
     // Sleeps ms, or less when a stop is requested (then false) or, with
-    // untilShown, when something connects to sendImage meanwhile.
+    // untilShown, when something connects to sendImage meanwhile. A place
+    // that grows meanwhile has the frame shown decoded again, larger, and
+    // the pause goes on.
     bool pause(int ms, bool untilShown);
     // Something is connected to sendImage: a tile or window shows the pictures.
     bool shown() const;
     // The pause after a frame cycle.
     void pauseAfterFrame();
-    // Decodes a frame into m_image and hands it over.
-    void sendFrame(const QByteArray& jpeg);
+    // Decodes the kept frame into m_image, for the places, and hands it over.
+    void sendFrame();
+    // The places' bounds changed (GUI thread).
+    void setPlaceBounds(QSize bounds);
+    // What the frames are decoded for; invalid: whole.
+    QSize placeBounds();
 
     QImage m_image;
     std::atomic<bool> m_linked{false};
@@ -104,9 +128,21 @@ private:
     QMutex m_pauseMutex;        // with m_pauseWake: pauses that a stop or a connection ends
     QWaitCondition m_pauseWake;
     bool m_connectedMeanwhile = false;
-    QByteArray m_unshownFrame;  // the newest frame, undecoded while nothing showed it
+    QSize m_placeBounds;        // under m_pauseMutex: set by the GUI thread, read by the worker
+    bool m_placesGrew = false;  // under m_pauseMutex
+    FrameDecoder m_frame;       // the newest frame, kept undecoded while nothing shows it
+    PicturePlaces* m_places;    // GUI thread
     bool m_badHostLogged = false;
 };
+
+template <typename Place>
+void PictureClient::showIn(Place* place, void (Place::*slot)(QImage&), PicturePlaces::DrawnSize drawnSize)
+{
+    // Known before the connection wakes the worker, so that the first frame
+    // handed over is decoded for it.
+    addPlace(place, std::move(drawnSize));
+    connect(this, &PictureClient::sendImage, place, slot, Qt::UniqueConnection);
+}
 
 template <typename Client>
 void PictureClient::releaseAll(QVector<Client*>& clients, Release release)
@@ -114,6 +150,7 @@ void PictureClient::releaseAll(QVector<Client*>& clients, Release release)
     for (Client* client : qAsConst(clients)) {
         client->requestStop();
         QObject::disconnect(client, &PictureClient::sendImage, nullptr, nullptr);
+        client->m_places->clear();
     }
     for (Client* client : qAsConst(clients)) {
         if (release == Release::Now)

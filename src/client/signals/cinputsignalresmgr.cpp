@@ -883,6 +883,8 @@ void CInputSignalResMgr::showConnectState(SIGNAL_RESOURCE signalRes, bool isVali
     // Delivered through the client itself: a frame or link state still on
     // its way when the client is stopped goes with it, and never paints the
     // next signal's preview.
+    // The frames are decoded no larger than they are drawn.
+    preview->addPlace(ui->label, [this](const QWidget*) { return previewSize(); });
     connect(preview, &CGetImage1::sendImage, preview, [this](QImage& img) { updatePixmap(img); });
     connect(preview, &CGetImage1::connectState, preview, [this](bool isError) { previewState(isError); });
 }
@@ -907,10 +909,8 @@ void CInputSignalResMgr::previewState(bool isError)
     }
 }
 
-void CInputSignalResMgr::updatePixmap(QImage& img)
+QSize CInputSignalResMgr::previewSize() const
 {
-    if (img.isNull())
-        return;
     const int h = ui->label->height();
     int w = ui->label->width();
     // Divided first, so that the width is a whole multiple of 4 or of 16.
@@ -919,11 +919,21 @@ void CInputSignalResMgr::updatePixmap(QImage& img)
     else if (m_previewRatio == 2)
         w = h / 9 * 16;
     if (w <= 0 || h <= 0)
+        return QSize(0, 0);
+    return QSize(w, h);
+}
+
+void CInputSignalResMgr::updatePixmap(QImage& img)
+{
+    if (img.isNull())
+        return;
+    const QSize size = previewSize();
+    if (size.isEmpty())
         return;
     // Drawn at the screen's own pixel density, so that it stays sharp when scaled.
     const qreal dpr = ui->label->devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(img).scaled(qRound(w * dpr), qRound(h * dpr), Qt::IgnoreAspectRatio,
-                                                    Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(img).scaled(qRound(size.width() * dpr), qRound(size.height() * dpr),
+                                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     pixmap.setDevicePixelRatio(dpr);
     ui->label->setPixmap(pixmap);
 }
@@ -937,6 +947,8 @@ void CInputSignalResMgr::setVideoPreviewRatio()
         m_previewRatio = 1;
     else
         m_previewRatio = 2;
+    if (m_previewThread)
+        m_previewThread->placesChanged();
 }
 
 void CInputSignalResMgr::setPreviewnFps(SETTINGS& info)

@@ -80,6 +80,10 @@ private:
     class ModalScope;
     friend class ModalScope;
 
+    // The size, in label pixels, the preview frames are drawn at with the
+    // chosen ratio; empty while the label has none.
+    QSize previewSize() const;
+
     void buildTree();
     QTreeWidgetItem* findItemById(QUuid id);
     // Puts into the signal cache the signals the server keeps in no group

@@ -12,6 +12,7 @@
 #include "operation/cvirwnd.h"
 #include "operation/wallpanel.h"
 #include "preview/cgetimage.h"
+#include "preview/framedecoder.h"
 #include "shell/csystemset.h"
 #include "tessafoldmanage.h"
 #include "widgets/csignaltree.h"
@@ -131,6 +132,7 @@ private slots:
     void paging_data();
     void paging();
     void highlight();
+    void framesCoverTheLargestPlace();
     void settingsRateReachesEveryClient();
     void searchRows();
     void deletedWithoutEventLoopLeavesNoClient();
@@ -619,6 +621,40 @@ void TestOptInterface::highlight()
     QCOMPARE(m_page->previewIndex(), 0);
     QCOMPARE(selected(), QList<int>{3});
     QCOMPARE(tile(3)->m_name, QStringLiteral("预览4"));
+}
+
+void TestOptInterface::framesCoverTheLargestPlace()
+{
+    showPage();
+    CGetImage* client = m_page->imageClients().at(0);
+    QCOMPARE(tile(0)->m_signalId, client->m_signalRes.id);
+    QList<QSize> sizes;
+    QObject recorder;
+    QObject::connect(client, &PictureClient::sendImage, &recorder, [&sizes](QImage& img) { sizes.append(img.size()); });
+    // The nodes' frames are 480 x 270; a tile takes a reduced one.
+    const QSize frame(480, 270);
+    const QSize forTile = FrameDecoder::decodeSize(frame, tile(0)->size());
+    QVERIFY2(forTile != frame, qPrintable(QStringLiteral("tile %1 x %2").arg(tile(0)->width()).arg(tile(0)->height())));
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(forTile), 10000);
+
+    // On the command wall the signal also fills a window larger than the
+    // tile: its frames cover the window.
+    choose(QStringLiteral("显示墙"), kCommandWallName);
+    CVirWnd* window = nullptr;
+    QTRY_VERIFY([&] {
+        for (CVirWnd* v : panel()->windows())
+            if (v->m_info->signalId == client->m_signalRes.id)
+                window = v;
+        return window != nullptr;
+    }());
+    const QSize forBoth = FrameDecoder::decodeSize(frame, tile(0)->size().expandedTo(window->size()));
+    QVERIFY(forBoth != forTile);
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(forBoth), 10000);
+
+    // The window closed, the tile alone is served again.
+    panel()->closeWindow(window->m_info->winId);
+    sizes.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!sizes.isEmpty() && sizes.last() == forTile, 10000);
 }
 
 // ----------------------------------------------------------------- settings

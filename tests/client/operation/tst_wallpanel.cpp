@@ -14,6 +14,7 @@
 #include "messageboxrecorder.h"
 #include "simaddress.h"
 #include "simbytes.h"
+#include "simpreviewnode.h"
 #include "simthread.h"
 #include "simwallcontroller.h"
 #include "wallpaneltestsupport.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -139,6 +141,7 @@ private slots:
     void notificationsOfAnotherClient();
     void notificationsThatChangeNothing();
     void picturesFollowTheSource();
+    void enlargedWindowGetsASharperFrame();
     void lostConnectionIsRebuilt();
     void reconnectDuringTheFailureBoxStands();
     void hidingStopsTheTimer();
@@ -949,6 +952,42 @@ void TestWallPanel::picturesFollowTheSource()
     emit first->sendImage(red);
     const QImage image = opened->grab().toImage();
     QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() - 4)), QColor(Qt::red));
+}
+
+void TestWallPanel::enlargedWindowGetsASharperFrame()
+{
+    // A signal with a preview node of its own, whose frames are 480 x 270.
+    const std::unique_ptr<SIGNAL_RESOURCE> shown(signal(QStringLiteral("值班电脑"), 1, SimAddress::nodeText(41)));
+    auto* node = m_thread->create<SimPreviewNode>();
+    node->setChannels({{1, 0, shown->name}});
+    const auto stop = qScopeGuard([node] { node->shutdown(); });
+    QVERIFY(node->listen(SimAddress::node(41), PictureLink::Port));
+    std::unique_ptr<CGetImage> client(new CGetImage(*shown, nullptr));
+    m_clientList.append(client.get());
+
+    // A window of a sixteenth of a unit: 50 x 38 panel pixels, served by a
+    // frame reduced to a quarter.
+    m_controller->setWindows({record(1, {0, 0, 480, 270}, shown.get())});
+    showWall(QSize(401, 301));
+    CVirWnd* v = view(1);
+    QVERIFY(v);
+    QCOMPARE(v->size(), QSize(50, 38));
+    QList<QSize> sizes;
+    QObject recorder;
+    connect(client.get(), &PictureClient::sendImage, &recorder, [&sizes](QImage& img) { sizes.append(img.size()); });
+    QTRY_VERIFY(sizes.contains(QSize(120, 68)));
+    // The node stops at one frame: a sharper picture can then only be that
+    // frame decoded again.
+    constexpr qint32 last = 100000;
+    node->holdFrame(last);
+    QTRY_VERIFY(SimPreviewNode::requestedFrameId(node->requests(SimPreviewNode::FrameRequest).last().frame) == last);
+    QVERIFY(!sizes.contains(QSize(480, 270)));
+
+    // "全墙": the whole panel, and the whole frame.
+    select(1);
+    m_panel->clickWindowMax();
+    QCOMPARE(v->size(), QSize(400, 300));
+    QTRY_VERIFY(sizes.contains(QSize(480, 270)));
 }
 
 void TestWallPanel::lostConnectionIsRebuilt()

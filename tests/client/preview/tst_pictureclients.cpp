@@ -181,6 +181,19 @@ public slots:
     void connectState(bool isError) { states.append(isError); }
 };
 
+// A widget that shows a client's pictures, as a tile or a window does.
+class PlaceWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    QList<QImage> images;
+
+public slots:
+    void updatePixmap(QImage& img) { images.append(img); }
+};
+
 class TestPictureClients : public QObject
 {
     Q_OBJECT
@@ -210,6 +223,9 @@ private slots:
     void stopEndsAPendingConnect();
     void framesNobodyShowsAreNotDecoded();
     void unshownClientKeepsItsNewestFrame();
+    void decodedSizeFollowsThePlaces_data();
+    void decodedSizeFollowsThePlaces();
+    void grownPlaceIsSharpenedAtOnce();
     void promptDestruction_data();
     void promptDestruction();
     void releaseDoesNotAddUpWaits_data();
@@ -637,6 +653,90 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     QTest::qWait(500);
     QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
+}
+
+void TestPictureClients::decodedSizeFollowsThePlaces_data()
+{
+    // The node's frames are 480 x 270: an eighth is 60 x 34 (33.75 rounded
+    // up), a quarter 120 x 68, a half 240 x 135.
+    QTest::addColumn<QList<QSize>>("places");
+    QTest::addColumn<QSize>("decoded");
+    QTest::newRow("an eighth") << QList<QSize>{{50, 30}} << QSize(60, 34);
+    QTest::newRow("a quarter") << QList<QSize>{{100, 56}} << QSize(120, 68);
+    QTest::newRow("a quarter, filled") << QList<QSize>{{120, 68}} << QSize(120, 68);
+    QTest::newRow("a pixel wider") << QList<QSize>{{121, 60}} << QSize(240, 135);
+    QTest::newRow("a half, filled") << QList<QSize>{{240, 135}} << QSize(240, 135);
+    QTest::newRow("a pixel taller") << QList<QSize>{{200, 136}} << QSize(480, 270);
+    QTest::newRow("larger than the frame") << QList<QSize>{{640, 400}} << QSize(480, 270);
+    // Wide and tall: the frame covers both.
+    QTest::newRow("two places") << QList<QSize>{{100, 40}, {50, 100}} << QSize(240, 135);
+}
+
+void TestPictureClients::decodedSizeFollowsThePlaces()
+{
+    QFETCH(QList<QSize>, places);
+    QFETCH(QSize, decoded);
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    // The input page's client: the operation screen's would show its
+    // no-signal picture should a loaded node miss its short header wait.
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), nullptr);
+    QWidget window;
+    QList<PlaceWidget*> shown;
+    for (const QSize& size : qAsConst(places)) {
+        auto* place = new PlaceWidget(&window);
+        place->resize(size);
+        client->addPlace(place); // all known before any is connected
+        shown.append(place);
+    }
+    for (PlaceWidget* place : qAsConst(shown))
+        client->showIn(place, &PlaceWidget::updatePixmap);
+    window.show();
+    QTRY_VERIFY(shown.first()->images.size() >= 2);
+    for (PlaceWidget* place : qAsConst(shown)) {
+        for (const QImage& image : qAsConst(place->images)) {
+            QCOMPARE(image.size(), decoded);
+            QCOMPARE(image.format(), QImage::Format_RGB32);
+            // Never smaller than a place, unless the whole frame is.
+            const QSize whole(480, 270);
+            QVERIFY(image.size() == whole || (image.width() >= place->width() && image.height() >= place->height()));
+        }
+    }
+}
+
+void TestPictureClients::grownPlaceIsSharpenedAtOnce()
+{
+    // The node has nothing newer than frame 7 to send: a sharper picture can
+    // only come from the frame the client keeps. (The input page's client,
+    // whose long header wait gives a loaded node no cause to relink.)
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->holdFrame(7);
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), nullptr);
+    client->setFps(25);
+    QWidget window;
+    window.resize(400, 300);
+    PlaceWidget& place = *new PlaceWidget(&window);
+    place.resize(100, 56);
+    window.show();
+    client->showIn(&place, &PlaceWidget::updatePixmap);
+    QTRY_VERIFY_WITH_TIMEOUT(lastRequestedFrame(node) == 7, 8000);
+    QCOMPARE(place.images.size(), 1);
+    QCOMPARE(place.images.last().size(), QSize(120, 68));
+    const int served = node->framesServed();
+
+    place.resize(200, 112);
+    QTRY_COMPARE(place.images.size(), 2);
+    QCOMPARE(place.images.last().size(), QSize(240, 135));
+    // Smaller again: the sharper picture serves; nothing is decoded.
+    place.resize(100, 56);
+    place.resize(230, 130);
+    // Past the frame's half: whole.
+    place.resize(300, 100);
+    QTRY_COMPARE(place.images.size(), 3);
+    QCOMPARE(place.images.last().size(), QSize(480, 270));
+    QCOMPARE(node->framesServed(), served);
+    QCOMPARE(node->requestCount(SimPreviewNode::Hello), 1);
 }
 
 void TestPictureClients::promptDestruction_data()

@@ -150,6 +150,7 @@ private slots:
     void stretchRatios_data();
     void stretchRatios();
     void labelKeepsItsSizeOverManyFrames();
+    void framesAreDecodedAtTheDrawnSize();
     void frameRateChangesThePaceAtOnce();
     void unheldAddressShowsError();
     void editOfTheShownSignalShowsItAfresh();
@@ -1399,6 +1400,35 @@ void TestInputSignalResMgr::labelKeepsItsSizeOverManyFrames()
         QCOMPARE(label->size(), size);
     }
     QTest::mouseClick(w<QRadioButton>("radioButton_Default"), Qt::LeftButton);
+}
+
+void TestInputSignalResMgr::framesAreDecodedAtTheDrawnSize()
+{
+    // "16 ：9" on a label 54 pixels high draws 96 x 54: a quarter of the
+    // node's 480 x 270 frames (120 x 68) covers it.
+    QLabel* label = w<QLabel>("label");
+    QTest::mouseClick(w<QRadioButton>("radioButton_16X9"), Qt::LeftButton);
+    label->setFixedHeight(54);
+    QCoreApplication::processEvents();
+    QVERIFY(showSignal(QStringLiteral("主席台电脑")));
+    CGetImage1* preview = m_page->findChild<CGetImage1*>();
+    QVERIFY(preview);
+    QList<QSize> sizes;
+    QObject recorder;
+    QObject::connect(preview, &PictureClient::sendImage, &recorder, [&sizes](QImage& img) { sizes.append(img.size()); });
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(QSize(120, 68)), 10000);
+    QVERIFY(!sizes.contains(QSize(480, 270)));
+    // 130 high: 224 x 130, a half.
+    label->setFixedHeight(130);
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(QSize(240, 135)), 10000);
+    QVERIFY(!sizes.contains(QSize(480, 270)));
+    // "默认" stretches over the label's whole width, more than half the
+    // frame's: all of it.
+    QVERIFY(label->width() > 240);
+    QTest::mouseClick(w<QRadioButton>("radioButton_Default"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.contains(QSize(480, 270)), 10000);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 void TestInputSignalResMgr::frameRateChangesThePaceAtOnce()
