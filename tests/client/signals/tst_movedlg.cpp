@@ -106,7 +106,7 @@ void TestMoveDlg::copiesTheGroupsBelowRoot()
     const QImage folder = iconImage(QIcon(QStringLiteral(":/icons/folder.png")));
     QVERIFY(!folder.isNull());
     QCOMPARE(iconImage(dlg.root()->icon(0)), folder);
-    for (const QString& name : {"一号厅", "东区", "二号厅", "南区", "南区前排", "北区"}) {
+    for (const char* name : {"一号厅", "东区", "二号厅", "南区", "南区前排", "北区"}) {
         QTreeWidgetItem* copy = dlg.item(name);
         QVERIFY2(copy, qPrintable(name));
         QCOMPARE(copy->data(0, Qt::UserRole).value<QUuid>(), m_page.id(name));
@@ -126,7 +126,7 @@ void TestMoveDlg::movedGroupIsOutOfReach()
     QVERIFY(!(moved->flags() & Qt::ItemIsSelectable));
     QCOMPARE(moved->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
     QVERIFY(!moved->isExpanded());
-    for (const QString& below : {"南区", "南区前排", "北区"})
+    for (const char* below : {"南区", "南区前排", "北区"})
         QVERIFY2(!(dlg.item(below)->flags() & Qt::ItemIsEnabled), qPrintable(below));
     // The other groups stay open to choice.
     QVERIFY(dlg.item(QStringLiteral("一号厅"))->flags() & Qt::ItemIsEnabled);
@@ -143,7 +143,7 @@ void TestMoveDlg::movedGroupIsOutOfReach()
         QTest::keyClick(dlg.tree(), Qt::Key_Right);
         reached.insert(dlg.tree()->currentItem());
     }
-    for (const QString& out : {"二号厅", "南区", "南区前排", "北区"})
+    for (const char* out : {"二号厅", "南区", "南区前排", "北区"})
         QVERIFY2(!reached.contains(dlg.item(out)), qPrintable(out));
     QVERIFY(reached.contains(dlg.item(QStringLiteral("东区"))));
 

@@ -251,7 +251,7 @@ void TestSpliceWall::zeroCounts()
     grid.wall.resetNodes();
     QVERIFY(grid.wall.getNodes().isEmpty());
     QVERIFY(grid.wall.findChildren<CustomLabel*>().isEmpty());
-    grid.wall.setNodes({NODE()});
+    grid.wall.setNodes(QVector<NODE>(1));
     QVERIFY(grid.wall.getNodes().isEmpty());
     QVERIFY(!grid.menuAction(QPoint(10, 10), QStringLiteral("设置主控")));
     QVERIFY(!grid.drop(QStringLiteral("10.0.0.7-2"), QPoint(10, 10)));
@@ -372,7 +372,9 @@ void TestSpliceWall::setNodesShowsStoredCells()
     qstrcpy(other.ip, "10.0.0.31");
     other.channel = 1;
     other.col = 1;
-    grid.wall.setNodes({master, other});
+    QVector<NODE> nodes;
+    nodes << master << other;
+    grid.wall.setNodes(nodes);
     QCOMPARE(grid.wall.getNodes().size(), 2);
     QCOMPARE(grid.labelAt(QPoint(50, 50))->text(), QStringLiteral("主控\n10.0.0.21-1"));
     QCOMPARE(grid.labelAt(QPoint(150, 50))->m_text, QStringLiteral("\n10.0.0.31-2"));

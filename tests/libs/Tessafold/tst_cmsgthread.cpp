@@ -145,8 +145,7 @@ bool TestMsgThread::subscribe()
     if (!connectCtrl())
         return false;
     m_ctrl->SetMsgCB(nullptr, m_receiver);
-    QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000);
-    return m_controller->subscriberCount() == 1;
+    return QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000);
 }
 
 void TestMsgThread::everyCommandIsNotified()
