@@ -2,6 +2,10 @@
 // the devices answering the broadcast from another process
 // (devicepage-sim), and the GUI thread's longest stall meanwhile, seen by a
 // 10 ms timer. Runs only inside the private network namespace.
+//
+// A fill in linear time lists 250 devices in about ten times the time of
+// 25, and its longest stall does not grow with the list: the run ends with
+// both ratios, fill(250) / fill(25) and stall(250) / stall(25).
 
 #include "devices/cdevicemgr.h"
 
@@ -21,6 +25,9 @@
 namespace {
 
 CDeviceMgr* g_page = nullptr;
+// By number of devices: the mean fill in seconds, the longest stall in ms.
+QMap<int, double> g_fill;
+QMap<int, double> g_stall;
 
 void BM_SearchFill(benchmark::State& state)
 {
@@ -33,6 +40,7 @@ void BM_SearchFill(benchmark::State& state)
     auto* table = g_page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
     auto* search = g_page->findChild<QPushButton*>(QStringLiteral("pushButton_Search"));
     double worstStallMs = 0;
+    double totalSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         QElapsedTimer sinceTick;
@@ -55,9 +63,12 @@ void BM_SearchFill(benchmark::State& state)
             return;
         }
         state.SetIterationTime(seconds);
+        totalSeconds += seconds;
         worstStallMs = qMax(worstStallMs, double(longest));
     }
     state.counters["stall_ms"] = worstStallMs;
+    g_fill[devices] = totalSeconds / double(state.iterations());
+    g_stall[devices] = worstStallMs;
     g_page->clearDevList();
 }
 
@@ -87,5 +98,8 @@ int main(int argc, char** argv)
     g_page = &page;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (g_fill.contains(25) && g_fill.contains(250) && g_fill[25] > 0 && g_stall[25] > 0)
+        std::printf("fill(250) / fill(25) = %.1f   stall(250) / stall(25) = %.1f\n", g_fill[250] / g_fill[25],
+                    g_stall[250] / g_stall[25]);
     return 0;
 }
