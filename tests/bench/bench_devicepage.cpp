@@ -29,6 +29,29 @@ CDeviceMgr* g_page = nullptr;
 QMap<int, double> g_fill;
 QMap<int, double> g_stall;
 
+// One "搜索" until `devices` rows are listed: its seconds (negative when
+// not every device was listed) and the longest stall meanwhile.
+double searchAndFill(int devices, qint64* longest)
+{
+    auto* table = g_page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    auto* search = g_page->findChild<QPushButton*>(QStringLiteral("pushButton_Search"));
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    *longest = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] { *longest = qMax(*longest, sinceTick.restart()); });
+    clock.start();
+    sinceTick.start();
+    probe.start();
+    search->click();
+    while (table->rowCount() < devices && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    probe.stop();
+    return table->rowCount() == devices ? seconds : -1;
+}
+
 void BM_SearchFill(benchmark::State& state)
 {
     const int devices = int(state.range(0));
@@ -37,28 +60,19 @@ void BM_SearchFill(benchmark::State& state)
         state.SkipWithError("no simulated devices");
         return;
     }
-    auto* table = g_page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
-    auto* search = g_page->findChild<QPushButton*>(QStringLiteral("pushButton_Search"));
+    // A search that is not timed: the simulated devices' first answers
+    // and the first repaint of a page that other rows filled are no part
+    // of a fill.
+    qint64 longest = 0;
+    if (searchAndFill(devices, &longest) < 0) {
+        state.SkipWithError("not every device was listed");
+        return;
+    }
     double worstStallMs = 0;
     double totalSeconds = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
-        QTimer probe;
-        probe.setInterval(10);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = qMax(longest, sinceTick.restart());
-        });
-        clock.start();
-        sinceTick.start();
-        probe.start();
-        search->click();
-        while (table->rowCount() < devices && clock.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        probe.stop();
-        if (table->rowCount() != devices) {
+        const double seconds = searchAndFill(devices, &longest);
+        if (seconds < 0) {
             state.SkipWithError("not every device was listed");
             return;
         }

@@ -36,3 +36,23 @@ void DeviceTable::doItemsLayout()
     // widgets follow the new row, and nothing is repainted wholesale.
     updateGeometries();
 }
+
+void DeviceTable::updateEditorGeometries()
+{
+    if (m_appending < 0) {
+        QTableWidget::updateEditorGeometries();
+        return;
+    }
+    // The cell widgets of the rows above stay where they are: only the new
+    // row's is placed, as the view places every one of them.
+    QStyleOptionViewItem option = viewOptions();
+    for (int column = 0; column < columnCount(); ++column) {
+        const QModelIndex index = model()->index(m_appending, column);
+        QWidget* widget = indexWidget(index);
+        if (!widget)
+            continue;
+        option.rect = visualRect(index);
+        if (QAbstractItemDelegate* delegate = itemDelegate(index))
+            delegate->updateEditorGeometry(widget, option, index);
+    }
+}

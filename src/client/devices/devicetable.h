@@ -20,6 +20,9 @@ public:
 
     void doItemsLayout() override;
 
+protected:
+    void updateEditorGeometries() override;
+
 private:
     int m_appending = -1; // the row being added, or -1
 };

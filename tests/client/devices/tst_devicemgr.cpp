@@ -484,6 +484,9 @@ void TestDeviceMgr::addedRowsRepaintOnlyThemselves()
         if (p.first >= 2 && p.second.intersects(band(0)))
             ++wholeRepaints;
     QVERIFY2(wholeRepaints <= 1, qPrintable(QStringLiteral("%1 repaints of the whole table").arg(wholeRepaints)));
+    // Each row's check box sits in its own row's first cell.
+    for (int row = 0; row < Devices; ++row)
+        QCOMPARE(table()->cellWidget(row, 0)->geometry(), table()->visualRect(table()->model()->index(row, 0)));
     DevMgr::getInstance()->closeConnection();
 }
 
