@@ -1,11 +1,16 @@
 // Resource enumeration through the library next to a plain read of the same
-// bytes from the same simulated servers, in one run and with the default
-// logging rules: a list of 20,000 signal records, and the walk of a signal
-// tree of 200 groups (and 2,000 signals), one request per object.
+// bytes from the same simulated servers, in one run: a list of 20,000
+// signal records, and the walk of a signal tree of 200 groups (and 2,000
+// signals), one request per object. The list is read twice over: from a
+// server that makes each reply from its store, and ("Replayed") from one
+// that sends a reply made once, so that only the transfer of the bytes is
+// left next to the library's reading of them.
 //
 // The plain read: a QTcpSocket of its own in the same thread sends the same
 // requests and, for each, blocks until the whole reply frame is there,
 // reading it into one buffer reused for every reply. Nothing is decoded.
+// The run ends with the library's time over the plain read's, in real time
+// and in the benchmark thread's CPU time.
 
 #include "tessafoldmanage.h"
 
@@ -16,9 +21,12 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QMap>
 #include <QTcpSocket>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -30,6 +38,7 @@ constexpr int kTreeLeaves = kTopGroups * (kSubGroups + 1) * kLeavesPerGroup;
 
 SimThread* g_thread = nullptr;
 SimDataServer* g_list = nullptr; // 20,000 signals in the root
+SimDataServer* g_replay = nullptr; // the same list reply, made once
 SimDataServer* g_tree = nullptr; // 200 groups, 2,000 signals
 QList<QPair<int, QUuid>> g_walkOrder; // (kind, id) of every fetch of a walk
 
@@ -50,6 +59,13 @@ void fillList()
     s->load(QJsonObject(), &error);
     for (int i = 0; i < kListed; ++i)
         s->addSignal(QUuid::createUuid(), QStringLiteral("信号源%1").arg(i), 1 + i % 4, root(), host(i), i % 8);
+    QByteArray payload;
+    s->list(SimResourceStore::Signal, &payload);
+    SimFault f;
+    f.command = SimDataServer::EnumRes;
+    f.times = -1;
+    f.raw = SimBytes::sessionReply(1, 0, payload);
+    g_replay->script(f);
 }
 
 void addLeaves(SimResourceStore* s, const QUuid& group, int* n)
@@ -128,12 +144,23 @@ bool connectPlain(QTcpSocket& socket, SimDataServer* server)
     return socket.waitForConnected(1000);
 }
 
-void BM_ListLibrary(benchmark::State& state)
+// A fresh connection moves a reply of megabytes in more, smaller rounds
+// until it has grown its windows, and the server's first lists grow its
+// heap: each side lists a few times before it is timed.
+constexpr int kWarmUps = 5;
+
+void listLibrary(benchmark::State& state, SimDataServer* server)
 {
     TessafoldManage* lib = TessafoldManage::getInstance();
-    if (!lib->connectTcpServer(g_list->address().toString(), g_list->port())) {
+    if (!lib->connectTcpServer(server->address().toString(), server->port())) {
         state.SkipWithError("cannot connect");
         return;
+    }
+    for (int i = 0; i < kWarmUps; ++i) {
+        QVector<ClientLib::SIGNAL_RESOURCE*> records;
+        auto* list = &records;
+        lib->getAllSignalRes(list);
+        qDeleteAll(records);
     }
     for (auto _ : state) {
         auto* list = new QVector<ClientLib::SIGNAL_RESOURCE*>;
@@ -150,16 +177,18 @@ void BM_ListLibrary(benchmark::State& state)
     lib->closeConnection();
 }
 
-void BM_ListPlain(benchmark::State& state)
+void listPlain(benchmark::State& state, SimDataServer* server)
 {
     QTcpSocket socket;
-    if (!connectPlain(socket, g_list)) {
+    if (!connectPlain(socket, server)) {
         state.SkipWithError("cannot connect");
         return;
     }
     const QByteArray req = request(20, 2, QUuid());
     QByteArray buf;
     qint64 bytes = 0;
+    for (int i = 0; i < kWarmUps; ++i)
+        exchange(socket, req, buf);
     for (auto _ : state) {
         bytes = exchange(socket, req, buf);
         if (bytes < 0) {
@@ -169,6 +198,26 @@ void BM_ListPlain(benchmark::State& state)
         benchmark::DoNotOptimize(buf.constData());
     }
     state.counters["bytes"] = double(bytes);
+}
+
+void BM_ListLibrary(benchmark::State& state)
+{
+    listLibrary(state, g_list);
+}
+
+void BM_ListPlain(benchmark::State& state)
+{
+    listPlain(state, g_list);
+}
+
+void BM_ListLibraryReplayed(benchmark::State& state)
+{
+    listLibrary(state, g_replay);
+}
+
+void BM_ListPlainReplayed(benchmark::State& state)
+{
+    listPlain(state, g_replay);
 }
 
 void BM_WalkLibrary(benchmark::State& state)
@@ -214,26 +263,72 @@ void BM_WalkPlain(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ListLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WalkLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WalkPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Several iterations each: the first list of a run also pays for the heap
+// its records grow into.
+BENCHMARK(BM_ListLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ListPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ListLibraryReplayed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ListPlainReplayed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_WalkLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_WalkPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+namespace {
+
+// The console's rows, and each benchmark's real and CPU time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    QMap<QString, QPair<double, double>> times;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred)
+                times[QString::fromStdString(run.run_name.function_name)] = {run.GetAdjustedRealTime(),
+                                                                              run.GetAdjustedCPUTime()};
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatio(const char* what, const QString& library, const QString& plain) const
+    {
+        if (!times.contains(library) || !times.contains(plain))
+            return;
+        const QPair<double, double> l = times.value(library);
+        const QPair<double, double> p = times.value(plain);
+        std::printf("%s: library / plain = %.2f in real time, %.2f in CPU time\n", what, l.first / p.first,
+                    l.second / p.second);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    // The default logging rules: what an operator's console runs with.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
     QCoreApplication app(argc, argv);
     g_thread = new SimThread;
     g_list = g_thread->create<SimDataServer>();
     g_tree = g_thread->create<SimDataServer>();
-    if (!g_list->listen(SimAddress::node(1)) || !g_tree->listen(SimAddress::node(2)))
+    g_replay = g_thread->create<SimDataServer>();
+    if (!g_list->listen(SimAddress::node(1)) || !g_tree->listen(SimAddress::node(2))
+        || !g_replay->listen(SimAddress::node(3)))
         return 1;
     fillList();
     fillTree();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(stdout);
+    reporter.printRatio("list", QStringLiteral("BM_ListLibrary"), QStringLiteral("BM_ListPlain"));
+    reporter.printRatio("list, reply replayed", QStringLiteral("BM_ListLibraryReplayed"),
+                        QStringLiteral("BM_ListPlainReplayed"));
+    reporter.printRatio("walk", QStringLiteral("BM_WalkLibrary"), QStringLiteral("BM_WalkPlain"));
     g_list->shutdown();
     g_tree->shutdown();
+    g_replay->shutdown();
     delete g_thread;
     return 0;
 }

@@ -103,6 +103,9 @@ BENCHMARK(BM_PickAndMoveAll)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
+    // Every selection change logs a line: quiet unless asked.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_thread = new SimThread;

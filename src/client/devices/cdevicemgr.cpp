@@ -8,6 +8,7 @@
 #include "devices/csetdev.h"
 #include "devices/cupgradethread.h"
 #include "devices/deviceconfigform.h"
+#include "devices/devicetable.h"
 #include "devices/devicetaskresults.h"
 #include "devmgr.h"
 #include "tessafoldmanage.h"
@@ -245,15 +246,16 @@ void CDeviceMgr::refreshDevList()
 
 void CDeviceMgr::addTableRow(DEVICE_ITEM item, bool track)
 {
-    QTableWidget* table = ui->tableWidget;
-    const int row = table->rowCount();
-    table->insertRow(row);
+    DeviceTable* table = ui->tableWidget;
+    const int row = table->beginAppend();
 
     auto* cell = new QWidget;
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* box = new QCheckBox;
     layout->addWidget(box, 0, Qt::AlignCenter);
+    // Shown where it belongs, not first at the table's top left.
+    cell->setGeometry(table->visualRect(table->model()->index(row, 0)));
     table->setCellWidget(row, 0, cell);
     if (track)
         m_checkBoxes[box] = item.netCfg.ip;
@@ -270,6 +272,7 @@ void CDeviceMgr::addTableRow(DEVICE_ITEM item, bool track)
         cellItem->setToolTip(cellItem->text());
         table->setItem(row, column, cellItem);
     }
+    table->endAppend();
 }
 
 QString CDeviceMgr::columnText(DEVICE_ITEM item, int column)

@@ -60,6 +60,15 @@ FrameLink::Result FrameLink::exchange(const QByteArray& request, bool wait, QByt
     return readFrame(body, firstWaitMs, furtherWaitMs, seq);
 }
 
+FrameLink::Result FrameLink::exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs,
+                                             Seq seq)
+{
+    dropStale();
+    if (!writeAll(request))
+        return Result::WriteFailed;
+    return readInPlace(firstWaitMs, furtherWaitMs, seq);
+}
+
 bool FrameLink::call(const QByteArray& request, bool wait, QByteArray& reply, int firstWaitMs,
                      int furtherWaitMs, Seq seq, const Logging& log, quint32 minBody)
 {
@@ -127,7 +136,7 @@ qint64 FrameLink::dropStale()
             }
             if (ev == FrameStream::Event::Frame) {
                 // A whole reply nobody waits for: the one owed, if any.
-                m_stream.takeBody();
+                m_stream.dropBody();
                 m_owed = false;
             }
         }
@@ -155,35 +164,54 @@ bool FrameLink::writeAll(const QByteArray& request)
 
 FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq)
 {
+    const Result r = readInPlace(firstWaitMs, furtherWaitMs, seq);
+    if (r == Result::Ok)
+        body = m_stream.takeBody();
+    return r;
+}
+
+FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq)
+{
     const QDeadlineTimer first(firstWaitMs);
     bool started = false;      // bytes of a frame not being skipped came in
     bool droppedLate = false;  // the reply owed by an earlier request came in
     char buf[kChunk];
     for (;;) {
         while (m_socket->bytesAvailable() > 0) {
-            const qint64 want = qMin<qint64>(kChunk, m_stream.wanted());
-            const qint64 n = m_socket->read(buf, want);
-            if (n <= 0)
-                break;
             const bool stale = m_stream.skipping();
-            int used = 0;
-            const FrameStream::Event ev = m_stream.feed(buf, int(n), &used);
-            Q_ASSERT(used == n);
+            FrameStream::Event ev;
+            int room = 0;
+            if (char* at = m_stream.bodySpace(m_socket->bytesAvailable(), &room)) {
+                // A body's bytes go straight into the frame's buffer.
+                const qint64 n = m_socket->read(at, room);
+                ev = m_stream.bodyWritten(int(qMax<qint64>(n, 0)));
+                if (n <= 0)
+                    break;
+            } else {
+                // A length word, or bytes being skipped: never more than
+                // the stream takes, so the next frame stays in the socket.
+                const qint64 want = qMin<qint64>(kChunk, m_stream.wanted());
+                const qint64 n = m_socket->read(buf, want);
+                if (n <= 0)
+                    break;
+                int used = 0;
+                ev = m_stream.feed(buf, int(n), &used);
+                Q_ASSERT(used == n);
+            }
             if (!stale)
                 started = true;
             switch (ev) {
             case FrameStream::Event::Frame: {
-                QByteArray frame = m_stream.takeBody();
-                if (m_owed && !echoes(frame, seq)) {
+                if (m_owed && !echoes(m_stream.body(), seq)) {
                     // The reply of a request that gave up before it came.
                     qCDebug(lcTessafoldLink) << "dropped the late reply of an earlier request";
+                    m_stream.dropBody();
                     m_owed = false;
                     droppedLate = true;
                     started = false;
                     continue;
                 }
                 m_owed = false;
-                body.swap(frame);
                 return Result::Ok;
             }
             case FrameStream::Event::BadLength:

@@ -67,6 +67,12 @@ public:
     // for each further piece; on Ok `body` holds the L bytes after the
     // length word.
     Result readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq);
+    // The same exchange and read, with the reply left in the link's own
+    // buffer, kept from one reply to the next: on Ok, frameBody() holds it
+    // until the next exchange. Large replies thus cost neither a copy nor
+    // fresh memory.
+    Result exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs, Seq seq);
+    const QByteArray& frameBody() const { return m_stream.body(); }
     // Forget stream state; for a fresh connection.
     void reset();
 
@@ -82,6 +88,8 @@ private:
     // without waiting: bytes that came while no event loop ran are
     // otherwise not seen.
     void pullPending();
+    // readFrame() with the body left in the stream's buffer.
+    Result readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq);
 
     QTcpSocket* m_socket;
     FrameStream m_stream;

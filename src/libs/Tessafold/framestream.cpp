@@ -5,8 +5,14 @@
 
 namespace {
 // Grow the body buffer with the data rather than trusting the length word
-// with one large allocation up front.
+// with one large allocation up front: at first up to this much, then by
+// doubling what arrived.
 constexpr int kReserveStep = 1 << 20;
+// The largest buffer kept for frames smaller than it.
+constexpr int kKeepMax = 16 << 20;
+// Bodies up to this size are copied out by takeBody(), so that the buffer
+// grown for large frames stays.
+constexpr int kCopyOutMax = 64 * 1024;
 }
 
 FrameStream::FrameStream(quint32 minBody, quint32 maxBody, Oversize oversize)
@@ -32,6 +38,38 @@ qint64 FrameStream::owed() const
     return qint64(m_length) - qint64(m_got);
 }
 
+void FrameStream::startBody()
+{
+    if (m_body.capacity() > kKeepMax && quint32(m_body.capacity()) > m_length)
+        m_body = QByteArray();
+    // A reserved buffer keeps its memory when emptied.
+    m_body.resize(0);
+}
+
+void FrameStream::growFor(int take)
+{
+    const qint64 need = qint64(m_got) + take;
+    if (m_body.capacity() >= need)
+        return;
+    const qint64 step = qMax<qint64>(kReserveStep, 2 * qint64(m_body.capacity()));
+    m_body.reserve(int(qMin<qint64>(m_length, qMax(need, step))));
+}
+
+FrameStream::Event FrameStream::endFrame()
+{
+    const bool wasSkipping = m_skipping;
+    const bool wasOversize = m_oversizeSkip;
+    m_lastLength = m_length;
+    m_head = 0;
+    m_haveLength = false;
+    m_got = 0;
+    m_skipping = false;
+    m_oversizeSkip = false;
+    if (wasSkipping)
+        return Event::NeedMore; // a stale frame ended; the next byte starts a fresh one
+    return wasOversize ? Event::Skipped : Event::Frame;
+}
+
 FrameStream::Event FrameStream::feed(const char* data, int size, int* used)
 {
     int pos = 0;
@@ -55,52 +93,80 @@ FrameStream::Event FrameStream::feed(const char* data, int size, int* used)
                     return Event::BadLength;
                 }
                 m_oversizeSkip = m_length > m_maxBody;
-                if (!m_oversizeSkip) {
-                    m_body.clear();
-                    m_body.reserve(int(qMin<quint32>(m_length, kReserveStep)));
-                }
+                if (!m_oversizeSkip)
+                    startBody();
             }
         }
         const quint32 want = m_length - m_got;
         const int take = int(qMin<qint64>(want, size - pos));
         if (!m_skipping && !m_oversizeSkip) {
-            if (m_body.capacity() < int(m_got) + take)
-                m_body.reserve(int(qMin<qint64>(m_length, qint64(m_got) + take + kReserveStep)));
+            growFor(take);
             m_body.append(data + pos, take);
         }
         m_got += quint32(take);
         pos += take;
         if (m_got == m_length) {
-            const bool wasSkipping = m_skipping;
-            const bool wasOversize = m_oversizeSkip;
-            m_lastLength = m_length;
-            m_head = 0;
-            m_haveLength = false;
-            m_got = 0;
-            m_skipping = false;
-            m_oversizeSkip = false;
-            if (wasSkipping)
-                continue; // a stale frame ended; the next byte starts a fresh one
+            const Event ev = endFrame();
+            if (ev == Event::NeedMore)
+                continue;
             *used = pos;
-            return wasOversize ? Event::Skipped : Event::Frame;
+            return ev;
         }
     }
     *used = pos;
     return Event::NeedMore;
 }
 
+char* FrameStream::bodySpace(qint64 available, int* room)
+{
+    *room = 0;
+    if (!m_haveLength || m_skipping || m_oversizeSkip)
+        return nullptr;
+    const int take = int(qMin<qint64>(m_length - m_got, available));
+    if (take <= 0)
+        return nullptr;
+    growFor(take);
+    m_body.resize(int(m_got) + take);
+    *room = take;
+    return m_body.data() + m_got;
+}
+
+FrameStream::Event FrameStream::bodyWritten(int n)
+{
+    if (!m_haveLength || m_skipping || m_oversizeSkip)
+        return Event::NeedMore; // no room was given out
+    const int room = m_body.size() - int(m_got);
+    if (n < 0 || n > room)
+        n = 0; // nothing trustworthy was written
+    m_body.resize(int(m_got) + n);
+    m_got += quint32(n);
+    if (m_got == m_length)
+        return endFrame();
+    return Event::NeedMore;
+}
+
 QByteArray FrameStream::takeBody()
 {
+    if (m_body.size() <= kCopyOutMax) {
+        const QByteArray out(m_body.constData(), m_body.size());
+        m_body.resize(0);
+        return out;
+    }
     QByteArray out;
     out.swap(m_body);
     return out;
+}
+
+void FrameStream::dropBody()
+{
+    m_body.resize(0);
 }
 
 void FrameStream::abandon()
 {
     if (midFrame()) {
         m_skipping = true;
-        m_body.clear();
+        m_body.resize(0);
     }
 }
 
@@ -118,7 +184,7 @@ bool FrameStream::discard(const char* data, int size)
             return false;
         }
         if (ev == Event::Frame)
-            m_body.clear();
+            dropBody();
         abandon();
     }
     abandon();

@@ -29,8 +29,21 @@ public:
     // how many were taken. Call again with the rest after Frame or Skipped.
     Event feed(const char* data, int size, int* used);
 
-    // The body of the frame just completed (the L bytes after the length word).
+    // Room for the next body bytes right in the body buffer, so that a
+    // reader can put them there without a copy: at most `available` bytes,
+    // never past the frame's end. Null while no body is being gathered (the
+    // length word is incomplete, or the frame is being dropped). Follow it
+    // with bodyWritten(n), n the bytes actually put there (0 to *room).
+    char* bodySpace(qint64 available, int* room);
+    Event bodyWritten(int n);
+
+    // The body of the frame just completed (the L bytes after the length
+    // word). body() leaves it where it is, until the next frame begins; the
+    // buffer is kept from frame to frame, so frames of a size seen before
+    // need no fresh memory. takeBody() hands it over; dropBody() discards it.
+    const QByteArray& body() const { return m_body; }
     QByteArray takeBody();
+    void dropBody();
     quint32 lastLength() const { return m_lastLength; }
 
     // The frame in progress is given up: whatever of it is still to come
@@ -54,6 +67,14 @@ public:
     void reset();
 
 private:
+    // A frame's body begins: the kept buffer is emptied (and let go when a
+    // far larger frame than this one left it oversized).
+    void startBody();
+    // Makes room for `take` more body bytes.
+    void growFor(int take);
+    // The frame's last byte came: back to waiting for a length word.
+    Event endFrame();
+
     const quint32 m_minBody;
     const quint32 m_maxBody;
     const Oversize m_oversize;

@@ -64,10 +64,13 @@ bool ResourceClient::list(int kind, QVector<T*>* out)
     if (!out)
         return false;
     const QByteArray request = m_lib->cmdAssemble(kind, QUuid(), SessionFrame::CMD_ENUM_RES);
-    QByteArray payload;
-    if (!m_lib->sendData(request, payload, kListWaitMs))
-        return false;
-    return ResourceCodec::readList(payload, *out);
+    // Decoded where the reply lies: a list of thousands of records is
+    // neither copied nor given fresh memory on its way.
+    bool decoded = false;
+    const auto answer = m_lib->headExchange(request, kListWaitMs, kListWaitMs, [&](const char* payload, int size) {
+        decoded = ResourceCodec::readList(payload, size, *out);
+    });
+    return answer == TessafoldManage::Answer::Ok && decoded;
 }
 
 template bool ResourceClient::list(int, QVector<tagWALL_RESOURCE*>*);

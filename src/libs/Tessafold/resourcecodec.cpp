@@ -324,14 +324,14 @@ bool ResourceCodec::read(WireReader& r, tagGROUP_RESOURCE& rec)
 }
 
 template <typename T>
-bool ResourceCodec::readList(const QByteArray& payload, QVector<T*>& out)
+bool ResourceCodec::readList(const char* payload, int size, QVector<T*>& out)
 {
-    WireReader r(payload);
+    WireReader r(payload, size);
     const quint32 n = r.u32();
     // Each record takes at least its fixed part, so a count the payload
     // cannot hold is refused before anything is allocated for it.
     if (!r.ok() || quint64(n) * quint64(minSize<T>()) > quint64(r.remaining())) {
-        qCWarning(lcTessafold) << "list reply of" << payload.size() << "bytes cannot hold" << n << "records";
+        qCWarning(lcTessafold) << "list reply of" << size << "bytes cannot hold" << n << "records";
         return false;
     }
     QVector<T*> fresh;
@@ -341,8 +341,8 @@ bool ResourceCodec::readList(const QByteArray& payload, QVector<T*>& out)
         if (!read(r, *rec)) {
             delete rec;
             qDeleteAll(fresh);
-            qCWarning(lcTessafold) << "list reply: record" << i << "of" << n << "does not fit in"
-                       << payload.size() << "bytes";
+            qCWarning(lcTessafold) << "list reply: record" << i << "of" << n << "does not fit in" << size
+                                   << "bytes";
             return false;
         }
         fresh.append(rec);
@@ -351,13 +351,13 @@ bool ResourceCodec::readList(const QByteArray& payload, QVector<T*>& out)
     return true;
 }
 
-template bool ResourceCodec::readList(const QByteArray&, QVector<SIGNAL_RESOURCE*>&);
-template bool ResourceCodec::readList(const QByteArray&, QVector<tagWALL_RESOURCE*>&);
-template bool ResourceCodec::readList(const QByteArray&, QVector<MDEV_RESOURCE*>&);
-template bool ResourceCodec::readList(const QByteArray&, QVector<USER_RESOURE*>&);
-template bool ResourceCodec::readList(const QByteArray&, QVector<ACCESS_RESOURCE*>&);
-template bool ResourceCodec::readList(const QByteArray&, QVector<MODE_RESOURCE*>&);
-template bool ResourceCodec::readList(const QByteArray&, QVector<tagGROUP_RESOURCE*>&);
+template bool ResourceCodec::readList(const char*, int, QVector<SIGNAL_RESOURCE*>&);
+template bool ResourceCodec::readList(const char*, int, QVector<tagWALL_RESOURCE*>&);
+template bool ResourceCodec::readList(const char*, int, QVector<MDEV_RESOURCE*>&);
+template bool ResourceCodec::readList(const char*, int, QVector<USER_RESOURE*>&);
+template bool ResourceCodec::readList(const char*, int, QVector<ACCESS_RESOURCE*>&);
+template bool ResourceCodec::readList(const char*, int, QVector<MODE_RESOURCE*>&);
+template bool ResourceCodec::readList(const char*, int, QVector<tagGROUP_RESOURCE*>&);
 
 // ----------------------------------------------------------------- operations
 

@@ -71,7 +71,12 @@ public:
     // record does not fit, nothing is appended and the result is false.
     // Bytes after the n records are ignored.
     template <typename T>
-    static bool readList(const QByteArray& payload, QVector<T*>& out);
+    static bool readList(const char* payload, int size, QVector<T*>& out);
+    template <typename T>
+    static bool readList(const QByteArray& payload, QVector<T*>& out)
+    {
+        return readList(payload.constData(), payload.size(), out);
+    }
 
     // ---- resource operations: the payload after the command word
     // [u32 kind][16 arg][record]

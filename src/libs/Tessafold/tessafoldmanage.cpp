@@ -208,35 +208,35 @@ bool TessafoldManage::sendData(const QByteArray& request, QByteArray& reply, int
 TessafoldManage::Answer TessafoldManage::headExchange(const QByteArray& request, QByteArray& reply,
                                                       int timeout, int furtherTimeout)
 {
+    return headExchange(request, timeout, furtherTimeout,
+                        [&reply](const char* payload, int size) { reply.append(payload, size); });
+}
+
+TessafoldManage::Answer TessafoldManage::headExchange(const QByteArray& request, int timeout, int furtherTimeout,
+                                                      const PayloadReader& read)
+{
     if (!m_connected)
         return Answer::None;
     QMutexLocker lock(&m_mutex);
-    QByteArray body;
-    const FrameLink::Result r = m_link->exchange(request, true, body, timeout,
-                                                 furtherTimeout < 0 ? timeout : furtherTimeout,
-                                                 FrameLink::sessionSeq(request));
+    const FrameLink::Result r = m_link->exchangeInPlace(request, timeout, furtherTimeout < 0 ? timeout : furtherTimeout,
+                                                        FrameLink::sessionSeq(request));
     if (r == FrameLink::Result::WriteFailed)
         return Answer::None;
     if (r != FrameLink::Result::Ok) {
         qCDebug(lcTessafoldLink) << "tcp服务端数据回传超时" << FrameLink::describe(r);
         return Answer::None;
     }
+    const QByteArray& body = m_link->frameBody();
     if (quint32(body.size()) < SessionFrame::kReplyHead) {
         qCWarning(lcTessafoldLink) << "reply of" << body.size() << "bytes is too short";
         return Answer::None;
     }
     QByteArray head;
     WireWriter(head).u32(m_link->lastLength());
-    head.append(body.left(8));
+    head.append(body.constData(), 8);
     if (!firstPackRecv(head))
         return Answer::Refused;
-    // Hand the payload over in the frame's own buffer: a second copy of a
-    // large reply costs fresh pages on every call.
-    body.remove(0, 8);
-    if (reply.isEmpty())
-        reply.swap(body);
-    else
-        reply.append(body);
+    read(body.constData() + 8, body.size() - 8);
     return Answer::Ok;
 }
 

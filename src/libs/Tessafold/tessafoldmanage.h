@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -227,6 +228,10 @@ private:
     // status) from no whole reply at all.
     enum class Answer { Ok, Refused, None };
     Answer headExchange(const QByteArray& request, QByteArray& reply, int timeout, int furtherTimeout);
+    // The same, with the reply's payload handed to `read` where it lies, in
+    // the link's buffer, before the next exchange can take its place.
+    using PayloadReader = std::function<void(const char* payload, int size)>;
+    Answer headExchange(const QByteArray& request, int timeout, int furtherTimeout, const PayloadReader& read);
     // A device frame through the general reader, for the device-command twins.
     bool deviceExchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
     DeviceCommands twins();

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -120,6 +121,19 @@ QStringList statusLines(CDevRestartStatus* status)
     return lines;
 }
 
+// `count` plain devices on 127.<slot>.1.1 on, with a data server of their own.
+bool startDeviceBlock(SimInstallation& sim, int count, QString* error)
+{
+    QJsonObject seed;
+    QString server = SimAddress::nodeText(0);
+    server.chop(3);
+    seed.insert(QStringLiteral("dataServer"),
+                QJsonObject{{QStringLiteral("address"), server + QStringLiteral("1.251")},
+                            {QStringLiteral("port"), 8200}});
+    seed.insert(QStringLiteral("devices"), SimInstallation::deviceBlock(count));
+    return sim.load(seed, error) && sim.start(error);
+}
+
 enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch };
 
 } // namespace
@@ -140,6 +154,7 @@ private slots:
     void filters_data();
     void filters();
     void manyAnswersAreAskedInTurn();
+    void addedRowsRepaintOnlyThemselves();
     void failedAddressWaitsForTheNextSearch();
     void manualAdd();
     void unansweredAddressIsOfflineUntilHeard();
@@ -383,17 +398,9 @@ void TestDeviceMgr::filters()
 
 void TestDeviceMgr::manyAnswersAreAskedInTurn()
 {
-    QJsonObject seed;
-    QString server = SimAddress::nodeText(0);
-    server.chop(3);
-    seed.insert(QStringLiteral("dataServer"),
-                QJsonObject{{QStringLiteral("address"), server + QStringLiteral("1.251")},
-                            {QStringLiteral("port"), 8200}});
-    seed.insert(QStringLiteral("devices"), SimInstallation::deviceBlock(250));
     SimInstallation many;
     QString error;
-    QVERIFY2(many.load(seed, &error), qPrintable(error));
-    QVERIFY2(many.start(&error), qPrintable(error));
+    QVERIFY2(startDeviceBlock(many, 250, &error), qPrintable(error));
     QCOMPARE(many.devices().size(), 250);
 
     QStringList addresses;
@@ -415,6 +422,74 @@ void TestDeviceMgr::manyAnswersAreAskedInTurn()
     QCoreApplication::processEvents();
     for (SimDevice* d : many.devices())
         QCOMPARE(requestCount(d, SimDevice::GetNetCfg), 1);
+    DevMgr::getInstance()->closeConnection();
+}
+
+// Each paint of the table's rows, with the number of rows listed then.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QTableWidget* table) : m_table(table) { table->viewport()->installEventFilter(this); }
+    ~PaintLog() override { m_table->viewport()->removeEventFilter(this); }
+    QList<QPair<int, QRect>> paints;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            paints.append({m_table->rowCount(), static_cast<QPaintEvent*>(event)->rect()});
+        return false;
+    }
+
+private:
+    QTableWidget* m_table;
+};
+
+void TestDeviceMgr::addedRowsRepaintOnlyThemselves()
+{
+    constexpr int Devices = 40;
+    SimInstallation some;
+    QString error;
+    QVERIFY2(startDeviceBlock(some, Devices, &error), qPrintable(error));
+    QStringList addresses;
+    for (SimDevice* d : some.devices())
+        addresses << d->state().network.ip;
+
+    PaintLog log(table());
+    for (const QString& a : qAsConst(addresses))
+        announce(a);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->rowCount(), Devices, 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(rows(), addresses);
+
+    QWidget* viewport = table()->viewport();
+    const auto band = [this, viewport](int row) {
+        return QRect(0, table()->rowViewportPosition(row), viewport->width(), table()->rowHeight(row));
+    };
+    int shown = 0; // rows the viewport shows whole
+    while (shown < Devices && band(shown).bottom() < viewport->height())
+        ++shown;
+    QVERIFY2(shown > 2 && shown < Devices, "the fill must run past the visible rows");
+
+    // Every row that can be seen was painted whole, grid line included,
+    // before the next device was asked.
+    for (int row = 0; row < shown; ++row) {
+        bool painted = false;
+        for (const auto& p : qAsConst(log.paints))
+            painted = painted || (p.first == row + 1 && p.second.contains(band(row)));
+        QVERIFY2(painted, qPrintable(QStringLiteral("row %1 was not painted while it was the last").arg(row)));
+    }
+    // The rows already listed are not painted again for each one added: only
+    // the vertical scroll bar's arrival, which narrows the table, repaints
+    // it whole once.
+    int wholeRepaints = 0;
+    for (const auto& p : qAsConst(log.paints))
+        if (p.first >= 2 && p.second.intersects(band(0)))
+            ++wholeRepaints;
+    QVERIFY2(wholeRepaints <= 1, qPrintable(QStringLiteral("%1 repaints of the whole table").arg(wholeRepaints)));
+    // Each row's check box sits in its own row's first cell.
+    for (int row = 0; row < Devices; ++row)
+        QCOMPARE(table()->cellWidget(row, 0)->geometry(), table()->visualRect(table()->model()->index(row, 0)));
     DevMgr::getInstance()->closeConnection();
 }
 

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <cstring>
+
 namespace {
 QByteArray frame(const QByteArray& body)
 {
@@ -37,6 +39,36 @@ QList<QByteArray> feedAll(FrameStream& s, const QByteArray& bytes, int step, int
     }
     return out;
 }
+// As feedAll, but the bodies are written straight into the stream's
+// buffer, as the socket reader does: at most `step` bytes are there at a
+// time, and each write fills only half the room it was given (a short read).
+QList<QByteArray> writeAll(FrameStream& s, const QByteArray& bytes, int step, QList<quintptr>* buffers = nullptr)
+{
+    QList<QByteArray> out;
+    for (int pos = 0; pos < bytes.size();) {
+        const int there = qMin(step, bytes.size() - pos);
+        FrameStream::Event ev;
+        int room = 0;
+        if (char* at = s.bodySpace(there, &room)) {
+            const int n = (room + 1) / 2;
+            std::memcpy(at, bytes.constData() + pos, size_t(n));
+            ev = s.bodyWritten(n);
+            pos += n;
+        } else {
+            int used = 0;
+            ev = s.feed(bytes.constData() + pos, int(qMin<quint32>(there, s.wanted())), &used);
+            pos += used;
+        }
+        if (ev == FrameStream::Event::Frame) {
+            // A copy of its own: sharing the buffer would make the stream
+            // take a fresh one for the next frame.
+            out.append(QByteArray(s.body().constData(), s.body().size()));
+            if (buffers)
+                buffers->append(quintptr(s.body().constData()));
+        }
+    }
+    return out;
+}
 } // namespace
 
 class TestFrameStream : public QObject
@@ -46,6 +78,8 @@ class TestFrameStream : public QObject
 private slots:
     void framesInAnyPieces_data();
     void framesInAnyPieces();
+    void bodiesWrittenInPlace_data();
+    void bodiesWrittenInPlace();
     void badLengths_data();
     void badLengths();
     void oversizeSkippedStaysInFrame();
@@ -69,6 +103,48 @@ void TestFrameStream::framesInAnyPieces()
     const QList<QByteArray> got = feedAll(s, frame(a) + frame(b) + frame(c), step);
     QCOMPARE(got, (QList<QByteArray>{a, b, c}));
     QVERIFY(!s.midFrame());
+}
+
+void TestFrameStream::bodiesWrittenInPlace_data()
+{
+    QTest::addColumn<int>("step");
+    for (int step : {5, 4096, 1 << 22})
+        QTest::newRow(qPrintable(QStringLiteral("step %1").arg(step))) << step;
+}
+
+void TestFrameStream::bodiesWrittenInPlace()
+{
+    QFETCH(int, step);
+    FrameStream s(8, 4 << 20);
+    // A frame larger than the first reservation, then smaller ones, then
+    // one of the same size again.
+    QByteArray large((5 << 20) / 4, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 251);
+    const QByteArray small(9, 's'), middle(300, 'm');
+    QList<quintptr> buffers;
+    const QList<QByteArray> got =
+        writeAll(s, frame(large) + frame(small) + frame(middle) + frame(large), step, &buffers);
+    QCOMPARE(got.size(), 4);
+    QVERIFY(got.at(0) == large);
+    QCOMPARE(got.at(1), small);
+    QCOMPARE(got.at(2), middle);
+    QVERIFY(got.at(3) == large);
+    QVERIFY(!s.midFrame());
+    // The buffer the large frame needed served every frame after it.
+    QCOMPARE(buffers.at(1), buffers.at(0));
+    QCOMPARE(buffers.at(3), buffers.at(0));
+
+    // A write that put nothing there changes nothing.
+    const QByteArray tail = frame(middle);
+    int used = 0;
+    QCOMPARE(s.feed(tail.constData(), 4, &used), FrameStream::Event::NeedMore);
+    int room = 0;
+    QVERIFY(s.bodySpace(100, &room));
+    QCOMPARE(room, 100);
+    QCOMPARE(s.bodyWritten(0), FrameStream::Event::NeedMore);
+    QCOMPARE(s.owed(), 300);
+    QCOMPARE(writeAll(s, tail.mid(4), step), QList<QByteArray>{middle});
 }
 
 void TestFrameStream::badLengths_data()

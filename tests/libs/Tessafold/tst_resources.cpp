@@ -107,6 +107,7 @@ private slots:
     void listedRecordsCarryTheSeed();
     void listFailuresAppendNothing_data();
     void listFailuresAppendNothing();
+    void longListInPiecesAndCutShort();
     void cacheRefreshKeepsVectorsAndSurvivesFailures();
 
     void treeWalkIsPostOrder_data();
@@ -343,6 +344,41 @@ void TestResources::listFailuresAppendNothing()
     QCOMPARE(users->size(), 1 + store()->count(Store::UserKind));
     qDeleteAll(*users);
     delete users;
+}
+
+void TestResources::longListInPiecesAndCutShort()
+{
+    // A reply of about 1.5 MB: far more than one read of the socket takes.
+    for (int i = 0; i < 5000; ++i)
+        store()->addSignal(QUuid::createUuid(), QStringLiteral("信号源%1").arg(i), 1 + i % 4, ROOT_SIGNAL_GROUP_ID,
+                           QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1), i % 8);
+    const QStringList signalNames = store()->names(Store::Signal);
+    const QStringList userNames = store()->names(Store::UserKind);
+    // Whole, then in a hundred pieces with pauses between them; each time
+    // a short reply after the long one is read on its own.
+    for (bool split : {false, true}) {
+        if (split)
+            m_server->script(SimFault::split(SimDataServer::EnumRes, QVector<int>(100, 997).toList(), 5));
+        auto* list = new QVector<SIGNAL_RESOURCE*>;
+        QVERIFY(lib()->getAllSignalRes(list));
+        QCOMPARE(namesOf(*list), signalNames);
+        QCOMPARE(list->last()->signalType, 1 + 4999 % 4);
+        freeList(list);
+        auto* users = new QVector<USER_RESOURE*>;
+        QVERIFY(lib()->getAllUserRes(users));
+        QCOMPARE(namesOf(*users), userNames);
+        freeList(users);
+    }
+    // Cut short by the server closing the connection: nothing is appended.
+    SimFault cut;
+    cut.command = SimDataServer::EnumRes;
+    cut.closeAfter = 700000;
+    m_server->script(cut);
+    auto* list = new QVector<SIGNAL_RESOURCE*>{new SIGNAL_RESOURCE};
+    QVERIFY(!lib()->getAllSignalRes(list));
+    QCOMPARE(list->size(), 1);
+    freeList(list);
+    reseed();
 }
 
 void TestResources::cacheRefreshKeepsVectorsAndSurvivesFailures()
