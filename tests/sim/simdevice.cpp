@@ -358,13 +358,16 @@ int SimDevice::discoveryReplies() const
 
 void SimDevice::onProbe()
 {
+    // Read once: asking the system for every address costs far more than
+    // answering, and each device hears each probe on every interface.
+    static const QList<QHostAddress> local = QNetworkInterface::allAddresses();
     while (m_probeSocket->hasPendingDatagrams()) {
         const QNetworkDatagram probe = m_probeSocket->receiveDatagram();
         if (isAway())
             continue;
         // Answer this machine only: nothing of the simulation goes elsewhere.
         const QHostAddress from = probe.senderAddress();
-        if (probe.data() != kProbe || !(from.isLoopback() || QNetworkInterface::allAddresses().contains(from)))
+        if (probe.data() != kProbe || !(from.isLoopback() || local.contains(from)))
             continue;
         // Sent from the device's own address, which the console then reaches on 8204.
         if (m_replySocket->writeDatagram(kAnswer, probe.senderAddress(), quint16(probe.senderPort())) == 4) {
