@@ -14,7 +14,7 @@
 
 SimInstallation::SimInstallation()
 {
-    m_dataServer = m_thread.create<SimDataServer>();
+    m_dataServer = m_dataThread.create<SimDataServer>();
 }
 
 SimInstallation::~SimInstallation()
@@ -121,7 +121,7 @@ bool SimInstallation::load(const QJsonObject& seed, QString* error)
         hosts[SimAddress::localise(host)].append(ch);
     }
     for (auto it = hosts.cbegin(); it != hosts.cend(); ++it) {
-        auto* node = m_thread.create<SimPreviewNode>();
+        auto* node = m_pictureThread.create<SimPreviewNode>();
         node->setChannels(it.value());
         m_previewNodes.append(node);
         m_listen.append({node, it.key(), 8203});

@@ -16,7 +16,8 @@ class SimCamera;
 
 // The whole simulated installation, built from a JSON seed: the data server
 // and, as they are added, the wall controllers, preview nodes, devices and
-// cameras. All nodes live in one SimThread.
+// cameras. The data server answers in a thread of its own, the preview
+// nodes draw in a second and all other nodes live in a third.
 class SimInstallation
 {
 public:
@@ -72,6 +73,11 @@ private:
     QList<SimPreviewNode*> m_previewNodes;
 
     SimThread m_thread;
+    // The console waits for the data server's replies with short limits:
+    // neither the preview nodes, which draw and encode a picture for every
+    // frame asked, nor the devices answering a search may hold them up.
+    SimThread m_dataThread;
+    SimThread m_pictureThread;
     SimDataServer* m_dataServer = nullptr;
     QString m_dataServerAddress = QStringLiteral("127.0.0.1");
     quint16 m_dataServerPort = 8200;
