@@ -11,8 +11,14 @@
 // reading it into one buffer reused for every reply. Nothing is decoded.
 // The run ends with the library's time over the plain read's, in real time
 // and in the benchmark thread's CPU time.
+//
+// Beside them, without the network: the list reply's payload decoded alone
+// ("ListDecode"), and what any decoding must at least do for it ("ListFloor":
+// one record made and one name converted per signal), so that the cost of
+// the reading itself can be told from that of the records.
 
 #include "tessafoldmanage.h"
+#include "resourcecodec.h"
 
 #include "simaddress.h"
 #include "simbytes.h"
@@ -41,6 +47,7 @@ SimDataServer* g_list = nullptr; // 20,000 signals in the root
 SimDataServer* g_replay = nullptr; // the same list reply, made once
 SimDataServer* g_tree = nullptr; // 200 groups, 2,000 signals
 QList<QPair<int, QUuid>> g_walkOrder; // (kind, id) of every fetch of a walk
+QByteArray g_payload; // the list reply's payload
 
 QUuid root()
 {
@@ -61,6 +68,7 @@ void fillList()
         s->addSignal(QUuid::createUuid(), QStringLiteral("信号源%1").arg(i), 1 + i % 4, root(), host(i), i % 8);
     QByteArray payload;
     s->list(SimResourceStore::Signal, &payload);
+    g_payload = payload;
     SimFault f;
     f.command = SimDataServer::EnumRes;
     f.times = -1;
@@ -220,6 +228,38 @@ void BM_ListPlainReplayed(benchmark::State& state)
     listPlain(state, g_replay);
 }
 
+void BM_ListDecode(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QVector<ClientLib::SIGNAL_RESOURCE*> out;
+        if (!ResourceCodec::readList(g_payload, out) || out.size() != kListed) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        state.PauseTiming();
+        qDeleteAll(out);
+        state.ResumeTiming();
+    }
+}
+
+void BM_ListFloor(benchmark::State& state)
+{
+    const QByteArray name = QStringLiteral("信号源12345").toUtf8();
+    for (auto _ : state) {
+        QVector<ClientLib::SIGNAL_RESOURCE*> out;
+        out.reserve(kListed);
+        for (int i = 0; i < kListed; ++i) {
+            auto* rec = new ClientLib::SIGNAL_RESOURCE;
+            rec->name = QString::fromUtf8(name.constData(), name.size());
+            out.append(rec);
+        }
+        benchmark::DoNotOptimize(out.constData());
+        state.PauseTiming();
+        qDeleteAll(out);
+        state.ResumeTiming();
+    }
+}
+
 void BM_WalkLibrary(benchmark::State& state)
 {
     TessafoldManage* lib = TessafoldManage::getInstance();
@@ -269,6 +309,8 @@ BENCHMARK(BM_ListLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(BM_ListPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ListLibraryReplayed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ListPlainReplayed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ListDecode)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ListFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WalkLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_WalkPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

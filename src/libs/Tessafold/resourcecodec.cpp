@@ -334,20 +334,23 @@ bool ResourceCodec::readList(const char* payload, int size, QVector<T*>& out)
         qCWarning(lcTessafold) << "list reply of" << size << "bytes cannot hold" << n << "records";
         return false;
     }
-    QVector<T*> fresh;
-    fresh.reserve(int(n));
+    // Straight into the caller's list; a record that does not fit takes
+    // back every one this reply added, so a bad reply leaves the list as it was.
+    const int base = out.size();
+    out.reserve(base + int(n));
     for (quint32 i = 0; i < n; ++i) {
         T* rec = new T;
         if (!read(r, *rec)) {
             delete rec;
-            qDeleteAll(fresh);
+            for (int k = base; k < out.size(); ++k)
+                delete out.at(k);
+            out.resize(base);
             qCWarning(lcTessafold) << "list reply: record" << i << "of" << n << "does not fit in" << size
                                    << "bytes";
             return false;
         }
-        fresh.append(rec);
+        out.append(rec);
     }
-    out += fresh;
     return true;
 }
 
