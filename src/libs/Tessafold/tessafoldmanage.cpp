@@ -39,6 +39,11 @@ QAtomicInteger<quint32> TessafoldManage::m_seq{0};
 namespace {
 constexpr int kDefaultHeartbeatMs = 3000;
 constexpr int kDefaultReconnectMs = 3000;
+// Answers read from one discovery socket per turn of the event loop. A
+// search of hundreds of devices brings as many answers on every interface
+// at once; the rest are read in the next turns (the socket's notifier fires
+// again while datagrams wait), so the window repaints in between.
+constexpr int kAnswersPerTurn = 32;
 QAtomicInteger<int> g_heartbeatMs{kDefaultHeartbeatMs};
 QAtomicInteger<int> g_reconnectMs{kDefaultReconnectMs};
 } // namespace
@@ -768,7 +773,7 @@ void TessafoldManage::readDataBroadcast()
     if (!socket)
         return;
     qCDebug(lcTessafoldFrames) << "本机接收信息IP:" << socket->localAddress().toString();
-    while (socket->hasPendingDatagrams()) {
+    for (int i = 0; i < kAnswersPerTurn && socket->hasPendingDatagrams(); ++i) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         const QByteArray data = datagram.data();
         const QString from = DeviceDiscovery::senderText(datagram.senderAddress());

@@ -79,6 +79,7 @@ private slots:
     void devicesAnswerFromTheirOwnAddress();
     void malformedDatagramsAreIgnored_data();
     void malformedDatagramsAreIgnored();
+    void manyAnswersTakeSeveralTurns();
 };
 
 void TestDiscovery::replyRecognition_data()
@@ -238,6 +239,52 @@ void TestDiscovery::malformedDatagramsAreIgnored()
     QCOMPARE(found.first().first().toString(), SimAddress::nodeText(21));
     QTest::qWait(50);
     QCOMPARE(found.size(), 1);
+}
+
+void TestDiscovery::manyAnswersTakeSeveralTurns()
+{
+    REQUIRE_NAMESPACE();
+    lib()->initBroadcast();
+    QList<int> indexes;
+    const QHostAddress target = localEntries(&indexes).first().ip();
+
+    // A zero timer counts the turns of the event loop; each answer reported
+    // notes the turn it came in.
+    int turn = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    connect(&turns, &QTimer::timeout, [&turn] { ++turn; });
+    QMap<int, int> perTurn;
+    QStringList senders;
+    const QMetaObject::Connection noted =
+        connect(lib(), &TessafoldManage::findDevice, [&](const QString& ip) {
+            ++perTurn[turn];
+            senders << ip;
+        });
+
+    // 120 answers from as many senders, all waiting before any is read.
+    constexpr int kAnswers = 120;
+    QList<QUdpSocket*> devices;
+    for (int n = 1; n <= kAnswers; ++n) {
+        auto* d = new QUdpSocket(this);
+        QVERIFY(d->bind(SimAddress::node(100 + n), 0));
+        devices << d;
+    }
+    for (QUdpSocket* d : qAsConst(devices))
+        QCOMPARE(d->writeDatagram(QByteArray::fromHex("CDAB3412"), target, DeviceDiscovery::kReplyPort), qint64(4));
+    turns.start();
+    QTRY_COMPARE(senders.size(), kAnswers);
+    turns.stop();
+    disconnect(noted);
+    qDeleteAll(devices);
+
+    // Every answer once; never all of them in one turn.
+    senders.removeDuplicates();
+    QCOMPARE(senders.size(), kAnswers);
+    int most = 0;
+    for (int n : qAsConst(perTurn))
+        most = qMax(most, n);
+    QVERIFY2(most < kAnswers / 2, qPrintable(QStringLiteral("%1 answers in one turn").arg(most)));
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)
