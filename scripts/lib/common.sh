@@ -10,6 +10,7 @@ VELMORANT_PACKAGES=(
     fonts-wqy-microhei fontconfig libfontconfig-dev
     xvfb xauth x11-apps x11-utils imagemagick openbox
     iproute2 util-linux iputils-ping
+    xdotool procps
 )
 
 velmorant_missing_packages() {

@@ -28,7 +28,6 @@ wait_for xdotool search --name "登录界面"
 login=$(xdotool search --name "登录界面" | head -1)
 sleep 1
 xdotool windowactivate --sync "$login"
-# The password field, in the dialog's own coordinates.
 # The password field, in the dialog's own coordinates; a remembered
 # password is replaced.
 xdotool mousemove --window "$login" 296 210 click 1
@@ -58,6 +57,7 @@ sleep 2
 echo "seconds,console_kb,sim_kb" >"$out/rss.csv"
 start=$(date +%s)
 tick=0
+returns=0
 next_sample=0
 next_shot=30
 while :; do
@@ -71,12 +71,12 @@ while :; do
     if [ $((tick % 2)) -eq 0 ]; then
         step=$((tick / 2))
         case $((step % 3)) in
-        0) click "${ops[@]}" ;;
+        0) click "${ops[@]}"; returns=$((returns + 1)) ;;
         1) click "${system[@]}" ;;
         2) read -r x y <<<"${pages[$(((step / 3) % 4))]}"; click "$x" "$y" ;;
         esac
     fi
-    # A look at the operation page now and then, 3 s after it was shown.
+    # A look at the operation page now and then, 2 s after it was shown.
     if [ "$now" -ge "$next_shot" ] && [ $((tick % 6)) -eq 1 ]; then
         import -window root "$out/screen-$((now / 60))min.png"
         next_shot=$((next_shot + 300))
@@ -88,7 +88,7 @@ echo "$((($(date +%s) - start))),$(rss_kb "$console"),$(rss_kb "$sim")" >>"$out/
 kill -0 "$console" 2>/dev/null || echo "demo-soak: the console has ended" >&2
 
 # One row a minute, then each curve's least-squares slope after its first minute.
-awk -F, -v returns=$(((tick / 2 + 2) / 3)) '
+awk -F, -v returns="$returns" '
 NR == 1 { next }
 { t = $1 / 60; c = $2 / 1024; s = $3 / 1024
   if (t >= row) { printf "%6.1f min  console %7.1f MB  velmorant-sim %7.1f MB\n", t, c, s; row = int(t) + 1 }
