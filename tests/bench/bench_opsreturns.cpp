@@ -111,7 +111,8 @@ BENCHMARK(BM_OperationPageReturns)->Iterations(1)->Unit(benchmark::kSecond)->Use
 int main(int argc, char** argv)
 {
     HeapMemory::limitArenas(); // as the console's main does
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -29,6 +29,7 @@
 #include "simdataserver.h"
 #include "simpreviewnode.h"
 #include "simprocess.h"
+#include "soak.h"
 #include "simthread.h"
 
 #include <QApplication>
@@ -71,13 +72,6 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void runEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 ClientLib::SIGNAL_RESOURCE signalNumber(int i)
 {
     ClientLib::SIGNAL_RESOURCE s;
@@ -98,7 +92,7 @@ void measure(benchmark::State& state, const int& frames, double* baseline, bool 
         const double cpuBefore = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        runEvents(MeasureMs);
+        Soak::runEvents(MeasureMs);
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double cpuShare = (processCpuSeconds() - cpuBefore) / seconds;
         state.counters["cpu_pct"] = cpuShare * 100;
@@ -297,7 +291,7 @@ void BM_PictureClients(benchmark::State& state)
                              [&frames](QImage&) { ++frames; });
         }
     }
-    runEvents(WarmUpMs);
+    Soak::runEvents(WarmUpMs);
     measure(state, frames, &g_baselineCpu, total == shown);
     clients.clear();
 }
@@ -328,14 +322,14 @@ void BM_OperationPage(benchmark::State& state)
     page.resize(1366, 768);
     page.initResources(user, settings);
     page.show();
-    runEvents(200); // the show's refresh makes the clients
+    Soak::runEvents(200); // the show's refresh makes the clients
 
     int frames = 0;
     QObject counter;
     const QVector<CGetImage*>& clients = page.imageClients();
     for (int i = 0; i < qMin(6, clients.size()); ++i)
         QObject::connect(clients.at(i), &PictureClient::sendImage, &counter, [&frames](QImage&) { ++frames; });
-    runEvents(WarmUpMs);
+    Soak::runEvents(WarmUpMs);
     measure(state, frames, &g_pageBaselineCpu, total == 6);
 }
 

@@ -8,6 +8,7 @@
 
 #include "simaddress.h"
 #include "simprocess.h"
+#include "soak.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,19 +23,6 @@ namespace {
 constexpr int Devices = 4;
 constexpr int FirstNode = 70;
 constexpr int ImageBytes = 64 * 1024 * 1024;
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-qint64 statusKiB(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 // Starts the peak over from the present resident size.
 bool resetPeak()
@@ -53,7 +41,7 @@ void BM_Upgrade(benchmark::State& state)
             state.SkipWithError("cannot reset the peak resident size");
             return;
         }
-        const qint64 baseKiB = statusKiB("VmRSS");
+        const qint64 baseKiB = Soak::statusKiB("VmRSS");
         // As the device page holds the file it read.
         QByteArray image(ImageBytes, '\x5A');
         QMap<QString, bool> results;
@@ -67,7 +55,7 @@ void BM_Upgrade(benchmark::State& state)
             thread.wait();
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
-        const qint64 peakKiB = statusKiB("VmHWM");
+        const qint64 peakKiB = Soak::statusKiB("VmHWM");
         if (results.size() != Devices || results.values().contains(false)) {
             state.SkipWithError("an upload failed");
             return;

@@ -13,18 +13,27 @@
 
 namespace Soak {
 
-double rssMb(qint64 pid)
+qint64 statusKiB(const char* field, qint64 pid)
 {
     QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray key = QByteArray(field) + ':';
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (!line.startsWith("VmRSS:"))
+        if (!line.startsWith(key))
             continue;
         const QList<QByteArray> parts = line.simplified().split(' ');
-        return parts.size() >= 2 ? parts.at(1).toDouble() / 1024.0 : -1;
+        bool ok = false;
+        const qint64 kib = parts.size() >= 2 ? parts.at(1).toLongLong(&ok) : -1;
+        return ok ? kib : -1;
     }
     return -1;
+}
+
+double rssMb(qint64 pid)
+{
+    const qint64 kib = statusKiB("VmRSS", pid);
+    return kib < 0 ? -1 : double(kib) / 1024.0;
 }
 
 double slopeMbPerMinute(const QVector<QPointF>& samples)

@@ -13,6 +13,9 @@ namespace Soak {
 // Resident memory of a process in MB (0: this one), from VmRSS; -1 when
 // it cannot be read (no /proc).
 double rssMb(qint64 pid = 0);
+// A field of a process's /proc status in KiB ("VmRSS", "VmHWM"; pid 0:
+// this one); -1 when it cannot be read.
+qint64 statusKiB(const char* field, qint64 pid = 0);
 
 // Least-squares slope of (minutes, MB) samples, in MB per minute.
 double slopeMbPerMinute(const QVector<QPointF>& samples);
