@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QtTest>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -107,7 +106,8 @@ void TestFrameDecoder::decodedAtThatSize()
     const QColor corner = image.pixelColor(image.width() / 8, image.height() / 8);
     QVERIFY2(grey || (corner.red() > 200 && corner.green() > 200 && corner.blue() < 80),
              qPrintable(corner.name()));
-    QVERIFY2(!grey || corner.red() == corner.blue(), qPrintable(corner.name()));
+    // Grey: the yellow quarter as a light grey, not a blank.
+    QVERIFY2(!grey || (corner.red() == corner.blue() && corner.red() > 180), qPrintable(corner.name()));
 }
 
 void TestFrameDecoder::grownPlaces()
@@ -148,16 +148,16 @@ void TestFrameDecoder::picturesShownAreNotOverwritten()
     decoder.keep(frameOf(Qt::blue));
     QImage next = decoder.decode(QSize());
     QVERIFY(next.constBits() != first);
-    QCOMPARE(QColor(shown.pixel(80, 45)).red() > 200, true);
-    QCOMPARE(QColor(next.pixel(80, 45)).blue() > 200, true);
+    QVERIFY(QColor(shown.pixel(80, 45)).red() > 200);
+    QVERIFY(QColor(next.pixel(80, 45)).blue() > 200);
     // Once the tile has let go of the first, it is decoded into again.
     shown = next;
     next = QImage();
     decoder.keep(frameOf(Qt::green));
     const QImage third = decoder.decode(QSize());
     QCOMPARE(third.constBits(), first);
-    QCOMPARE(QColor(third.pixel(80, 45)).green() > 200, true);
-    QCOMPARE(QColor(shown.pixel(80, 45)).blue() > 200, true);
+    QVERIFY(QColor(third.pixel(80, 45)).green() > 200);
+    QVERIFY(QColor(shown.pixel(80, 45)).blue() > 200);
 }
 
 void TestFrameDecoder::badFrames_data()

@@ -721,7 +721,8 @@ void TestPictureClients::grownPlaceIsSharpenedAtOnce()
     window.show();
     client->showIn(&place, &PlaceWidget::updatePixmap);
     QTRY_VERIFY_WITH_TIMEOUT(lastRequestedFrame(node) == 7, 8000);
-    QCOMPARE(place.images.size(), 1);
+    // Handed over through the client's thread: the picture may still be on its way.
+    QTRY_COMPARE(place.images.size(), 1);
     QCOMPARE(place.images.last().size(), QSize(120, 68));
     const int served = node->framesServed();
 

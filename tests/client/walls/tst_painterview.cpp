@@ -312,8 +312,9 @@ void TestPainterView::moveOntoATakenCell()
         QCOMPARE(int(op.first.geometry.posCol), col);
         moves += op.second == OPT_MODIFY ? 1 : 0;
     }
-    // The moves before it only; an untouched wall is handed out once.
-    QCOMPARE(moves, qMax(1, int(actions.size()) - 1 - (actions.first() == QStringLiteral("add") ? 1 : 0)));
+    // The one move before the refused one (or, after an add, the wall as it
+    // was handed out): the refused move adds nothing.
+    QCOMPARE(moves, 1);
     // Every wall in a cell of its own.
     QSet<QPair<int, int>> cells;
     for (const WALL_RESOURCE& w : m_view->walls())

@@ -256,17 +256,18 @@ void TestDiscovery::manyAnswersTakeSeveralTurns()
     connect(&turns, &QTimer::timeout, [&turn] { ++turn; });
     QMap<int, int> perTurn;
     QStringList senders;
-    const QMetaObject::Connection noted =
-        connect(lib(), &TessafoldManage::findDevice, [&](const QString& ip) {
-            ++perTurn[turn];
-            senders << ip;
-        });
+    // Ends with this function, however it ends.
+    connect(lib(), &TessafoldManage::findDevice, &turns, [&](const QString& ip) {
+        ++perTurn[turn];
+        senders << ip;
+    });
 
     // 120 answers from as many senders, all waiting before any is read.
     constexpr int kAnswers = 120;
+    QObject owner; // the senders go with it
     QList<QUdpSocket*> devices;
     for (int n = 1; n <= kAnswers; ++n) {
-        auto* d = new QUdpSocket(this);
+        auto* d = new QUdpSocket(&owner);
         QVERIFY(d->bind(SimAddress::node(100 + n), 0));
         devices << d;
     }
@@ -275,8 +276,6 @@ void TestDiscovery::manyAnswersTakeSeveralTurns()
     turns.start();
     QTRY_COMPARE(senders.size(), kAnswers);
     turns.stop();
-    disconnect(noted);
-    qDeleteAll(devices);
 
     // Every answer once; never all of them in one turn.
     senders.removeDuplicates();

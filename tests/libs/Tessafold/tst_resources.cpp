@@ -370,10 +370,7 @@ void TestResources::longListInPiecesAndCutShort()
         freeList(users);
     }
     // Cut short by the server closing the connection: nothing is appended.
-    SimFault cut;
-    cut.command = SimDataServer::EnumRes;
-    cut.closeAfter = 700000;
-    m_server->script(cut);
+    m_server->script(SimFault::closeMidFrame(SimDataServer::EnumRes, 700000));
     auto* list = new QVector<SIGNAL_RESOURCE*>{new SIGNAL_RESOURCE};
     QVERIFY(!lib()->getAllSignalRes(list));
     QCOMPARE(list->size(), 1);
