@@ -4,6 +4,7 @@
 #include "common/logging.h"
 #include "tessafoldmanage.h"
 #include "ui_calluser.h"
+#include "users/buttonsheet.h"
 #include "users/cnewedit.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
@@ -38,16 +39,6 @@ QString levelText(int level)
 bool isReservedName(const QString& name)
 {
     return name == QLatin1String("admin") || name == QLatin1String("administrator");
-}
-
-// A button's colour, lighter while hovered and grey while disabled; on a
-// light colour the console's white text would not read, so it is dark.
-QString buttonSheet(const char* rgb, bool darkText = false)
-{
-    return QStringLiteral("QPushButton{background-color: rgb(%1);}"
-                          "QPushButton:hover{background-color: rgba(%1,0.65);}"
-                          "QPushButton:disabled{background-color: rgb(163,163,163);}%2")
-        .arg(QLatin1String(rgb), darkText ? QStringLiteral("QPushButton:enabled{color: rgb(30, 30, 30);}") : QString());
 }
 
 void failureBox(const QString& text)
@@ -105,9 +96,9 @@ CAllUser::CAllUser(QWidget* parent) : QWidget(parent), ui(new Ui::CAllUser)
     connect(ui->pushButton_Edit, &QPushButton::clicked, this, &CAllUser::Button_Edit);
     connect(ui->pushButton_Delete, &QPushButton::clicked, this, &CAllUser::Button_Delete);
 
-    ui->pushButton_Edit->setStyleSheet(buttonSheet("0, 170, 255"));
-    ui->pushButton_Delete->setStyleSheet(buttonSheet("170, 0, 0"));
-    ui->pushButton_SaveAccess->setStyleSheet(buttonSheet("0, 255, 127", true));
+    ui->pushButton_Edit->setStyleSheet(ButtonSheet::of("0, 170, 255"));
+    ui->pushButton_Delete->setStyleSheet(ButtonSheet::of("170, 0, 0"));
+    ui->pushButton_SaveAccess->setStyleSheet(ButtonSheet::of("0, 255, 127", ButtonSheet::Text::Dark));
     setupRights();
 }
 
@@ -615,20 +606,20 @@ void CAllUser::setupRights()
     ui->treeWidget_Distribute->header()->setDefaultAlignment(Qt::AlignCenter);
     ui->treeWidget_UnDistribute->header()->setDefaultAlignment(Qt::AlignCenter);
 
-    ui->pushButton_HightAc->setStyleSheet(buttonSheet("85, 170, 255"));
-    ui->pushButton_LowAc->setStyleSheet(buttonSheet("0, 255, 127", true));
-    ui->pushButton_NoAc->setStyleSheet(buttonSheet("170, 0, 0"));
-    ui->BTN_Add->setStyleSheet(buttonSheet("0, 255, 127", true));
-    ui->BTN_Remove->setStyleSheet(buttonSheet("255, 0, 0"));
-    ui->BTN_Clear->setStyleSheet(buttonSheet("170, 0, 0"));
+    ui->pushButton_HightAc->setStyleSheet(ButtonSheet::of("85, 170, 255"));
+    ui->pushButton_LowAc->setStyleSheet(ButtonSheet::of("0, 255, 127", ButtonSheet::Text::Dark));
+    ui->pushButton_NoAc->setStyleSheet(ButtonSheet::of("170, 0, 0"));
+    ui->BTN_Add->setStyleSheet(ButtonSheet::of("0, 255, 127", ButtonSheet::Text::Dark));
+    ui->BTN_Remove->setStyleSheet(ButtonSheet::of("255, 0, 0"));
+    ui->BTN_Clear->setStyleSheet(ButtonSheet::of("170, 0, 0"));
     const QList<QPushButton*> finds{ui->BTN_SignalFind1, ui->BTN_SignalFind2, ui->BTN_SignalFind3,
                                     ui->BTN_AudioFind1, ui->BTN_AudioFind2};
     const QList<QPushButton*> resets{ui->BTN_SignalReset1, ui->BTN_SignalReset2, ui->BTN_SignalReset3,
                                      ui->BTN_AudioReset1, ui->BTN_AudioReset2};
     for (QPushButton* b : finds)
-        b->setStyleSheet(buttonSheet("114, 159, 207"));
+        b->setStyleSheet(ButtonSheet::of("114, 159, 207"));
     for (QPushButton* b : resets)
-        b->setStyleSheet(buttonSheet("90, 90, 90"));
+        b->setStyleSheet(ButtonSheet::of("90, 90, 90"));
 
     connect(ui->pushButton_HightAc, &QPushButton::clicked, this, &CAllUser::signalAddHightAc);
     connect(ui->pushButton_LowAc, &QPushButton::clicked, this, &CAllUser::signalAddLowAc);

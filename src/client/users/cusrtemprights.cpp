@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "tessafoldmanage.h"
 #include "ui_cusrtemprights.h"
+#include "users/buttonsheet.h"
 #include "widgets/messageboxes.h"
 
 #include <QHeaderView>
@@ -19,18 +20,12 @@ const QString kControlText = QStringLiteral("临时控制");
 const QString kDisplayText = QStringLiteral("临时显示");
 constexpr qint32 kTempBits = RIGHT_TEMP_CONTROL | RIGHT_TEMP_DISPLAY;
 
+// This page's buttons keep their colour when disabled.
+constexpr ButtonSheet::Disabled kAsIs = ButtonSheet::Disabled::AsIs;
+
 TessafoldManage* lib()
 {
     return TessafoldManage::getInstance();
-}
-
-// A button's colour, lighter while hovered; on a light colour the
-// console's white text would not read, so it is dark.
-QString buttonSheet(const char* rgb, bool darkText = false)
-{
-    return QStringLiteral("QPushButton{background-color: rgb(%1);}"
-                          "QPushButton:hover{background-color: rgba(%1,0.65);}%2")
-        .arg(QLatin1String(rgb), darkText ? QStringLiteral("QPushButton:enabled{color: rgb(30, 30, 30);}") : QString());
 }
 
 void failureBox(const QString& text)
@@ -117,13 +112,13 @@ CUsrTempRights::CUsrTempRights(QWidget* parent) : QWidget(parent), ui(new Ui::CU
     ui->pushButton_RegainAllRight->setText(QStringLiteral("回收所有"));
 
     for (QPushButton* b : {ui->pushButton_SignalFind, ui->pushButton_UserFind, ui->pushButton_RightFind})
-        b->setStyleSheet(buttonSheet("114, 159, 207"));
+        b->setStyleSheet(ButtonSheet::of("114, 159, 207", ButtonSheet::Text::Light, kAsIs));
     for (QPushButton* b : {ui->pushButton_SignalReset, ui->pushButton_UserReset, ui->pushButton_RightReset})
-        b->setStyleSheet(buttonSheet("90, 90, 90"));
-    ui->pushButton_AllRightsPush->setStyleSheet(buttonSheet("0, 170, 255"));
-    ui->pushButton_UsuallRights->setStyleSheet(buttonSheet("0, 255, 0", true));
-    ui->pushButton_RegainRight->setStyleSheet(buttonSheet("221, 74, 0"));
-    ui->pushButton_RegainAllRight->setStyleSheet(buttonSheet("170, 0, 0"));
+        b->setStyleSheet(ButtonSheet::of("90, 90, 90", ButtonSheet::Text::Light, kAsIs));
+    ui->pushButton_AllRightsPush->setStyleSheet(ButtonSheet::of("0, 170, 255", ButtonSheet::Text::Light, kAsIs));
+    ui->pushButton_UsuallRights->setStyleSheet(ButtonSheet::of("0, 255, 0", ButtonSheet::Text::Dark, kAsIs));
+    ui->pushButton_RegainRight->setStyleSheet(ButtonSheet::of("221, 74, 0", ButtonSheet::Text::Light, kAsIs));
+    ui->pushButton_RegainAllRight->setStyleSheet(ButtonSheet::of("170, 0, 0", ButtonSheet::Text::Light, kAsIs));
 }
 
 CUsrTempRights::~CUsrTempRights()
