@@ -13,12 +13,14 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,6 +105,28 @@ void click(QWidget* target, const QPoint& at)
     QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(target, &release);
+}
+
+void shootNextBox(const QString& name, int waitMs)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(100);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name, waited, waitMs] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && !waited.hasExpired(waitMs))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!box) {
+            std::fprintf(stderr, "velmorant-shots: no box for %s\n", qPrintable(name));
+            return;
+        }
+        shoot(box, name, true);
+        box->done(0);
+    });
+    poll->start();
 }
 
 bool screenMode()

@@ -12,12 +12,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTimer>
 
 namespace {
 
@@ -66,12 +64,7 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
     page->findChild<QPushButton*>(QStringLiteral("pushButton_NewCreate"))->click();
     if (CNewEdit* dialog = openDialog()) {
         dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserName"))->setText(QStringLiteral("值班员"));
-        QTimer::singleShot(400, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                Shots::shoot(box, QStringLiteral("users-name-taken"), true);
-                box->reject();
-            }
-        });
+        Shots::shootNextBox(QStringLiteral("users-name-taken"));
         dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
         dialog->close();
     }

@@ -18,11 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 namespace {
 
@@ -51,24 +49,6 @@ void clickAt(QWidget* target, const QPoint& at)
 void clickItem(QTableWidget* table, QTableWidgetItem* item)
 {
     clickAt(table->viewport(), table->visualItemRect(item).center());
-}
-
-// Shoots the message box that the next step opens, then closes it: the
-// box runs its own event loop, in which the check comes.
-void shootNextBox(const QString& name)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(100);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, name] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        Shots::shoot(box, name, true);
-        box->done(0);
-    });
-    poll->start();
 }
 
 // Selects a wall's tile with a click, as the operator does before a move.
@@ -175,7 +155,7 @@ VELMORANT_SHOTS(wallPartialApply, 305, Shots::BothModes)
     QDropEvent drop(cell, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grid, &drop);
     Shots::settle(200);
-    shootNextBox(Shots::screenMode() ? QStringLiteral("main-walls-partial-apply") : QStringLiteral("partial-apply"));
+    Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-walls-partial-apply") : QStringLiteral("partial-apply"));
     page->findChild<QPushButton*>(QStringLiteral("pushButton_Apply"))->click();
     Shots::settle(300);
 }
@@ -194,7 +174,7 @@ VELMORANT_SHOTS(wallGroupRefusedMove, 312, Shots::BothModes)
     if (!selectWall(view, QStringLiteral("会议室拼接屏")))
         return;
     Shots::settle(200);
-    shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-refused-move")
+    Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-refused-move")
                                      : QStringLiteral("wallgroups-refused-move"));
     QMetaObject::invokeMethod(view, "moveDownWall");
     Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-after-refused-move"), true);
@@ -209,12 +189,12 @@ VELMORANT_SHOTS(addWallRefusals, 313, Shots::BothModes)
     dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("前台拼接屏"));
     dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Rows"))->clear();
     Shots::shoot(&dialog, QStringLiteral("add-wall-blank-rows"), true);
-    shootNextBox(QStringLiteral("add-wall-blank-rows-box"));
+    Shots::shootNextBox(QStringLiteral("add-wall-blank-rows-box"));
     dialog.findChild<QPushButton*>(QStringLiteral("BTN_Ok"))->click();
     // Set, not typed: the field's validator keeps 40 out of the keyboard.
     dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Rows"))->setText(QStringLiteral("2"));
     dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Columns"))->setText(QStringLiteral("40"));
-    shootNextBox(QStringLiteral("add-wall-columns-out-of-range-box"));
+    Shots::shootNextBox(QStringLiteral("add-wall-columns-out-of-range-box"));
     dialog.findChild<QPushButton*>(QStringLiteral("BTN_Ok"))->click();
     dialog.hide();
 }
