@@ -65,6 +65,8 @@ void BM_OperationPageReturns(benchmark::State& state)
         SETTINGS settings;
         settings.nFps = 25;
         COptInterface page;
+        // Styled as in the console's main window, whose sheet the page inherits.
+        page.setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
         page.resize(1366, 768);
         page.initResources(user, settings);
 

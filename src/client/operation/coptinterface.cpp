@@ -16,6 +16,8 @@
 #include "widgets/customtabstyle.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
+#include "widgets/resourceicons.h"
+#include "widgets/resourceicons.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -278,7 +280,7 @@ void COptInterface::buildWallTree()
         auto* item = new QTreeWidgetItem(tree);
         item->setText(0, text);
         item->setToolTip(0, text);
-        item->setIcon(0, QIcon(QStringLiteral(":/icons/folder.png")));
+        item->setIcon(0, ResourceIcons::icon(QStringLiteral(":/icons/folder.png")));
         item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         item->setExpanded(true);
@@ -291,7 +293,7 @@ void COptInterface::buildWallTree()
         auto* item = new QTreeWidgetItem(isWall ? walls : seats);
         item->setText(0, wall->name);
         item->setToolTip(0, wall->name);
-        item->setIcon(0, QIcon(isWall ? QStringLiteral(":/icons/wall.png") : QStringLiteral(":/icons/seat.png")));
+        item->setIcon(0, ResourceIcons::icon(isWall ? QStringLiteral(":/icons/wall.png") : QStringLiteral(":/icons/seat.png")));
         item->setData(0, Qt::UserRole, QVariant::fromValue(wall->id));
     }
     tree->viewport()->update();

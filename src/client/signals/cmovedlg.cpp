@@ -3,6 +3,7 @@
 #include "ui_movedlg.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
+#include "widgets/resourceicons.h"
 
 #include "clientlib.h"
 
@@ -24,7 +25,7 @@ QUuid idOf(const QTreeWidgetItem* item)
 
 QIcon folderIcon()
 {
-    return QIcon(QStringLiteral(":/icons/folder.png"));
+    return ResourceIcons::icon(QStringLiteral(":/icons/folder.png"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
 #include "widgets/mycombobox.h"
+#include "widgets/resourceicons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -686,7 +687,7 @@ void CAllUser::addSignalItem(SIGNAL_RESOURCE* sig, QTreeWidget* tree)
         group->setText(0, type);
         group->setToolTip(0, type);
         group->setTextAlignment(0, Qt::AlignVCenter);
-        group->setIcon(0, QIcon(kFolderIcon));
+        group->setIcon(0, ResourceIcons::icon(kFolderIcon));
         group->setFlags(group->flags() & ~Qt::ItemIsSelectable);
         tree->addTopLevelItem(group);
     }
@@ -695,7 +696,7 @@ void CAllUser::addSignalItem(SIGNAL_RESOURCE* sig, QTreeWidget* tree)
     item->setToolTip(0, sig->name);
     item->setData(0, Qt::UserRole, sig->id);
     item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
-    item->setIcon(0, QIcon(kSignalIcon));
+    item->setIcon(0, ResourceIcons::icon(kSignalIcon));
     group->addChild(item);
     group->setExpanded(true);
 }
@@ -713,7 +714,7 @@ void CAllUser::addAudioChannelItem(MDEV_RESOURCE* dev, int channel, QTreeWidget*
         device->setToolTip(0, text);
         device->setData(0, Qt::UserRole, dev->id);
         device->setTextAlignment(0, Qt::AlignVCenter);
-        device->setIcon(0, QIcon(kFolderIcon));
+        device->setIcon(0, ResourceIcons::icon(kFolderIcon));
         device->setFlags(device->flags() & ~Qt::ItemIsSelectable);
         tree->addTopLevelItem(device);
     }
@@ -728,7 +729,7 @@ void CAllUser::addAudioChannelItem(MDEV_RESOURCE* dev, int channel, QTreeWidget*
     item->setData(0, Qt::UserRole, channel);
     item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     item->setTextAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
-    item->setIcon(0, QIcon(kAudioIcon));
+    item->setIcon(0, ResourceIcons::icon(kAudioIcon));
     device->addChild(item);
     device->setExpanded(true);
 }

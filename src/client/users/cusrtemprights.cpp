@@ -5,6 +5,7 @@
 #include "ui_cusrtemprights.h"
 #include "users/buttonsheet.h"
 #include "widgets/messageboxes.h"
+#include "widgets/resourceicons.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -287,7 +288,7 @@ void CUsrTempRights::clickedUserChange(int row, int /*column*/)
         top->setToolTip(0, sig->name);
         top->setData(0, Qt::UserRole, sig->id);
         top->setTextAlignment(0, Qt::AlignVCenter);
-        top->setIcon(0, QIcon(QStringLiteral(":/icons/folder.png")));
+        top->setIcon(0, ResourceIcons::icon(QStringLiteral(":/icons/folder.png")));
         top->setFlags(top->flags() & ~Qt::ItemIsSelectable);
         top->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         tree->addTopLevelItem(top);
@@ -295,7 +296,7 @@ void CUsrTempRights::clickedUserChange(int row, int /*column*/)
             auto* child = new QTreeWidgetItem;
             child->setText(0, sig->name);
             child->setToolTip(0, sig->name);
-            child->setIcon(0, QIcon(QStringLiteral(":/icons/signal.png")));
+            child->setIcon(0, ResourceIcons::icon(QStringLiteral(":/icons/signal.png")));
             child->setText(1, right);
             child->setToolTip(1, right);
             top->addChild(child);

@@ -1,6 +1,7 @@
 #include "widgets/csignaltree.h"
 
 #include "tessafoldmanage.h"
+#include "widgets/resourceicons.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -27,7 +28,7 @@ void CSignalTree::setSignals(QVector<SIGNAL_RESOURCE*>* signalList)
             folder = new QTreeWidgetItem;
             folder->setData(0, Qt::DisplayRole, type);
             folder->setData(0, Qt::ToolTipRole, type);
-            folder->setData(0, Qt::DecorationRole, QIcon(QStringLiteral(":/icons/folder.png")));
+            folder->setData(0, Qt::DecorationRole, ResourceIcons::icon(QStringLiteral(":/icons/folder.png")));
             folder->setData(0, Qt::TextAlignmentRole, int(Qt::AlignVCenter));
             folder->setFlags(folder->flags() & ~Qt::ItemIsSelectable);
             addTopLevelItem(folder);
@@ -36,7 +37,7 @@ void CSignalTree::setSignals(QVector<SIGNAL_RESOURCE*>* signalList)
         item->setData(0, Qt::DisplayRole, signal->name);
         item->setData(0, Qt::ToolTipRole, signal->name);
         item->setData(0, Qt::UserRole, QVariant::fromValue(signal->id));
-        item->setData(0, Qt::DecorationRole, QIcon(QStringLiteral(":/icons/signal.png")));
+        item->setData(0, Qt::DecorationRole, ResourceIcons::icon(QStringLiteral(":/icons/signal.png")));
         item->setData(0, Qt::TextAlignmentRole, int(Qt::AlignLeft | Qt::AlignVCenter));
         folder->addChild(item);
         folder->setExpanded(true);

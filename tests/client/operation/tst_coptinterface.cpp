@@ -33,11 +33,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <QtEndian>
 
 #include <algorithm>
@@ -55,6 +57,15 @@ const QString kCommandWallName = QStringLiteral("指挥中心大屏");
 
 // Every child of the tree as "top/child", in tree order; hidden ones left out
 // when asked.
+// The icons of a tree's items, each told by its cache key.
+QSet<qint64> iconKeys(QTreeWidget* tree)
+{
+    QSet<qint64> keys;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        keys << (*it)->icon(0).cacheKey();
+    return keys;
+}
+
 QStringList treeEntries(QTreeWidget* tree, bool visibleOnly = false)
 {
     QStringList out;
@@ -258,8 +269,14 @@ void TestOptInterface::showReloadsWhatTheServerHolds()
     QVector<QPointer<CGetImage>> old;
     for (CGetImage* c : m_page->imageClients())
         old << c;
+    const QSet<qint64> signalIcons = iconKeys(signalTree());
+    const QSet<qint64> wallIcons = iconKeys(wallTree());
     refreshPage();
     QVERIFY(treeEntries(signalTree()).contains(QStringLiteral("AHD/新增信号")));
+    // The rebuilt trees show the icons they showed: icons loaded anew at
+    // each refresh would leave copies in the pixmap cache every time.
+    QCOMPARE(iconKeys(signalTree()), signalIcons);
+    QCOMPARE(iconKeys(wallTree()), wallIcons);
     QCOMPARE(m_page->imageClients().size(), 11);
     QVERIFY(m_page->imageClientOf(added));
     QCOMPARE(m_page->imageClientOf(added)->m_signalRes.name, QStringLiteral("新增信号"));
