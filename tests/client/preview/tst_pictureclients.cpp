@@ -692,7 +692,8 @@ void TestPictureClients::decodedSizeFollowsThePlaces()
     for (PlaceWidget* place : qAsConst(shown))
         client->showIn(place, &PlaceWidget::updatePixmap);
     window.show();
-    QTRY_VERIFY(shown.first()->images.size() >= 2);
+    // Every place gets the frames, each at the one size that covers them all.
+    QTRY_VERIFY(std::all_of(shown.cbegin(), shown.cend(), [](const PlaceWidget* p) { return p->images.size() >= 2; }));
     for (PlaceWidget* place : qAsConst(shown)) {
         for (const QImage& image : qAsConst(place->images)) {
             QCOMPARE(image.size(), decoded);
