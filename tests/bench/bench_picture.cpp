@@ -29,18 +29,16 @@
 #include "simdataserver.h"
 #include "simpreviewnode.h"
 #include "simprocess.h"
-#include "soak.h"
 #include "simthread.h"
+#include "soak.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>

@@ -17,7 +17,6 @@
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
 #include "widgets/resourceicons.h"
-#include "widgets/resourceicons.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -57,15 +57,6 @@ const QString kCommandWallName = QStringLiteral("指挥中心大屏");
 
 // Every child of the tree as "top/child", in tree order; hidden ones left out
 // when asked.
-// The icons of a tree's items, each told by its cache key.
-QSet<qint64> iconKeys(QTreeWidget* tree)
-{
-    QSet<qint64> keys;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        keys << (*it)->icon(0).cacheKey();
-    return keys;
-}
-
 QStringList treeEntries(QTreeWidget* tree, bool visibleOnly = false)
 {
     QStringList out;
@@ -78,6 +69,15 @@ QStringList treeEntries(QTreeWidget* tree, bool visibleOnly = false)
                 out << top->text(0) + QLatin1Char('/') + top->child(k)->text(0);
     }
     return out;
+}
+
+// The icons of a tree's items, each told by its cache key.
+QSet<qint64> iconKeys(QTreeWidget* tree)
+{
+    QSet<qint64> keys;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        keys << (*it)->icon(0).cacheKey();
+    return keys;
 }
 
 QTreeWidgetItem* treeItem(QTreeWidget* tree, const QString& top, const QString& name)

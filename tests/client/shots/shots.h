@@ -38,6 +38,7 @@ void shoot(QWidget* window, const QString& name, bool keepShown = false);
 // box runs its own event loop, in which the check comes. Gives up when no
 // box has opened within waitMs, so that it never takes a later one.
 void shootNextBox(const QString& name, int waitMs = 5000);
+
 // True when the whole screen is shot (--screen).
 bool screenMode();
 

@@ -175,7 +175,7 @@ VELMORANT_SHOTS(wallGroupRefusedMove, 312, Shots::BothModes)
         return;
     Shots::settle(200);
     Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-refused-move")
-                                     : QStringLiteral("wallgroups-refused-move"));
+                                            : QStringLiteral("wallgroups-refused-move"));
     QMetaObject::invokeMethod(view, "moveDownWall");
     Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-after-refused-move"), true);
     // Back as the server has it, for what comes later.
