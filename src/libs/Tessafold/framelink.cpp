@@ -1,5 +1,6 @@
 #include "framelink.h"
 
+#include "bodyreader.h"
 #include "tessafoldlogging.h"
 #include "wirereader.h"
 
@@ -10,6 +11,9 @@ namespace {
 constexpr qint64 kChunk = 64 * 1024;
 // A peer that never stops sending must not keep a request from going out.
 constexpr int kMaxPulls = 16;
+// A body with at least this much still to come is read on the body
+// reader's thread when the caller works on it piece by piece.
+constexpr qint64 kReadAsideMin = 256 * 1024;
 
 bool echoes(const QByteArray& body, const FrameLink::Seq& seq)
 {
@@ -25,6 +29,8 @@ FrameLink::FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody)
     : m_socket(socket), m_stream(minBody, maxBody, FrameStream::Oversize::Fail)
 {
 }
+
+FrameLink::~FrameLink() = default;
 
 void FrameLink::reset()
 {
@@ -61,12 +67,12 @@ FrameLink::Result FrameLink::exchange(const QByteArray& request, bool wait, QByt
 }
 
 FrameLink::Result FrameLink::exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs,
-                                             Seq seq)
+                                             Seq seq, const Progress& progress)
 {
     dropStale();
     if (!writeAll(request))
         return Result::WriteFailed;
-    return readInPlace(firstWaitMs, furtherWaitMs, seq);
+    return readInPlace(firstWaitMs, furtherWaitMs, seq, progress);
 }
 
 bool FrameLink::call(const QByteArray& request, bool wait, QByteArray& reply, int firstWaitMs,
@@ -170,7 +176,41 @@ FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int fu
     return r;
 }
 
-FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq)
+FrameStream::Event FrameLink::readRestAside(int furtherWaitMs, const Progress& progress, bool* complete)
+{
+    if (!m_reader)
+        m_reader = std::make_unique<BodyReader>();
+    const int before = m_stream.body().size();
+    const int length = int(m_stream.length());
+    int room = 0;
+    char* at = m_stream.bodySpace(m_stream.wanted(), &room);
+    m_reader->start(m_socket->socketDescriptor(), at, room, furtherWaitMs);
+    // The buffer stays put until bodyWritten(): bodySpace() sized it whole.
+    const char* body = m_stream.body().constData();
+    qint64 seen = 0;
+    while (m_reader->state() == BodyReader::State::Reading) {
+        seen = m_reader->wait(seen);
+        if (m_reader->state() == BodyReader::State::Reading)
+            progress(body, before + int(seen), length);
+    }
+    seen = m_reader->wait(seen);
+    const BodyReader::State end = m_reader->state();
+    *complete = end == BodyReader::State::Done;
+    const FrameStream::Event ev = m_stream.bodyWritten(int(seen));
+    if (!*complete) {
+        qCDebug(lcTessafoldLink) << "reply stopped after" << before + seen << "of" << length << "bytes:"
+                                 << (end == BodyReader::State::Closed     ? "connection closed"
+                                     : end == BodyReader::State::TimedOut ? "no more bytes in time"
+                                                                          : "read failed");
+        // A closed or broken connection is the socket's to find, as when
+        // it reads itself: its state and signals follow.
+        if (end != BodyReader::State::TimedOut)
+            m_socket->waitForReadyRead(0);
+    }
+    return ev;
+}
+
+FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq, const Progress& progress)
 {
     const QDeadlineTimer first(firstWaitMs);
     bool started = false;      // bytes of a frame not being skipped came in
@@ -225,6 +265,18 @@ FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq
             case FrameStream::Event::Skipped:
             case FrameStream::Event::NeedMore:
                 break;
+            }
+        }
+        // What the socket had is taken. A long body of this request's reply
+        // is read aside while the caller works on what came.
+        if (progress && !m_owed && m_stream.gathering() && m_stream.wanted() >= kReadAsideMin
+            && m_socket->bytesAvailable() == 0 && BodyReader::supported()) {
+            bool complete = false;
+            if (readRestAside(furtherWaitMs, progress, &complete) == FrameStream::Event::Frame)
+                return Result::Ok;
+            if (!complete) {
+                m_stream.abandon();
+                return Result::Incomplete;
             }
         }
         const int wait = started ? furtherWaitMs : int(first.remainingTime());

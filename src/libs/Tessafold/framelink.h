@@ -6,7 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class BodyReader;
 
 class QTcpSocket;
 
@@ -42,7 +46,12 @@ public:
         TessafoldManage::LogForm replyForm = TessafoldManage::LogForm::Full;
     };
 
+    // Shown a reply's body while the rest of it is still coming: its first
+    // `got` bytes of `length`. Only ever the reply of the request just sent.
+    using Progress = std::function<void(const char* body, int got, int length)>;
+
     FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody);
+    ~FrameLink();
 
     QTcpSocket* socket() const { return m_socket; }
 
@@ -70,8 +79,10 @@ public:
     // The same exchange and read, with the reply left in the link's own
     // buffer, kept from one reply to the next: on Ok, frameBody() holds it
     // until the next exchange. Large replies thus cost neither a copy nor
-    // fresh memory.
-    Result exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs, Seq seq);
+    // fresh memory. With `progress`, the rest of a long body is read on a
+    // second thread, and `progress` is shown each piece as it comes.
+    Result exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs, Seq seq,
+                           const Progress& progress = {});
     const QByteArray& frameBody() const { return m_stream.body(); }
     // Forget stream state; for a fresh connection.
     void reset();
@@ -89,9 +100,13 @@ private:
     // otherwise not seen.
     void pullPending();
     // readFrame() with the body left in the stream's buffer.
-    Result readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq);
+    Result readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq, const Progress& progress = {});
+    // The rest of the body under way, read by the body reader; the stream's
+    // event once it has ended.
+    FrameStream::Event readRestAside(int furtherWaitMs, const Progress& progress, bool* complete);
 
     QTcpSocket* m_socket;
     FrameStream m_stream;
     bool m_owed = false;
+    std::unique_ptr<BodyReader> m_reader; // made for the first long body
 };

@@ -231,7 +231,12 @@ private:
     // The same, with the reply's payload handed to `read` where it lies, in
     // the link's buffer, before the next exchange can take its place.
     using PayloadReader = std::function<void(const char* payload, int size)>;
-    Answer headExchange(const QByteArray& request, int timeout, int furtherTimeout, const PayloadReader& read);
+    // `partial`, when given, is shown the payload of a long reply with
+    // status 0 while the rest of it is still coming: its first `got` bytes
+    // of `total`. `read` still gets the whole payload at the end.
+    using PartialReader = std::function<void(const char* payload, int got, int total)>;
+    Answer headExchange(const QByteArray& request, int timeout, int furtherTimeout, const PayloadReader& read,
+                        const PartialReader& partial = {});
     // A device frame through the general reader, for the device-command twins.
     bool deviceExchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
     DeviceCommands twins();

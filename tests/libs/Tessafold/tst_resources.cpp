@@ -108,6 +108,7 @@ private slots:
     void listFailuresAppendNothing_data();
     void listFailuresAppendNothing();
     void longListInPiecesAndCutShort();
+    void longListRefusedOrStalled();
     void cacheRefreshKeepsVectorsAndSurvivesFailures();
 
     void treeWalkIsPostOrder_data();
@@ -375,6 +376,33 @@ void TestResources::longListInPiecesAndCutShort()
     QVERIFY(!lib()->getAllSignalRes(list));
     QCOMPARE(list->size(), 1);
     freeList(list);
+    reseed();
+}
+
+void TestResources::longListRefusedOrStalled()
+{
+    for (int i = 0; i < 5000; ++i)
+        store()->addSignal(QUuid::createUuid(), QStringLiteral("信号源%1").arg(i), 1 + i % 4, ROOT_SIGNAL_GROUP_ID,
+                           QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1), i % 8);
+    const QStringList signalNames = store()->names(Store::Signal);
+    auto* list = new QVector<SIGNAL_RESOURCE*>{new SIGNAL_RESOURCE};
+    // Refused, the whole list following the head: nothing is appended.
+    m_server->script(SimFault::failWith(SimDataServer::EnumRes, 2, true));
+    QVERIFY(!lib()->getAllSignalRes(list));
+    QCOMPARE(list->size(), 1);
+    // Stopped half-way for longer than the library waits: nothing is
+    // appended, and the rest, coming late, is not read as the next reply.
+    m_server->script(SimFault::split(SimDataServer::EnumRes, {700000}, 1500));
+    QVERIFY(!lib()->getAllSignalRes(list));
+    QCOMPARE(list->size(), 1);
+    QVERIFY(lib()->m_connected);
+    QVERIFY(lib()->getAllSignalRes(list));
+    QCOMPARE(namesOf(*list).mid(1), signalNames);
+    freeList(list);
+    auto* users = new QVector<USER_RESOURE*>;
+    QVERIFY(lib()->getAllUserRes(users));
+    QCOMPARE(namesOf(*users), store()->names(Store::UserKind));
+    freeList(users);
     reseed();
 }
 
