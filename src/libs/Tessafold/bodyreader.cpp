@@ -9,7 +9,7 @@
 namespace {
 // One read takes at most this much: the caller hears of the bytes in
 // pieces it can decode while the next ones come.
-constexpr qint64 kPiece = 256 * 1024;
+constexpr qint64 kPiece = 64 * 1024;
 } // namespace
 
 BodyReader::~BodyReader()
