@@ -364,6 +364,15 @@ void TestResources::longListInPiecesAndCutShort()
         QVERIFY(lib()->getAllSignalRes(list));
         QCOMPARE(namesOf(*list), signalNames);
         QCOMPARE(list->last()->signalType, 1 + 4999 % 4);
+        // Every record whole, the demo's cameras (their block twice) among them.
+        for (const SIGNAL_RESOURCE* rec : qAsConst(*list)) {
+            QByteArray body;
+            SimBytes::putU32(body, quint32(rec->signalType));
+            body.append(reinterpret_cast<const char*>(rec->cmd), int(sizeof rec->cmd));
+            if (rec->signalType == SIGTYPE_IPC)
+                body.append(reinterpret_cast<const char*>(rec->cmd), int(sizeof rec->cmd));
+            QCOMPARE(body, store()->recordBody(Store::Signal, rec->id));
+        }
         freeList(list);
         auto* users = new QVector<USER_RESOURE*>;
         QVERIFY(lib()->getAllUserRes(users));
