@@ -1,5 +1,7 @@
 #include "bodyreader.h"
 
+#include <system_error>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
@@ -33,6 +35,18 @@ bool BodyReader::supported()
 #endif
 }
 
+bool BodyReader::ready()
+{
+    if (m_thread.joinable())
+        return true;
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
 void BodyReader::start(qintptr descriptor, char* dest, qint64 size, int waitMs)
 {
     {
@@ -45,10 +59,7 @@ void BodyReader::start(qintptr descriptor, char* dest, qint64 size, int waitMs)
         m_got.store(0, std::memory_order_relaxed);
         m_state.store(State::Reading, std::memory_order_release);
     }
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
-    else
-        m_job.notify_one();
+    m_job.notify_one();
 }
 
 qint64 BodyReader::wait(qint64 seen)

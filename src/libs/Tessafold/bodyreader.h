@@ -12,7 +12,7 @@
 // works on the bytes already there (a list of thousands of records is
 // decoded behind the bytes as they arrive instead of after the last one).
 //
-// The thread is made on the first read and kept. It only moves bytes: it
+// The thread is made for the first read and kept. It only moves bytes: it
 // allocates nothing and logs nothing, so the records the caller makes stay
 // in the caller's own heap. It reads exactly the bytes asked for and never
 // one more, so the next frame stays in the socket. The socket must not be
@@ -31,8 +31,11 @@ public:
     BodyReader& operator=(const BodyReader&) = delete;
 
     static bool supported();
+    // Makes the thread on the first call; false when the system would not
+    // (then the caller reads the body itself).
+    bool ready();
 
-    // Starts reading `size` bytes from the socket `descriptor` into `dest`,
+    // Once ready(), starts reading `size` bytes from the socket `descriptor` into `dest`,
     // waiting at most `waitMs` for each piece. The memory stays the
     // caller's, and must stay put until the read has ended.
     void start(qintptr descriptor, char* dest, qint64 size, int waitMs);

@@ -176,10 +176,21 @@ FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int fu
     return r;
 }
 
-FrameStream::Event FrameLink::readRestAside(int furtherWaitMs, const Progress& progress, bool* complete)
+bool FrameLink::readerReady()
 {
+    if (!BodyReader::supported())
+        return false;
     if (!m_reader)
         m_reader = std::make_unique<BodyReader>();
+    if (m_reader->ready())
+        return true;
+    qCWarning(lcTessafoldLink) << "no thread for reading long replies; read as they come";
+    m_reader.reset();
+    return false;
+}
+
+FrameStream::Event FrameLink::readRestAside(int furtherWaitMs, const Progress& progress, bool* complete)
+{
     const int before = m_stream.body().size();
     const int length = int(m_stream.length());
     int room = 0;
@@ -270,7 +281,7 @@ FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq
         // What the socket had is taken. A long body of this request's reply
         // is read aside while the caller works on what came.
         if (progress && !m_owed && m_stream.gathering() && m_stream.wanted() >= kReadAsideMin
-            && m_socket->bytesAvailable() == 0 && BodyReader::supported()) {
+            && m_socket->bytesAvailable() == 0 && readerReady()) {
             bool complete = false;
             if (readRestAside(furtherWaitMs, progress, &complete) == FrameStream::Event::Frame)
                 return Result::Ok;

@@ -101,6 +101,9 @@ private:
     void pullPending();
     // readFrame() with the body left in the stream's buffer.
     Result readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq, const Progress& progress = {});
+    // The body reader, made and started on first use; false where there
+    // is none.
+    bool readerReady();
     // The rest of the body under way, read by the body reader; the stream's
     // event once it has ended.
     FrameStream::Event readRestAside(int furtherWaitMs, const Progress& progress, bool* complete);
