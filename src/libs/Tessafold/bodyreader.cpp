@@ -74,14 +74,18 @@ qint64 BodyReader::wait(qint64 seen)
 void BodyReader::run()
 {
     for (;;) {
+        Job job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_job.wait(lock, [this] { return m_pending || m_quit; });
             if (m_quit)
                 return;
             m_pending = false;
+            job = {m_descriptor, m_dest, m_size, m_waitMs};
         }
-        read();
+        // The job is read from its own copy: the moment the last piece is
+        // published the owner may start the next one.
+        read(job);
     }
 }
 
@@ -95,16 +99,20 @@ void BodyReader::publish(qint64 got, State state)
     m_progress.notify_one();
 }
 
-void BodyReader::read()
+void BodyReader::read(const Job& job)
 {
 #ifdef Q_OS_UNIX
-    const int fd = int(m_descriptor);
+    const int fd = int(job.descriptor);
+    if (job.size == 0) {
+        publish(0, State::Done);
+        return;
+    }
     qint64 got = 0;
-    while (got < m_size) {
-        const ssize_t n = ::recv(fd, m_dest + got, size_t(qMin(m_size - got, kPiece)), 0);
+    while (got < job.size) {
+        const ssize_t n = ::recv(fd, job.dest + got, size_t(qMin(job.size - got, kPiece)), 0);
         if (n > 0) {
             got += n;
-            publish(got, got == m_size ? State::Done : State::Reading);
+            publish(got, got == job.size ? State::Done : State::Reading);
             continue;
         }
         if (n == 0) {
@@ -120,7 +128,7 @@ void BodyReader::read()
         pollfd p{fd, POLLIN, 0};
         int ready;
         do
-            ready = ::poll(&p, 1, m_waitMs);
+            ready = ::poll(&p, 1, job.waitMs);
         while (ready < 0 && errno == EINTR);
         if (ready == 0) {
             publish(got, State::TimedOut);
@@ -131,9 +139,8 @@ void BodyReader::read()
             return;
         }
     }
-    if (m_size == 0)
-        publish(0, State::Done);
 #else
+    Q_UNUSED(job);
     publish(0, State::Failed);
 #endif
 }

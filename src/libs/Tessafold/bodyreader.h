@@ -47,8 +47,14 @@ public:
     State state() const { return m_state.load(std::memory_order_acquire); }
 
 private:
+    struct Job {
+        qintptr descriptor = -1;
+        char* dest = nullptr;
+        qint64 size = 0;
+        int waitMs = 0;
+    };
     void run();
-    void read();
+    void read(const Job& job);
     void publish(qint64 got, State state);
 
     std::thread m_thread;
