@@ -189,26 +189,33 @@ bool FrameLink::readerReady()
     return false;
 }
 
-FrameStream::Event FrameLink::readRestAside(int furtherWaitMs, const Progress& progress, bool* complete)
+FrameLink::Result FrameLink::readRestAside(int furtherWaitMs, const Progress& progress)
 {
-    const int before = m_stream.body().size();
     const int length = int(m_stream.length());
-    int room = 0;
-    char* at = m_stream.bodySpace(m_stream.wanted(), &room);
-    m_reader->start(m_socket->socketDescriptor(), at, room, furtherWaitMs);
-    // The buffer stays put until bodyWritten(): bodySpace() sized it whole.
-    const char* body = m_stream.body().constData();
-    qint64 seen = 0;
-    while (m_reader->state() == BodyReader::State::Reading) {
-        seen = m_reader->wait(seen);
-        if (m_reader->state() == BodyReader::State::Reading)
+    // Round by round, each as far as the stream gives room: the buffer
+    // grows with what came, as when the socket is read here.
+    for (;;) {
+        const int before = m_stream.body().size();
+        int room = 0;
+        char* at = m_stream.bodySpace(m_stream.wanted(), &room);
+        Q_ASSERT(at);
+        m_reader->start(m_socket->socketDescriptor(), at, room, furtherWaitMs);
+        // The buffer stays put until bodyWritten().
+        const char* body = m_stream.body().constData();
+        qint64 seen = 0;
+        for (;;) {
+            // Read first: once the read has ended, the count is final.
+            const bool ended = m_reader->state() != BodyReader::State::Reading;
+            seen = m_reader->wait(seen);
             progress(body, before + int(seen), length);
-    }
-    seen = m_reader->wait(seen);
-    const BodyReader::State end = m_reader->state();
-    *complete = end == BodyReader::State::Done;
-    const FrameStream::Event ev = m_stream.bodyWritten(int(seen));
-    if (!*complete) {
+            if (ended)
+                break;
+        }
+        const BodyReader::State end = m_reader->state();
+        if (m_stream.bodyWritten(int(seen)) == FrameStream::Event::Frame)
+            return Result::Ok;
+        if (end == BodyReader::State::Done)
+            continue;
         qCDebug(lcTessafoldLink) << "reply stopped after" << before + seen << "of" << length << "bytes:"
                                  << (end == BodyReader::State::Closed     ? "connection closed"
                                      : end == BodyReader::State::TimedOut ? "no more bytes in time"
@@ -217,8 +224,10 @@ FrameStream::Event FrameLink::readRestAside(int furtherWaitMs, const Progress& p
         // it reads itself: its state and signals follow.
         if (end != BodyReader::State::TimedOut)
             m_socket->waitForReadyRead(0);
+        // The rest of it is skipped should it still come.
+        m_stream.abandon();
+        return Result::Incomplete;
     }
-    return ev;
 }
 
 FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq, const Progress& progress)
@@ -281,15 +290,8 @@ FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq
         // What the socket had is taken. A long body of this request's reply
         // is read aside while the caller works on what came.
         if (progress && !m_owed && m_stream.gathering() && m_stream.wanted() >= kReadAsideMin
-            && m_socket->bytesAvailable() == 0 && readerReady()) {
-            bool complete = false;
-            if (readRestAside(furtherWaitMs, progress, &complete) == FrameStream::Event::Frame)
-                return Result::Ok;
-            if (!complete) {
-                m_stream.abandon();
-                return Result::Incomplete;
-            }
-        }
+            && m_socket->bytesAvailable() == 0 && readerReady())
+            return readRestAside(furtherWaitMs, progress);
         const int wait = started ? furtherWaitMs : int(first.remainingTime());
         if (wait <= 0 || !m_socket->waitForReadyRead(wait)) {
             if (m_socket->bytesAvailable() > 0)

@@ -47,7 +47,8 @@ public:
     };
 
     // Shown a reply's body while the rest of it is still coming: its first
-    // `got` bytes of `length`. Only ever the reply of the request just sent.
+    // `got` bytes of `length` (at the last, perhaps all of them). Only ever
+    // the reply of the request just sent.
     using Progress = std::function<void(const char* body, int got, int length)>;
 
     FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody);
@@ -104,9 +105,9 @@ private:
     // The body reader, made and started on first use; false where there
     // is none.
     bool readerReady();
-    // The rest of the body under way, read by the body reader; the stream's
-    // event once it has ended.
-    FrameStream::Event readRestAside(int furtherWaitMs, const Progress& progress, bool* complete);
+    // The rest of the body under way, read by the body reader: Ok with the
+    // frame complete, Incomplete (the rest to be skipped) otherwise.
+    Result readRestAside(int furtherWaitMs, const Progress& progress);
 
     QTcpSocket* m_socket;
     FrameStream m_stream;

@@ -122,7 +122,11 @@ char* FrameStream::bodySpace(qint64 available, int* room)
     *room = 0;
     if (!m_haveLength || m_skipping || m_oversizeSkip)
         return nullptr;
-    const int take = int(qMin<qint64>(m_length - m_got, available));
+    // No more room than the buffer has, or grows to in one step from what
+    // came: a length word alone never sizes it, however much the caller
+    // could take at once.
+    const qint64 grownTo = qMax<qint64>(m_body.capacity(), qMax<qint64>(kReserveStep, 2 * qint64(m_got)));
+    const int take = int(qMin(qMin<qint64>(m_length - m_got, available), grownTo - m_got));
     if (take <= 0)
         return nullptr;
     growFor(take);

@@ -31,7 +31,8 @@ public:
 
     // Room for the next body bytes right in the body buffer, so that a
     // reader can put them there without a copy: at most `available` bytes,
-    // never past the frame's end. Null while no body is being gathered (the
+    // never past the frame's end, nor past what the buffer holds or grows
+    // to in one step from the bytes that came. Null while no body is being gathered (the
     // length word is incomplete, or the frame is being dropped). Follow it
     // with bodyWritten(n), n the bytes actually put there (0 to *room).
     char* bodySpace(qint64 available, int* room);

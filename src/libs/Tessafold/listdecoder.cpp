@@ -55,7 +55,8 @@ bool ListDecoder<T>::begin(const char* payload, int got, int total)
     // Each record takes at least its fixed part, so a count the payload
     // cannot hold is refused before anything is allocated for it.
     m_bad = quint64(m_n) * quint64(minSize<T>()) > quint64(total - m_pos);
-    if (!m_bad)
+    // Room for all of them only once their bytes are known to be there.
+    if (!m_bad && got == total)
         m_out.reserve(m_base + int(m_n));
     return true;
 }

@@ -233,7 +233,8 @@ private:
     using PayloadReader = std::function<void(const char* payload, int size)>;
     // `partial`, when given, is shown the payload of a long reply with
     // status 0 while the rest of it is still coming: its first `got` bytes
-    // of `total`. `read` still gets the whole payload at the end.
+    // of `total` (at the last, perhaps all of them). `read` still gets the
+    // whole payload at the end.
     using PartialReader = std::function<void(const char* payload, int got, int total)>;
     Answer headExchange(const QByteArray& request, int timeout, int furtherTimeout, const PayloadReader& read,
                         const PartialReader& partial = {});

@@ -80,6 +80,7 @@ private slots:
     void framesInAnyPieces();
     void bodiesWrittenInPlace_data();
     void bodiesWrittenInPlace();
+    void roomGrowsWithWhatCame();
     void badLengths_data();
     void badLengths();
     void oversizeSkippedStaysInFrame();
@@ -145,6 +146,33 @@ void TestFrameStream::bodiesWrittenInPlace()
     QCOMPARE(s.bodyWritten(0), FrameStream::Event::NeedMore);
     QCOMPARE(s.owed(), 300);
     QCOMPARE(writeAll(s, tail.mid(4), step), QList<QByteArray>{middle});
+}
+
+void TestFrameStream::roomGrowsWithWhatCame()
+{
+    // A length word of 60 MB and a reader that could take it all at once:
+    // the room given, and the buffer behind it, follow the bytes that came.
+    const int length = 60 << 20;
+    FrameStream s(8, 64u << 20);
+    QByteArray head;
+    SimBytes::putU32(head, quint32(length));
+    int used = 0;
+    QCOMPARE(s.feed(head.constData(), 4, &used), FrameStream::Event::NeedMore);
+    int written = 0;
+    QList<int> rooms;
+    while (written < 8 << 20) {
+        int room = 0;
+        char* at = s.bodySpace(length, &room);
+        QVERIFY(at);
+        QVERIFY2(room <= qMax(1 << 20, written), qPrintable(QStringLiteral("room %1 after %2").arg(room).arg(written)));
+        QVERIFY(s.body().capacity() <= qMax(1 << 20, 2 * written) + 64);
+        std::memset(at, 'x', size_t(room));
+        QCOMPARE(s.bodyWritten(room), FrameStream::Event::NeedMore);
+        written += room;
+        rooms << room;
+    }
+    QCOMPARE(rooms, (QList<int>{1 << 20, 1 << 20, 2 << 20, 4 << 20}));
+    QCOMPARE(s.owed(), qint64(length - written));
 }
 
 void TestFrameStream::badLengths_data()
