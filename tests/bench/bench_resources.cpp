@@ -12,6 +12,11 @@
 // The run ends with the library's time over the plain read's, in real time
 // and in the benchmark thread's CPU time.
 //
+// The machine's speed drifts between one benchmark and the next, so each
+// list is also timed "Paired": the library's list and the plain read take
+// turns in one loop, on connections open side by side, and the ratio is of
+// their summed real times, which then met the same drift.
+//
 // Beside them, without the network: the list reply's payload decoded alone
 // ("ListDecode"), and what any decoding must at least do for it ("ListFloor":
 // one record made and one name converted per signal), so that the cost of
@@ -32,6 +37,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -228,6 +234,67 @@ void BM_ListPlainReplayed(benchmark::State& state)
     listPlain(state, g_replay);
 }
 
+// The library's list and the plain read in turns; which goes first changes
+// every iteration.
+void listPaired(benchmark::State& state, SimDataServer* server)
+{
+    using Clock = std::chrono::steady_clock;
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    QTcpSocket socket;
+    if (!lib->connectTcpServer(server->address().toString(), server->port()) || !connectPlain(socket, server)) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    const QByteArray req = request(20, 2, QUuid());
+    QByteArray buf;
+    auto library = [lib]() {
+        QVector<ClientLib::SIGNAL_RESOURCE*> records;
+        auto* list = &records;
+        const Clock::time_point start = Clock::now();
+        const bool ok = lib->getAllSignalRes(list) && records.size() == kListed;
+        const Clock::duration took = Clock::now() - start;
+        qDeleteAll(records);
+        return ok ? took : Clock::duration(-1);
+    };
+    auto plain = [&socket, &req, &buf]() {
+        const Clock::time_point start = Clock::now();
+        const bool ok = exchange(socket, req, buf) > 0;
+        return ok ? Clock::now() - start : Clock::duration(-1);
+    };
+    for (int i = 0; i < kWarmUps; ++i) {
+        library();
+        plain();
+    }
+    Clock::duration libraryTotal{0};
+    Clock::duration plainTotal{0};
+    bool libraryFirst = true;
+    for (auto _ : state) {
+        const Clock::duration a = libraryFirst ? library() : plain();
+        const Clock::duration b = libraryFirst ? plain() : library();
+        if (a.count() < 0 || b.count() < 0) {
+            state.SkipWithError("list failed");
+            break;
+        }
+        libraryTotal += libraryFirst ? a : b;
+        plainTotal += libraryFirst ? b : a;
+        state.SetIterationTime(std::chrono::duration<double>(a + b).count());
+        libraryFirst = !libraryFirst;
+    }
+    if (plainTotal.count() > 0)
+        state.counters["lib/plain"] = double(libraryTotal.count()) / double(plainTotal.count());
+    lib->closeConnection();
+}
+
+void BM_ListPaired(benchmark::State& state)
+{
+    listPaired(state, g_list);
+}
+
+void BM_ListPairedReplayed(benchmark::State& state)
+{
+    listPaired(state, g_replay);
+}
+
 void BM_ListDecode(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -309,6 +376,8 @@ BENCHMARK(BM_ListLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(BM_ListPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ListLibraryReplayed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ListPlainReplayed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ListPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_ListPairedReplayed)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_ListDecode)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ListFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WalkLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -323,14 +392,26 @@ public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
 
     QMap<QString, QPair<double, double>> times;
+    QMap<QString, double> paired; // library / plain of the paired runs
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[QString::fromStdString(run.run_name.function_name)] = {run.GetAdjustedRealTime(),
-                                                                              run.GetAdjustedCPUTime()};
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const QString name = QString::fromStdString(run.run_name.function_name);
+            times[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            const auto ratio = run.counters.find("lib/plain");
+            if (ratio != run.counters.end())
+                paired[name] = ratio->second.value;
+        }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printPaired(const char* what, const QString& name) const
+    {
+        if (paired.contains(name))
+            std::printf("%s, paired: library / plain = %.2f in real time\n", what, paired.value(name));
     }
 
     void printRatio(const char* what, const QString& library, const QString& plain) const
@@ -367,6 +448,8 @@ int main(int argc, char** argv)
     reporter.printRatio("list", QStringLiteral("BM_ListLibrary"), QStringLiteral("BM_ListPlain"));
     reporter.printRatio("list, reply replayed", QStringLiteral("BM_ListLibraryReplayed"),
                         QStringLiteral("BM_ListPlainReplayed"));
+    reporter.printPaired("list", QStringLiteral("BM_ListPaired"));
+    reporter.printPaired("list, reply replayed", QStringLiteral("BM_ListPairedReplayed"));
     reporter.printRatio("walk", QStringLiteral("BM_WalkLibrary"), QStringLiteral("BM_WalkPlain"));
     g_list->shutdown();
     g_tree->shutdown();
