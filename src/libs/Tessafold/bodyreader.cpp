@@ -51,10 +51,7 @@ void BodyReader::start(qintptr descriptor, char* dest, qint64 size, int waitMs)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_descriptor = descriptor;
-        m_dest = dest;
-        m_size = size;
-        m_waitMs = waitMs;
+        m_next = {descriptor, dest, size, waitMs};
         m_pending = true;
         m_got.store(0, std::memory_order_relaxed);
         m_state.store(State::Reading, std::memory_order_release);
@@ -81,7 +78,7 @@ void BodyReader::run()
             if (m_quit)
                 return;
             m_pending = false;
-            job = {m_descriptor, m_dest, m_size, m_waitMs};
+            job = m_next;
         }
         // The job is read from its own copy: the moment the last piece is
         // published the owner may start the next one.

@@ -63,10 +63,7 @@ private:
     std::condition_variable m_progress; // bytes came, or the read ended
     bool m_pending = false;
     bool m_quit = false;
-    qintptr m_descriptor = -1;
-    char* m_dest = nullptr;
-    qint64 m_size = 0;
-    int m_waitMs = 0;
+    Job m_next; // set by start(), copied by the thread when it takes it
     std::atomic<qint64> m_got{0};
     std::atomic<State> m_state{State::Done};
 };
