@@ -62,6 +62,7 @@ private slots:
     void piecesGiveTheWholeList();
     void badReplyLeavesTheListAsItWas_data();
     void badReplyLeavesTheListAsItWas();
+    void givenUpLeavesTheListAsItWas();
     void anotherPayloadStartsOver();
 
 private:
@@ -143,10 +144,20 @@ void TestListDecoder::badReplyLeavesTheListAsItWas()
         QVERIFY(!decoder.finish(payload.constData(), payload.size()));
         QCOMPARE(out.size(), 1);
     }
-    // Given up half-way (the reply stopped coming): the same.
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(out.first(), before);
+    qDeleteAll(out);
+}
+
+void TestListDecoder::givenUpLeavesTheListAsItWas()
+{
+    // The reply stopped coming half-way: the records made so far go.
+    SIGNAL_RESOURCE* before = new SIGNAL_RESOURCE;
+    QVector<SIGNAL_RESOURCE*> out{before};
     {
         ListDecoder<SIGNAL_RESOURCE> decoder(out);
         decoder.partial(m_payload.constData(), m_payload.size() / 2, m_payload.size());
+        QVERIFY(out.size() > 1);
     }
     QCOMPARE(out.size(), 1);
     QCOMPARE(out.first(), before);
