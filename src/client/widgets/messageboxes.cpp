@@ -106,6 +106,25 @@ bool MessageBoxes::confirm(QWidget* parent, const QString& title, const QString&
     return warning(parent, title, text, QStringLiteral("是(Y)"), QStringLiteral("否(N)"), 0, 1) == 0;
 }
 
+MessageBoxes::Unsaved MessageBoxes::askUnsaved(QWidget* parent, const QString& text)
+{
+    Box box;
+    box.parent = parent;
+    box.icon = QMessageBox::Question;
+    box.title = QStringLiteral("提示");
+    box.text = text;
+    box.buttons = {{QStringLiteral("是(Y)"), QMessageBox::YesRole},
+                   {QStringLiteral("否(N)"), QMessageBox::NoRole},
+                   {QStringLiteral("取消"), QMessageBox::RejectRole}};
+    box.defaultButton = 0;
+    box.escapeButton = 2;
+    switch (ask(box)) {
+    case 0: return Unsaved::Save;
+    case 1: return Unsaved::Discard;
+    default: return Unsaved::Stay;
+    }
+}
+
 void MessageBoxes::missingFile(QWidget* parent, const QString& path)
 {
     critical(parent, QStringLiteral("Error"),

@@ -81,6 +81,12 @@ public:
     // A warning offering "是(Y)" and "否(N)": true only for "是(Y)".
     static bool confirm(QWidget* parent, const QString& title, const QString& text);
 
+    // Edits not yet saved are about to be dropped: "是(Y)" saves them and
+    // goes on, "否(N)" drops them and goes on, "取消" (also Escape and the
+    // close button) stays with them.
+    enum class Unsaved { Save, Discard, Stay };
+    static Unsaved askUnsaved(QWidget* parent, const QString& text);
+
     // The critical box "Error" for a file that does not exist.
     static void missingFile(QWidget* parent, const QString& path);
 
