@@ -1,6 +1,5 @@
 #include "framelink.h"
 
-#include "bodyreader.h"
 #include "tessafoldlogging.h"
 #include "wirereader.h"
 
@@ -11,9 +10,6 @@ namespace {
 constexpr qint64 kChunk = 64 * 1024;
 // A peer that never stops sending must not keep a request from going out.
 constexpr int kMaxPulls = 16;
-// A body with at least this much still to come is read on the body
-// reader's thread when the caller works on it piece by piece.
-constexpr qint64 kReadAsideMin = 256 * 1024;
 
 bool echoes(const QByteArray& body, const FrameLink::Seq& seq)
 {
@@ -29,8 +25,6 @@ FrameLink::FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody)
     : m_socket(socket), m_stream(minBody, maxBody, FrameStream::Oversize::Fail)
 {
 }
-
-FrameLink::~FrameLink() = default;
 
 void FrameLink::reset()
 {
@@ -67,12 +61,12 @@ FrameLink::Result FrameLink::exchange(const QByteArray& request, bool wait, QByt
 }
 
 FrameLink::Result FrameLink::exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs,
-                                             Seq seq, const Progress& progress)
+                                             Seq seq)
 {
     dropStale();
     if (!writeAll(request))
         return Result::WriteFailed;
-    return readInPlace(firstWaitMs, furtherWaitMs, seq, progress);
+    return readInPlace(firstWaitMs, furtherWaitMs, seq);
 }
 
 bool FrameLink::call(const QByteArray& request, bool wait, QByteArray& reply, int firstWaitMs,
@@ -176,61 +170,7 @@ FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int fu
     return r;
 }
 
-bool FrameLink::readerReady()
-{
-    if (!BodyReader::supported())
-        return false;
-    if (!m_reader)
-        m_reader = std::make_unique<BodyReader>();
-    if (m_reader->ready())
-        return true;
-    qCWarning(lcTessafoldLink) << "no thread for reading long replies; read as they come";
-    m_reader.reset();
-    return false;
-}
-
-FrameLink::Result FrameLink::readRestAside(int furtherWaitMs, const Progress& progress)
-{
-    const int length = int(m_stream.length());
-    // Round by round, each as far as the stream gives room: the buffer
-    // grows with what came, as when the socket is read here.
-    for (;;) {
-        const int before = m_stream.body().size();
-        int room = 0;
-        char* at = m_stream.bodySpace(m_stream.wanted(), &room);
-        Q_ASSERT(at);
-        m_reader->start(m_socket->socketDescriptor(), at, room, furtherWaitMs);
-        // The buffer stays put until bodyWritten().
-        const char* body = m_stream.body().constData();
-        qint64 seen = 0;
-        for (;;) {
-            // Read first: once the read has ended, the count is final.
-            const bool ended = m_reader->state() != BodyReader::State::Reading;
-            seen = m_reader->wait(seen);
-            progress(body, before + int(seen), length);
-            if (ended)
-                break;
-        }
-        const BodyReader::State end = m_reader->state();
-        if (m_stream.bodyWritten(int(seen)) == FrameStream::Event::Frame)
-            return Result::Ok;
-        if (end == BodyReader::State::Done)
-            continue;
-        qCDebug(lcTessafoldLink) << "reply stopped after" << before + seen << "of" << length << "bytes:"
-                                 << (end == BodyReader::State::Closed     ? "connection closed"
-                                     : end == BodyReader::State::TimedOut ? "no more bytes in time"
-                                                                          : "read failed");
-        // A closed or broken connection is the socket's to find, as when
-        // it reads itself: its state and signals follow.
-        if (end != BodyReader::State::TimedOut)
-            m_socket->waitForReadyRead(0);
-        // The rest of it is skipped should it still come.
-        m_stream.abandon();
-        return Result::Incomplete;
-    }
-}
-
-FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq, const Progress& progress)
+FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq)
 {
     const QDeadlineTimer first(firstWaitMs);
     bool started = false;      // bytes of a frame not being skipped came in
@@ -287,11 +227,6 @@ FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq
                 break;
             }
         }
-        // What the socket had is taken. A long body of this request's reply
-        // is read aside while the caller works on what came.
-        if (progress && !m_owed && m_stream.gathering() && m_stream.wanted() >= kReadAsideMin
-            && m_socket->bytesAvailable() == 0 && readerReady())
-            return readRestAside(furtherWaitMs, progress);
         const int wait = started ? furtherWaitMs : int(first.remainingTime());
         if (wait <= 0 || !m_socket->waitForReadyRead(wait)) {
             if (m_socket->bytesAvailable() > 0)

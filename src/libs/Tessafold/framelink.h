@@ -6,11 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
-#include <memory>
 #include <optional>
-
-class BodyReader;
 
 class QTcpSocket;
 
@@ -46,13 +42,7 @@ public:
         TessafoldManage::LogForm replyForm = TessafoldManage::LogForm::Full;
     };
 
-    // Shown a reply's body while the rest of it is still coming: its first
-    // `got` bytes of `length` (at the last, perhaps all of them). Only ever
-    // the reply of the request just sent.
-    using Progress = std::function<void(const char* body, int got, int length)>;
-
     FrameLink(QTcpSocket* socket, quint32 minBody, quint32 maxBody);
-    ~FrameLink();
 
     QTcpSocket* socket() const { return m_socket; }
 
@@ -80,10 +70,8 @@ public:
     // The same exchange and read, with the reply left in the link's own
     // buffer, kept from one reply to the next: on Ok, frameBody() holds it
     // until the next exchange. Large replies thus cost neither a copy nor
-    // fresh memory. With `progress`, the rest of a long body is read on a
-    // second thread, and `progress` is shown each piece as it comes.
-    Result exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs, Seq seq,
-                           const Progress& progress = {});
+    // fresh memory.
+    Result exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs, Seq seq);
     const QByteArray& frameBody() const { return m_stream.body(); }
     // Forget stream state; for a fresh connection.
     void reset();
@@ -101,16 +89,9 @@ private:
     // otherwise not seen.
     void pullPending();
     // readFrame() with the body left in the stream's buffer.
-    Result readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq, const Progress& progress = {});
-    // The body reader, made and started on first use; false where there
-    // is none.
-    bool readerReady();
-    // The rest of the body under way, read by the body reader: Ok with the
-    // frame complete, Incomplete (the rest to be skipped) otherwise.
-    Result readRestAside(int furtherWaitMs, const Progress& progress);
+    Result readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq);
 
     QTcpSocket* m_socket;
     FrameStream m_stream;
     bool m_owed = false;
-    std::unique_ptr<BodyReader> m_reader; // made for the first long body
 };

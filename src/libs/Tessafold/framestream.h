@@ -60,10 +60,6 @@ public:
     // this from a socket never takes bytes of the frame after.
     quint32 wanted() const { return m_haveLength ? m_length - m_got : quint32(4 - m_head); }
 
-    // True while a frame's body is being gathered (not dropped): body()
-    // then holds its first bytes, of the length() it will have.
-    bool gathering() const { return m_haveLength && !m_skipping && !m_oversizeSkip; }
-    quint32 length() const { return m_length; }
     // True while a frame is under way (started, not yet complete).
     bool midFrame() const { return m_head > 0 || m_haveLength; }
     // True while the decoder is skipping bytes of an abandoned frame.

@@ -1,7 +1,6 @@
 #include "resourceclient.h"
 
 #include "grouptreewalk.h"
-#include "listdecoder.h"
 #include "resourcecodec.h"
 #include "sessionframe.h"
 #include "tessafoldlogging.h"
@@ -65,16 +64,12 @@ bool ResourceClient::list(int kind, QVector<T*>* out)
     if (!out)
         return false;
     const QByteArray request = m_lib->cmdAssemble(kind, QUuid(), SessionFrame::CMD_ENUM_RES);
-    // Decoded where the reply lies, and as it arrives: a list of thousands
-    // of records is neither copied nor given fresh memory on its way, and
-    // most of it is decoded while the rest is still coming. Only a whole
-    // reply that checks out leaves its records in *out.
-    ListDecoder<T> decoder(*out);
+    // Decoded where the reply lies: a list of thousands of records is
+    // neither copied nor given fresh memory on its way.
     bool decoded = false;
-    const auto answer = m_lib->headExchange(
-        request, kListWaitMs, kListWaitMs,
-        [&](const char* payload, int size) { decoded = decoder.finish(payload, size); },
-        [&](const char* payload, int got, int total) { decoder.partial(payload, got, total); });
+    const auto answer = m_lib->headExchange(request, kListWaitMs, kListWaitMs, [&](const char* payload, int size) {
+        decoded = ResourceCodec::readList(payload, size, *out);
+    });
     return answer == TessafoldManage::Answer::Ok && decoded;
 }
 

@@ -1,6 +1,5 @@
 #include "resourcecodec.h"
 
-#include "listdecoder.h"
 #include "tessafoldlogging.h"
 #include "wirewriter.h"
 
@@ -70,6 +69,16 @@ bool readRawList(WireReader& r, List& list)
     }
     return true;
 }
+
+template <typename T>
+int minSize();
+template <> int minSize<SIGNAL_RESOURCE>() { return ResourceCodec::kMinSignal; }
+template <> int minSize<tagWALL_RESOURCE>() { return ResourceCodec::kMinWall; }
+template <> int minSize<MDEV_RESOURCE>() { return ResourceCodec::kMinMdev; }
+template <> int minSize<USER_RESOURE>() { return ResourceCodec::kMinUser; }
+template <> int minSize<ACCESS_RESOURCE>() { return ResourceCodec::kMinAccess; }
+template <> int minSize<MODE_RESOURCE>() { return ResourceCodec::kMinMode; }
+template <> int minSize<tagGROUP_RESOURCE>() { return ResourceCodec::kMinGroup; }
 
 } // namespace
 
@@ -317,7 +326,32 @@ bool ResourceCodec::read(WireReader& r, tagGROUP_RESOURCE& rec)
 template <typename T>
 bool ResourceCodec::readList(const char* payload, int size, QVector<T*>& out)
 {
-    return ListDecoder<T>(out).finish(payload, size);
+    WireReader r(payload, size);
+    const quint32 n = r.u32();
+    // Each record takes at least its fixed part, so a count the payload
+    // cannot hold is refused before anything is allocated for it.
+    if (!r.ok() || quint64(n) * quint64(minSize<T>()) > quint64(r.remaining())) {
+        qCWarning(lcTessafold) << "list reply of" << size << "bytes cannot hold" << n << "records";
+        return false;
+    }
+    // Straight into the caller's list; a record that does not fit takes
+    // back every one this reply added, so a bad reply leaves the list as it was.
+    const int base = out.size();
+    out.reserve(base + int(n));
+    for (quint32 i = 0; i < n; ++i) {
+        T* rec = new T;
+        if (!read(r, *rec)) {
+            delete rec;
+            for (int k = base; k < out.size(); ++k)
+                delete out.at(k);
+            out.resize(base);
+            qCWarning(lcTessafold) << "list reply: record" << i << "of" << n << "does not fit in" << size
+                                   << "bytes";
+            return false;
+        }
+        out.append(rec);
+    }
+    return true;
 }
 
 template bool ResourceCodec::readList(const char*, int, QVector<SIGNAL_RESOURCE*>&);

@@ -218,24 +218,13 @@ TessafoldManage::Answer TessafoldManage::headExchange(const QByteArray& request,
 }
 
 TessafoldManage::Answer TessafoldManage::headExchange(const QByteArray& request, int timeout, int furtherTimeout,
-                                                      const PayloadReader& read, const PartialReader& partial)
+                                                      const PayloadReader& read)
 {
     if (!m_connected)
         return Answer::None;
-    FrameLink::Progress progress;
-    if (partial) {
-        progress = [&partial](const char* body, int got, int length) {
-            WireReader r(body, got);
-            r.u32(); // the sequence word
-            if (r.u32() != 0 || !r.ok())
-                return; // a refusal, or its status word not all there yet
-            const int head = int(SessionFrame::kReplyHead);
-            partial(body + head, got - head, length - head);
-        };
-    }
     QMutexLocker lock(&m_mutex);
     const FrameLink::Result r = m_link->exchangeInPlace(request, timeout, furtherTimeout < 0 ? timeout : furtherTimeout,
-                                                        FrameLink::sessionSeq(request), progress);
+                                                        FrameLink::sessionSeq(request));
     if (r == FrameLink::Result::WriteFailed)
         return Answer::None;
     if (r != FrameLink::Result::Ok) {

@@ -231,13 +231,7 @@ private:
     // The same, with the reply's payload handed to `read` where it lies, in
     // the link's buffer, before the next exchange can take its place.
     using PayloadReader = std::function<void(const char* payload, int size)>;
-    // `partial`, when given, is shown the payload of a long reply with
-    // status 0 while the rest of it is still coming: its first `got` bytes
-    // of `total` (at the last, perhaps all of them). `read` still gets the
-    // whole payload at the end.
-    using PartialReader = std::function<void(const char* payload, int got, int total)>;
-    Answer headExchange(const QByteArray& request, int timeout, int furtherTimeout, const PayloadReader& read,
-                        const PartialReader& partial = {});
+    Answer headExchange(const QByteArray& request, int timeout, int furtherTimeout, const PayloadReader& read);
     // A device frame through the general reader, for the device-command twins.
     bool deviceExchange(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
     DeviceCommands twins();
