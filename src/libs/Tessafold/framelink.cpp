@@ -4,12 +4,17 @@
 #include "wirereader.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 namespace {
 constexpr qint64 kChunk = 64 * 1024;
 // A peer that never stops sending must not keep a request from going out.
 constexpr int kMaxPulls = 16;
+// A reply may take a second per this many bytes beyond its waits, and
+// never longer than kLongestReplyMs in all.
+constexpr qint64 kBytesPerSecond = 256 * 1024;
+constexpr qint64 kLongestReplyMs = 30000;
 
 bool echoes(const QByteArray& body, const FrameLink::Seq& seq)
 {
@@ -170,9 +175,18 @@ FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int fu
     return r;
 }
 
+qint64 FrameLink::replyDeadlineMs(int firstWaitMs, int furtherWaitMs, quint32 length)
+{
+    const qint64 ms = qint64(qMax(firstWaitMs, 0)) + qMax(furtherWaitMs, 0) + qint64(length) * 1000 / kBytesPerSecond;
+    return qMin(ms, kLongestReplyMs);
+}
+
 FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq)
 {
     const QDeadlineTimer first(firstWaitMs);
+    QElapsedTimer since;
+    since.start();
+    quint32 longest = 0;       // the longest length word met on the way
     bool started = false;      // bytes of a frame not being skipped came in
     bool droppedLate = false;  // the reply owed by an earlier request came in
     char buf[kChunk];
@@ -227,10 +241,17 @@ FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq
                 break;
             }
         }
-        const int wait = started ? furtherWaitMs : int(first.remainingTime());
+        // Every frame read on the way counts, those being skipped too: all
+        // of them stand between the caller and its reply.
+        longest = qMax(longest, m_stream.announced());
+        const qint64 left = replyDeadlineMs(firstWaitMs, furtherWaitMs, longest) - since.elapsed();
+        const int wait = int(qMin<qint64>(started ? furtherWaitMs : first.remainingTime(), left));
         if (wait <= 0 || !m_socket->waitForReadyRead(wait)) {
-            if (m_socket->bytesAvailable() > 0)
+            if (m_socket->bytesAvailable() > 0 && left > 0)
                 continue; // data came in with the wait's last event
+            if (left <= 0)
+                qCWarning(lcTessafoldLink) << "reply of" << longest << "bytes not complete after" << since.elapsed()
+                                           << "ms; given up";
             if (started) {
                 // The rest of it is skipped should it still come.
                 m_stream.abandon();

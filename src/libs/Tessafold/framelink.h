@@ -64,8 +64,9 @@ public:
     // Queues the whole request and pushes it towards the peer.
     bool writeAll(const QByteArray& request);
     // Waits up to firstWaitMs for the reply to begin and up to furtherWaitMs
-    // for each further piece; on Ok `body` holds the L bytes after the
-    // length word.
+    // for each further piece, and for the whole of it no longer than
+    // replyDeadlineMs() from the start; on Ok `body` holds the L bytes after
+    // the length word.
     Result readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq);
     // The same exchange and read, with the reply left in the link's own
     // buffer, kept from one reply to the next: on Ok, frameBody() holds it
@@ -80,6 +81,11 @@ public:
     bool owesReply() const { return m_owed; }
     quint32 lastLength() const { return m_stream.lastLength(); }
     static const char* describe(Result r);
+    // How long a read may take in all for a reply that announces `length`
+    // bytes: the first wait, one further wait and a second per 256 KiB,
+    // never more than 30 s. A peer that keeps sending a byte now and then
+    // thus cannot hold the caller for longer.
+    static qint64 replyDeadlineMs(int firstWaitMs, int furtherWaitMs, quint32 length);
     // The sequence word of a request of the session frame.
     static Seq sessionSeq(const QByteArray& request);
 

@@ -60,6 +60,8 @@ public:
     // this from a socket never takes bytes of the frame after.
     quint32 wanted() const { return m_haveLength ? m_length - m_got : quint32(4 - m_head); }
 
+    // The length word of the frame under way; 0 until it is whole.
+    quint32 announced() const { return m_haveLength ? m_length : 0; }
     // True while a frame is under way (started, not yet complete).
     bool midFrame() const { return m_head > 0 || m_haveLength; }
     // True while the decoder is skipping bytes of an abandoned frame.

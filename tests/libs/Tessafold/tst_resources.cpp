@@ -4,6 +4,7 @@
 // the caches, and how truncated, absurd and missing replies fail.
 
 #include "codetables.h"
+#include "framelink.h"
 #include "tessafoldmanage.h"
 
 #include "siminstallation.h"
@@ -109,6 +110,10 @@ private slots:
     void listFailuresAppendNothing();
     void longListInPiecesAndCutShort();
     void longListRefusedOrStalled();
+    void tricklingReplyEndsAtItsDeadline();
+    void slowLongListWithinItsDeadline();
+    void replyDeadlines_data();
+    void replyDeadlines();
     void cacheRefreshKeepsVectorsAndSurvivesFailures();
 
     void treeWalkIsPostOrder_data();
@@ -133,6 +138,14 @@ private slots:
 
 private:
     void reseed();
+    // 5,000 signals more in the root: a list reply of about 1.5 MB, far
+    // more than one read of the socket takes.
+    void addLongList()
+    {
+        for (int i = 0; i < 5000; ++i)
+            store()->addSignal(QUuid::createUuid(), QStringLiteral("信号源%1").arg(i), 1 + i % 4, ROOT_SIGNAL_GROUP_ID,
+                               QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1), i % 8);
+    }
     bool connectLib()
     {
         return lib()->connectTcpServer(m_server->address().toString(), m_server->port());
@@ -349,10 +362,7 @@ void TestResources::listFailuresAppendNothing()
 
 void TestResources::longListInPiecesAndCutShort()
 {
-    // A reply of about 1.5 MB: far more than one read of the socket takes.
-    for (int i = 0; i < 5000; ++i)
-        store()->addSignal(QUuid::createUuid(), QStringLiteral("信号源%1").arg(i), 1 + i % 4, ROOT_SIGNAL_GROUP_ID,
-                           QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1), i % 8);
+    addLongList();
     const QStringList signalNames = store()->names(Store::Signal);
     const QStringList userNames = store()->names(Store::UserKind);
     // Whole, then in a hundred pieces with pauses between them; each time
@@ -390,9 +400,7 @@ void TestResources::longListInPiecesAndCutShort()
 
 void TestResources::longListRefusedOrStalled()
 {
-    for (int i = 0; i < 5000; ++i)
-        store()->addSignal(QUuid::createUuid(), QStringLiteral("信号源%1").arg(i), 1 + i % 4, ROOT_SIGNAL_GROUP_ID,
-                           QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1), i % 8);
+    addLongList();
     const QStringList signalNames = store()->names(Store::Signal);
     auto* list = new QVector<SIGNAL_RESOURCE*>{new SIGNAL_RESOURCE};
     // Refused, the whole list following the head: nothing is appended.
@@ -413,6 +421,63 @@ void TestResources::longListRefusedOrStalled()
     QCOMPARE(namesOf(*users), store()->names(Store::UserKind));
     freeList(users);
     reseed();
+}
+
+void TestResources::tricklingReplyEndsAtItsDeadline()
+{
+    // A byte every 10 ms never stops for as long as a further wait, yet the
+    // reply is given up once its whole deadline (about 2 s here) has passed:
+    // nothing appended, still connected.
+    m_server->script(SimFault::split(SimDataServer::EnumRes, QVector<int>(400, 1).toList(), 10));
+    auto* list = new QVector<SIGNAL_RESOURCE*>{new SIGNAL_RESOURCE};
+    QVERIFY(!lib()->getAllSignalRes(list));
+    QCOMPARE(list->size(), 1);
+    QVERIFY(lib()->m_connected);
+    // Once the rest has trickled in (skipped, never read as a reply), the
+    // connection serves as before; every attempt meanwhile appends nothing.
+    bool listed = false;
+    for (QDeadlineTimer until(30000); !listed && !until.hasExpired(); QTest::qWait(50)) {
+        listed = lib()->getAllSignalRes(list);
+        if (!listed)
+            QCOMPARE(list->size(), 1);
+    }
+    QVERIFY(listed);
+    QCOMPARE(namesOf(*list).mid(1), store()->names(Store::Signal));
+    freeList(list);
+}
+
+void TestResources::slowLongListWithinItsDeadline()
+{
+    // About 1.5 MB in ten pieces 350 ms apart: longer than the first and a
+    // further wait together, well within the second per 256 KiB it may take.
+    addLongList();
+    m_server->script(SimFault::split(SimDataServer::EnumRes, QVector<int>(9, 150000).toList(), 350));
+    auto* list = new QVector<SIGNAL_RESOURCE*>;
+    QVERIFY(lib()->getAllSignalRes(list));
+    QCOMPARE(namesOf(*list), store()->names(Store::Signal));
+    freeList(list);
+    reseed();
+}
+
+void TestResources::replyDeadlines_data()
+{
+    QTest::addColumn<int>("firstMs");
+    QTest::addColumn<int>("furtherMs");
+    QTest::addColumn<quint32>("length");
+    QTest::addColumn<qint64>("deadlineMs");
+    QTest::newRow("a short reply: its two waits") << 3000 << 500 << 12u << qint64(3500);
+    QTest::newRow("a second per 256 KiB") << 1000 << 1000 << quint32(5 * 256 * 1024) << qint64(7000);
+    QTest::newRow("never more than 30 s") << 1000 << 1000 << quint32(64u << 20) << qint64(30000);
+    QTest::newRow("largest length word") << 3000 << 3000 << 0xFFFFFFFFu << qint64(30000);
+}
+
+void TestResources::replyDeadlines()
+{
+    QFETCH(int, firstMs);
+    QFETCH(int, furtherMs);
+    QFETCH(quint32, length);
+    QFETCH(qint64, deadlineMs);
+    QCOMPARE(FrameLink::replyDeadlineMs(firstMs, furtherMs, length), deadlineMs);
 }
 
 void TestResources::cacheRefreshKeepsVectorsAndSurvivesFailures()
