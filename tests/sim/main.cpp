@@ -22,9 +22,7 @@ int main(int argc, char** argv)
     QJsonObject seed;
     QString error;
     SimInstallation installation;
-    installation.setCameraDiscovery(true);
-    // Nothing reads the request log here, and the demo may run for days.
-    installation.setRequestLog(false);
+    installation.setUpForDemo();
     if (!SimInstallation::readSeedFile(args.at(1), &seed, &error) || !installation.load(seed, &error)
         || !installation.start(&error)) {
         err << "velmorant-sim: " << error << "\n";

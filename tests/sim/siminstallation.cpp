@@ -395,6 +395,12 @@ bool SimInstallation::loadCameras(const QJsonObject& seed, QString* error)
     return true;
 }
 
+void SimInstallation::setUpForDemo()
+{
+    setCameraDiscovery(true);
+    setRequestLog(false);
+}
+
 bool SimInstallation::start(QString* error)
 {
     m_dataServer->setRequestLog(m_requestLog);

@@ -54,10 +54,13 @@ public:
     // searches of the tests that count discovery answers.
     void setCameraDiscovery(bool on) { m_cameraDiscovery = on; }
 
-    // Whether the nodes log their requests for assertions (on by default);
-    // the demo program, which runs for days and reads none, turns it off.
+    // Whether the nodes log their requests for assertions (on by default).
     // Applies from start() on.
     void setRequestLog(bool on) { m_requestLog = on; }
+    // As velmorant-sim runs it for the demo: the cameras answer discovery,
+    // and no request is logged, for nothing reads the log there and the
+    // demo may run for days.
+    void setUpForDemo();
 
 private:
     bool loadWallControllers(const QJsonArray& list, QString* error);

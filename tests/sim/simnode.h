@@ -51,6 +51,7 @@ public:
     // Every request is logged for the tests' assertions unless this is
     // turned off (the demo's long runs read none of it); off also empties it.
     void setRequestLog(bool on);
+    bool logsRequests() const;
     QList<SimRequest> requests() const;
     QList<SimRequest> requests(quint32 command) const;
     int requestCount(quint32 command) const;
@@ -102,7 +103,6 @@ protected:
 
 private:
     void onNewConnection();
-    bool logsRequests() const;
     void onReadyRead(QTcpSocket* socket);
     // Closes the connection when a scripted fault cuts the request that
     // starts at buf[pos]; true when it did.
