@@ -18,7 +18,8 @@
 // their summed real times, which then met the same drift.
 //
 // Beside them, without the network: the list reply's payload decoded alone
-// ("ListDecode"), and what any decoding must at least do for it ("ListFloor":
+// ("ListDecode", also added to the plain read of the replayed reply, and
+// "PairedReplayedDecoded", where the plain read decodes it in turn), and what any decoding must at least do for it ("ListFloor":
 // one record made and one name converted per signal), so that the cost of
 // the reading itself can be told from that of the records.
 
@@ -235,8 +236,10 @@ void BM_ListPlainReplayed(benchmark::State& state)
 }
 
 // The library's list and the plain read in turns; which goes first changes
-// every iteration.
-void listPaired(benchmark::State& state, SimDataServer* server)
+// every iteration. With `decode`, the plain read also decodes the reply's
+// payload into records, as the library must: what is left of the ratio is
+// the cost of the library's reading itself.
+void listPaired(benchmark::State& state, SimDataServer* server, bool decode)
 {
     using Clock = std::chrono::steady_clock;
     TessafoldManage* lib = TessafoldManage::getInstance();
@@ -256,10 +259,18 @@ void listPaired(benchmark::State& state, SimDataServer* server)
         qDeleteAll(records);
         return ok ? took : Clock::duration(-1);
     };
-    auto plain = [&socket, &req, &buf]() {
+    auto plain = [&socket, &req, &buf, decode]() {
+        QVector<ClientLib::SIGNAL_RESOURCE*> records;
         const Clock::time_point start = Clock::now();
-        const bool ok = exchange(socket, req, buf) > 0;
-        return ok ? Clock::now() - start : Clock::duration(-1);
+        const qint64 frame = exchange(socket, req, buf);
+        bool ok = frame > 0;
+        if (ok && decode) {
+            // The payload after the length word, sequence and status words.
+            ok = ResourceCodec::readList(buf.constData() + 12, int(frame) - 12, records) && records.size() == kListed;
+        }
+        const Clock::duration took = Clock::now() - start;
+        qDeleteAll(records);
+        return ok ? took : Clock::duration(-1);
     };
     for (int i = 0; i < kWarmUps; ++i) {
         library();
@@ -287,12 +298,17 @@ void listPaired(benchmark::State& state, SimDataServer* server)
 
 void BM_ListPaired(benchmark::State& state)
 {
-    listPaired(state, g_list);
+    listPaired(state, g_list, false);
 }
 
 void BM_ListPairedReplayed(benchmark::State& state)
 {
-    listPaired(state, g_replay);
+    listPaired(state, g_replay, false);
+}
+
+void BM_ListPairedReplayedDecoded(benchmark::State& state)
+{
+    listPaired(state, g_replay, true);
 }
 
 void BM_ListDecode(benchmark::State& state)
@@ -378,6 +394,7 @@ BENCHMARK(BM_ListLibraryReplayed)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_ListPlainReplayed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ListPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_ListPairedReplayed)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_ListPairedReplayedDecoded)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_ListDecode)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ListFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WalkLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -412,6 +429,15 @@ public:
     {
         if (paired.contains(name))
             std::printf("%s, paired: library / plain = %.2f in real time\n", what, paired.value(name));
+    }
+
+    // The library's real time over the plain read's and the payload's decode's together.
+    void printOverSum(const char* what, const QString& library, const QString& plain, const QString& decode) const
+    {
+        if (!times.contains(library) || !times.contains(plain) || !times.contains(decode))
+            return;
+        std::printf("%s: library / (plain + decode) = %.2f in real time\n", what,
+                    times.value(library).first / (times.value(plain).first + times.value(decode).first));
     }
 
     void printRatio(const char* what, const QString& library, const QString& plain) const
@@ -450,6 +476,10 @@ int main(int argc, char** argv)
                         QStringLiteral("BM_ListPlainReplayed"));
     reporter.printPaired("list", QStringLiteral("BM_ListPaired"));
     reporter.printPaired("list, reply replayed", QStringLiteral("BM_ListPairedReplayed"));
+    reporter.printOverSum("list, reply replayed", QStringLiteral("BM_ListLibraryReplayed"),
+                          QStringLiteral("BM_ListPlainReplayed"), QStringLiteral("BM_ListDecode"));
+    reporter.printPaired("list, reply replayed, the plain read decoding too",
+                         QStringLiteral("BM_ListPairedReplayedDecoded"));
     reporter.printRatio("walk", QStringLiteral("BM_WalkLibrary"), QStringLiteral("BM_WalkPlain"));
     g_list->shutdown();
     g_tree->shutdown();
