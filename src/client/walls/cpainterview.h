@@ -45,6 +45,9 @@ public:
     void clearOptList();
     // Puts these edits in place of the list: what the next save sends again.
     void setOptList(const QList<Operation>& operations);
+    // Whether the list holds anything for the next save: an edit, or one the
+    // server refused. A move and its move back count as edits.
+    bool hasEdits() const { return !m_optList->isEmpty(); }
 
     Cell cellAt(const QPoint& p) const;
     int rowCount() const { return m_rows; }

@@ -60,7 +60,7 @@ CShowAreaMgr::CShowAreaMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowA
     connect(ui->lineEdit_Column, &QLineEdit::textEdited, view, &CPainterView::setColumn);
     connect(ui->lineEdit_Row, &QLineEdit::textEdited, view, &CPainterView::setRow);
     connect(this, &CShowAreaMgr::notifyReset, view, &CPainterView::viewReset);
-    connect(ui->pushButton_Reset, &QPushButton::clicked, this, &CShowAreaMgr::notifyReset);
+    connect(ui->pushButton_Reset, &QPushButton::clicked, this, &CShowAreaMgr::Button_Reset);
     connect(ui->pushButton_Add, &QPushButton::clicked, this, &CShowAreaMgr::Button_Add);
     connect(ui->pushButton_Remove, &QPushButton::clicked, this, &CShowAreaMgr::Button_Remove);
     connect(ui->pushButton_Modify, &QPushButton::clicked, this, &CShowAreaMgr::Button_Modify);
@@ -83,7 +83,6 @@ CShowAreaMgr::CShowAreaMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowA
     ui->pushButton_Remove->setEnabled(false);
 
     connect(ui->tableWidget_SystemSet, &QTableWidget::itemSelectionChanged, this, &CShowAreaMgr::setResetBTN);
-    connect(ui->tableWidget_SystemSet, &QTableWidget::itemClicked, this, &CShowAreaMgr::clickRecoveryProperty);
     connect(view, &CPainterView::notifyResetGrid, this, &CShowAreaMgr::resetGrid);
     connect(this, &CShowAreaMgr::notifydestroyAllWall, view, &CPainterView::destroyAllWall);
     connect(ui->lineEdit_Row, &QLineEdit::textChanged, this, &CShowAreaMgr::SetLineeditState);
@@ -94,9 +93,8 @@ CShowAreaMgr::CShowAreaMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowA
     ui->pushButton_Remove->setStyleSheet(buttonStyle(QStringLiteral("170, 0, 0")));
     ui->tableWidget_SystemSet->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
-    // After the click's own handler: the fields are enabled before the
-    // group is shown.
-    connect(ui->tableWidget_SystemSet, &QTableWidget::itemClicked, this, &CShowAreaMgr::SendClickedItemResInfo);
+    // A click enables the fields, then shows the group (groupClicked).
+    connect(ui->tableWidget_SystemSet, &QTableWidget::itemClicked, this, &CShowAreaMgr::groupClicked);
     connect(this, &CShowAreaMgr::notifySendClickedResId, view, &CPainterView::showGroupAllWall);
 }
 
@@ -209,6 +207,52 @@ void CShowAreaMgr::systemSetSearch()
 
 // ----------------------------------------------------------- the clicked group
 
+void CShowAreaMgr::groupClicked(QTableWidgetItem* item)
+{
+    if (!item)
+        return;
+    // By id: the question's own event loop may refill the table meanwhile.
+    const QUuid id = item->data(Qt::UserRole).toUuid();
+    if (!settleEdits()) {
+        backToEditedGroup();
+        return;
+    }
+    QTableWidget* table = ui->tableWidget_SystemSet;
+    const int row = rowOf(id);
+    if (row < 0) {
+        backToEditedGroup();
+        return;
+    }
+    table->setCurrentItem(table->item(row, 0));
+    clickRecoveryProperty();
+    SendClickedItemResInfo(table->item(row, 0));
+}
+
+void CShowAreaMgr::backToEditedGroup()
+{
+    QTableWidget* table = ui->tableWidget_SystemSet;
+    const int row = rowOf(m_curGroupId);
+    if (m_curGroupId.isNull() || row < 0) {
+        table->setCurrentItem(nullptr);
+        resetGroupFields();
+        return;
+    }
+    table->setCurrentItem(table->item(row, 0));
+    clickRecoveryProperty();
+    if (const tagGROUP_RESOURCE* group = findGroupRes(m_curGroupId))
+        ui->lineEdit_Name->setText(group->name);
+    // setText, not an edit: the editor keeps the grid it has.
+    const CPainterView* view = ui->widget_painterview;
+    ui->lineEdit_Row->setText(QString::number(view->rowCount()));
+    ui->lineEdit_Column->setText(QString::number(view->columnCount()));
+}
+
+void CShowAreaMgr::Button_Reset()
+{
+    if (settleEdits())
+        emit notifyReset();
+}
+
 void CShowAreaMgr::clickRecoveryProperty()
 {
     for (QWidget* w : QList<QWidget*>{ui->lineEdit_Row, ui->lineEdit_Column, ui->pushButton_Reset,
@@ -292,7 +336,9 @@ void CShowAreaMgr::Button_Add()
 
 void CShowAreaMgr::Button_Modify()
 {
-    if (ui->tableWidget_SystemSet->currentItem())
+    // A rename empties the editor; asked before the name, so that "取消"
+    // costs the operator no typing.
+    if (ui->tableWidget_SystemSet->currentItem() && settleEdits())
         openGroupDialog(&CShowAreaMgr::modifyGroup);
 }
 
@@ -380,21 +426,45 @@ void CShowAreaMgr::Button_Remove()
 
 void CShowAreaMgr::Button_Save()
 {
-    if (!ui->tableWidget_SystemSet->currentItem())
-        return;
+    if (ui->tableWidget_SystemSet->currentItem())
+        saveEdits();
+}
+
+bool CShowAreaMgr::settleEdits()
+{
+    CPainterView* view = ui->widget_painterview;
+    if (!view->hasEdits())
+        return true;
+    const tagGROUP_RESOURCE* group = findGroupRes(m_curGroupId);
+    const QString text = QStringLiteral("显示区域%1的修改尚未保存，是否保存？")
+                             .arg(group ? QStringLiteral("[%1]").arg(group->name) : QString());
+    switch (MessageBoxes::askUnsaved(this, text)) {
+    case MessageBoxes::Unsaved::Save:
+        return saveEdits();
+    case MessageBoxes::Unsaved::Discard:
+        // The step that goes on puts the tiles and their edits away together.
+        return true;
+    case MessageBoxes::Unsaved::Stay:
+        break;
+    }
+    return false;
+}
+
+bool CShowAreaMgr::saveEdits()
+{
     // The edits are those of the group the editor shows, the one last
     // clicked: a press dragged to another row makes that row current
     // without a click, and its walls are not the ones on the grid.
     const QUuid groupId = m_curGroupId;
     if (!findGroupRes(groupId)) {
         warn(QStringLiteral("保存配置失败"));
-        return;
+        return false;
     }
     CPainterView* view = ui->widget_painterview;
     // A copy: the list is the editor's own, and it is rewritten below.
     const QList<CPainterView::Operation> entries = *view->getGroupAllOptWallRes();
     if (entries.isEmpty())
-        return;
+        return true;
 
     TessafoldManage* lib = TessafoldManage::getInstance();
     QList<bool> accepted;
@@ -462,7 +532,9 @@ void CShowAreaMgr::Button_Save()
     }
     view->setOptList(kept);
     lib->updateEnumRes(RES_WALL);
-    if (!failed.isEmpty())
-        warn(QStringLiteral("保存配置失败\n未被服务器接受：\n%1\n这些操作已保留，再次“保存配置”时重新发送。")
-                 .arg(failed.join(QLatin1Char('\n'))));
+    if (failed.isEmpty())
+        return true;
+    warn(QStringLiteral("保存配置失败\n未被服务器接受：\n%1\n这些操作已保留，再次“保存配置”时重新发送。")
+             .arg(failed.join(QLatin1Char('\n'))));
+    return false;
 }

@@ -20,6 +20,8 @@ class CShowAreaMgr;
 // refuses stay in the editor for the next save). Group and
 // wall changes that the server accepts are copied into the library's
 // wall-group cache, so that the other pages see them without a reload.
+// Whatever would put the editor's unsaved edits away (a click on a group,
+// "重置", a rename) asks first: save them, drop them, or stay with them.
 class CShowAreaMgr : public QWidget
 {
     Q_OBJECT
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void Button_Remove();
     void Button_Modify();
     void Button_Save();
+    void Button_Reset();
+    void groupClicked(QTableWidgetItem* item);
     void SendClickedItemResInfo(QTableWidgetItem* item);
     void setResetBTN();
     void systemSetSearch();
@@ -70,6 +74,15 @@ private:
     // The first row holding that group, or -1.
     int rowOf(const QUuid& id) const;
     void openGroupDialog(void (CShowAreaMgr::*accepted)(QString));
+    // Sends the editor's edits under the group it shows, as "保存配置" does;
+    // false when any of them is still not saved.
+    bool saveEdits();
+    // Before the editor's edits would be dropped: true to go on (saved, or
+    // the operator drops them), false to stay with them.
+    bool settleEdits();
+    // The group the editor shows made current again, its fields back, the
+    // editor untouched.
+    void backToEditedGroup();
     static void warn(const QString& text);
 
     Ui::CShowAreaMgr* ui;

@@ -3,7 +3,8 @@
 // with outputs of this wall, of other walls and of none; then the box of an
 // apply that one device missed. Then the wall-group page with "一楼会议区"
 // shown and a tile selected, the box of a move onto a taken cell and the
-// page after it, and the add-wall dialog with its refusals.
+// page after it, the question on leaving unsaved wall-group edits, and the
+// add-wall dialog with its refusals.
 
 #include "shots.h"
 
@@ -61,6 +62,25 @@ bool selectWall(CPainterView* view, const QString& name)
         }
     }
     return false;
+}
+
+// Selects a wall's tile and moves it one cell (a slot of the menu's "移动"
+// entries).
+bool moveWall(CPainterView* view, const QString& name, const char* slot)
+{
+    if (!selectWall(view, name))
+        return false;
+    QMetaObject::invokeMethod(view, slot);
+    return true;
+}
+
+// The group shown as the server has it again, for the shots that follow:
+// the edits put away first, so that "重置" does not ask about them.
+void dropEdits(CShowAreaMgr* page)
+{
+    page->painterView()->clearOptList();
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Reset"))->click();
+    Shots::settle(200);
 }
 
 // The display wall page with "会议室拼接屏" clicked once the node list is
@@ -168,19 +188,33 @@ VELMORANT_SHOTS(wallGroupRefusedMove, 312, Shots::BothModes)
     // 接待区拼接屏 one cell left, under 会议室拼接屏, which then may not move
     // down (the slots of the menu's "移动" entries).
     CPainterView* view = page->painterView();
-    if (!selectWall(view, QStringLiteral("接待区拼接屏")))
-        return;
-    QMetaObject::invokeMethod(view, "moveLeftWall");
-    if (!selectWall(view, QStringLiteral("会议室拼接屏")))
+    if (!moveWall(view, QStringLiteral("接待区拼接屏"), "moveLeftWall"))
         return;
     Shots::settle(200);
     Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-refused-move")
                                             : QStringLiteral("wallgroups-refused-move"));
-    QMetaObject::invokeMethod(view, "moveDownWall");
-    Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-after-refused-move"), true);
-    // Back as the server has it, for what comes later.
-    page->findChild<QPushButton*>(QStringLiteral("pushButton_Reset"))->click();
+    if (moveWall(view, QStringLiteral("会议室拼接屏"), "moveDownWall"))
+        Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-after-refused-move"), true);
+    dropEdits(page);
+}
+
+VELMORANT_SHOTS(wallGroupUnsaved, 314, Shots::BothModes)
+{
+    CShowAreaMgr* page = showFloorGroup();
+    if (!page)
+        return;
+    // 会议室拼接屏 one cell down, then 指挥中心 clicked: the question comes
+    // before the edit would be dropped.
+    auto* groups = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet"));
+    const QList<QTableWidgetItem*> found = groups->findItems(QStringLiteral("指挥中心"), Qt::MatchExactly);
+    if (found.isEmpty() || !moveWall(page->painterView(), QStringLiteral("会议室拼接屏"), "moveDownWall"))
+        return;
     Shots::settle(200);
+    Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-unsaved")
+                                            : QStringLiteral("wallgroups-unsaved"));
+    clickItem(groups, found.first());
+    // Closed, the box stays with the edit.
+    dropEdits(page);
 }
 
 VELMORANT_SHOTS(addWallRefusals, 313, Shots::BothModes)

@@ -1,7 +1,8 @@
 // The wall-group page against the simulated data server: the group table,
 // a click showing a group's name, size and walls, adding, renaming and
 // deleting groups, and "保存配置" with what reaches the wire, what the server
-// keeps and how the library's wall-group cache follows it.
+// keeps and how the library's wall-group cache follows it; the question
+// before the editor's unsaved edits would be dropped.
 
 #include "walls/caddshowwalldlg.h"
 #include "walls/cpainterview.h"
@@ -52,6 +53,11 @@ QString refusalText(const QStringList& failed)
         + QStringLiteral("\n这些操作已保留，再次“保存配置”时重新发送。");
 }
 
+// The question before the edits of 一楼会议区 would be dropped.
+const QString kUnsavedFloor = QStringLiteral("显示区域[一楼会议区]的修改尚未保存，是否保存？");
+
+enum Answer { Yes = 0, No = 1, Cancel = 2, Closed = -1 };
+
 tagGROUP_RESOURCE* cachedGroup(const QUuid& id)
 {
     for (tagGROUP_RESOURCE* g : *lib()->getWallGroupRes())
@@ -101,6 +107,16 @@ private slots:
     void refillWhileABoxIsOpen();
     void moveKeepsCellsAppliedMeanwhile();
 
+    void leavingUnsavedEdits_data();
+    void leavingUnsavedEdits();
+    void noQuestionWhenNothingIsDropped_data();
+    void noQuestionWhenNothingIsDropped();
+    void refusedSaveStaysWithTheEdits();
+    void addingAGroupKeepsTheEdits();
+    void groupGoneWhileEdited();
+    void questionWhileTheTableIsRefilled();
+    void hurriedOperator();
+
 private:
     template <typename T>
     T* w(const char* name) const
@@ -130,6 +146,15 @@ private:
     // On 一楼会议区: 会议室拼接屏 down, 值班坐席 deleted, a wall "新墙" added at (1, 2).
     void editFloorGroup();
     QUuid addedWallId() const;
+    // The walls of the group shown and their cells (row, column), by name.
+    QMap<QString, QPair<int, int>> shownWalls() const;
+    // What editFloorGroup did, as the server stores it.
+    void checkFloorEditsStored();
+    // The server as seeded: nothing of editFloorGroup reached it.
+    void checkFloorUntouched();
+    // The page back on 一楼会议区 with editFloorGroup's edits, as left.
+    void checkStayedWithFloorEdits();
+    void checkUnsavedQuestion(const MessageBoxes::Box& box, const QString& text = kUnsavedFloor);
 
     Server m_sim;
     CShowAreaMgr* m_page = nullptr;
@@ -233,6 +258,66 @@ QUuid TestShowAreaMgr::addedWallId() const
         if (wall.name == QStringLiteral("新墙"))
             return wall.id;
     return QUuid();
+}
+
+QMap<QString, QPair<int, int>> TestShowAreaMgr::shownWalls() const
+{
+    QMap<QString, QPair<int, int>> out;
+    for (const WALL_RESOURCE& wall : view()->walls())
+        out.insert(wall.name, qMakePair(int(wall.geometry.posRow), int(wall.geometry.posCol)));
+    return out;
+}
+
+void TestShowAreaMgr::checkFloorEditsStored()
+{
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+    QVERIFY(!m_sim.store()->wall(kSeat, &stored));
+    const QList<SimResourceStore::Child> children = m_sim.store()->children(kFloorGroup);
+    QCOMPARE(children.size(), 3);
+    QVERIFY(m_sim.store()->wall(children.last().id, &stored));
+    QCOMPARE(stored.name, QStringLiteral("新墙"));
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QCOMPARE(int(stored.geometry.posCol), 2);
+}
+
+void TestShowAreaMgr::checkFloorUntouched()
+{
+    QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), (QList<QUuid>{kMeetingWall, kSeat, kColumnWall}));
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QCOMPARE(m_sim.store()->count(SimResourceStore::Wall), 4);
+}
+
+void TestShowAreaMgr::checkStayedWithFloorEdits()
+{
+    QVERIFY(table()->currentItem());
+    QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kFloorGroup);
+    QCOMPARE(table()->selectedItems(), QList<QTableWidgetItem*>{table()->currentItem()});
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QStringLiteral("一楼会议区"));
+    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QStringLiteral("2"));
+    QCOMPARE(w<QLineEdit>("lineEdit_Column")->text(), QStringLiteral("3"));
+    for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
+        QVERIFY(button(name)->isEnabled());
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    QCOMPARE(view()->rowCount(), 2);
+    const QMap<QString, QPair<int, int>> shown{{QStringLiteral("会议室拼接屏"), {2, 1}},
+                                               {QStringLiteral("接待区拼接屏"), {2, 2}},
+                                               {QStringLiteral("新墙"), {1, 2}}};
+    QCOMPARE(shownWalls(), shown);
+    QVERIFY(view()->hasEdits());
+}
+
+void TestShowAreaMgr::checkUnsavedQuestion(const MessageBoxes::Box& box, const QString& text)
+{
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(box), (QStringList{"是(Y)", "否(N)", "取消"}));
+    QCOMPARE(box.defaultButton, 0);
+    QCOMPARE(box.escapeButton, 2);
 }
 
 // ------------------------------------------------------------------ the table
@@ -606,11 +691,14 @@ void TestShowAreaMgr::refusedEntries()
     QCOMPARE(m_sim.requestCount(SimDataServer::EnumRes), 1);
 
     // A rename writes the cached children to the server (which, simulated,
-    // made its refused changes all the same): only the accepted ones.
+    // made its refused changes all the same): only the accepted ones. The
+    // refused edits are dropped for it.
     m_sim.server()->clearRequests();
+    m_boxes->answer(No);
     click("pushButton_Modify");
     answerGroupDialog(QStringLiteral("一楼"));
-    QVERIFY(m_boxes->boxes.size() == 1);
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    checkUnsavedQuestion(m_boxes->boxes.last());
     QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), expected);
 }
 
@@ -828,6 +916,7 @@ void TestShowAreaMgr::editsOfTilesNoLongerShown()
     QFETCH(QString, saved);
     QFETCH(QList<QUuid>, modified);
     editFloorGroup();
+    m_boxes->answer(No); // dropped
     if (then == QStringLiteral("rename")) {
         click("pushButton_Modify");
         answerGroupDialog(QStringLiteral("一楼"));
@@ -839,6 +928,7 @@ void TestShowAreaMgr::editsOfTilesNoLongerShown()
     }
     if (then != QStringLiteral("reset"))
         QVERIFY(clickGroup(saved));
+    checkUnsavedQuestion(m_boxes->boxes.first());
     m_sim.server()->clearRequests();
     click("pushButton_Save");
 
@@ -869,6 +959,7 @@ void TestShowAreaMgr::refreshKeepsTheClickedGroup()
     m_page->hide();
     m_page->show();
     QTRY_COMPARE(m_sim.requestCount(SimDataServer::GetRes), m_sim.walkRequests());
+    QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(table()->rowCount(), 2);
     QVERIFY(table()->currentItem());
     QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kFloorGroup);
@@ -949,6 +1040,274 @@ void TestShowAreaMgr::moveKeepsCellsAppliedMeanwhile()
     QCOMPARE(stored.name, QStringLiteral("会议室大屏"));
     QCOMPARE(stored.nodes.at(3).ip, SimAddress::nodeText(61));
     QCOMPARE(stored.nodes.at(0).ip, SimAddress::nodeText(21));
+}
+
+// ------------------------------------------------- edits that would be dropped
+
+void TestShowAreaMgr::leavingUnsavedEdits_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("answer");
+    for (const char* step : {"another group", "the same group", "reset", "rename"}) {
+        QTest::addRow("%s, 是", step) << QString::fromUtf8(step) << int(Yes);
+        QTest::addRow("%s, 否", step) << QString::fromUtf8(step) << int(No);
+        QTest::addRow("%s, 取消", step) << QString::fromUtf8(step) << int(Cancel);
+    }
+    QTest::newRow("another group, closed") << "another group" << int(Closed);
+}
+
+void TestShowAreaMgr::leavingUnsavedEdits()
+{
+    QFETCH(QString, step);
+    QFETCH(int, answer);
+    editFloorGroup();
+    const QUuid added = addedWallId();
+    m_sim.server()->clearRequests();
+    m_boxes->answer(answer);
+    const bool stay = answer == Cancel || answer == Closed;
+    if (step == QStringLiteral("another group")) {
+        clickGroup(QStringLiteral("指挥中心"));
+    } else if (step == QStringLiteral("the same group")) {
+        clickGroup(QStringLiteral("一楼会议区"));
+    } else if (step == QStringLiteral("reset")) {
+        click("pushButton_Reset");
+    } else {
+        click("pushButton_Modify");
+        if (stay)
+            QVERIFY(!m_page->groupDialog());
+        else
+            answerGroupDialog(QStringLiteral("一楼"));
+    }
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    checkUnsavedQuestion(m_boxes->boxes.first());
+
+    if (stay) {
+        QVERIFY(m_sim.changes().isEmpty());
+        checkFloorUntouched();
+        checkStayedWithFloorEdits();
+        // Kept whole: the next save sends them.
+        click("pushButton_Save");
+        checkFloorEditsStored();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        return;
+    }
+    if (answer == Yes) {
+        checkFloorEditsStored();
+    } else {
+        checkFloorUntouched();
+        // Only the rename itself, if that was the step.
+        for (const WallRequest& r : m_sim.changes())
+            QCOMPARE(r.kind, quint32(RES_GROUP));
+    }
+    QVERIFY(!view()->hasEdits());
+
+    using Walls = QMap<QString, QPair<int, int>>;
+    if (step == QStringLiteral("another group")) {
+        QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kCommandGroup);
+        QCOMPARE(view()->currentGroup(), kCommandGroup);
+        QCOMPARE(shownWalls(), (Walls{{QStringLiteral("指挥中心大屏"), {1, 1}}}));
+    } else if (step == QStringLiteral("rename")) {
+        QVERIFY(view()->currentGroup().isNull());
+        QVERIFY(view()->walls().isEmpty());
+        QVERIFY(m_sim.store()->names(SimResourceStore::Group).contains(QStringLiteral("一楼")));
+        // The rename carries the children as saved, or as they were.
+        QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup),
+                 answer == Yes ? (QList<QUuid>{kMeetingWall, kColumnWall, added})
+                               : (QList<QUuid>{kMeetingWall, kSeat, kColumnWall}));
+    } else {
+        // Shown afresh from the server's walls.
+        QCOMPARE(view()->currentGroup(), kFloorGroup);
+        QCOMPARE(view()->rowCount(), 2);
+        QCOMPARE(shownWalls(), answer == Yes ? (Walls{{QStringLiteral("会议室拼接屏"), {2, 1}},
+                                                      {QStringLiteral("接待区拼接屏"), {2, 2}},
+                                                      {QStringLiteral("新墙"), {1, 2}}})
+                                             : (Walls{{QStringLiteral("会议室拼接屏"), {1, 1}},
+                                                      {QStringLiteral("值班坐席"), {1, 3}},
+                                                      {QStringLiteral("接待区拼接屏"), {2, 2}}}));
+    }
+    // Nothing left over to ask about.
+    clickGroup(step == QStringLiteral("rename") ? QStringLiteral("一楼") : QStringLiteral("一楼会议区"));
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+}
+
+void TestShowAreaMgr::noQuestionWhenNothingIsDropped_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("no edits") << "no edits";
+    QTest::newRow("edits saved") << "saved";
+    QTest::newRow("saved, then a move onto a taken cell") << "refused move";
+    QTest::newRow("edited group deleted") << "deleted";
+}
+
+void TestShowAreaMgr::noQuestionWhenNothingIsDropped()
+{
+    QFETCH(QString, before);
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    if (before == QStringLiteral("saved")) {
+        select(kMeetingWall);
+        QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+        click("pushButton_Save");
+    } else if (before == QStringLiteral("refused move")) {
+        select(kColumnWall);
+        QVERIFY(menu(1, 1, QStringLiteral("向左移动")));
+        click("pushButton_Save");
+        select(kMeetingWall);
+        QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("该位置已有显示墙[接待区拼接屏]，不能移动！"));
+    } else if (before == QStringLiteral("deleted")) {
+        select(kMeetingWall);
+        QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+        m_sim.server()->clearRequests();
+        click("pushButton_Remove");
+        // Its own question covers the edits: they go with the group.
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除选中配置"));
+        QCOMPARE(m_sim.changes().size(), 1);
+        QCOMPARE(m_sim.changes().first().kind, quint32(RES_GROUP));
+        QVERIFY(!view()->hasEdits());
+    }
+    const int boxes = m_boxes->boxes.size();
+    m_sim.server()->clearRequests();
+    QVERIFY(clickGroup(QStringLiteral("指挥中心")));
+    QCOMPARE(m_boxes->boxes.size(), boxes);
+    QVERIFY(m_sim.changes().isEmpty());
+    QCOMPARE(view()->currentGroup(), kCommandGroup);
+}
+
+void TestShowAreaMgr::refusedSaveStaysWithTheEdits()
+{
+    editFloorGroup();
+    // The first modify, the move, is refused.
+    m_sim.server()->script(SimFault::refuse(SimDataServer::OptModify, 1));
+    m_boxes->answer(Yes);
+    clickGroup(QStringLiteral("指挥中心"));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    checkUnsavedQuestion(m_boxes->boxes.at(0));
+    QCOMPARE(m_boxes->boxes.at(1).text, refusalText({QStringLiteral("修改显示墙[会议室拼接屏]")}));
+    // What was taken is stored; the page stays on the group with the rest.
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QVERIFY(!m_sim.store()->wall(kSeat, &stored));
+    checkStayedWithFloorEdits();
+
+    // Asked again, and this time it is all taken.
+    clickGroup(QStringLiteral("指挥中心"));
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    checkUnsavedQuestion(m_boxes->boxes.at(2));
+    checkFloorEditsStored();
+    QCOMPARE(view()->currentGroup(), kCommandGroup);
+}
+
+void TestShowAreaMgr::addingAGroupKeepsTheEdits()
+{
+    editFloorGroup();
+    click("pushButton_Add");
+    answerGroupDialog(QStringLiteral("三楼展厅"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    QVERIFY(view()->hasEdits());
+    QVERIFY(!button("pushButton_Save")->isEnabled());
+
+    // A click on the group would show it afresh, so it asks; "取消" brings
+    // its fields back, with the edits.
+    m_boxes->answer(Cancel);
+    clickGroup(QStringLiteral("一楼会议区"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    checkUnsavedQuestion(m_boxes->boxes.first());
+    checkStayedWithFloorEdits();
+    click("pushButton_Save");
+    checkFloorEditsStored();
+}
+
+void TestShowAreaMgr::groupGoneWhileEdited()
+{
+    editFloorGroup();
+    // Another console deletes the group; this page is shown again.
+    GROUP_RESOURCE gone = *cachedGroup(kFloorGroup);
+    QVERIFY(lib()->wallGroupResOpt(gone, ROOT_WALL_GROUP_ID, OPT_DELETE));
+    m_page->executeComplexOpt();
+    QCOMPARE(shownGroups(), QStringList{"指挥中心"});
+    m_sim.server()->clearRequests();
+
+    // No group to save under: the save fails, the edits stay.
+    m_boxes->answer(Yes);
+    clickGroup(QStringLiteral("指挥中心"));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    checkUnsavedQuestion(m_boxes->boxes.at(0), QStringLiteral("显示区域的修改尚未保存，是否保存？"));
+    QCOMPARE(m_boxes->boxes.at(1).text, QStringLiteral("保存配置失败"));
+    QVERIFY(m_sim.changes().isEmpty());
+    QVERIFY(!table()->currentItem());
+    QVERIFY(!button("pushButton_Save")->isEnabled());
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    QVERIFY(view()->hasEdits());
+
+    m_boxes->answer(No);
+    QVERIFY(clickGroup(QStringLiteral("指挥中心")));
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    QCOMPARE(view()->currentGroup(), kCommandGroup);
+    QVERIFY(!view()->hasEdits());
+    QVERIFY(m_sim.changes().isEmpty());
+}
+
+void TestShowAreaMgr::questionWhileTheTableIsRefilled()
+{
+    editFloorGroup();
+    // While the question is open the page is shown again: the rows are made
+    // anew, the clicked one among them.
+    m_boxes->whileOpen = [this](const MessageBoxes::Box&) { m_page->executeComplexOpt(); };
+    m_boxes->answer(No);
+    clickGroup(QStringLiteral("指挥中心"));
+    m_boxes->whileOpen = nullptr;
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kCommandGroup);
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QStringLiteral("指挥中心"));
+    QCOMPARE(view()->currentGroup(), kCommandGroup);
+    QCOMPARE(shownWalls().keys(), QStringList{"指挥中心大屏"});
+    checkFloorUntouched();
+}
+
+void TestShowAreaMgr::hurriedOperator()
+{
+    // 会议室拼接屏 moved down, 测试墙 added, then 指挥中心 clicked: twice
+    // stayed with ("取消", then Escape).
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    select(kMeetingWall);
+    QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+    addWall(0, 1, QStringLiteral("测试墙"));
+    m_boxes->answer(Cancel);
+    clickGroup(QStringLiteral("指挥中心"));
+    m_boxes->answer(Closed);
+    clickGroup(QStringLiteral("指挥中心"));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kFloorGroup);
+    // 接待区拼接屏 onto the cell the meeting wall took: refused, not an edit.
+    select(kColumnWall);
+    QVERIFY(menu(1, 1, QStringLiteral("向左移动")));
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    QCOMPARE(m_boxes->boxes.at(2).text, QStringLiteral("该位置已有显示墙[会议室拼接屏]，不能移动！"));
+    // Return takes the question's default, "是(Y)".
+    clickGroup(QStringLiteral("指挥中心"));
+    QCOMPARE(m_boxes->boxes.size(), 4);
+    checkUnsavedQuestion(m_boxes->boxes.at(3));
+    QCOMPARE(view()->currentGroup(), kCommandGroup);
+
+    // Back: the group as the server has it now, without a question.
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    QCOMPARE(m_boxes->boxes.size(), 4);
+    const QMap<QString, QPair<int, int>> saved{{QStringLiteral("会议室拼接屏"), {2, 1}},
+                                               {QStringLiteral("值班坐席"), {1, 3}},
+                                               {QStringLiteral("接待区拼接屏"), {2, 2}},
+                                               {QStringLiteral("测试墙"), {1, 2}}};
+    QCOMPARE(shownWalls(), saved);
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+    QVERIFY(m_sim.store()->names(SimResourceStore::Wall).contains(QStringLiteral("测试墙")));
+    QCOMPARE(m_sim.store()->children(kFloorGroup).size(), 4);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestShowAreaMgr)
