@@ -332,7 +332,7 @@ void CAllUser::Button_NewCreate()
 {
     auto* dialog = DialogConventions::newDialog<CNewEdit>(nullptr);
     USER_RESOURE blank;
-    blank.level = USER_LEVEL_SYSADMIN;
+    blank.level = USER_LEVEL_USER;
     dialog->setUserInfo(true, blank);
     dialog->setTakenNames(userNames());
     connect(dialog, &CNewEdit::NewUserResInfo, this, &CAllUser::createNewUserRes);

@@ -22,6 +22,9 @@ CNewEdit::CNewEdit(QWidget* parent) : QDialog(parent), ui(new Ui::UserDlg)
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &CNewEdit::BtnOk);
     connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &CNewEdit::BtnCancel);
     DialogConventions::apply(this, ui->pushButton_OK, ui->pushButton_Cancel);
+    // A new user starts with the least rights: a name and Return must not
+    // make a system administrator.
+    ui->comboBox->setCurrentIndex(ClientLib::USER_LEVEL_USER);
 }
 
 CNewEdit::~CNewEdit()
@@ -57,8 +60,10 @@ bool CNewEdit::nameTaken(const QString& name) const
 
 void CNewEdit::BtnOk()
 {
-    const QString name = ui->lineEdit_UserName->text();
-    if (name.trimmed().isEmpty()) {
+    // Stored without the blanks around it, as it is typed at login and as
+    // the name checks below compare it.
+    const QString name = ui->lineEdit_UserName->text().trimmed();
+    if (name.isEmpty()) {
         MessageBoxes::warning(nullptr, QStringLiteral("警告"), QStringLiteral("名称不能为空！"),
                               QStringLiteral("确定"));
         return;
@@ -75,7 +80,9 @@ void CNewEdit::BtnOk()
     const QString typed = ui->lineEdit_Password->text();
     if (m_isNew || (ui->checkBox->isChecked() && !typed.isEmpty()))
         m_userRes.password = typed;
-    m_userRes.level = ui->comboBox->currentIndex();
+    // A stored level the box has no item for stays as it was.
+    if (ui->comboBox->currentIndex() >= 0)
+        m_userRes.level = ui->comboBox->currentIndex();
     if (m_isNew) {
         m_userRes.id = QUuid::createUuid();
         qCDebug(lcUsers) << "new user" << m_userRes.name << m_userRes.id << "level" << m_userRes.level;

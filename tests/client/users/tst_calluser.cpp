@@ -249,6 +249,8 @@ private slots:
     void findWithoutUsers();
 
     void create();
+    void newUserInAHurry_data();
+    void newUserInAHurry();
     void createRefused();
     void edit();
     void editRefused();
@@ -503,6 +505,51 @@ void TestCAllUser::create()
     QCOMPARE(storedUser(m_server->store(), stored.id).password, QStringLiteral("night-44"));
 }
 
+void TestCAllUser::newUserInAHurry_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("blanks around") << " nopass " << "nopass";
+    QTest::newRow("blanks before") << "   nopass" << "nopass";
+    QTest::newRow("blank inside") << " no pass  " << "no pass";
+    const QString longName = QString(300, QLatin1Char('n')) + QStringLiteral("-x");
+    QTest::newRow("overlong") << longName + QStringLiteral(" ") << longName;
+}
+
+// A name, a password and Return: an ordinary user, stored as it is typed at
+// login, who can log in with it.
+void TestCAllUser::newUserInAHurry()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    auto page = openPage();
+    click(field<QPushButton>(page.get(), "pushButton_NewCreate"));
+    CNewEdit* dialog = openDialog();
+    QVERIFY(dialog);
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* name = field<QLineEdit>(dialog, "lineEdit_UserName");
+    name->setFocus();
+    QTest::keyClicks(name, typed);
+    QTest::keyClicks(field<QLineEdit>(dialog, "lineEdit_Password"), QStringLiteral(" n0 pass "));
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE(operations().size(), 1);
+    QCOMPARE(operations().first().command, quint32(OPT_ADD));
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    const Store::User user = m_server->store()->users().last();
+    QCOMPARE(user.name, stored);
+    QCOMPARE(user.level, int(USER_LEVEL_USER));
+    QCOMPARE(user.password, QStringLiteral(" n0 pass ")); // a password keeps its blanks
+    QCOMPARE(column(page.get(), 0).last(), stored);
+    QCOMPARE(column(page.get(), 1).last(), QStringLiteral("普通用户"));
+
+    // The server takes the name as typed at login.
+    QVERIFY(lib()->userLogin(stored, QStringLiteral(" n0 pass ")));
+    QCOMPARE(m_server->logins().last(), stored);
+    QVERIFY(lib()->userLogin(QStringLiteral("root"), kRootPassword));
+}
+
 void TestCAllUser::createRefused()
 {
     auto page = openPage();
@@ -674,10 +721,10 @@ void TestCAllUser::names()
     QCOMPARE(ops.size(), 1);
     if (target.isEmpty()) {
         QCOMPARE(ops.first().command, quint32(OPT_ADD));
-        QCOMPARE(storedNames(m_server->store()), before + QStringList{name});
+        QCOMPARE(storedNames(m_server->store()), before + QStringList{name.trimmed()});
     } else {
         QCOMPARE(ops.first().command, quint32(OPT_MODIFY));
-        QCOMPARE(storedUser(m_server->store(), id).name, name);
+        QCOMPARE(storedUser(m_server->store(), id).name, name.trimmed());
         QCOMPARE(storedNames(m_server->store()).size(), before.size());
     }
 }

@@ -55,6 +55,7 @@ private slots:
     void ok_data();
     void ok();
     void refusedOkCanBeRepeated();
+    void levelWithoutItemKept();
     void withoutUserInfoOnlyCreates();
     void returnIsOk();
     void closingSendsNothing_data();
@@ -79,6 +80,8 @@ void TestCNewEdit::form()
     QCOMPARE(levels->itemText(1), QStringLiteral("普通管理员"));
     QCOMPARE(levels->itemText(2), QStringLiteral("普通用户"));
     QVERIFY(!levels->isEditable());
+    // A new user starts with the least rights.
+    QCOMPARE(levels->currentIndex(), int(USER_LEVEL_USER));
     QCOMPARE(field<QPushButton>(&dialog, "pushButton_OK")->shortcut(), QKeySequence(Qt::Key_Return));
     QCOMPARE(field<QPushButton>(&dialog, "pushButton_Cancel")->shortcut(), QKeySequence(Qt::Key_Cancel));
 }
@@ -93,10 +96,13 @@ void TestCNewEdit::editOpensWithNameAndLevelOnly()
     QCOMPARE(field<QLineEdit>(&dialog, "lineEdit_Password")->text(), QString());
     QVERIFY(field<QCheckBox>(&dialog, "checkBox")->isChecked());
 
+    // Creating never starts from the level of the record given.
+    USER_RESOURE admin = storedUser();
+    admin.level = USER_LEVEL_SYSADMIN;
     CNewEdit create;
-    create.setUserInfo(true, storedUser());
+    create.setUserInfo(true, admin);
     QCOMPARE(field<QLineEdit>(&create, "lineEdit_UserName")->text(), QString());
-    QCOMPARE(field<QComboBox>(&create, "comboBox")->currentIndex(), 0);
+    QCOMPARE(field<QComboBox>(&create, "comboBox")->currentIndex(), int(USER_LEVEL_USER));
 }
 
 void TestCNewEdit::ok_data()
@@ -122,7 +128,11 @@ void TestCNewEdit::ok_data()
     QTest::newRow("new, Admin") << true << "Admin" << true << "pw" << 0 << error << taken << "";
     QTest::newRow("new, ADMINISTRATOR") << true << "ADMINISTRATOR" << true << "pw" << 0 << error << taken << "";
     QTest::newRow("edit, ADMINISTRATOR") << false << "ADMINISTRATOR" << true << "pw" << 0 << error << taken << "";
-    QTest::newRow("new, blank then admin") << true << " admin" << true << "pw" << 2 << "" << "" << "pw";
+    QTest::newRow("new, blank then admin") << true << " admin" << true << "pw" << 2 << error << taken << "";
+    QTest::newRow("edit, Administrator and a tab") << false << "Administrator\t" << true << "pw" << 2 << error << taken
+                                                   << "";
+    QTest::newRow("new, blanks around") << true << " nopass " << true << "" << 2 << "" << "" << "";
+    QTest::newRow("edit, blanks around") << false << "\t值班员  " << true << "" << 1 << "" << "" << "duty5678";
     QTest::newRow("new, admin1") << true << "admin1" << true << "pw" << 2 << "" << "" << "pw";
     QTest::newRow("new, empty password") << true << "新用户" << true << "" << 2 << "" << "" << "";
     QTest::newRow("new, unchecked, typed") << true << "新用户" << false << "n3w" << 1 << "" << "" << "n3w";
@@ -177,7 +187,8 @@ void TestCNewEdit::ok()
     QCOMPARE(sent.created.size(), isNew ? 1 : 0);
     QCOMPARE(sent.edited.size(), isNew ? 0 : 1);
     const USER_RESOURE u = isNew ? sent.created.first() : sent.edited.first();
-    QCOMPARE(u.name, name);
+    // Without the blanks around it, as it is typed at login.
+    QCOMPARE(u.name, name.trimmed());
     QCOMPARE(u.password, sentPassword);
     QCOMPARE(u.level, level);
     QCOMPARE(u.kind, int(RES_USER));
@@ -217,6 +228,23 @@ void TestCNewEdit::refusedOkCanBeRepeated()
     QCOMPARE(sent.edited.first().level, 1);
 }
 
+void TestCNewEdit::levelWithoutItemKept()
+{
+    USER_RESOURE guest = storedUser();
+    guest.level = 7;
+    CNewEdit dialog;
+    dialog.setUserInfo(false, guest);
+    Sent sent;
+    listen(&dialog, &sent);
+    dialog.show();
+    field<QLineEdit>(&dialog, "lineEdit_UserName")->setText(QStringLiteral("访客"));
+    field<QCheckBox>(&dialog, "checkBox")->setChecked(false);
+    QTest::mouseClick(field<QPushButton>(&dialog, "pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(sent.edited.size(), 1);
+    QCOMPARE(sent.edited.first().name, QStringLiteral("访客"));
+    QCOMPARE(sent.edited.first().level, 7);
+}
+
 void TestCNewEdit::withoutUserInfoOnlyCreates()
 {
     CNewEdit dialog;
@@ -240,10 +268,13 @@ void TestCNewEdit::returnIsOk()
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto* name = field<QLineEdit>(&dialog, "lineEdit_UserName");
     name->setFocus();
-    QTest::keyClicks(name, "operator");
+    // A name and Return, in a hurry: an ordinary user, no blanks.
+    QTest::keyClicks(name, " operator ");
     QTest::keyClick(name, Qt::Key_Return);
     QTRY_COMPARE(sent.created.size(), 1);
     QCOMPARE(sent.created.first().name, QStringLiteral("operator"));
+    QCOMPARE(sent.created.first().level, int(USER_LEVEL_USER));
+    QCOMPARE(sent.created.first().password, QString());
     QVERIFY(!dialog.isVisible());
 }
 
