@@ -14,9 +14,12 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QSet>
+#include <QHideEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QSet>
 #include <QShowEvent>
+#include <QTabWidget>
 
 using namespace ClientLib;
 
@@ -96,6 +99,9 @@ CAllUser::CAllUser(QWidget* parent) : QWidget(parent), ui(new Ui::CAllUser)
     connect(ui->pushButton_NewCreate, &QPushButton::clicked, this, &CAllUser::Button_NewCreate);
     connect(ui->pushButton_Edit, &QPushButton::clicked, this, &CAllUser::Button_Edit);
     connect(ui->pushButton_Delete, &QPushButton::clicked, this, &CAllUser::Button_Delete);
+    // A click on another user is asked about first while rights edits are
+    // unsaved.
+    ui->tableWidget_UserList->viewport()->installEventFilter(this);
 
     ui->pushButton_Edit->setStyleSheet(ButtonSheet::of("0, 170, 255"));
     ui->pushButton_Delete->setStyleSheet(ButtonSheet::of("170, 0, 0"));
@@ -155,17 +161,72 @@ void CAllUser::resizeEvent(QResizeEvent* event)
 
 void CAllUser::showEvent(QShowEvent* event)
 {
-    if (m_modalDepth > 0)
+    if (m_keepOnShow)
+        m_keepOnShow = false;
+    else if (m_modalDepth > 0)
         m_refreshDue = true;
     else
         startRefresh();
     QWidget::showEvent(event);
 }
 
+void CAllUser::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Another tab came to the front (a minimised or closing window does
+    // not count): asked about once the switch is done.
+    if (!event->spontaneous() && window()->isVisible() && m_modalDepth == 0 && rightsEdited())
+        QMetaObject::invokeMethod(this, [this] { leftWithEdits(); }, Qt::QueuedConnection);
+}
+
+void CAllUser::leftWithEdits()
+{
+    if (isVisible() || !window()->isVisible() || settleRights())
+        return;
+    // Kept: back to the page, whose show must not reload over them.
+    m_keepOnShow = true;
+    bringToFront();
+}
+
+void CAllUser::bringToFront()
+{
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(up);
+        if (!tabs)
+            continue;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i) == this || tabs->widget(i)->isAncestorOf(this))
+                tabs->setCurrentIndex(i);
+    }
+}
+
+bool CAllUser::confirmLeave()
+{
+    return settleRights();
+}
+
+bool CAllUser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->tableWidget_UserList->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        QTableWidget* table = ui->tableWidget_UserList;
+        const QTableWidgetItem* item = table->itemAt(static_cast<QMouseEvent*>(event)->pos());
+        const QTableWidgetItem* nameItem = item ? table->item(item->row(), 0) : nullptr;
+        // Staying keeps the click from reaching the table: the user being
+        // edited stays picked.
+        if (nameItem && nameItem->data(Qt::UserRole).toUuid() != m_rightsUser && !settleRights())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CAllUser::startRefresh()
 {
-    setRightsShown(false);
-    setUserButtonsEnabled(false);
+    // Unsaved rights edits stay on screen until the refresh has asked.
+    if (!rightsEdited()) {
+        setRightsShown(false);
+        setUserButtonsEnabled(false);
+    }
     ui->tableWidget_UserList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->treeWidget_Distribute->header()->setSectionResizeMode(QHeaderView::Stretch);
     ui->treeWidget_UnDistribute->header()->setSectionResizeMode(QHeaderView::Stretch);
@@ -180,6 +241,12 @@ void CAllUser::executeComplexOpt()
         m_refreshDue = true;
         return;
     }
+    // The refresh drops what the rights area holds.
+    if (!settleRights())
+        return;
+    m_rightsUser = QUuid();
+    setRightsShown(false);
+    setUserButtonsEnabled(false);
     TessafoldManage* l = lib();
     if (l->m_connected && l->devAbnormalDetect()) {
         freeResources();
@@ -411,6 +478,12 @@ void CAllUser::editUserRes(USER_RESOURE userRes)
             item->setText(levelText(userRes.level));
     }
     table->viewport()->update();
+    // The row follows its new level: a system administrator has every
+    // right and nothing to edit; a former one gets its rights loaded.
+    if (userRes.id == m_rightsUser && userRes.level == USER_LEVEL_SYSADMIN)
+        m_rightsUser = QUuid();
+    clickRecoveryProperty();
+    accessPageRefresh();
     // The library logs in again with this record after a lost connection.
     if (l->m_logUsrRes.id == userRes.id) {
         qCDebug(lcUsers) << "the logged-in user" << userRes.name << "follows the change";
@@ -469,6 +542,8 @@ void CAllUser::Button_Delete()
     deleteOnServer(*m_modes.vector(), [&id](const MODE_RESOURCE& m) { return m.ownerId == id; },
                    [l](const MODE_RESOURCE& m) { return l->modeResOpt(m, KIND_UUID(RES_MODE), OPT_DELETE); });
 
+    // Rights edits go with their user.
+    m_rightsUser = QUuid();
     table->removeRow(row);
     table->viewport()->update();
     delete users.takeAt(index);
@@ -770,7 +845,8 @@ void CAllUser::clearRights()
 void CAllUser::accessPageRefresh()
 {
     const QUuid userId = currentRightsUser();
-    if (userId.isNull())
+    // Already there, with whatever edits it has.
+    if (userId.isNull() || userId == m_rightsUser)
         return;
     clearRights();
     const ACCESS_RESOURCE* access = accessOf(userId);
@@ -806,12 +882,12 @@ void CAllUser::accessPageRefresh()
         }
     }
 
-    if (!access)
-        return;
     // Every area on a listed wall gets a row of its own, so that a save
     // writes back all of them.
     QTableWidget* table = ui->tableWidget_SpliceWall;
     for (WALL_RESOURCE* wall : m_walls.records()) {
+        if (!access)
+            break;
         for (const ACCESS_WALL& entry : access->wallRights) {
             if (entry.wallId != wall->id)
                 continue;
@@ -831,8 +907,11 @@ void CAllUser::accessPageRefresh()
             }
         }
     }
-    qCDebug(lcUsers) << "rights of" << userId << "loaded:" << access->signalRights.size() << "signal,"
-                     << access->wallRights.size() << "wall," << access->audioRights.size() << "audio entries";
+    m_rightsUser = userId;
+    m_rightsLoaded = rightsOnScreen();
+    if (access)
+        qCDebug(lcUsers) << "rights of" << userId << "loaded:" << access->signalRights.size() << "signal,"
+                         << access->wallRights.size() << "wall," << access->audioRights.size() << "audio entries";
 }
 
 // ----------------------------------------------------------------------- moves
@@ -1163,9 +1242,36 @@ ACCESS_RESOURCE CAllUser::buildAccess(const QUuid& userId, const ACCESS_RESOURCE
 
 void CAllUser::saveAccess()
 {
+    // Only what the area holds is saved, for the user it was loaded for.
     const QUuid userId = currentRightsUser();
-    if (userId.isNull())
+    if (userId.isNull() || userId != m_rightsUser)
         return;
+    saveRights();
+}
+
+bool CAllUser::saveRights()
+{
+    const QUuid userId = m_rightsUser;
+    if (userId.isNull())
+        return false;
+    // An area ending before it starts covers nothing: refused whole, the
+    // row put in front.
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const MyCombobox* box = comboAt(table, row, 1);
+        if (!box || box->currentIndex() < 0 || box->currentData().toUuid().isNull())
+            continue;
+        if (comboNumber(table, row, 2) <= comboNumber(table, row, 4)
+            && comboNumber(table, row, 3) <= comboNumber(table, row, 5))
+            continue;
+        qCWarning(lcUsers) << "rights of" << userId << "not saved: area" << row << "of wall" << box->currentText()
+                           << "inverted";
+        table->selectRow(row);
+        ModalScope modal(this);
+        failureBox(QStringLiteral("显示墙“%1”的区域有误：起始行不能大于结束行，起始列不能大于结束列！")
+                       .arg(box->currentText()));
+        return false;
+    }
     ACCESS_RESOURCE* old = accessOf(userId);
     const ACCESS_RESOURCE access = buildAccess(userId, old);
     const int op = old ? OPT_MODIFY : OPT_ADD;
@@ -1173,7 +1279,7 @@ void CAllUser::saveAccess()
         qCWarning(lcUsers) << "saving the rights of" << userId << "failed";
         ModalScope modal(this);
         failureBox(QStringLiteral("用户权限保存失败！"));
-        return;
+        return false;
     }
     qCDebug(lcUsers) << "rights of" << userId << "saved:" << access.signalRights.size() << "signal,"
                      << access.wallRights.size() << "wall," << access.audioRights.size() << "audio,"
@@ -1186,4 +1292,55 @@ void CAllUser::saveAccess()
     } else {
         list.append(new ACCESS_RESOURCE(access));
     }
+    m_rightsLoaded = rightsOnScreen();
+    return true;
+}
+
+QStringList CAllUser::rightsOnScreen() const
+{
+    const ACCESS_RESOURCE access = buildAccess(m_rightsUser, accessOf(m_rightsUser));
+    QStringList out;
+    for (const ACCESS_SIGNAL& entry : access.signalRights)
+        out << QStringLiteral("s %1 %2").arg(entry.signalId.toString()).arg(entry.flags);
+    for (const ACCESS_WALL& entry : access.wallRights)
+        out << QStringLiteral("w %1 %2 %3 %4 %5")
+                   .arg(entry.wallId.toString())
+                   .arg(entry.startRow)
+                   .arg(entry.startCol)
+                   .arg(entry.endRow)
+                   .arg(entry.endCol);
+    for (const ACCESS_AUDIO& entry : access.audioRights)
+        out << QStringLiteral("a %1 %2").arg(entry.deviceId.toString()).arg(entry.channel);
+    // A move there and back is no edit.
+    out.sort();
+    return out;
+}
+
+bool CAllUser::rightsEdited() const
+{
+    return !m_rightsUser.isNull() && rightsOnScreen() != m_rightsLoaded;
+}
+
+bool CAllUser::settleRights()
+{
+    if (!rightsEdited())
+        return true;
+    const int index = userIndex(m_rightsUser);
+    const QString name = index >= 0 ? m_users.records().at(index)->name : QString();
+    MessageBoxes::Unsaved answer;
+    {
+        ModalScope modal(this);
+        answer = MessageBoxes::askUnsaved(nullptr, QStringLiteral("用户“%1”的权限修改尚未保存，是否保存？").arg(name));
+    }
+    switch (answer) {
+    case MessageBoxes::Unsaved::Save:
+        return saveRights();
+    case MessageBoxes::Unsaved::Discard:
+        qCDebug(lcUsers) << "unsaved rights of" << m_rightsUser << "dropped";
+        m_rightsUser = QUuid();
+        return true;
+    case MessageBoxes::Unsaved::Stay:
+        break;
+    }
+    return false;
 }

@@ -13,6 +13,7 @@ class CAllUser;
 }
 
 class QCheckBox;
+class QHideEvent;
 class QLineEdit;
 class QPushButton;
 class QResizeEvent;
@@ -37,9 +38,15 @@ public:
     // The load after login.
     void reloadAll();
 
+    // Before the page goes (logout, exit): rights edits not yet saved are
+    // asked about. False when the operator stays with them.
+    bool confirmLeave();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
     void executeComplexOpt();
@@ -91,6 +98,20 @@ private:
     // The record the page saves: what the trees and the table show, and the
     // bits and entries of `old` that they do not.
     ClientLib::ACCESS_RESOURCE buildAccess(const QUuid& userId, const ClientLib::ACCESS_RESOURCE* old) const;
+    // What "权限保存" does for the user whose rights the area holds: true
+    // when the server took them.
+    bool saveRights();
+    // The rights the area shows, in an order of their own, for telling
+    // whether they were edited.
+    QStringList rightsOnScreen() const;
+    bool rightsEdited() const;
+    // Rights edits about to be dropped: asked about first. True when the
+    // page may go on (saved, dropped or none), false to stay with them.
+    bool settleRights();
+    // The page was left for another tab with rights edits unsaved.
+    void leftWithEdits();
+    // Brings the page's tabs back to the front.
+    void bringToFront();
 
     void addUserRow(QString name, int level, QUuid id);
     void fillUserTable();
@@ -130,4 +151,11 @@ private:
 
     int m_modalDepth = 0;
     bool m_refreshDue = false;
+
+    // The user whose rights the area holds (null: none loaded), and what
+    // it showed when loaded or last saved.
+    QUuid m_rightsUser;
+    QStringList m_rightsLoaded;
+    // The operator came back to edits kept: the next show reloads nothing.
+    bool m_keepOnShow = false;
 };

@@ -3,6 +3,7 @@
 // picker, and what "权限保存" writes, read back from the server's store.
 
 #include "users/calluser.h"
+#include "users/cnewedit.h"
 #include "walls/csplicewallac.h"
 
 #include "messageboxrecorder.h"
@@ -15,7 +16,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -130,6 +133,65 @@ void choose(QComboBox* box, int index)
     QCOMPARE(box->currentIndex(), index);
 }
 
+// The same through the popup's keys: arrows, then Return in the open list.
+void chooseByKeys(QComboBox* box, int index)
+{
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const int from = box->currentIndex();
+    for (int i = from; i < index; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    for (int i = from; i > index; --i)
+        QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(box->currentIndex(), index);
+}
+
+int currentUserRow(CAllUser* page)
+{
+    return w<QTableWidget>(page, "tableWidget_UserList")->currentRow();
+}
+
+QString currentUser(CAllUser* page)
+{
+    auto* t = w<QTableWidget>(page, "tableWidget_UserList");
+    return t->currentRow() < 0 ? QString() : t->item(t->currentRow(), 0)->text();
+}
+
+bool rightsAreaShown(CAllUser* page)
+{
+    return !w<QWidget>(page, "scrollAreaWidgetContents")->isHidden();
+}
+
+void showAgain(QWidget* page)
+{
+    // What restoring the minimised main window delivers to the page.
+    QShowEvent show;
+    QCoreApplication::sendEvent(page, &show);
+    QCoreApplication::processEvents();
+}
+
+// The edit the tests leave unsaved: 车库摄像机 moved to "全权限".
+void grantGarage(CAllUser* page)
+{
+    select(tree(page, "treeWidget_NoAccess"), {"车库摄像机"});
+    click(w<QPushButton>(page, "pushButton_HightAc"));
+    QVERIFY(treeText(tree(page, "treeWidget_HightAccess")).contains(QStringLiteral("车库摄像机")));
+}
+
+// The answers to the question about unsaved edits: 是(Y), 否(N), 取消.
+void unsavedAnswers()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("是") << 0;
+    QTest::newRow("否") << 1;
+    QTest::newRow("取消") << 2;
+}
+
+const QString kUnsavedDuty = QStringLiteral("用户“值班员”的权限修改尚未保存，是否保存？");
+
 QString wallTag(const QUuid& id)
 {
     return id == kW1 ? "W1" : id == kW2 ? "W2" : id == kW3 ? "W3" : id.toString();
@@ -218,8 +280,28 @@ private slots:
     void entriesKeptAfterAFailedSignalList();
     void saveRefused();
 
+    void invertedAreaRefused_data();
+    void invertedAreaRefused();
+
+    void unsavedOnPick_data();
+    void unsavedOnPick();
+    void noQuestionWithoutEdits();
+    void unsavedSaveRefused_data();
+    void unsavedSaveRefused();
+    void unsavedOnShow_data();
+    void unsavedOnShow();
+    void unsavedOnLeavingTheTab_data();
+    void unsavedOnLeavingTheTab();
+    void unsavedGoWithTheDeletedUser();
+    void editsKeptOnTheirOwnRow();
+    void unsavedBeforeLeaving();
+    void demotedSystemAdministratorGetsItsOwnRights();
+
 private:
     std::unique_ptr<CAllUser> openPage();
+    // The question about unsaved edits, checked; false when it is not the
+    // only box so far.
+    bool askedAboutDuty() const;
 
     Server m_server;
     MessageBoxRecorder* m_boxes = nullptr;
@@ -829,20 +911,413 @@ void TestRights::saveRefused()
     // The edits stay on screen; the store and the page's copy are as before.
     QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QString());
     QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S1:0x7"}));
+    // Dropped on the way to another user, the edits were never the page's.
+    m_boxes->answer(1);
     QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    QCOMPARE(m_boxes->boxes.size(), 2);
     QVERIFY(pick(page.get(), QStringLiteral("值班员")));
     QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("DHD[主席台电脑]"));
 
     // A refused first save leaves no record behind in the page: the next
     // one adds again.
     QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    select(tree(page.get(), "treeWidget_NoAccess"), {"主席台电脑"});
+    click(w<QPushButton>(page.get(), "pushButton_HightAc"));
     m_server.store()->refuseOperations(Store::Access);
     click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
-    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.size(), 3);
     m_server->clearRequests();
     click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
     QCOMPARE(m_server.operations().size(), 1);
     QCOMPARE(m_server.operations().at(0).command, quint32(SimDataServer::OptAdd));
+}
+
+// ------------------------------------------------------------ inverted areas
+
+void TestRights::invertedAreaRefused_data()
+{
+    // The bounds chosen on 墙B (3 × 4), as shown.
+    QTest::addColumn<QList<int>>("bounds");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("columns 2 to 1") << QList<int>{1, 2, 3, 1} << true;
+    QTest::newRow("rows 3 to 2") << QList<int>{3, 1, 2, 4} << true;
+    QTest::newRow("both") << QList<int>{2, 4, 1, 1} << true;
+    QTest::newRow("one cell") << QList<int>{2, 3, 2, 3} << false;
+    QTest::newRow("whole wall") << QList<int>{1, 1, 3, 4} << false;
+}
+
+void TestRights::invertedAreaRefused()
+{
+    QFETCH(QList<int>, bounds);
+    QFETCH(bool, refused);
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW1, 0, 0, 1, 2}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    click(w<QPushButton>(page.get(), "BTN_Add"));
+    choose(combo(page.get(), 1, 1), 1); // 墙B
+    for (int i = 0; i < 3; ++i)
+        choose(combo(page.get(), 1, 2 + i), bounds.at(i) - 1);
+    // The last one by keys, Return in the open list, and save at once.
+    chooseByKeys(combo(page.get(), 1, 5), bounds.at(3) - 1);
+    const QString shown = QStringLiteral("W2:%1,%2,%3,%4").arg(bounds.at(0)).arg(bounds.at(1)).arg(bounds.at(2)).arg(
+        bounds.at(3));
+    // Another row current, as when the first row was last looked at.
+    QTest::mouseClick(check(page.get(), 0), Qt::LeftButton);
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+
+    const QString stored = QStringLiteral("W2:%1,%2,%3,%4")
+                               .arg(bounds.at(0) - 1)
+                               .arg(bounds.at(1) - 1)
+                               .arg(bounds.at(2) - 1)
+                               .arg(bounds.at(3) - 1);
+    if (!refused) {
+        QVERIFY(m_boxes->boxes.isEmpty());
+        QCOMPARE(storedAreas(m_server.record(kDuty)), QStringList({"W1:0,0,1,2", stored}));
+        return;
+    }
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const MessageBoxes::Box& box = m_boxes->boxes.first();
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.text, QStringLiteral("显示墙“墙B”的区域有误：起始行不能大于结束行，起始列不能大于结束列！"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList({"是(Y)"}));
+    // Nothing sent, not even the good row; the row in question in front.
+    QVERIFY(m_server.operations().isEmpty());
+    QCOMPARE(storedAreas(m_server.record(kDuty)), QStringList({"W1:0,0,1,2"}));
+    QCOMPARE(areaRows(page.get()), QStringList({"W1:1,1,2,3", shown}));
+    QCOMPARE(w<QTableWidget>(page.get(), "tableWidget_SpliceWall")->currentRow(), 1);
+    QVERIFY(check(page.get(), 1)->isChecked());
+
+    // Put right, it goes.
+    choose(combo(page.get(), 1, 4), 2);
+    choose(combo(page.get(), 1, 5), 3);
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_server.operations().size(), 1);
+    QCOMPARE(storedAreas(m_server.record(kDuty)),
+             QStringList({"W1:0,0,1,2", QStringLiteral("W2:%1,%2,2,3").arg(bounds.at(0) - 1).arg(bounds.at(1) - 1)}));
+}
+
+// ------------------------------------------------------------- unsaved edits
+
+bool TestRights::askedAboutDuty() const
+{
+    if (m_boxes->boxes.isEmpty())
+        return false;
+    const MessageBoxes::Box& box = m_boxes->boxes.first();
+    return box.title == QStringLiteral("提示") && box.text == kUnsavedDuty
+        && MessageBoxRecorder::buttonTexts(box) == QStringList({"是(Y)", "否(N)", "取消"});
+}
+
+void TestRights::unsavedOnPick_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("是") << "访客" << 0 << true << false;
+    QTest::newRow("否") << "访客" << 1 << false << false;
+    QTest::newRow("取消") << "访客" << 2 << false << true;
+    QTest::newRow("closed") << "访客" << -1 << false << true;
+    QTest::newRow("a system administrator, 取消") << "root" << 2 << false << true;
+    QTest::newRow("a system administrator, 是") << "root" << 0 << true << false;
+    QTest::newRow("admin, 否") << "admin" << 1 << false << false;
+}
+
+void TestRights::unsavedOnPick()
+{
+    QFETCH(QString, target);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    QFETCH(bool, stays);
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}}))}));
+    m_server->setUsers(users() << User{QUuid("{a1000000-0000-4000-8000-000000000002}"), QStringLiteral("admin"),
+                                       QStringLiteral("adm1n-pw"), USER_LEVEL_USER, QUuid()});
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    m_boxes->answer(answer);
+    pick(page.get(), target);
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(askedAboutDuty());
+    QCOMPARE(signalFlags(m_server.record(kDuty)),
+             saved ? QStringList({"S3:0x7", "S4:0x7"}) : QStringList({"S3:0x7"}));
+    QCOMPARE(m_server.operations().size(), saved ? 1 : 0);
+    if (!stays) {
+        QCOMPARE(currentUser(page.get()), target);
+        // Back again: what the server holds, and nothing more to ask.
+        QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+        QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")),
+                 saved ? QStringLiteral("AHD[大厅摄像机,车库摄像机]") : QStringLiteral("AHD[大厅摄像机]"));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        return;
+    }
+    // Still on 值班员, the edit on screen, saved with "权限保存".
+    QCOMPARE(currentUser(page.get()), QStringLiteral("值班员"));
+    QVERIFY(w<QTableWidget>(page.get(), "tableWidget_UserList")->item(currentUserRow(page.get()), 0)->isSelected());
+    QVERIFY(rightsAreaShown(page.get()));
+    QVERIFY(w<QPushButton>(page.get(), "pushButton_SaveAccess")->isEnabled());
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[大厅摄像机,车库摄像机]"));
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7", "S4:0x7"}));
+    QVERIFY(pick(page.get(), target));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+}
+
+void TestRights::noQuestionWithoutEdits()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}, {kS4, 7}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    // There and back, now last of its group, and an area row whose wall
+    // was never chosen.
+    select(tree(page.get(), "treeWidget_HightAccess"), {"大厅摄像机"});
+    click(w<QPushButton>(page.get(), "pushButton_LowAc"));
+    select(tree(page.get(), "treeWidget_LowAccess"), {"大厅摄像机"});
+    click(w<QPushButton>(page.get(), "pushButton_HightAc"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[车库摄像机,大厅摄像机]"));
+    click(w<QPushButton>(page.get(), "BTN_Add"));
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    // Saved edits are no longer unsaved.
+    grantGarage(page.get());
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QVERIFY(pick(page.get(), QStringLiteral("root")));
+    showAgain(page.get());
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(signalFlags(m_server.record(kGuest)), QStringList({"S4:0x7"}));
+}
+
+void TestRights::unsavedSaveRefused_data()
+{
+    QTest::addColumn<bool>("inverted"); // else the server refuses
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("inverted area") << true << "显示墙“墙A”的区域有误：起始行不能大于结束行，起始列不能大于结束列！";
+    QTest::newRow("server refuses") << false << "用户权限保存失败！";
+}
+
+// "是" saves as "权限保存" does: refused, the page stays with the edits.
+void TestRights::unsavedSaveRefused()
+{
+    QFETCH(bool, inverted);
+    QFETCH(QString, refusal);
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    if (inverted) {
+        click(w<QPushButton>(page.get(), "BTN_Add"));
+        choose(combo(page.get(), 0, 1), 0); // 墙A, 2 × 3
+        choose(combo(page.get(), 0, 3), 1); // columns 2 to 1
+        choose(combo(page.get(), 0, 5), 0);
+    } else {
+        m_server.store()->refuseOperations(Store::Access);
+    }
+    m_boxes->answer(0);
+    QVERIFY(!pick(page.get(), QStringLiteral("访客")));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QVERIFY(askedAboutDuty());
+    QCOMPARE(m_boxes->boxes.at(1).text, refusal);
+    QCOMPARE(m_server.operations().size(), inverted ? 0 : 1);
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7"}));
+    QCOMPARE(currentUser(page.get()), QStringLiteral("值班员"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[大厅摄像机,车库摄像机]"));
+    QCOMPARE(areaRows(page.get()), inverted ? QStringList({"W1:1,2,2,1"}) : QStringList());
+}
+
+void TestRights::unsavedOnShow_data()
+{
+    unsavedAnswers();
+}
+
+// The window restored: its refresh would reload over the edits.
+void TestRights::unsavedOnShow()
+{
+    QFETCH(int, answer);
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    m_server->clearRequests();
+    m_boxes->answer(answer);
+    showAgain(page.get());
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(askedAboutDuty());
+    const int lists = m_server->requests(SimDataServer::EnumRes).size();
+    if (answer == 2) {
+        QCOMPARE(lists, 0);
+        QCOMPARE(currentUser(page.get()), QStringLiteral("值班员"));
+        QVERIFY(rightsAreaShown(page.get()));
+        QVERIFY(w<QPushButton>(page.get(), "pushButton_SaveAccess")->isEnabled());
+        QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[车库摄像机]"));
+        QVERIFY(m_server.operations().isEmpty());
+        return;
+    }
+    QCOMPARE(lists, 7);
+    QCOMPARE(currentUserRow(page.get()), -1);
+    QVERIFY(!rightsAreaShown(page.get()));
+    QCOMPARE(m_server.operations().size(), answer == 0 ? 1 : 0);
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")),
+             answer == 0 ? QStringLiteral("AHD[车库摄像机]") : QString());
+    QCOMPARE(m_boxes->boxes.size(), 1);
+}
+
+void TestRights::unsavedOnLeavingTheTab_data()
+{
+    unsavedAnswers();
+}
+
+void TestRights::unsavedOnLeavingTheTab()
+{
+    QFETCH(int, answer);
+    // The page under its tabs, as in the main window.
+    QTabWidget outer;
+    auto* inner = new QTabWidget;
+    auto* page = new CAllUser;
+    inner->addTab(page, QStringLiteral(" 所有用户 "));
+    inner->addTab(new QWidget, QStringLiteral("用户临时权限"));
+    outer.addTab(new QWidget, QStringLiteral("操作界面"));
+    outer.addTab(inner, QStringLiteral("用户管理"));
+    outer.setCurrentIndex(1);
+    outer.resize(1600, 900);
+    page->reloadAll();
+    outer.show();
+    QCoreApplication::processEvents();
+    QVERIFY(pick(page, QStringLiteral("值班员")));
+    grantGarage(page);
+    m_server->clearRequests();
+    m_boxes->answer(answer);
+
+    // Another page of the same tabs.
+    inner->setCurrentIndex(1);
+    QTRY_COMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(askedAboutDuty());
+    QCOMPARE(m_server.operations().size(), answer == 0 ? 1 : 0);
+    if (answer == 2) {
+        // Back on the page, the edit kept and nothing reloaded.
+        QTRY_COMPARE(inner->currentIndex(), 0);
+        QVERIFY(page->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server->requests(SimDataServer::EnumRes).size(), 0);
+        QCOMPARE(currentUser(page), QStringLiteral("值班员"));
+        QVERIFY(rightsAreaShown(page));
+        QCOMPARE(treeText(tree(page, "treeWidget_HightAccess")), QStringLiteral("AHD[车库摄像机]"));
+        // Leaving by the outer tabs asks again.
+        m_boxes->answer(2);
+        outer.setCurrentIndex(0);
+        QTRY_COMPARE(m_boxes->boxes.size(), 2);
+        QTRY_COMPARE(outer.currentIndex(), 1);
+        QVERIFY(page->isVisible());
+        click(w<QPushButton>(page, "pushButton_SaveAccess"));
+        QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S4:0x7"}));
+        return;
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(inner->currentIndex(), 1);
+    // Coming back reloads without asking again.
+    inner->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_server->requests(SimDataServer::EnumRes).size(), 7);
+    QVERIFY(!rightsAreaShown(page));
+    QVERIFY(pick(page, QStringLiteral("值班员")));
+    QCOMPARE(treeText(tree(page, "treeWidget_HightAccess")), answer == 0 ? QStringLiteral("AHD[车库摄像机]") : QString());
+    QCOMPARE(m_boxes->boxes.size(), 1);
+}
+
+void TestRights::unsavedGoWithTheDeletedUser()
+{
+    // The last row, after root's: root becomes current as the row goes.
+    m_server->setUsers(users().mid(0, 2));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("运维管理员")));
+    grantGarage(page.get());
+    m_boxes->answer(0);
+    click(w<QPushButton>(page.get(), "pushButton_Delete"));
+    // Only the question about the user.
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除该用户?"));
+    QCOMPARE(currentUserRow(page.get()), -1);
+    QVERIFY(pick(page.get(), QStringLiteral("root")));
+    showAgain(page.get());
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    // Nothing saved for the user gone.
+    bool found = true;
+    m_server.record(kOps, &found);
+    QVERIFY(!found);
+    for (const SimRequest& r : m_server.operations())
+        QCOMPARE(r.command, quint32(SimDataServer::OptDelete));
+}
+
+// Renaming the user being edited, or a click on its own row, keeps the edits.
+void TestRights::editsKeptOnTheirOwnRow()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    auto* users = w<QTableWidget>(page.get(), "tableWidget_UserList");
+    const QRect level = users->visualItemRect(users->item(currentUserRow(page.get()), 1));
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier, level.center());
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::ControlModifier, level.center());
+    click(w<QPushButton>(page.get(), "pushButton_Edit"));
+    auto* dialog = qobject_cast<CNewEdit*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    field<QLineEdit>(dialog, "lineEdit_UserName")->setText(QStringLiteral("白班员"));
+    field<QCheckBox>(dialog, "checkBox")->setChecked(false);
+    click(field<QPushButton>(dialog, "pushButton_OK"));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(currentUser(page.get()), QStringLiteral("白班员"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[车库摄像机]"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    m_boxes->answer(0);
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("用户“白班员”的权限修改尚未保存，是否保存？"));
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S4:0x7"}));
+}
+
+// What the window asks of the page before a logout or an exit.
+void TestRights::unsavedBeforeLeaving()
+{
+    auto page = openPage();
+    QVERIFY(page->confirmLeave());
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    m_boxes->answer(2);
+    QVERIFY(!page->confirmLeave());
+    QVERIFY(m_server.operations().isEmpty());
+    m_boxes->answer(0);
+    QVERIFY(page->confirmLeave());
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S4:0x7"}));
+    QVERIFY(page->confirmLeave());
+    QCOMPARE(m_boxes->boxes.size(), 2);
+}
+
+// A system administrator made an ordinary one gets its own rights to edit,
+// not those the area held from the user before it.
+void TestRights::demotedSystemAdministratorGetsItsOwnRights()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS1, 7}}))}));
+    m_server->setUsers(users() << User{QUuid("{a1000000-0000-4000-8000-000000000007}"), QStringLiteral("boss"),
+                                       QStringLiteral("b0ss-pw"), USER_LEVEL_SYSADMIN, QUuid()});
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QVERIFY(pick(page.get(), QStringLiteral("root")));
+    QVERIFY(!rightsAreaShown(page.get()));
+    click(w<QPushButton>(page.get(), "pushButton_Edit"));
+    auto* dialog = qobject_cast<CNewEdit*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    field<QComboBox>(dialog, "comboBox")->setCurrentIndex(USER_LEVEL_ADMIN);
+    field<QCheckBox>(dialog, "checkBox")->setChecked(false);
+    click(field<QPushButton>(dialog, "pushButton_OK"));
+    QCOMPARE(m_server.operations().size(), 1);
+    QVERIFY(rightsAreaShown(page.get()));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_NoAccess")), kAllSignals);
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    bool found = false;
+    QCOMPARE(signalFlags(m_server.record(kRoot, &found)), QStringList());
+    QVERIFY(found);
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S1:0x7"}));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestRights)
