@@ -1268,7 +1268,7 @@ bool CAllUser::saveRights()
                            << "inverted";
         table->selectRow(row);
         ModalScope modal(this);
-        failureBox(QStringLiteral("显示墙“%1”的区域有误：起始行不能大于结束行，起始列不能大于结束列！")
+        failureBox(QStringLiteral("显示墙“%1”的区域有误：\n起始行不能大于结束行，起始列不能大于结束列！")
                        .arg(box->currentText()));
         return false;
     }

@@ -978,7 +978,7 @@ void TestRights::invertedAreaRefused()
     QCOMPARE(m_boxes->boxes.size(), 1);
     const MessageBoxes::Box& box = m_boxes->boxes.first();
     QCOMPARE(box.title, QStringLiteral("提示"));
-    QCOMPARE(box.text, QStringLiteral("显示墙“墙B”的区域有误：起始行不能大于结束行，起始列不能大于结束列！"));
+    QCOMPARE(box.text, QStringLiteral("显示墙“墙B”的区域有误：\n起始行不能大于结束行，起始列不能大于结束列！"));
     QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList({"是(Y)"}));
     // Nothing sent, not even the good row; the row in question in front.
     QVERIFY(m_server.operations().isEmpty());
@@ -1091,7 +1091,7 @@ void TestRights::unsavedSaveRefused_data()
 {
     QTest::addColumn<bool>("inverted"); // else the server refuses
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("inverted area") << true << "显示墙“墙A”的区域有误：起始行不能大于结束行，起始列不能大于结束列！";
+    QTest::newRow("inverted area") << true << "显示墙“墙A”的区域有误：\n起始行不能大于结束行，起始列不能大于结束列！";
     QTest::newRow("server refuses") << false << "用户权限保存失败！";
 }
 
