@@ -1,7 +1,8 @@
 // Shots of the users and rights pages in the demo: the user list with
 // 值班员 picked and the first of its wall areas on the picker, the user
-// edit dialog open on that user, a new user named 值班员 refused, and the
-// temporary rights of 值班员.
+// edit dialog open on that user, a new user named 值班员 refused, the list
+// after a new user, a wall area ending before it starts refused at
+// "权限保存", and the temporary rights of 值班员.
 
 #include "shots.h"
 
@@ -11,6 +12,7 @@
 #include "users/cusrtemprights.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -69,6 +71,46 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
         dialog->close();
     }
     Shots::settle(200);
+
+    // A new user typed with blanks around its name: listed without them,
+    // as an ordinary user.
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_NewCreate"))->click();
+    if (CNewEdit* dialog = openDialog()) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserName"))->setText(QStringLiteral(" 夜班员 "));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("night-44"));
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    }
+    Shots::settle(200);
+    Shots::shoot(window, QStringLiteral("users-new-user"), true);
+
+    // An area of 值班员 from column 2 to column 1, refused at "权限保存",
+    // with the wall areas at the top of the rights area.
+    auto* wallGroup = page->findChild<QWidget*>(QStringLiteral("groupBox_22"));
+    scroll->verticalScrollBar()->setValue(wallGroup->mapTo(scroll->widget(), QPoint(0, 0)).y());
+    page->findChild<QPushButton*>(QStringLiteral("BTN_Add"))->click();
+    const int row = areas->rowCount() - 1;
+    // What choosing in each box delivers.
+    auto choose = [areas, row](int column, int index) {
+        auto* box = qobject_cast<QComboBox*>(areas->cellWidget(row, column));
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    choose(1, 0);
+    choose(3, 1);
+    choose(5, 0);
+    Shots::settle(100);
+    Shots::shootNextBox(QStringLiteral("users-area-inverted"));
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_SaveAccess"))->click();
+    Shots::settle(200);
+    // Put away unsaved: another user picked as the shots pick them, which
+    // reloads without asking.
+    const QList<QTableWidgetItem*> other = table->findItems(QStringLiteral("夜班员"), Qt::MatchExactly);
+    if (!other.isEmpty()) {
+        table->setCurrentItem(other.first(), QItemSelectionModel::NoUpdate);
+        table->selectRow(other.first()->row());
+    }
+    scroll->verticalScrollBar()->setValue(0);
+    Shots::settle(100);
 }
 
 VELMORANT_SHOTS(users_temprights, 310, Shots::BothModes)
