@@ -10,6 +10,7 @@
 #include "widgets/customtabstyle.h"
 #include "widgets/dialogconventions.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSettings>
@@ -108,14 +109,32 @@ void CVelmorant::release(CVelmorant* window)
     window->deleteLater();
 }
 
+bool CVelmorant::pagesLetGo()
+{
+    return ui->tab_ShowArea->confirmLeave() && ui->tab_AllUser->confirmLeave();
+}
+
+void CVelmorant::closeEvent(QCloseEvent* event)
+{
+    if (!pagesLetGo()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void CVelmorant::ActionExit()
 {
+    if (!pagesLetGo())
+        return;
     TessafoldManage::getInstance()->userLoginOut();
     QCoreApplication::quit();
 }
 
 void CVelmorant::ActionLogout()
 {
+    if (!pagesLetGo())
+        return;
     TessafoldManage::getInstance()->userLoginOut();
     // The caches are cleared once this window is gone (release()): its
     // pages hold pointers into them until then.

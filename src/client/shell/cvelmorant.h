@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+class QCloseEvent;
 class QLabel;
 class QSettings;
 
@@ -45,8 +46,13 @@ public Q_SLOTS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Edits a page holds unsaved are asked about before the window goes:
+    // false when the operator stays with them.
+    bool pagesLetGo();
+
     Ui::CVelmorant* ui;
     ClientLib::USER_RESOURE* m_user;
     bool m_firstNormal;

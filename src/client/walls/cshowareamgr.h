@@ -32,6 +32,9 @@ public:
 
     // After a login, once the wall groups are cached.
     void initGroupList();
+    // Before the page goes (logout, exit): the editor's unsaved edits are
+    // asked about. False when the operator stays with them.
+    bool confirmLeave() { return settleEdits(); }
 
     CPainterView* painterView() const;
     // The group-name dialog that is open, or null.

@@ -15,6 +15,7 @@
 #include "shell/clogindlg.h"
 #include "shell/cnouserlogindlg.h"
 #include "shell/cvelmorant.h"
+#include "users/calluser.h"
 #include "signals/cinputsignalresmgr.h"
 #include "devices/cdevicemgr.h"
 #include "walls/cshowwallmgr.h"
@@ -43,6 +44,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <sys/stat.h>
 
@@ -152,6 +154,7 @@ private slots:
     void initAfterLoginRequestsInOrder();
     void statusLineFollowsTheConnection();
     void logoutReturnsToTheLoginDialog();
+    void unsavedRightsAskedBeforeTheWindowGoes();
     void settingsReachBothPages();
     void firstRestoreGivesItsOwnSize();
 
@@ -577,6 +580,58 @@ void TestLogin::logoutReturnsToTheLoginDialog()
     QTest::mouseClick(loginButton(dlg), Qt::LeftButton);
     QCOMPARE(mainWindows().size(), 1);
     QVERIFY(!dlg.isVisible());
+}
+
+void TestLogin::unsavedRightsAskedBeforeTheWindowGoes()
+{
+    REQUIRE_NAMESPACE();
+    CLoginDlg dlg;
+    QPointer<CVelmorant> window = loginAsAdmin(dlg);
+    QVERIFY(window);
+    // 系统管理 → 用户管理 → " 所有用户 ": 值班员 picked, 车库AHD摄像机 given full rights, unsaved.
+    auto* page = window->findChild<CAllUser*>(QStringLiteral("tab_AllUser"));
+    QVERIFY(page);
+    field<QTabWidget>(window, "tabWidget")->setCurrentIndex(0);
+    field<QTabWidget>(window, "tabWidget_sysmgr")->setCurrentIndex(2);
+    field<QTabWidget>(window, "tabWidget_UserMgr")->setCurrentWidget(page);
+    auto* users = field<QTableWidget>(page, "tableWidget_UserList");
+    QTRY_VERIFY(!users->findItems(QStringLiteral("值班员"), Qt::MatchExactly).isEmpty());
+    const QTableWidgetItem* duty = users->findItems(QStringLiteral("值班员"), Qt::MatchExactly).first();
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier, users->visualItemRect(duty).center());
+    auto* full = field<QTreeWidget>(page, "treeWidget_HightAccess");
+    auto* none = field<QTreeWidget>(page, "treeWidget_NoAccess");
+    const QList<QTreeWidgetItem*> garage =
+        none->findItems(QStringLiteral("车库AHD摄像机"), Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(garage.size(), 1);
+    none->setCurrentItem(garage.first());
+    QTest::mouseClick(field<QPushButton>(page, "pushButton_HightAc"), Qt::LeftButton);
+    QCOMPARE(full->findItems(QStringLiteral("车库AHD摄像机"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+    const int logoutsBefore = m_server->requestCount(SimDataServer::Logout);
+    const QString question = QStringLiteral("用户“值班员”的权限修改尚未保存，是否保存？");
+
+    // 取消 at a logout, an exit and a close: the window stays, nothing is sent.
+    m_boxes->boxes.clear();
+    m_boxes->answer(2);
+    window->findChild<QAction*>(QStringLiteral("action_U"))->trigger();
+    m_boxes->answer(2);
+    window->findChild<QAction*>(QStringLiteral("action_Q"))->trigger();
+    m_boxes->answer(2);
+    QVERIFY(!window->close());
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    for (const MessageBoxes::Box& box : qAsConst(m_boxes->boxes))
+        QCOMPARE(box.text, question);
+    QVERIFY(window->isVisible());
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(m_server->requestCount(SimDataServer::Logout), logoutsBefore);
+    QCOMPARE(full->findItems(QStringLiteral("车库AHD摄像机"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+
+    // 否: the logout goes on, and the edits are gone with the window.
+    m_boxes->answer(1);
+    window->findChild<QAction*>(QStringLiteral("action_U"))->trigger();
+    QCOMPARE(m_boxes->boxes.size(), 4);
+    QCOMPARE(m_server->requestCount(SimDataServer::Logout), logoutsBefore + 1);
+    QVERIFY(dlg.isVisible());
+    QTRY_VERIFY(window.isNull());
 }
 
 void TestLogin::settingsReachBothPages()
