@@ -50,8 +50,9 @@ void CGroupProperty::setParentGroupName(QString parentName)
 void CGroupProperty::BtnOk()
 {
     // Sent as typed: neither trimmed nor compared with the other groups.
+    // A name of blanks alone shows as no name, and is refused as one.
     const QString name = ui->lineEdit->text();
-    if (name.isEmpty()) {
+    if (name.trimmed().isEmpty()) {
         MessageBoxes::warning(nullptr, QStringLiteral("提示"), QStringLiteral("名字不能为空！"),
                               QStringLiteral("是(Y)"));
         return;

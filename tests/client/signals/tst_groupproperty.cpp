@@ -1,5 +1,6 @@
 // The group dialog: the parents it offers when creating, what it shows when
-// renaming, the record or name it sends, and the empty name it refuses.
+// renaming, the record or name it sends, and the empty or blank name it
+// refuses.
 
 #include "messageboxrecorder.h"
 #include "signals/cgroupproperty.h"
@@ -145,17 +146,30 @@ void TestGroupProperty::renameShowsTheParentFixed()
 void TestGroupProperty::emptyNameStaysOpen_data()
 {
     QTest::addColumn<bool>("isNew");
-    QTest::newRow("create") << true;
-    QTest::newRow("rename") << false;
+    QTest::addColumn<QString>("name");
+    const struct {
+        const char* tag;
+        QString name;
+    } names[] = {{"empty", QString()},
+                 {"blanks", QStringLiteral("   ")},
+                 {"full-width blank", QStringLiteral("\u3000")},
+                 {"no-break and plain blank", QStringLiteral("\u00a0 ")}};
+    for (const auto& n : names) {
+        QTest::addRow("create, %s", n.tag) << true << n.name;
+        QTest::addRow("rename, %s", n.tag) << false << n.name;
+    }
 }
 
+// A name of blanks shows as none, and is refused as an empty one is.
 void TestGroupProperty::emptyNameStaysOpen()
 {
     QFETCH(bool, isNew);
+    QFETCH(QString, name);
 
     MessageBoxRecorder boxes;
     Dialog dlg(QStringLiteral("东区"), isNew);
-    SignalTest::type(dlg.edit(), QString());
+    SignalTest::type(dlg.edit(), name);
+    QCOMPARE(dlg.edit()->text(), name);
     dlg.ok();
     const QString wrong = SignalTest::oneWarningMismatch(boxes, QStringLiteral("提示"), QStringLiteral("名字不能为空！"));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));

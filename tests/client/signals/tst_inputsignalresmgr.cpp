@@ -140,6 +140,8 @@ private slots:
     void searchedInputsReachTheServerOnce_data();
     void searchedInputsReachTheServerOnce();
     void cameraNumbersThatDoNotFitSendNothing();
+    void blankGroupNamesSendNothing_data();
+    void blankGroupNamesSendNothing();
 
     void detailsPingAndPreview();
     void groupClickChangesNothing();
@@ -1253,6 +1255,34 @@ void TestInputSignalResMgr::cameraNumbersThatDoNotFitSendNothing()
     const QByteArray body = store()->recordBody(Store::Signal, added->data(0, Qt::UserRole).value<QUuid>());
     QCOMPARE(body.size(), 4 + 2 * 256);
     QCOMPARE(body.mid(4 + 11, 3).toHex(), QByteArray("6a2103"));
+}
+
+void TestInputSignalResMgr::blankGroupNamesSendNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("new group of blanks") << "newgroup" << "监控中心" << "   ";
+    QTest::newRow("group renamed to a full-width blank") << "edit" << "室外摄像机" << "\u3000";
+}
+
+// A group name of blanks is refused as an empty one is: nothing reaches
+// the server, the dialog stays open for a better name.
+void TestInputSignalResMgr::blankGroupNamesSendNothing()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, subject);
+    QFETCH(QString, name);
+    const QStringList page = pageView();
+    QCOMPARE(open(action, subject), QString());
+    auto* d = openDialog<CGroupProperty>();
+    QVERIFY(d);
+    QCOMPARE(fill(d, {"lineEdit=" + name}), QString());
+    clickOk(d);
+    QCOMPARE(SignalTest::oneWarningMismatch(*m_boxes, QStringLiteral("提示"), QStringLiteral("名字不能为空！")), QString());
+    QVERIFY(d->isVisible());
+    QCOMPARE(server()->requests().size(), 0);
+    QCOMPARE(pageView(), page);
 }
 
 // -------------------------------------------------------------- details
