@@ -14,8 +14,11 @@
 #include "tessafoldmanage.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QHostAddress>
 #include <QShortcut>
 #include <QTableWidgetItem>
+#include <QUrl>
 #include <QUuid>
 
 using namespace ClientLib;
@@ -53,6 +56,90 @@ bool readCameraRow(const QString& text, QString* host, quint16* port)
     *host = OnvifCodec::hostOf(text);
     *port = OnvifCodec::portOf(text);
     return !host->isEmpty();
+}
+
+// Sources are compared by what they name: an input by its device address
+// and 0-based channel, a camera by its address, port and channel.
+QString normalHost(const QString& text)
+{
+    QHostAddress address;
+    return address.setAddress(text) ? address.toString() : text.toLower();
+}
+
+QString inputKey(const QString& host, int channel)
+{
+    return QStringLiteral("in|%1|%2").arg(normalHost(host)).arg(channel);
+}
+
+QString cameraKey(const QString& host, int port, int channel)
+{
+    return QStringLiteral("ipc|%1|%2|%3").arg(normalHost(host)).arg(port).arg(channel);
+}
+
+// The source a row names; empty for a row that names none.
+QString rowKey(const QString& text)
+{
+    QString host;
+    int number = 0;
+    if (readInputRow(text, &host, &number))
+        return inputKey(host, number - 1);
+    quint16 port = 0;
+    if (readCameraRow(text, &host, &port))
+        return cameraKey(host, port, 0);
+    return QString();
+}
+
+// The source a stored signal names; empty when it names no address. A
+// camera's address is its main stream URL's host, or the URL itself when
+// it is a bare address (as a search stores it).
+QString storedKey(SIGNAL_RESOURCE record)
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    if (record.signalType == SIGTYPE_IPC) {
+        IPC ipc;
+        lib->getCmdParse(ipc, record.cmd);
+        const QString host = ipc.mainUrl.contains(QLatin1String("://"))
+            ? QUrl(ipc.mainUrl.trimmed()).host(QUrl::FullyDecoded)
+            : ipc.mainUrl;
+        return host.trimmed().isEmpty() ? QString() : cameraKey(host, ipc.port, ipc.channel);
+    }
+    tagSIGNAL block;
+    lib->getCmdParse(block, record.cmd);
+    const QString host = QString::fromUtf8(block.host, int(qstrnlen(block.host, sizeof block.host)));
+    return host.trimmed().isEmpty() ? QString() : inputKey(host, block.channel);
+}
+
+// Every source that a signal on the server already stands for, with the
+// name of the first such signal.
+QHash<QString, QString> storedSources()
+{
+    QHash<QString, QString> stored;
+    const QVector<SIGNAL_RESOURCE*>* cache = TessafoldManage::getInstance()->getSignalRes();
+    if (!cache)
+        return stored;
+    for (const SIGNAL_RESOURCE* record : *cache) {
+        const QString key = record ? storedKey(*record) : QString();
+        if (!key.isEmpty() && !stored.contains(key))
+            stored.insert(key, record->name);
+    }
+    return stored;
+}
+
+// A row's own text, without what the listing added to it.
+constexpr int kSourceRole = Qt::UserRole;
+
+bool isChoosable(const QTableWidgetItem* item)
+{
+    return item && (item->flags() & Qt::ItemIsUserCheckable);
+}
+
+// OK asks again: a source stored since it was listed gets no second signal.
+bool storedMeanwhile(const QString& key, const QString& row, const QHash<QString, QString>& stored)
+{
+    if (!stored.contains(key))
+        return false;
+    qCDebug(lcSignals).noquote() << "已存储，跳过：" << row;
+    return true;
 }
 
 } // namespace
@@ -119,6 +206,7 @@ void CSearchDlg::Button_Ok()
 void CSearchDlg::appendCameras()
 {
     const bool h264 = ui->radioButton_h264->isChecked();
+    const QHash<QString, QString> stored = storedSources();
     QList<SIGNAL_RESOURCE> records;
     const QStringList rows = checkedRows();
     for (const QString& address : rows) {
@@ -129,6 +217,8 @@ void CSearchDlg::appendCameras()
             qCWarning(lcSignals).noquote() << "不是摄像头地址，跳过：" << address;
             continue;
         }
+        if (storedMeanwhile(cameraKey(host, port, 0), address, stored))
+            continue;
         IPC ipc;
         ipc.userName = ui->lineEdit_Name->text();
         ipc.password = ui->lineEdit_Password->text();
@@ -172,6 +262,7 @@ void CSearchDlg::appendCameras()
 void CSearchDlg::appendInputs()
 {
     const bool audio = ui->checkBox_Audio->isChecked();
+    const QHash<QString, QString> stored = storedSources();
     const QStringList rows = checkedRows();
     for (const QString& text : rows) {
         QString host;
@@ -182,6 +273,8 @@ void CSearchDlg::appendInputs()
             qCWarning(lcSignals).noquote() << "不是设备输入，跳过：" << text;
             continue;
         }
+        if (storedMeanwhile(inputKey(host, number - 1), text, stored))
+            continue;
         record.length = 0;
         record.id = QUuid::createUuid();
         record.name = QStringLiteral("hd_") + text;
@@ -228,7 +321,7 @@ void CSearchDlg::Button_IPCSearch()
                 return;
             }
         }
-        addRow(dev.xaddrs);
+        addRow(dev.xaddrs, storedSources());
     });
     const QList<OnvifDev> found = helper.searchDevices(g_cameraSearchMs);
     qCDebug(lcSignals) << "ONVIF搜索到设备数量：" << found.size();
@@ -266,13 +359,17 @@ void CSearchDlg::InsertSingleIPDevInfo(QString ip)
     }
     if (!config.functions.contains(kVideoInput))
         return;
+    const QHash<QString, QString> stored = storedSources();
     for (int n = 1; n <= config.inputCount; ++n)
-        addRow(ip + QLatin1Char('-') + QString::number(n));
+        addRow(ip + QLatin1Char('-') + QString::number(n), stored);
     ui->tableWidget->viewport()->update();
 }
 
 void CSearchDlg::clickedItem(QTableWidgetItem* selectItem)
 {
+    // A source already stored is no choice: its click changes nothing.
+    if (!isChoosable(selectItem))
+        return;
     const bool camera = cameraMode();
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
         QTableWidgetItem* item = ui->tableWidget->item(row, 0);
@@ -281,7 +378,7 @@ void CSearchDlg::clickedItem(QTableWidgetItem* selectItem)
         if (item == selectItem) {
             item->setCheckState(Qt::Checked);
             if (camera)
-                ui->lineEdit_Port->setText(QString::number(OnvifCodec::portOf(item->text())));
+                ui->lineEdit_Port->setText(QString::number(OnvifCodec::portOf(sourceText(item))));
         } else {
             item->setCheckState(Qt::Unchecked);
         }
@@ -291,7 +388,8 @@ void CSearchDlg::clickedItem(QTableWidgetItem* selectItem)
 void CSearchDlg::setItemAllSelected(bool isChecked)
 {
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
-        if (QTableWidgetItem* item = ui->tableWidget->item(row, 0))
+        QTableWidgetItem* item = ui->tableWidget->item(row, 0);
+        if (isChoosable(item))
             item->setCheckState(isChecked ? Qt::Checked : Qt::Unchecked);
     }
 }
@@ -301,8 +399,8 @@ QStringList CSearchDlg::checkedRows() const
     QStringList texts;
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
         const QTableWidgetItem* item = ui->tableWidget->item(row, 0);
-        if (item && item->checkState() == Qt::Checked)
-            texts.append(item->text());
+        if (isChoosable(item) && item->checkState() == Qt::Checked)
+            texts.append(sourceText(item));
     }
     return texts;
 }
@@ -312,14 +410,28 @@ bool CSearchDlg::cameraMode() const
     return ui->comboBox->currentText() == kCameraKind;
 }
 
-void CSearchDlg::addRow(const QString& text)
+void CSearchDlg::addRow(const QString& text, const QHash<QString, QString>& stored)
 {
     const int row = ui->tableWidget->rowCount();
     ui->tableWidget->insertRow(row);
     auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    item->setCheckState(Qt::Checked);
+    item->setData(kSourceRole, text);
+    const auto owner = stored.constFind(rowKey(text));
+    if (owner == stored.constEnd()) {
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Checked);
+    } else {
+        // Listed greyed and unticked, with the signal that stands for it.
+        item->setText(QStringLiteral("%1（已存储：%2）").arg(text, owner.value()));
+        item->setFlags(Qt::NoItemFlags);
+        item->setCheckState(Qt::Unchecked);
+    }
     ui->tableWidget->setItem(row, 0, item);
+}
+
+QString CSearchDlg::sourceText(const QTableWidgetItem* item)
+{
+    return item->data(kSourceRole).toString();
 }
 
 void CSearchDlg::clearRows()

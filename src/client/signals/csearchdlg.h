@@ -3,6 +3,7 @@
 #include "clientlib.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -47,7 +48,11 @@ private:
     bool cameraMode() const;
     // The texts of the ticked rows, top down.
     QStringList checkedRows() const;
-    void addRow(const QString& text);
+    // A source that a stored signal already names (`stored`, by source)
+    // is listed as such and cannot be ticked.
+    void addRow(const QString& text, const QHash<QString, QString>& stored);
+    // The row's source as found, whatever the row shows.
+    static QString sourceText(const QTableWidgetItem* item);
     // Empties the table for a new search.
     void clearRows();
     void setSearching(bool searching);

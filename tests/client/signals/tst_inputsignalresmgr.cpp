@@ -140,6 +140,8 @@ private slots:
     void searchedInputsReachTheServerOnce_data();
     void searchedInputsReachTheServerOnce();
     void cameraNumbersThatDoNotFitSendNothing();
+    void searchListsTheStoredInputs();
+    void searchedCamerasAreCreatedOnce();
     void blankGroupNamesSendNothing_data();
     void blankGroupNamesSendNothing();
 
@@ -202,6 +204,12 @@ private:
     QStringList cacheView(QStringList* wrong) const;
     // The page's tree after a refresh from the server.
     QStringList freshView();
+    // The server holds the seed without the signals of these names, and
+    // the page shows it.
+    bool forgetSignals(const QStringList& names);
+    // "搜索" pressed, and the kind chosen in the dialog it opens; null
+    // when none opens.
+    CSearchDlg* openSearch(const QString& kind);
 
     QJsonObject m_seed;
     QHash<QUuid, QString> m_names;
@@ -440,6 +448,34 @@ QStringList TestInputSignalResMgr::freshView()
     m_page->executeComplexOpt();
     settled();
     return pageView();
+}
+
+bool TestInputSignalResMgr::forgetSignals(const QStringList& names)
+{
+    QJsonObject resources = m_seed.value(QStringLiteral("resources")).toObject();
+    QJsonArray kept;
+    for (const QJsonValue& v : resources.value(QStringLiteral("signals")).toArray())
+        if (!names.contains(v.toObject().value(QStringLiteral("name")).toString()))
+            kept.append(v);
+    resources.insert(QStringLiteral("signals"), kept);
+    QString error;
+    if (!store()->load(resources, &error))
+        return false;
+    m_page->executeComplexOpt();
+    tree()->setCurrentItem(nullptr);
+    for (const QString& name : names)
+        if (item(name))
+            return false;
+    const bool done = settled();
+    server()->clearRequests();
+    return done;
+}
+
+CSearchDlg* TestInputSignalResMgr::openSearch(const QString& kind)
+{
+    press("BTN_Search");
+    auto* d = openDialog<CSearchDlg>();
+    return d && fill(d, {"comboBox=" + kind}).isEmpty() ? d : nullptr;
 }
 
 QString TestInputSignalResMgr::open(const QString& action, const QString& subject)
@@ -1075,6 +1111,8 @@ void TestInputSignalResMgr::searchFromThePage()
     QFETCH(QString, group);
     QFETCH(QString, prefix);
 
+    // Inputs whose signals are gone from the server, to be found anew.
+    QVERIFY(forgetSignals({QStringLiteral("值班电脑一"), QStringLiteral("值班电脑二")}));
     QVERIFY(click(subject));
     QTreeWidgetItem* chosen = tree()->currentItem();
     const int before = item(group)->childCount();
@@ -1107,7 +1145,8 @@ void TestInputSignalResMgr::searchFromThePage()
     QStringList ticked;
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem* cell = table->item(row, 0);
-        const bool keep = ticked.size() < 2 && !ticked.contains(cell->text());
+        const bool keep = ticked.size() < 2 && !ticked.contains(cell->text())
+            && (cell->flags() & Qt::ItemIsUserCheckable);
         cell->setCheckState(keep ? Qt::Checked : Qt::Unchecked);
         if (keep)
             ticked << cell->text();
@@ -1161,6 +1200,10 @@ void TestInputSignalResMgr::searchedInputsReachTheServerOnce()
     }
     QVERIFY(inputs.size() >= 2);
     inputs.sort();
+    // The inputs whose signals are gone from the server; the others are
+    // listed as stored.
+    const QStringList unstored{ip(41) + QStringLiteral("-2"), ip(41) + QStringLiteral("-3"), ip(43) + QStringLiteral("-2")};
+    QVERIFY(forgetSignals({QStringLiteral("值班电脑一"), QStringLiteral("值班电脑二"), QStringLiteral("模拟摄像机二")}));
 
     QVERIFY(click(QStringLiteral("主席台电脑")));
     press("BTN_Search");
@@ -1192,7 +1235,7 @@ void TestInputSignalResMgr::searchedInputsReachTheServerOnce()
     QTRY_COMPARE(table->rowCount(), inputs.size());
     QStringList rows;
     for (int row = 0; row < table->rowCount(); ++row)
-        rows << table->item(row, 0)->text();
+        rows << table->item(row, 0)->text().section(QStringLiteral("（已存储："), 0, 0);
     rows.sort();
     QCOMPARE(rows, inputs);
 
@@ -1210,12 +1253,13 @@ void TestInputSignalResMgr::searchedInputsReachTheServerOnce()
     QStringList adds;
     QStringList created;
     for (const QString& row : qAsConst(inputs)) {
-        adds << QStringLiteral("add signal 一号会议室 NEW");
         if (item(QStringLiteral("hd_") + row))
             created << row;
     }
+    for (int i = 0; i < unstored.size(); ++i)
+        adds << QStringLiteral("add signal 一号会议室 NEW");
     QCOMPARE(changes(), adds);
-    QCOMPARE(created, inputs);
+    QCOMPARE(created, unstored);
 }
 
 // A camera's port and channel that its block cannot hold are refused with
@@ -1255,6 +1299,91 @@ void TestInputSignalResMgr::cameraNumbersThatDoNotFitSendNothing()
     const QByteArray body = store()->recordBody(Store::Signal, added->data(0, Qt::UserRole).value<QUuid>());
     QCOMPARE(body.size(), 4 + 2 * 256);
     QCOMPARE(body.mid(4 + 11, 3).toHex(), QByteArray("6a2103"));
+}
+
+// Every input of the demo's devices has its signal on the server: the
+// search lists each as stored under that signal's name, ticks none, and
+// "确定" creates nothing, the first time as the second, with "搜索"
+// pressed twice in a hurry.
+void TestInputSignalResMgr::searchListsTheStoredInputs()
+{
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("the device broadcast goes out only inside the private network namespace");
+    const QStringList expected{
+        ip(41) + "-1（已存储：主席台电脑）",   ip(41) + "-2（已存储：值班电脑一）",
+        ip(41) + "-3（已存储：值班电脑二）",   ip(42) + "-1（已存储：大厅AHD摄像机）",
+        ip(42) + "-2（已存储：车库AHD摄像机）", ip(43) + "-1（已存储：模拟摄像机一）",
+        ip(43) + "-2（已存储：模拟摄像机二）", ip(44) + "-1（已存储：调度台抓屏）",
+        ip(44) + "-2（已存储：办公区抓屏）"};
+    const QStringList page = pageView();
+    lib()->initBroadcast(); // as a login does
+    for (int opening = 1; opening <= 2; ++opening) {
+        auto* d = openSearch(QStringLiteral("输入设备"));
+        QVERIFY(d);
+        auto* search = d->findChild<QPushButton*>(QStringLiteral("pushButton_DevSearch"));
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::mouseClick(search, Qt::LeftButton);
+        auto* table = d->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), expected.size(), 10000);
+        d->findChild<QCheckBox*>(QStringLiteral("checkBox_All"))->click();
+        QStringList rows;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            rows << table->item(row, 0)->text();
+            QCOMPARE(table->item(row, 0)->checkState(), Qt::Unchecked);
+        }
+        rows.sort();
+        QCOMPARE(rows, expected);
+        clickOk(d);
+        QTRY_VERIFY(!openDialog<CSearchDlg>());
+        QCOMPARE(changes(), QStringList());
+        QVERIFY(m_boxes->boxes.isEmpty());
+        QCOMPARE(pageView(), page);
+    }
+}
+
+// Cameras found and created are listed as stored at the next opening, and
+// "确定" there creates none again.
+void TestInputSignalResMgr::searchedCamerasAreCreatedOnce()
+{
+    if (qgetenv("VELMORANT_NETNS") != "1")
+        QSKIP("camera discovery runs only inside the private network namespace");
+    QStringList hosts;
+    for (int opening = 1; opening <= 2; ++opening) {
+        auto* d = openSearch(QStringLiteral("网络摄像头"));
+        QVERIFY(d);
+        QCOMPARE(fill(d, {"lineEdit_Name=admin", "lineEdit_Password=cam4444"}), QString());
+        auto* search = d->findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch"));
+        // Returns once the search's time is over; a second press searches anew.
+        for (int i = 0; i < opening; ++i)
+            QTest::mouseClick(search, Qt::LeftButton);
+        auto* table = d->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        QVERIFY(table->rowCount() >= 2);
+        QStringList rows;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* cell = table->item(row, 0);
+            const QString address = cell->text().section(QStringLiteral("（已存储："), 0, 0);
+            const QString host = QUrl(address.section(QLatin1Char(' '), 0, 0)).host();
+            if (opening == 1) {
+                hosts << host;
+                QCOMPARE(cell->checkState(), Qt::Checked);
+            } else {
+                QVERIFY2(cell->text().endsWith(QStringLiteral("（已存储：ipc_%1）").arg(host)), qPrintable(cell->text()));
+                QCOMPARE(cell->checkState(), Qt::Unchecked);
+            }
+            rows << host;
+        }
+        rows.sort();
+        hosts.sort();
+        QCOMPARE(rows, hosts);
+        QTest::keyClick(d, Qt::Key_A, Qt::ControlModifier);
+        clickOk(d);
+        QTRY_VERIFY(!openDialog<CSearchDlg>());
+        QCOMPARE(changes().size(), hosts.size());
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
+    for (const QString& host : qAsConst(hosts))
+        QVERIFY(item(QStringLiteral("ipc_") + host));
+    QCOMPARE(freshView().filter(QStringLiteral("> ipc_")).size(), hosts.size());
 }
 
 void TestInputSignalResMgr::blankGroupNamesSendNothing_data()

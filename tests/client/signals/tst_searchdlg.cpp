@@ -22,6 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QUrl>
 
 #include <cstring>
 #include <functional>
@@ -86,6 +89,21 @@ IpcBlock readIpc(const unsigned char* cmd)
     return b;
 }
 
+// Stored signals as the server's seed writes them.
+QJsonObject storedInput(const QString& name, int type, const QString& host, int channel)
+{
+    return {{"id", QUuid::createUuid().toString()}, {"name", name}, {"type", type}, {"host", host}, {"channel", channel}};
+}
+
+QJsonObject storedCamera(const QString& name, int protocol, const QString& mainUrl, int port, int channel)
+{
+    return {{"id", QUuid::createUuid().toString()},
+            {"name", name},
+            {"type", 5},
+            {"ipc", QJsonObject{{"user", "admin"}, {"password", kPassword}, {"protocol", protocol},
+                                {"port", port}, {"channel", channel}, {"mainUrl", mainUrl}}}};
+}
+
 qint32 le32(const unsigned char* p)
 {
     return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
@@ -140,6 +158,13 @@ private slots:
     void nothingEndsTheDialogMidSearch_data();
     void nothingEndsTheDialogMidSearch();
 
+    void storedInputsAreListedNotTicked_data();
+    void storedInputsAreListedNotTicked();
+    void inputsStoredMeanwhileAreNotCreated();
+    void storedCamerasAreListedNotTicked_data();
+    void storedCamerasAreListedNotTicked();
+    void camerasStoredMeanwhileAreNotCreated();
+
 private:
     QTableWidget* table() const { return m_dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
     template <typename T>
@@ -154,6 +179,10 @@ private:
     void searchCameras(bool authenticate, const QString& password = kPassword);
     void setKind(const QString& kind);
     QString ip(int n) const { return SimAddress::nodeText(n); }
+    // The server holds these signals, and the library's cache has them.
+    bool storeSignals(const QJsonArray& list);
+    QStringList resultNames() const;
+    void clickRow(int row);
 
     std::unique_ptr<SimThread> m_thread;
     SimDataServer* m_server = nullptr;
@@ -216,6 +245,34 @@ void TestSearchDlg::init()
 void TestSearchDlg::cleanup()
 {
     m_dialog.reset();
+    if (!TessafoldManage::getInstance()->getSignalRes()->isEmpty())
+        QVERIFY(storeSignals({}));
+}
+
+bool TestSearchDlg::storeSignals(const QJsonArray& list)
+{
+    QString error;
+    if (!m_server->store()->load(QJsonObject{{"signals", list}}, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    return lib->updateEnumGroupRes(ClientLib::RES_SIGNAL) && lib->getSignalRes()->size() == list.size();
+}
+
+QStringList TestSearchDlg::resultNames() const
+{
+    QStringList names;
+    for (const SIGNAL_RESOURCE& r : qAsConst(m_results))
+        names << r.name;
+    names.sort();
+    return names;
+}
+
+void TestSearchDlg::clickRow(int row)
+{
+    const QRect cell = table()->visualItemRect(table()->item(row, 0));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 void TestSearchDlg::openDialog()
@@ -772,6 +829,144 @@ void TestSearchDlg::nothingEndsTheDialogMidSearch()
     }
     QCOMPARE(ids.size(), 1);
     QTRY_VERIFY(guard.isNull());
+}
+
+void TestSearchDlg::storedInputsAreListedNotTicked_data()
+{
+    QTest::addColumn<QJsonArray>("stored");
+    QTest::addColumn<QStringList>("shown");
+    const QString first = ip(41) + QStringLiteral("-1");
+    const QString second = ip(41) + QStringLiteral("-2");
+    QTest::newRow("first input stored")
+        << QJsonArray{storedInput("主席台电脑", 1, ip(41), 0)}
+        << QStringList{first + QStringLiteral("（已存储：主席台电脑）"), second};
+    QTest::newRow("second input stored as another kind of picture")
+        << QJsonArray{storedInput("大厅AHD摄像机", 2, ip(41), 1), storedInput("会议麦克风", 6, ip(42), 1)}
+        << QStringList{first, second + QStringLiteral("（已存储：大厅AHD摄像机）")};
+    QTest::newRow("address typed with blanks around it")
+        << QJsonArray{storedInput("值班电脑", 1, QStringLiteral(" %1 ").arg(ip(41)), 0)}
+        << QStringList{first + QStringLiteral("（已存储：值班电脑）"), second};
+    QTest::newRow("both stored, one twice")
+        << QJsonArray{storedInput("甲", 1, ip(41), 0), storedInput("乙", 1, ip(41), 1), storedInput("丙", 3, ip(41), 1)}
+        << QStringList{first + QStringLiteral("（已存储：甲）"), second + QStringLiteral("（已存储：乙）")};
+    QTest::newRow("other inputs and a camera on the address")
+        << QJsonArray{storedInput("模拟一", 3, ip(42), 0), storedInput("抓屏", 4, ip(41), 2),
+                      storedCamera("摄像机", 1, ip(41), 80, 0)}
+        << QStringList{first, second};
+}
+
+// An input that a stored signal already names is listed greyed, with that
+// signal's name, and can be ticked neither by a click nor by "全选" or
+// Ctrl+A; OK makes records of the others only.
+void TestSearchDlg::storedInputsAreListedNotTicked()
+{
+    QFETCH(QJsonArray, stored);
+    QFETCH(QStringList, shown);
+    QVERIFY(storeSignals(stored));
+    setKind(QStringLiteral("输入设备"));
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    QCOMPARE(rows(), shown);
+    QList<bool> free;
+    QStringList expected;
+    for (int row = 0; row < shown.size(); ++row) {
+        free << !shown.at(row).contains(QStringLiteral("已存储"));
+        QCOMPARE(table()->item(row, 0)->flags(),
+                 free.last() ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::ItemFlags());
+        if (free.last())
+            expected << QStringLiteral("hd_%1-%2").arg(ip(41)).arg(row + 1);
+    }
+    QCOMPARE(ticks(), free);
+    for (int row = 0; row < shown.size(); ++row) {
+        clickRow(row);
+        QList<bool> one = free; // a stored row's click changes nothing
+        if (free.at(row)) {
+            std::fill(one.begin(), one.end(), false);
+            one[row] = true;
+        }
+        QCOMPARE(ticks(), one);
+        QTest::keyClick(m_dialog.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(ticks(), free);
+    }
+    field<QCheckBox>("checkBox_All")->click();
+    QCOMPARE(ticks(), free);
+    QSignalSpy inserted(m_dialog.get(), &CSearchDlg::notifyInfoInsertList);
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(resultNames(), expected);
+}
+
+// The server gains a signal of a listed input before OK (another console's
+// search, say): OK does not make a second one.
+void TestSearchDlg::inputsStoredMeanwhileAreNotCreated()
+{
+    QVERIFY(storeSignals({}));
+    setKind(QStringLiteral("输入设备"));
+    m_dialog->InsertSingleIPDevInfo(ip(41));
+    QCOMPARE(ticks(), QList<bool>({true, true}));
+    QVERIFY(storeSignals({storedInput(QStringLiteral("hd_%1-2").arg(ip(41)), 1, ip(41), 1)}));
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(resultNames(), QStringList{QStringLiteral("hd_%1-1").arg(ip(41))});
+}
+
+void TestSearchDlg::storedCamerasAreListedNotTicked_data()
+{
+    QTest::addColumn<QJsonArray>("stored");
+    QTest::addColumn<QList<int>>("storedCameras"); // by index, as the test starts them
+    const QString rtsp = QStringLiteral("rtsp://%1:554/Streaming/Channels/101");
+    QTest::newRow("stored by a search") << QJsonArray{storedCamera("ipc_54", 1, ip(54), 80, 0)} << QList<int>{0};
+    QTest::newRow("stored with its stream address")
+        << QJsonArray{storedCamera("北门", 2, rtsp.arg(ip(54)), 80, 0), storedCamera("南门", 1, ip(55), 8080, 0)}
+        << QList<int>{0, 1};
+    QTest::newRow("same address, another port or channel")
+        << QJsonArray{storedCamera("北门", 2, rtsp.arg(ip(54)), 554, 0), storedCamera("南门", 1, ip(55), 8080, 1),
+                      storedInput("仓库", 1, ip(56), 0)}
+        << QList<int>();
+}
+
+// A camera whose address, port and channel a stored signal already names
+// is listed as stored and not created again; the others are.
+void TestSearchDlg::storedCamerasAreListedNotTicked()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(QJsonArray, stored);
+    QFETCH(QList<int>, storedCameras);
+    QVERIFY(startCameras());
+    QVERIFY(storeSignals(stored));
+    searchCameras(false);
+    QCOMPARE(rows().size(), 3);
+    QStringList expected;
+    for (int i = 0; i < m_cameras.size(); ++i) {
+        const QString url = m_cameras.at(i)->deviceUrl();
+        const bool isStored = storedCameras.contains(i);
+        int row = rows().indexOf(url);
+        if (isStored) {
+            QCOMPARE(row, -1);
+            const QString name = stored.at(storedCameras.indexOf(i)).toObject().value("name").toString();
+            row = rows().indexOf(QStringLiteral("%1（已存储：%2）").arg(url, name));
+        } else {
+            expected << QStringLiteral("ipc_") + QUrl(url).host();
+        }
+        QVERIFY2(row >= 0, qPrintable(url));
+        QCOMPARE(ticks().at(row), !isStored);
+    }
+    field<QCheckBox>("checkBox_All")->click();
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    expected.sort();
+    QCOMPARE(resultNames(), expected);
+}
+
+// As for inputs: a camera stored between its listing and OK gives no
+// second signal.
+void TestSearchDlg::camerasStoredMeanwhileAreNotCreated()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    QVERIFY(storeSignals({}));
+    searchCameras(false);
+    QCOMPARE(ticks(), QList<bool>({true, true, true}));
+    QVERIFY(storeSignals({storedCamera("南门", 1, ip(55), 8080, 0)}));
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(resultNames(), QStringList({QStringLiteral("ipc_") + ip(54), QStringLiteral("ipc_") + ip(56)}));
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestSearchDlg)
