@@ -14,6 +14,7 @@
 #include "tessafoldmanage.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QHash>
 #include <QHostAddress>
 #include <QShortcut>
@@ -421,8 +422,10 @@ void CSearchDlg::addRow(const QString& text, const QHash<QString, QString>& stor
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Checked);
     } else {
-        // Listed greyed and unticked, with the signal that stands for it.
+        // Listed greyed, as the style greys what cannot be used, and
+        // unticked, with the signal that stands for it.
         item->setText(QStringLiteral("%1（已存储：%2）").arg(text, owner.value()));
+        item->setForeground(QColor(QStringLiteral("lightgray")));
         item->setFlags(Qt::NoItemFlags);
         item->setCheckState(Qt::Unchecked);
     }

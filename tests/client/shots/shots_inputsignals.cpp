@@ -1,15 +1,23 @@
 // Shots of the input signal page in the logged-in demo: the seed's signal
 // tree with "主席台电脑" chosen, its details after the reachability test,
-// and its live preview; then a signal of a 200-character name chosen.
+// and its live preview; then a signal of a 200-character name chosen; then
+// the search dialog after a second search, with what is stored listed as such.
 
 #include "shots.h"
 
 #include "shell/cvelmorant.h"
 #include "signals/cinputsignalresmgr.h"
+#include "signals/csearchdlg.h"
 #include "tessafoldmanage.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -41,15 +49,44 @@ void waitForPicture(QLabel* label)
         Shots::settle(100);
 }
 
+// The page brought to the front in the logged-in demo; null without it.
+CInputSignalResMgr* showInputPage()
+{
+    CVelmorant* window = Shots::mainWindow();
+    if (!window)
+        return nullptr;
+    Shots::showPage(0, 3, 0); // 系统管理 / 信号源管理 / 输入信号源管理
+    return window->findChild<CInputSignalResMgr*>(QStringLiteral("tab_InSignalRes"));
+}
+
+// "搜索" pressed on the page: the search dialog it opens.
+CSearchDlg* openSearch(CInputSignalResMgr* page)
+{
+    page->findChild<QPushButton*>(QStringLiteral("BTN_Search"))->click();
+    Shots::settle(300);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<CSearchDlg*>(w))
+            if (dialog->isVisible())
+                return dialog;
+    return nullptr;
+}
+
+// A camera search with the demo cameras' credentials; returns when it is over.
+void searchCameras(CSearchDlg* dialog)
+{
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("admin"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("cam4444"));
+    dialog->findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch"))->click();
+}
+
 } // namespace
 
 VELMORANT_SHOTS(inputSignalPage, 310, Shots::BothModes)
 {
     CVelmorant* window = Shots::mainWindow();
-    if (!window)
+    CInputSignalResMgr* page = showInputPage();
+    if (!page)
         return;
-    Shots::showPage(0, 3, 0); // 系统管理 / 信号源管理 / 输入信号源管理
-    auto* page = window->findChild<CInputSignalResMgr*>(QStringLiteral("tab_InSignalRes"));
     auto* tree = page->findChild<QTreeWidget*>(QStringLiteral("treeWidgetVideoSource"));
     // Every group open, as an operator looking through the tree leaves it.
     tree->expandAll();
@@ -66,10 +103,9 @@ VELMORANT_SHOTS(inputSignalPage, 310, Shots::BothModes)
 VELMORANT_SHOTS(inputSignalPageLongName, 312, Shots::BothModes)
 {
     CVelmorant* window = Shots::mainWindow();
-    if (!window)
+    CInputSignalResMgr* page = showInputPage();
+    if (!page)
         return;
-    Shots::showPage(0, 3, 0);
-    auto* page = window->findChild<CInputSignalResMgr*>(QStringLiteral("tab_InSignalRes"));
     auto* tree = page->findChild<QTreeWidget*>(QStringLiteral("treeWidgetVideoSource"));
     TessafoldManage* lib = TessafoldManage::getInstance();
     ClientLib::SIGNAL_RESOURCE signal;
@@ -90,5 +126,57 @@ VELMORANT_SHOTS(inputSignalPageLongName, 312, Shots::BothModes)
         Shots::shoot(window, QStringLiteral("main-inputsignals-longname"), true);
     }
     lib->signalResOpt(signal, ClientLib::ROOT_SIGNAL_GROUP_ID, ClientLib::OPT_DELETE);
+    page->executeComplexOpt();
+}
+
+// The cameras found by a first search are created (all but one); a second
+// opening searches again and lists them as stored. Every input of the
+// demo's devices has its signal, so a device search, pressed twice, lists
+// them all as stored. The new cameras go again after.
+VELMORANT_SHOTS(searchDialogAgain, 311, Shots::BothModes)
+{
+    CInputSignalResMgr* page = showInputPage();
+    if (!page)
+        return;
+    page->findChild<QTreeWidget*>(QStringLiteral("treeWidgetVideoSource"))->setCurrentItem(nullptr);
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    QSet<QUuid> before;
+    for (const ClientLib::SIGNAL_RESOURCE* cached : *lib->getSignalRes())
+        before.insert(cached->id);
+    CSearchDlg::setCameraSearchTime(2000);
+
+    if (CSearchDlg* first = openSearch(page)) {
+        searchCameras(first);
+        auto* table = first->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        for (QTableWidgetItem* row : table->findItems(QStringLiteral(".56/"), Qt::MatchContains))
+            row->setCheckState(Qt::Unchecked);
+        first->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+        Shots::settle(300);
+    }
+    if (CSearchDlg* second = openSearch(page)) {
+        searchCameras(second);
+        Shots::shoot(second, QStringLiteral("search-again-cameras"), true);
+        second->close();
+        Shots::settle(300);
+    }
+    if (CSearchDlg* inputs = openSearch(page)) {
+        auto* kind = inputs->findChild<QComboBox*>(QStringLiteral("comboBox"));
+        kind->setCurrentIndex(kind->findText(QStringLiteral("输入设备")));
+        auto* search = inputs->findChild<QPushButton*>(QStringLiteral("pushButton_DevSearch"));
+        search->click();
+        search->click();
+        Shots::settle(2000);
+        Shots::shoot(inputs, QStringLiteral("search-again-inputs"), true);
+        inputs->close();
+        Shots::settle(300);
+    }
+
+    CSearchDlg::setCameraSearchTime(0);
+    QList<ClientLib::SIGNAL_RESOURCE> created;
+    for (const ClientLib::SIGNAL_RESOURCE* cached : *lib->getSignalRes())
+        if (!before.contains(cached->id))
+            created.append(*cached);
+    for (const ClientLib::SIGNAL_RESOURCE& signal : qAsConst(created))
+        lib->signalResOpt(signal, ClientLib::ROOT_SIGNAL_GROUP_ID, ClientLib::OPT_DELETE);
     page->executeComplexOpt();
 }
