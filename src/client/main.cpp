@@ -2,7 +2,6 @@
 // window's exit, or until the last visible window closes. The command line
 // goes to the application object only; no option is read.
 
-#include "common/logging.h"
 #include "platform/heapmemory.h"
 #include "shell/clogindlg.h"
 #include "shell/fontaliases.h"
@@ -10,7 +9,6 @@
 #include "tessafoldmanage.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QIcon>
 
 int main(int argc, char** argv)
@@ -21,7 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Startup::translate();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
-    qCDebug(lcShell) << "Q_OS_WIN";
+    Startup::logPlatform();
 
     // Building the dialog brings the library, and with it the style sheet, into being.
     CLoginDlg login;

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QSysInfo>
 #include <QTranslator>
 
 void Startup::prepare()
@@ -25,4 +26,22 @@ bool Startup::translate()
         return false;
     }
     return true;
+}
+
+QString Startup::platform()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Q_OS_WIN");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("Q_OS_MACOS");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("Q_OS_LINUX");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
+
+void Startup::logPlatform()
+{
+    qCDebug(lcShell).noquote() << platform();
 }
