@@ -113,11 +113,14 @@ void CAudioView::resizeEvent(QResizeEvent* event)
         if (QFontMetrics(f).horizontalAdvance(m_inputName) <= ui->label_Input->width() || size <= MinimumFontSize)
             break;
     }
-    for (QLabel* label : {ui->label_3, ui->label_Input, ui->label_5, ui->label_Chn, ui->label_7, ui->label_Output})
+    for (QLabel* label : std::initializer_list<QLabel*>{ui->label_3, ui->label_Input, ui->label_5, ui->label_Chn,
+                                                         ui->label_7, ui->label_Output})
         label->setFont(f);
+    // The two names cut themselves short to the width their label has
+    // (whole name as tool tip); the label never asks the strip for more.
+    ui->label_Input->setText(m_inputName);
+    ui->label_Output->setText(m_outputName);
     const QFontMetrics metrics(f);
-    ui->label_Input->setText(metrics.elidedText(m_inputName, Qt::ElideRight, ui->label_Input->width()));
-    ui->label_Output->setText(metrics.elidedText(m_outputName, Qt::ElideRight, ui->label_Output->width()));
     ui->label_Chn->setText(metrics.elidedText(QString::number(m_channel), Qt::ElideRight, ui->label_Chn->width()));
     QWidget::resizeEvent(event);
 }

@@ -36,9 +36,10 @@ public:
     QString inputName() const { return m_inputName; }
     QString outputName() const { return m_outputName; }
 
-    // The font fitted to a long input name steps down to this size and no
-    // further, as the preview tiles' titles do.
-    static constexpr double MinimumFontSize = 4.0;
+    // The font fitted to a long input name steps down to the size the form
+    // gives the labels and no further, so that the tile stays readable;
+    // what still does not fit is cut short (the whole name as tool tip).
+    static constexpr double MinimumFontSize = 8.0;
 
 Q_SIGNALS:
     void clickClose();

@@ -4,6 +4,8 @@
 
 #include "operation/caudioview.h"
 
+#include "widgets/elidedlabel.h"
+
 #include "messageboxrecorder.h"
 #include "widgettest.h"
 
@@ -203,8 +205,11 @@ void TestAudioView::fontFit_data()
 
     QTest::addRow("empty name") << QSize(200, 150) << QString() << 0.08 * 150;
     QTest::addRow("short name") << QSize(300, 200) << QStringLiteral("麦") << 0.08 * 200;
+    // Below the smallest readable size from the start: kept, not stepped.
     QTest::addRow("long name, tiny tile") << QSize(80, 60)
-                                          << QStringLiteral("一个非常非常非常非常非常非常长的信号源名字") << 4.0;
+                                          << QStringLiteral("一个非常非常非常非常非常非常长的信号源名字") << 0.08 * 60;
+    QTest::addRow("200 characters") << QSize(173, 125) << QStringLiteral("会议室主席台无线麦克风 A 通道 ").repeated(20).left(200)
+                                    << 8.0; // the labels' size in the form
     QTest::addRow("long name") << QSize(400, 300) << QStringLiteral("一个非常非常非常长的信号源名字") << 0.0;
 }
 
@@ -227,11 +232,15 @@ void TestAudioView::fontFit()
     } else {
         QVERIFY(got < 0.08 * 300 && got >= CAudioView::MinimumFontSize);
         QVERIFY(QFontMetrics(label->font()).horizontalAdvance(input) <= label->width());
-        QCOMPARE(label->text(), input);
     }
-    // What does not fit is cut with an ellipsis.
+    // What does not fit is cut with an ellipsis, whole as the tool tip.
+    auto* elided = field<ElidedLabel>(m_tile, "label_Input");
+    QCOMPARE(elided->text(), input);
+    QCOMPARE(elided->toolTip(), input);
     if (QFontMetrics(label->font()).horizontalAdvance(input) > label->width())
-        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(elided->shownText().endsWith(QChar(0x2026)));
+    else
+        QCOMPARE(elided->shownText(), input);
 }
 
 void TestAudioView::resizeAfterClearAllShowsNoChannel()

@@ -10,6 +10,7 @@
 #include "operation/coptinterface.h"
 #include "operation/wallpanel.h"
 #include "operationpagefixture.h"
+#include "widgets/elidedlabel.h"
 
 #include "messageboxrecorder.h"
 #include "widgettest.h"
@@ -138,6 +139,7 @@ private slots:
     void closeWithAndWithoutRoute();
     void refusals_data();
     void refusals();
+    void longSourceNameKeepsTheStrip();
 
     void saveWithRowsUnticked();
     void saveRefused();
@@ -155,6 +157,8 @@ private:
     QJsonObject withMicrophoneRoute(int param) const;
     // The demo resources with 日常监控 changed by `edit`.
     QJsonObject withDailyMode(const std::function<void(QJsonObject&)>& edit) const;
+    // The demo resources with the signal list changed by `edit`.
+    QJsonObject withSignals(const std::function<void(QJsonArray&)>& edit) const;
     void showAudioTab();
     void chooseCommandWall();
     void showModeTab();
@@ -166,6 +170,8 @@ private:
     // "channel:input:on|off:volume" of each tile, "-" for a hidden one.
     QStringList tiles() const;
     QStringList channelsOfPage() const;
+    // Where the seven tiles lie, once the layouts have caught up.
+    QList<QRect> tilePlaces() const;
     QList<QByteArray> payloads(quint32 command) const;
     QTableWidget* modeTable() const { return field<QTableWidget>(m_page.get(), "tableWidget_Pattern"); }
     QTableWidgetItem* modeRow(const QString& name) const;
@@ -225,6 +231,13 @@ QJsonObject TestOperationAudio::withDailyMode(const std::function<void(QJsonObje
     return r;
 }
 
+QJsonObject TestOperationAudio::withSignals(const std::function<void(QJsonArray&)>& edit) const
+{
+    QJsonArray signalList = demoResources().value(QStringLiteral("signals")).toArray();
+    edit(signalList);
+    return demoResourcesWith(QStringLiteral("signals"), signalList);
+}
+
 void TestOperationAudio::showAudioTab()
 {
     auto* tabs = field<QTabWidget>(m_page.get(), "InputPreviewWidget");
@@ -274,6 +287,16 @@ QStringList TestOperationAudio::channelsOfPage() const
     QStringList out;
     for (int i = 0; i < 7; ++i)
         out << (audioTile(i)->isHidden() ? QStringLiteral("-") : QString::number(audioTile(i)->channel()));
+    return out;
+}
+
+QList<QRect> TestOperationAudio::tilePlaces() const
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QList<QRect> out;
+    for (int i = 0; i < 7; ++i)
+        out << audioTile(i)->geometry();
     return out;
 }
 
@@ -656,6 +679,57 @@ void TestOperationAudio::refusals()
     QCOMPARE(m_boxes->boxes.first().text, box);
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
     QCOMPARE(tiles().at(command == 61 ? 2 : 1), after);
+}
+
+void TestOperationAudio::longSourceNameKeepsTheStrip()
+{
+    // Where the tiles lie with the demo's short names.
+    showPage();
+    showAudioTab();
+    const QList<QRect> places = tilePlaces();
+    dropPage();
+    m_boxes = std::make_unique<MessageBoxRecorder>();
+
+    const QString longName = QStringLiteral("会议室主席台无线麦克风 A 通道 ").repeated(20).left(200);
+    loadResources(withSignals([&](QJsonArray& signalList) {
+        for (int i = 0; i < signalList.size(); ++i) {
+            QJsonObject s = signalList.at(i).toObject();
+            if (QUuid(s.value(QStringLiteral("id")).toString()) == kMicrophone) {
+                s.insert(QStringLiteral("name"), longName);
+                signalList.replace(i, s);
+            }
+        }
+    }));
+    showPage();
+    showAudioTab();
+    QCOMPARE(audioTile(1)->inputName(), longName);
+    QCOMPARE(tilePlaces(), places);
+    auto* input = field<ElidedLabel>(audioTile(1), "label_Input");
+    QCOMPARE(input->toolTip(), longName);
+    QVERIFY2(input->shownText().endsWith(QChar(0x2026)), qPrintable(input->shownText()));
+    QVERIFY(input->fontMetrics().horizontalAdvance(input->shownText()) <= input->contentsRect().width());
+    // Not shrunk past reading: the size of a tile without a name (tile 3),
+    // or 8 pt, the labels' size in the tile's form.
+    const double readable = qMin(8.0, field<QLabel>(audioTile(3), "label_Input")->font().pointSizeF());
+    QVERIFY2(input->font().pointSizeF() >= readable - 0.01, qPrintable(QString::number(input->font().pointSizeF())));
+
+    // A mute, a new volume and the refreshes after them move nothing.
+    clickPlay(1);
+    QCOMPARE(payloads(SimDataServer::AudioParam).size(), 1);
+    QCOMPARE(tilePlaces(), places);
+    QSlider* slider = audioTile(1)->m_slider;
+    const QPoint from = handleRect(slider).center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    slider->setSliderPosition(20);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, from);
+    QCOMPARE(payloads(SimDataServer::AudioParam).size(), 2);
+    QCOMPARE(qint32(SimBytes::u32(payloads(SimDataServer::AudioParam).last(), 4)), 0x80 | 20);
+    QCOMPARE(tilePlaces(), places);
+    const int ticks = m_server->requestCount(SimDataServer::AudioEnum);
+    QTRY_VERIFY(m_server->requestCount(SimDataServer::AudioEnum) > ticks + 2);
+    QCOMPARE(tilePlaces(), places);
+    QCOMPARE(tiles().at(1), QStringLiteral("2:%1:off:20").arg(longName));
+    QCOMPARE(input->toolTip(), longName);
 }
 
 // ------------------------------------------------------------ scene modes
