@@ -16,9 +16,12 @@ CModeEdit::CModeEdit(QVector<WINDOW_DESC>* windows, QVector<AUDIO_DESC>* audios,
     ui->setupUi(this);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &CModeEdit::BtnOk);
     connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &CModeEdit::BtnCancel);
+    // A window whose source has been deleted would only fail when the mode
+    // is recalled: it is named as such and left out unless ticked.
     if (m_windows)
         for (const WINDOW_DESC& w : qAsConst(*m_windows))
-            appendRow(ui->VideoList, w.name, w.geometry, int(w.winId));
+            appendRow(ui->VideoList, w.sourceDeleted ? QStringLiteral("[已删除信号]") + w.name : w.name, w.geometry,
+                      int(w.winId), !w.sourceDeleted);
     if (m_audios)
         for (const AUDIO_DESC& a : qAsConst(*m_audios))
             appendRow(ui->AudioList, QStringLiteral("[输出]") + a.outputName, QStringLiteral("[输入]") + a.inputName,
@@ -63,14 +66,14 @@ void CModeEdit::makeTickable(QTableWidget* table)
     });
 }
 
-void CModeEdit::appendRow(QTableWidget* table, const QString& first, const QString& second, int key)
+void CModeEdit::appendRow(QTableWidget* table, const QString& first, const QString& second, int key, bool ticked)
 {
     const int row = table->rowCount();
     table->insertRow(row);
     auto* tick = new QTableWidgetItem(first);
     tick->setToolTip(first);
     tick->setData(Qt::UserRole, key);
-    tick->setCheckState(Qt::Checked);
+    tick->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     table->setItem(row, 0, tick);
     auto* text = new QTableWidgetItem(second);

@@ -33,7 +33,8 @@ public Q_SLOTS:
 private:
     // Rows are ticked and unticked by a click anywhere on them.
     void makeTickable(QTableWidget* table);
-    static void appendRow(QTableWidget* table, const QString& first, const QString& second, int key);
+    static void appendRow(QTableWidget* table, const QString& first, const QString& second, int key,
+                          bool ticked = true);
     static QList<int> tickedKeys(const QTableWidget* table);
 
     Ui_ModEdit* ui;

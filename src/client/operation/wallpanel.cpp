@@ -757,6 +757,7 @@ void WallPanel::windowDescriptions(QVector<WINDOW_DESC>& rows) const
         row.name = view->m_name;
         row.geometry = QStringLiteral("(x:%1,y:%2,width:%3,height:%4)").arg(r.x).arg(r.y).arg(r.w).arg(r.h);
         row.signalType = view->m_info->signalType;
+        row.sourceDeleted = !findSignal(view->m_info->signalId);
         rows.append(row);
     }
 }

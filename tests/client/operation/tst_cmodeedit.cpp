@@ -39,6 +39,7 @@ private slots:
     void leavingWithoutOk_data();
     void leavingWithoutOk();
     void noRows();
+    void windowOfADeletedSignal();
 
 private:
     void clickRow(QTableWidget* table, int row, int column);
@@ -186,6 +187,35 @@ void TestModeEdit::noRows()
     type(field<QLineEdit>(m_editor.get(), "lineEdit"), QStringLiteral("空墙"));
     QTest::mouseClick(field<QPushButton>(m_editor.get(), "pushButton_OK"), Qt::LeftButton);
     QCOMPARE(sent.count(), 1);
+}
+
+void TestModeEdit::windowOfADeletedSignal()
+{
+    auto* windows = new QVector<WINDOW_DESC>;
+    windows->append({7, QStringLiteral("东门摄像机"), QStringLiteral("(x:0,y:0,width:1920,height:1080)"), 5});
+    WINDOW_DESC gone{3, QString(), QStringLiteral("(x:1920,y:0,width:1920,height:1080)"), 1};
+    gone.sourceDeleted = true;
+    windows->append(gone);
+    gone.winId = 4;
+    gone.name = QStringLiteral("调度台抓屏"); // the name it had when the window was shown
+    windows->append(gone);
+    m_editor = std::make_unique<CModeEdit>(windows, new QVector<AUDIO_DESC>, nullptr);
+    m_editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    QCOMPARE(videoList()->item(1, 0)->text(), QStringLiteral("[已删除信号]"));
+    QCOMPARE(videoList()->item(1, 0)->toolTip(), QStringLiteral("[已删除信号]"));
+    QCOMPARE(videoList()->item(2, 0)->text(), QStringLiteral("[已删除信号]调度台抓屏"));
+    QCOMPARE(videoList()->item(0, 0)->checkState(), Qt::Checked);
+    QCOMPARE(videoList()->item(1, 0)->checkState(), Qt::Unchecked);
+    QCOMPARE(videoList()->item(2, 0)->checkState(), Qt::Unchecked);
+
+    // Left out unless ticked.
+    QSignalSpy sent(m_editor.get(), &CModeEdit::sendModeInfo);
+    clickRow(videoList(), 2, 1);
+    type(field<QLineEdit>(m_editor.get(), "lineEdit"), QStringLiteral("夜间"));
+    QTest::mouseClick(field<QPushButton>(m_editor.get(), "pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().at(0).value<QList<int>>(), (QList<int>{7, 4}));
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestModeEdit)

@@ -54,6 +54,7 @@ const QUuid kMicrophone("{c1080b95-5f55-548f-80e2-29924fe098a7}");  // 会议麦
 const QUuid kMusic("{da453dd8-0067-5d39-aea9-4d2a13e41a0c}");       // 背景音乐
 const QUuid kPodium("{db8254a4-6c14-59c5-8be2-eabb8e75117d}");      // 主席台电脑
 const QUuid kDhdSilent("{5d0c3f8e-2b71-4c55-9a0e-7e1f2a3b4c5d}");   // added: DHD without audio
+const QUuid kDispatch("{8c7fba4c-6027-5540-8ce9-0f8d2c7f4002}");    // 调度台抓屏
 
 QJsonObject device(const QString& name, int type, const QList<int>& channels)
 {
@@ -143,6 +144,8 @@ private slots:
 
     void saveWithRowsUnticked();
     void saveRefused();
+    void windowsOfDeletedSignals_data();
+    void windowsOfDeletedSignals();
     void replaceStoresEveryWindowAndRoute();
     void deleteAsksFirst();
     void recall();
@@ -800,6 +803,83 @@ void TestOperationAudio::saveRefused()
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("用户场景模式创建失败！"));
     QVERIFY(!modeRow(QStringLiteral("新模式")));
     QCOMPARE(m_server->store()->modes().size(), modes);
+}
+
+void TestOperationAudio::windowsOfDeletedSignals_data()
+{
+    QTest::addColumn<bool>("tickThem");
+    QTest::addColumn<QStringList>("recallBoxes");
+
+    QTest::addRow("left out") << false << QStringList();
+    QTest::addRow("ticked by the operator") << true
+                                            << QStringList{"当前窗口信号不存在", "当前窗口信号不存在"};
+}
+
+void TestOperationAudio::windowsOfDeletedSignals()
+{
+    QFETCH(bool, tickThem);
+    QFETCH(QStringList, recallBoxes);
+    // 主席台电脑 and 调度台抓屏 are deleted; their windows stay on 指挥中心大屏.
+    loadResources(withSignals([](QJsonArray& signalList) {
+        for (int i = signalList.size() - 1; i >= 0; --i) {
+            const QUuid id(signalList.at(i).toObject().value(QStringLiteral("id")).toString());
+            if (id == kPodium || id == kDispatch)
+                signalList.removeAt(i);
+        }
+    }));
+    showPage();
+    chooseCommandWall();
+    showModeTab();
+    QList<QUuid> shown; // the windows' sources, in the rows' order
+    for (const CVirWnd* view : field<WallPanel>(m_page.get(), "widget")->windows())
+        shown << view->m_info->signalId;
+    QCOMPARE(shown.size(), 4);
+
+    QStringList rows;
+    onEditor([&](CModeEdit* editor) {
+        auto* video = field<QTableWidget>(editor, "VideoList");
+        for (int row = 0; row < video->rowCount(); ++row) {
+            QTableWidgetItem* tick = video->item(row, 0);
+            rows << tick->text() + (tick->checkState() == Qt::Checked ? ":on" : ":off");
+            const bool deleted = shown.value(row) == kPodium || shown.value(row) == kDispatch;
+            if (tickThem && deleted)
+                QTest::mouseClick(video->viewport(), Qt::LeftButton, {},
+                                  video->visualItemRect(video->item(row, 1)).center());
+        }
+        type(field<QLineEdit>(editor, "lineEdit"), QStringLiteral("删除之后"));
+        QTest::mouseClick(field<QPushButton>(editor, "pushButton_OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(field<QPushButton>(m_page.get(), "BTN_NewCreate"), Qt::LeftButton);
+
+    QStringList expectedRows;
+    QList<QUuid> expectedSaved;
+    for (const QUuid& id : shown) {
+        const bool deleted = id == kPodium || id == kDispatch;
+        if (deleted)
+            expectedRows << QStringLiteral("[已删除信号]:off");
+        else
+            expectedRows << (id == QUuid("{f9e88ccf-4d39-5e19-ba50-9b00e21ced97}") ? QStringLiteral("大厅AHD摄像机:on")
+                                                                                     : QStringLiteral("模拟摄像机一:on"));
+        if (!deleted || tickThem)
+            expectedSaved << id;
+    }
+    QCOMPARE(rows, expectedRows);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QList<QUuid> saved;
+    for (const SimResourceStore::ModeInfo& m : m_server->store()->modes())
+        if (m.name == QStringLiteral("删除之后"))
+            for (const auto& w : m.windows)
+                saved << w.signalId;
+    QCOMPARE(saved, expectedSaved);
+
+    // Recalled, the mode opens what it holds.
+    commandWallController()->clearRequests();
+    emit modeTable()->itemDoubleClicked(modeRow(QStringLiteral("删除之后")));
+    QStringList texts;
+    for (const MessageBoxes::Box& b : m_boxes->boxes)
+        texts << b.text;
+    QCOMPARE(texts, recallBoxes);
+    QCOMPARE(commandWallController()->requestCount(SimWallController::WinOpen), 2);
 }
 
 void TestOperationAudio::replaceStoresEveryWindowAndRoute()

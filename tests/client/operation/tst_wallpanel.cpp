@@ -1190,6 +1190,15 @@ void TestWallPanel::sceneModeLists()
     QCOMPARE(rows.at(0).geometry, QStringLiteral("(x:-40,y:100,width:960,height:540)"));
     QCOMPARE(rows.at(0).signalType, m_signals.at(1)->signalType);
     QCOMPARE(rows.at(1).geometry, QStringLiteral("(x:1920,y:1080,width:1920,height:1080)"));
+    QVERIFY(!rows.at(0).sourceDeleted);
+    // The source deleted since: the page refills the vector in place.
+    SIGNAL_RESOURCE* source = m_signals.takeAt(1);
+    rows.clear();
+    m_panel->windowDescriptions(rows);
+    m_signals.insert(1, source);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.at(0).sourceDeleted && rows.at(1).sourceDeleted);
+    QCOMPARE(rows.at(0).name, source->name); // the last name known
 
     QVERIFY(m_panel->windowSnapshot(snapshot));
     QCOMPARE(snapshot.size(), 2);
