@@ -10,4 +10,7 @@ struct AUDIO_DESC
     qint32 channel = -1;
     QString outputName; // the channel's name
     QString inputName;  // the routed source's name (empty when unknown)
+    // The routed source is no longer among the signals (deleted since it
+    // was routed): a mode saving the route could not bring it back.
+    bool sourceDeleted = false;
 };

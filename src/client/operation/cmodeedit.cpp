@@ -16,16 +16,18 @@ CModeEdit::CModeEdit(QVector<WINDOW_DESC>* windows, QVector<AUDIO_DESC>* audios,
     ui->setupUi(this);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &CModeEdit::BtnOk);
     connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &CModeEdit::BtnCancel);
-    // A window whose source has been deleted would only fail when the mode
-    // is recalled: it is named as such and left out unless ticked.
+    // A window or route whose source has been deleted would only fail when
+    // the mode is recalled: it is named as such and left out unless ticked.
+    const QString deleted = QStringLiteral("[已删除信号]");
     if (m_windows)
         for (const WINDOW_DESC& w : qAsConst(*m_windows))
-            appendRow(ui->VideoList, w.sourceDeleted ? QStringLiteral("[已删除信号]") + w.name : w.name, w.geometry,
-                      int(w.winId), !w.sourceDeleted);
+            appendRow(ui->VideoList, w.sourceDeleted ? deleted + w.name : w.name, w.geometry, int(w.winId),
+                      !w.sourceDeleted);
     if (m_audios)
         for (const AUDIO_DESC& a : qAsConst(*m_audios))
-            appendRow(ui->AudioList, QStringLiteral("[输出]") + a.outputName, QStringLiteral("[输入]") + a.inputName,
-                      a.channel);
+            appendRow(ui->AudioList, QStringLiteral("[输出]") + a.outputName,
+                      QStringLiteral("[输入]") + (a.sourceDeleted ? deleted : QString()) + a.inputName, a.channel,
+                      !a.sourceDeleted);
     makeTickable(ui->VideoList);
     makeTickable(ui->AudioList);
     DialogConventions::apply(this, ui->pushButton_OK, ui->pushButton_Cancel);

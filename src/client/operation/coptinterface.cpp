@@ -854,6 +854,7 @@ void COptInterface::Button_ModeNewCreate()
         row.channel = entry.channel;
         row.outputName = entry.name;
         row.inputName = inputNameOf(entry);
+        row.sourceDeleted = !findSignal(entry.signalId);
         audios->append(row);
     }
     auto* windows = new QVector<WINDOW_DESC>;

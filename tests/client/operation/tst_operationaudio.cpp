@@ -146,6 +146,7 @@ private slots:
     void saveRefused();
     void windowsOfDeletedSignals_data();
     void windowsOfDeletedSignals();
+    void routeOfADeletedSignal();
     void replaceStoresEveryWindowAndRoute();
     void deleteAsksFirst();
     void recall();
@@ -880,6 +881,40 @@ void TestOperationAudio::windowsOfDeletedSignals()
         texts << b.text;
     QCOMPARE(texts, recallBoxes);
     QCOMPARE(commandWallController()->requestCount(SimWallController::WinOpen), 2);
+}
+
+void TestOperationAudio::routeOfADeletedSignal()
+{
+    // 会议麦克风 is deleted; its route to 会议室音箱 stays on the device.
+    loadResources(withSignals([](QJsonArray& signalList) {
+        for (int i = signalList.size() - 1; i >= 0; --i)
+            if (QUuid(signalList.at(i).toObject().value(QStringLiteral("id")).toString()) == kMicrophone)
+                signalList.removeAt(i);
+    }));
+    showPage();
+    chooseCommandWall();
+    showModeTab();
+    QStringList rows;
+    onEditor([&](CModeEdit* editor) {
+        auto* audio = field<QTableWidget>(editor, "AudioList");
+        for (int row = 0; row < audio->rowCount(); ++row)
+            rows << audio->item(row, 1)->text() + (audio->item(row, 0)->checkState() == Qt::Checked ? ":on" : ":off");
+        type(field<QLineEdit>(editor, "lineEdit"), QStringLiteral("删除之后"));
+        QTest::mouseClick(field<QPushButton>(editor, "pushButton_OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(field<QPushButton>(m_page.get(), "BTN_NewCreate"), Qt::LeftButton);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(rows.contains(QStringLiteral("[输入][已删除信号]:off")), qPrintable(rows.join(' ')));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    int saved = 0;
+    for (const SimResourceStore::ModeInfo& m : m_server->store()->modes()) {
+        if (m.name != QStringLiteral("删除之后"))
+            continue;
+        ++saved;
+        QCOMPARE(m.audios.size(), 1);
+        QVERIFY(m.audios.first().signalId != kMicrophone);
+    }
+    QCOMPARE(saved, 1);
 }
 
 void TestOperationAudio::replaceStoresEveryWindowAndRoute()
