@@ -16,19 +16,22 @@ QList<QCheckBox*> DeviceConfigForm::checkBoxes(const QGridLayout* grid)
     return boxes;
 }
 
+QString DeviceConfigForm::functionName(const QCheckBox* box)
+{
+    const QString text = box->text();
+    if (text == QStringLiteral("ipc服务器"))
+        return QStringLiteral("IPC服务器");
+    if (text == QStringLiteral("坐席节点"))
+        return QStringLiteral("KVM"); // the seat function
+    return text;
+}
+
 QStringList DeviceConfigForm::checkedFunctions(const QList<QCheckBox*>& boxes)
 {
     QStringList names;
     for (const QCheckBox* box : boxes) {
-        if (!box->isChecked())
-            continue;
-        const QString text = box->text();
-        if (text == QStringLiteral("ipc服务器"))
-            names.append(QStringLiteral("IPC服务器"));
-        else if (text == QStringLiteral("坐席节点"))
-            names.append(QStringLiteral("KVM")); // the seat function
-        else
-            names.append(text);
+        if (box->isChecked())
+            names.append(functionName(box));
     }
     return names;
 }

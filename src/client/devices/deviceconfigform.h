@@ -22,9 +22,11 @@ public:
 
     // The check boxes of a grid, in the order of its items.
     static QList<QCheckBox*> checkBoxes(const QGridLayout* grid);
-    // The function names of the checked boxes, in list order, as the library
-    // knows them: the batch form's "ipc服务器" and "坐席节点" stand for
-    // "IPC服务器" and "KVM".
+    // The function a box stands for, by the name the library knows it by:
+    // the batch form's "ipc服务器" and "坐席节点" stand for "IPC服务器" and
+    // "KVM".
+    static QString functionName(const QCheckBox* box);
+    // The function names of the checked boxes, in list order.
     static QStringList checkedFunctions(const QList<QCheckBox*>& boxes);
     // The input type code of an item text of the input type box.
     static qint32 inputTypeCode(const QString& text);

@@ -157,12 +157,16 @@ inline QList<quint32> commands(const SimDevice* device)
 
 // The serial number the device gives the next connection, found by making
 // one (the device's request log is cleared after it): no serial skipped
-// between two calls means no connection between them.
+// between two calls means no connection between them. A device away for a
+// reboot is waited for.
 inline int nextConnection(SimDevice* device)
 {
     DevMgr* dev = DevMgr::getInstance();
     QString version;
-    if (!dev->connectTcpServer(device->address().toString(), 8204) || !dev->getVersionInfo(version))
+    const auto asked = [&] {
+        return dev->connectTcpServer(device->address().toString(), 8204) && dev->getVersionInfo(version);
+    };
+    if (!QTest::qWaitFor(asked, 5000))
         qFatal("cannot reach the device");
     dev->closeConnection();
     const QList<SimRequest> log = device->requests(SimDevice::GetVersion);

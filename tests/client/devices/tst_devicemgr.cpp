@@ -773,7 +773,8 @@ void TestDeviceMgr::settings()
     single->close();
     QTRY_COMPARE(topLevelCount<CSetDev>(), 0);
 
-    // Two rows of three: the batch writes to those two only.
+    // Two rows of three, whose functions differ: confirmed at once, the
+    // batch leaves both as they are, and says so.
     m_page->hide();
     m_page->show();
     QTest::mouseClick(box(0), Qt::LeftButton);
@@ -783,14 +784,37 @@ void TestDeviceMgr::settings()
     QVERIFY(batch);
     QVERIFY(!visibleTopLevel<CSetDev>());
     QVERIFY(!visibleTopLevel<CDevRestartStatus>());
+    QCOMPARE(field<QCheckBox>(batch, "BTN_VI")->checkState(), Qt::PartiallyChecked);
+    QTest::keyClick(batch, Qt::Key_Return);
+    CDevRestartStatus* status = nullptr;
+    QTRY_VERIFY((status = visibleTopLevel<CDevRestartStatus>()));
+    QCOMPARE(field<QGroupBox>(status, "groupBox")->title(), QStringLiteral("设备配置"));
+    QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  配置成功"),
+                                               ip(ReportedNode) + QStringLiteral("  配置成功")}));
+    for (int node : {DataServerNode, ReporterNode, PlainNode}) {
+        QCOMPARE(requestCount(device(node), SimDevice::SaveDevConfig), 0);
+        QCOMPARE(requestCount(device(node), SimDevice::Reboot), 0);
+    }
+    status->close();
+
+    // Again with a function added: the batch writes to those two only.
+    QVERIFY(box(0)->isChecked() && box(1)->isChecked());
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    batch = visibleTopLevel<CBatchSet>();
+    QVERIFY(batch);
+    auto* audioIn = field<QCheckBox>(batch, "BTN_AI");
+    QTest::mouseClick(audioIn, Qt::LeftButton, {}, QPoint(4, audioIn->height() / 2));
     QTest::mouseClick(field<QPushButton>(batch, "pushButton_Ok"), Qt::LeftButton);
 
-    auto* status = visibleTopLevel<CDevRestartStatus>();
+    status = visibleTopLevel<CDevRestartStatus>();
     QVERIFY(status);
     QCOMPARE(field<QGroupBox>(status, "groupBox")->title(), QStringLiteral("设备配置"));
     QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  配置成功"),
                                                ip(ReportedNode) + QStringLiteral("  配置失败")}));
     QCOMPARE(requestCount(device(DataServerNode), SimDevice::SaveDevConfig), 1);
+    // Its own functions, video input and data server, and audio input.
+    QCOMPARE(device(DataServerNode)->requests(SimDevice::SaveDevConfig).first().frame.mid(8, 8).toHex(),
+             QByteArray("0000150000040000"));
     QCOMPARE(requestCount(device(PlainNode), SimDevice::SaveDevConfig), 0);
     QCOMPARE(requestCount(device(PlainNode), SimDevice::Reboot), 0);
     QCOMPARE(requestCount(device(ReporterNode), SimDevice::SaveDevConfig), 0);

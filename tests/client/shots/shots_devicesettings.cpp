@@ -1,7 +1,8 @@
 // Shots of the device settings dialogs: one device's settings as read from
 // a device of the simulated demo installation, the batch settings with a
-// few functions picked, and the configuration dialog in its three modes,
-// the restore one with a file chosen.
+// few functions picked and as opened for two demo devices that differ, and
+// the configuration dialog in its three modes, the restore one with a file
+// chosen.
 
 #include "shots.h"
 
@@ -38,6 +39,20 @@ private:
     QString m_path;
 };
 
+// A device of the simulated demo installation, read as the device page
+// reads it; false (said on stderr) when it cannot be.
+bool readDemoDevice(const QString& address, DEVICE_ITEM* row)
+{
+    DevMgr* dev = DevMgr::getInstance();
+    const bool read = qgetenv("VELMORANT_NETNS") == "1" && Shots::loginDialog()
+        && dev->connectTcpServer(address, 8204) && dev->getNetCfg(0, row->netCfg) && dev->getDevInfo(row->devCfg)
+        && dev->getVersionInfo(row->version);
+    dev->closeConnection();
+    if (!read)
+        std::fprintf(stderr, "no simulated demo device at %s: no shot of its settings\n", qPrintable(address));
+    return read;
+}
+
 } // namespace
 
 VELMORANT_SHOTS(deviceSettings, 320, Shots::BothModes)
@@ -49,15 +64,11 @@ VELMORANT_SHOTS(deviceSettings, 320, Shots::BothModes)
     // The demo's KVM input node, read as the device page reads it.
     const QString address = QStringLiteral("127.0.0.41");
     DEVICE_ITEM row;
-    DevMgr* dev = DevMgr::getInstance();
-    if (qgetenv("VELMORANT_NETNS") == "1" && Shots::loginDialog() && dev->connectTcpServer(address, 8204)
-        && dev->getNetCfg(0, row.netCfg) && dev->getDevInfo(row.devCfg) && dev->getVersionInfo(row.version)) {
-        dev->closeConnection();
+    const bool read = readDemoDevice(address, &row);
+    if (read) {
         CSetDev settings;
         settings.setDevInfo(row.netCfg, row.devCfg);
         shoot(&settings, QStringLiteral("csetdev"));
-    } else {
-        std::fprintf(stderr, "no simulated demo device at %s: no shot of its settings\n", qPrintable(address));
     }
 
     QVector<DEVICE_ITEM> rows{row, row};
@@ -68,6 +79,15 @@ VELMORANT_SHOTS(deviceSettings, 320, Shots::BothModes)
     batch.findChild<QComboBox*>(QStringLiteral("comboBox_InPutType"))->setCurrentText(QStringLiteral("HDMI/DVI"));
     batch.findChild<QLineEdit*>(QStringLiteral("lineEdit_Ichn"))->setText(QStringLiteral("4"));
     shoot(&batch, QStringLiteral("cbatchset"));
+
+    // Opened for the demo's two input nodes, which differ in KVM, input type
+    // and input count.
+    DEVICE_ITEM other;
+    if (read && readDemoDevice(QStringLiteral("127.0.0.42"), &other)) {
+        QVector<DEVICE_ITEM> differing{row, other};
+        CBatchSet opened(&differing);
+        shoot(&opened, QStringLiteral("cbatchset-differ"));
+    }
 
     CServerConfig exporting(address);
     exporting.setMode(QStringLiteral("导出配置"));
