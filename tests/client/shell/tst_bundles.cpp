@@ -62,7 +62,7 @@ void TestResources::pictures_data()
         QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(name) << tree << true;
     for (const char* name : {"cell1", "cell2", "cell3", "cell4", "cellmax", "close", "closeall", "refresh"})
         QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(name) << tool << true;
-    for (const char* name : {"checkbox_checked", "checkbox_unchecked", "checkbox_checked_disabled",
+    for (const char* name : {"checkbox_checked", "checkbox_unchecked", "checkbox_partial", "checkbox_checked_disabled",
                              "checkbox_unchecked_disabled"})
         QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(name) << QSize(16, 16) << true;
     for (const char* name : {"switch-on", "switch-off", "switch-on-disabled", "switch-off-disabled"})
