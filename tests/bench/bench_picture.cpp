@@ -17,6 +17,12 @@
 // 1366 x 768. Each way alternates with the yardstick in rounds timed in
 // CPU time, and each figure is the median of its rounds, so that a busy
 // machine moves both alike.
+//
+// And what a frame from a faulty or hostile node costs, decoded or refused:
+// the shared hostile frames and crafted ones, each decoded as a picture
+// client does, for a tile of 320 x 180 and whole, in a process of its own
+// (forked) so that no earlier decode has left memory to reuse. Its decode
+// time in CPU time, and how far it raised the peak resident size.
 
 #include "operation/coptinterface.h"
 #include "preview/cgetimage.h"
@@ -27,18 +33,19 @@
 
 #include "simaddress.h"
 #include "simdataserver.h"
+#include "simjpeg.h"
 #include "simpreviewnode.h"
 #include "simprocess.h"
 #include "simthread.h"
 #include "soak.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
@@ -47,9 +54,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,44 +113,9 @@ void measure(benchmark::State& state, const int& frames, double* baseline, bool 
     }
 }
 
-// A camera-like picture: light falling across the scene, shapes, a caption
-// and sensor noise, so that the JPEG carries detail as a real source does.
 QByteArray sceneJpeg(QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient light(0, 0, size.width(), size.height());
-    light.setColorAt(0, QColor(70, 110, 150));
-    light.setColorAt(1, QColor(30, 40, 35));
-    p.fillRect(image.rect(), light);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRandomGenerator shapes(7);
-    for (int i = 0; i < 30; ++i) {
-        p.setBrush(QColor::fromHsv(shapes.bounded(360), 90 + shapes.bounded(120), 80 + shapes.bounded(170)));
-        p.setPen(Qt::NoPen);
-        const QRectF r(shapes.bounded(size.width()), shapes.bounded(size.height()), size.width() / 6.0,
-                       size.height() / 5.0);
-        if (i % 2)
-            p.drawEllipse(r);
-        else
-            p.drawRect(r);
-    }
-    p.setPen(Qt::white);
-    QFont caption(QStringLiteral("WenQuanYi Micro Hei"));
-    caption.setPixelSize(size.height() / 10);
-    p.setFont(caption);
-    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("主席台电脑 12:34:56"));
-    p.end();
-    QRandomGenerator noise(11);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int n = int(noise.bounded(13)) - 6;
-            line[x] = qRgb(qBound(0, qRed(line[x]) + n, 255), qBound(0, qGreen(line[x]) + n, 255),
-                           qBound(0, qBlue(line[x]) + n, 255));
-        }
-    }
-    return SimPreviewNode::encodeJpeg(image, 80);
+    return SimPreviewNode::encodeJpeg(SimJpeg::scene(size), 80);
 }
 
 // The operation screen's first preview tile, laid out on a page of this size
@@ -261,6 +237,144 @@ void BM_DecodeAndDraw(benchmark::State& state)
     tjDestroy(tj);
 }
 
+struct HostileFrame
+{
+    const char* name;
+    QByteArray bytes;
+};
+
+const std::vector<HostileFrame>& hostileFrames()
+{
+    static const std::vector<HostileFrame> frames = [] {
+        std::vector<HostileFrame> list;
+        const auto shared = [&list](const char* name) {
+            QFile file(QDir(QStringLiteral(VELMORANT_HOSTILE_FRAMES)).filePath(QString::fromLatin1(name)));
+            file.open(QIODevice::ReadOnly);
+            list.push_back({name, file.readAll()});
+        };
+        shared("progressive-cmyk-8192x4320.jpg");
+        shared("progressive-cmyk-3000-scans.jpg");
+        shared("progressive-ycbcr-8192x4320.jpg");
+        // Within the memory a decode may take, with as many scans as an
+        // ordinary encoder writes, each a pass over all blocks.
+        SimJpeg::Craft subsampled;
+        subsampled.size = QSize(4096, 2160);
+        subsampled.firstSampling = QPoint(2, 2);
+        subsampled.scans = 48;
+        list.push_back({"crafted: progressive YCbCr 4:2:0 4096 x 2160, 48 scans", SimJpeg::craft(subsampled)});
+        list.push_back({"crafted: progressive CMYK 2048 x 2048, 49 scans", SimJpeg::craft({2048, 2048}, 4, true, 49)});
+        list.push_back({"crafted: progressive grey 8192 x 4320", SimJpeg::craft({8192, 4320}, 1, true)});
+        SimJpeg::Craft ycck;
+        ycck.size = QSize(8192, 4320);
+        ycck.components = 4;
+        ycck.ycck = true;
+        ycck.firstSampling = QPoint(2, 2);
+        ycck.progressive = false;
+        list.push_back({"crafted: baseline YCCK 4:2:0 8192 x 4320", SimJpeg::craft(ycck)});
+        list.push_back({"crafted: baseline grey 8192 x 4320", SimJpeg::craft({8192, 4320}, 1, false)});
+        SimJpeg::Encoding progressive;
+        progressive.progressive = true;
+        list.push_back({"encoded: progressive YCbCr 3840 x 2160",
+                        SimJpeg::encode(SimJpeg::scene({3840, 2160}), progressive)});
+        SimJpeg::Encoding cmyk;
+        cmyk.colour = SimJpeg::Colour::Cmyk;
+        cmyk.progressive = true;
+        list.push_back({"encoded: progressive CMYK 1920 x 1080", SimJpeg::encode(SimJpeg::scene({1920, 1080}), cmyk)});
+        return list;
+    }();
+    return frames;
+}
+
+// A line of /proc/self/status, in KiB.
+qint64 statusKiB(const char* key)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    qint64 kib = -1;
+    const size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, key, keyLength) == 0) {
+            kib = std::atoll(line + keyLength);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
+
+struct DecodeCost
+{
+    double cpuMs = -1;
+    double residentMiB = -1;
+    int width = 0;
+    int height = 0;
+    char failure[200] = {};
+};
+
+// One decode in a forked process: a fresh heap, and a peak resident size
+// that starts at the resident size.
+DecodeCost decodeInChild(const QByteArray& jpeg, QSize place)
+{
+    DecodeCost cost;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return cost;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        FrameDecoder decoder;
+        decoder.keep(jpeg);
+        FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (clear) {
+            std::fputs("5", clear); // the peak resident size starts again from here
+            std::fclose(clear);
+        }
+        const qint64 before = statusKiB("VmRSS:");
+        const double start = threadCpuSeconds();
+        const QImage image = decoder.decode(place);
+        DecodeCost result;
+        result.cpuMs = (threadCpuSeconds() - start) * 1000;
+        result.residentMiB = double(statusKiB("VmHWM:") - before) / 1024;
+        result.width = image.width();
+        result.height = image.height();
+        std::snprintf(result.failure, sizeof result.failure, "%s", qPrintable(decoder.failure()));
+        [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    if (child > 0) {
+        if (::read(pipeFds[0], &cost, sizeof cost) != ssize_t(sizeof cost))
+            cost = DecodeCost();
+        ::waitpid(child, nullptr, 0);
+    }
+    ::close(pipeFds[0]);
+    return cost;
+}
+
+void BM_HostileFrame(benchmark::State& state)
+{
+    const HostileFrame& frame = hostileFrames().at(size_t(state.range(0)));
+    const QSize place = state.range(1) == 0 ? QSize(320, 180) : QSize();
+    for (auto _ : state) {
+        std::vector<double> cpu;
+        double resident = 0;
+        DecodeCost last;
+        for (int run = 0; run < 3; ++run) {
+            last = decodeInChild(frame.bytes, place);
+            cpu.push_back(last.cpuMs);
+            resident = std::max(resident, last.residentMiB);
+        }
+        state.counters["decode_ms"] = median(cpu);
+        state.counters["resident_MiB"] = resident;
+        state.counters["decoded_w"] = last.width;
+        state.counters["decoded_h"] = last.height;
+        state.SetLabel(std::string(frame.name) + (place.isValid() ? ", 320 x 180 place" : ", whole")
+                       + (last.failure[0] ? std::string(", refused: ") + last.failure : std::string()));
+    }
+}
+
 void BM_PictureClients(benchmark::State& state)
 {
     const int total = int(state.range(0));
@@ -336,6 +450,13 @@ void BM_OperationPage(benchmark::State& state)
 BENCHMARK(BM_DecodeAndDraw)
     ->ArgNames({"frame", "page"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_HostileFrame)
+    ->ArgNames({"frame", "whole"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
