@@ -1,32 +1,54 @@
 // The size a preview frame is decoded at: the smallest of libjpeg's fast
 // reductions that covers the place; the decode giving exactly that size in
-// the format the tiles paint; when a kept frame is worth decoding again for
-// a place that grew; and frames that are damaged, too large or CMYK.
+// the format the tiles paint, for frames of every colour space, baseline or
+// progressive; when a kept frame is worth decoding again for a place that
+// grew; frames that are damaged; and the limits every frame is held to:
+// size, working memory, scans, decode time, and the owner's stop.
 
 #include "preview/framedecoder.h"
 
+#include "simjpeg.h"
 #include "simpreviewnode.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QtTest>
 
-#include <cstdlib>
-#include <vector>
+#include <thread>
 
-#include <jpeglib.h>
+Q_DECLARE_METATYPE(SimJpeg::Encoding)
+Q_DECLARE_METATYPE(SimJpeg::Colour)
 
 namespace {
 
-QByteArray jpegOf(QSize size, bool grey = false)
+// A blue picture whose top-left quarter is yellow.
+QImage quarterPicture(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(40, 90, 160));
     QPainter p(&image);
     p.fillRect(QRect(QPoint(0, 0), size / 2), Qt::yellow);
-    p.end();
-    if (grey)
-        image = image.convertToFormat(QImage::Format_Grayscale8);
-    return SimPreviewNode::encodeJpeg(image, 75);
+    return image;
+}
+
+QByteArray jpegOf(QSize size, SimJpeg::Colour colour = SimJpeg::Colour::YCbCr)
+{
+    SimJpeg::Encoding encoding;
+    encoding.colour = colour;
+    encoding.quality = 75;
+    return SimJpeg::encode(quarterPicture(size), encoding);
+}
+
+QByteArray sharedHostileFrame(const char* name)
+{
+    QFile file(QDir(QStringLiteral(VELMORANT_HOSTILE_FRAMES)).filePath(QString::fromLatin1(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 } // namespace
@@ -36,16 +58,28 @@ class TestFrameDecoder : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
+
     void decodeSize_data();
     void decodeSize();
     void decodedAtThatSize_data();
     void decodedAtThatSize();
+    void inkAsQtReadsIt_data();
+    void inkAsQtReadsIt();
     void grownPlaces();
     void picturesShownAreNotOverwritten();
     void badFrames_data();
     void badFrames();
-    void cmykIsDecodedWhole();
+    void limits_data();
+    void limits();
+    void decodeTimeIsLimited();
+    void stopEndsADecode();
 };
+
+void TestFrameDecoder::cleanup()
+{
+    FrameDecoder::setLimits(FrameDecoder::Limits());
+}
 
 void TestFrameDecoder::decodeSize_data()
 {
@@ -82,32 +116,88 @@ void TestFrameDecoder::decodedAtThatSize_data()
 {
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QSize>("place");
-    QTest::addColumn<bool>("grey");
-    QTest::newRow("eighth of 640 x 360") << QSize(640, 360) << QSize(60, 40) << false;
-    QTest::newRow("quarter of 480 x 270") << QSize(480, 270) << QSize(100, 60) << false;
-    QTest::newRow("half of 1920 x 1080") << QSize(1920, 1080) << QSize(900, 500) << false;
-    QTest::newRow("whole") << QSize(480, 270) << QSize(400, 200) << false;
-    QTest::newRow("grey") << QSize(640, 360) << QSize(100, 60) << true;
+    QTest::addColumn<SimJpeg::Encoding>("encoding");
+    using SimJpeg::Colour;
+    const auto with = [](Colour colour, bool progressive = false) {
+        SimJpeg::Encoding encoding;
+        encoding.colour = colour;
+        encoding.progressive = progressive;
+        return encoding;
+    };
+    QTest::newRow("eighth of 640 x 360") << QSize(640, 360) << QSize(60, 40) << with(Colour::YCbCr);
+    QTest::newRow("quarter of 480 x 270") << QSize(480, 270) << QSize(100, 60) << with(Colour::YCbCr);
+    QTest::newRow("half of 1920 x 1080") << QSize(1920, 1080) << QSize(900, 500) << with(Colour::YCbCr);
+    QTest::newRow("whole") << QSize(480, 270) << QSize(400, 200) << with(Colour::YCbCr);
+    QTest::newRow("grey") << QSize(640, 360) << QSize(100, 60) << with(Colour::Grey);
+    QTest::newRow("RGB") << QSize(640, 360) << QSize(100, 60) << with(Colour::Rgb);
+    QTest::newRow("CMYK, quarter") << QSize(640, 360) << QSize(100, 60) << with(Colour::Cmyk);
+    QTest::newRow("CMYK, whole") << QSize(200, 120) << QSize() << with(Colour::Cmyk);
+    QTest::newRow("YCCK, eighth") << QSize(640, 360) << QSize(60, 40) << with(Colour::Ycck);
+    QTest::newRow("progressive, quarter") << QSize(640, 360) << QSize(100, 60) << with(Colour::YCbCr, true);
+    QTest::newRow("progressive grey, half") << QSize(640, 360) << QSize(300, 150) << with(Colour::Grey, true);
+    QTest::newRow("progressive CMYK, eighth") << QSize(640, 360) << QSize(60, 40) << with(Colour::Cmyk, true);
+    SimJpeg::Encoding restarts = with(Colour::YCbCr);
+    restarts.restartRows = 1;
+    QTest::newRow("restart markers") << QSize(640, 360) << QSize(100, 60) << restarts;
+    SimJpeg::Encoding wide = with(Colour::YCbCr);
+    wide.sampling = {{4, 1}, {1, 1}, {1, 1}};
+    QTest::newRow("4:1:1 sampling") << QSize(640, 360) << QSize(100, 60) << wide;
+    SimJpeg::Encoding scans = with(Colour::YCbCr, true);
+    scans.scans = FrameDecoder::Limits().scans;
+    QTest::newRow("progressive, as many scans as allowed") << QSize(640, 360) << QSize(100, 60) << scans;
 }
 
 void TestFrameDecoder::decodedAtThatSize()
 {
     QFETCH(QSize, frame);
     QFETCH(QSize, place);
-    QFETCH(bool, grey);
+    QFETCH(SimJpeg::Encoding, encoding);
+    const QByteArray jpeg = SimJpeg::encode(quarterPicture(frame), encoding);
+    QVERIFY(!jpeg.isEmpty());
     FrameDecoder decoder;
-    decoder.keep(jpegOf(frame, grey));
+    decoder.keep(jpeg);
     QVERIFY(decoder.waiting());
     const QImage image = decoder.decode(place);
+    QVERIFY2(!image.isNull(), qPrintable(decoder.failure()));
+    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Decoded);
     QVERIFY(!decoder.waiting());
     QCOMPARE(image.size(), FrameDecoder::decodeSize(frame, place));
     QCOMPARE(image.format(), QImage::Format_RGB32);
-    // The picture, not a blank: the top-left quarter is yellow.
+    // The picture, not a blank: the top-left quarter is yellow, the rest
+    // blue; grey keeps the yellow lighter than the blue.
     const QColor corner = image.pixelColor(image.width() / 8, image.height() / 8);
-    QVERIFY2(grey || (corner.red() > 200 && corner.green() > 200 && corner.blue() < 80),
-             qPrintable(corner.name()));
-    // Grey: the yellow quarter as a light grey, not a blank.
-    QVERIFY2(!grey || (corner.red() == corner.blue() && corner.red() > 180), qPrintable(corner.name()));
+    const QColor rest = image.pixelColor(image.width() * 7 / 8, image.height() * 7 / 8);
+    if (encoding.colour == SimJpeg::Colour::Grey) {
+        QVERIFY2(corner.red() == corner.blue() && corner.red() > 180, qPrintable(corner.name()));
+        QVERIFY2(rest.red() == rest.blue() && rest.red() < 120, qPrintable(rest.name()));
+    } else {
+        QVERIFY2(near(corner, Qt::yellow, 40), qPrintable(corner.name()));
+        QVERIFY2(near(rest, QColor(40, 90, 160), 40), qPrintable(rest.name()));
+    }
+}
+
+void TestFrameDecoder::inkAsQtReadsIt_data()
+{
+    QTest::addColumn<SimJpeg::Colour>("colour");
+    QTest::newRow("CMYK") << SimJpeg::Colour::Cmyk;
+    QTest::newRow("YCCK") << SimJpeg::Colour::Ycck;
+}
+
+void TestFrameDecoder::inkAsQtReadsIt()
+{
+    // Ink is stored inverted, as Adobe's writers store it; whole, the
+    // pixels are those that Qt's own reader makes of the frame.
+    QFETCH(SimJpeg::Colour, colour);
+    SimJpeg::Encoding encoding;
+    encoding.colour = colour;
+    const QByteArray jpeg = SimJpeg::encode(SimJpeg::scene(QSize(320, 180)), encoding);
+    const QImage qt = QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!qt.isNull());
+    FrameDecoder decoder;
+    decoder.keep(jpeg);
+    const QImage ours = decoder.decode(QSize());
+    QCOMPARE(ours.size(), qt.size());
+    QCOMPARE(ours, qt);
 }
 
 void TestFrameDecoder::grownPlaces()
@@ -127,6 +217,11 @@ void TestFrameDecoder::grownPlaces()
     // A new frame is not decoded yet.
     decoder.keep(jpegOf(QSize(640, 360)));
     QVERIFY(decoder.waiting());
+    QVERIFY(!decoder.smallerThan(QSize(2000, 2000)));
+    // A refused frame is not decoded again for a larger place.
+    decoder.keep(SimJpeg::craft(QSize(4096, 4096), 3, true));
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    QVERIFY(!decoder.waiting());
     QVERIFY(!decoder.smallerThan(QSize(2000, 2000)));
     decoder.clear();
     QVERIFY(!decoder.hasFrame());
@@ -167,15 +262,7 @@ void TestFrameDecoder::badFrames_data()
     QTest::newRow("no JPEG") << QByteArray(300, '\x5A') << "Not a JPEG file";
     const QByteArray good = jpegOf(QSize(64, 32));
     QTest::newRow("header only") << good.left(good.indexOf("\xFF\xDA")) << "missing SOS";
-    // The frame's size in its SOF0 segment claims 9000 x 9000.
-    QByteArray huge = good;
-    const int sof = huge.indexOf("\xFF\xC0");
-    QVERIFY(sof > 0);
-    huge[sof + 5] = char(0x23);
-    huge[sof + 6] = char(0x28);
-    huge[sof + 7] = char(0x23);
-    huge[sof + 8] = char(0x28);
-    QTest::newRow("too large") << huge << "9000 x 9000";
+    QTest::newRow("empty") << QByteArray() << "Empty input file";
 }
 
 void TestFrameDecoder::badFrames()
@@ -185,41 +272,135 @@ void TestFrameDecoder::badFrames()
     FrameDecoder decoder;
     decoder.keep(bytes);
     QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Damaged);
     QVERIFY2(decoder.failure().contains(failure), qPrintable(decoder.failure()));
     QVERIFY(!decoder.smallerThan(QSize(1000, 1000)));
 }
 
-void TestFrameDecoder::cmykIsDecodedWhole()
+void TestFrameDecoder::limits_data()
 {
-    // libjpeg gives no RGB of CMYK; such a frame is decoded whole by Qt.
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = 64;
-    info.image_height = 32;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(64 * 4, 0); // no ink: white
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
-    jpeg_destroy_compress(&info);
-    std::free(out);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("place");
+    QTest::addColumn<QString>("refusal"); // empty: decoded
+    const QSize tile(320, 180);
+    const QString memory = QStringLiteral("MiB of working memory");
 
+    // The size a header claims: each side, and the area, on its own.
+    QTest::newRow("8192 x 16") << SimJpeg::craft({8192, 16}, 1, false) << tile << QString();
+    QTest::newRow("8193 x 16") << SimJpeg::craft({8193, 16}, 1, false) << tile << "8193 x 16 pixels";
+    QTest::newRow("16 x 8193") << SimJpeg::craft({16, 8193}, 1, false) << tile << "16 x 8193 pixels";
+    QTest::newRow("8192 x 4320") << SimJpeg::craft({8192, 4320}, 1, false) << tile << QString();
+    QTest::newRow("8000 x 5000") << SimJpeg::craft({8000, 5000}, 1, false) << tile << "8000 x 5000 pixels";
+
+    // The picture counts: whole, 4200 x 4200 pixels take more than 64 MiB.
+    const QByteArray large = SimJpeg::craft({4200, 4200}, 1, false);
+    QTest::newRow("4200 x 4200 for a tile") << large << tile << QString();
+    QTest::newRow("4200 x 4200 whole") << large << QSize() << memory;
+    QTest::newRow("4000 x 4000 whole") << SimJpeg::craft({4000, 4000}, 1, false) << QSize() << QString();
+
+    // A frame of several scans keeps every block's coefficients, 128 bytes
+    // each, whatever the reduction: 96 MiB for 4096 x 4096 in YCbCr 4:4:4.
+    QTest::newRow("progressive YCbCr 4096 x 4096")
+        << SimJpeg::craft({4096, 4096}, 3, true) << tile << memory;
+    QTest::newRow("baseline YCbCr 4096 x 4096") << SimJpeg::craft({4096, 4096}, 3, false) << tile << QString();
+    QTest::newRow("progressive grey 4096 x 4096")
+        << SimJpeg::craft({4096, 4096}, 1, true) << tile << QString();
+    QTest::newRow("progressive CMYK 2048 x 4096")
+        << SimJpeg::craft({2048, 4096}, 4, true) << tile << memory;
+    SimJpeg::Craft ycck;
+    ycck.size = QSize(2048, 2048);
+    ycck.components = 4;
+    ycck.ycck = true;
+    QTest::newRow("progressive YCCK 2048 x 2048") << SimJpeg::craft(ycck) << tile << QString();
+
+    // Scans, of any colour space.
+    const int scans = FrameDecoder::Limits().scans;
+    const QString tooMany = QStringLiteral("more than %1 scans").arg(scans);
+    QTest::newRow("crafted, as many scans as allowed")
+        << SimJpeg::craft({256, 256}, 3, true, scans) << tile << QString();
+    QTest::newRow("crafted, one scan more") << SimJpeg::craft({256, 256}, 3, true, scans + 1) << tile << tooMany;
+    QTest::newRow("crafted CMYK, one scan more")
+        << SimJpeg::craft({256, 256}, 4, true, scans + 1) << tile << tooMany;
+    SimJpeg::Encoding cmyk;
+    cmyk.colour = SimJpeg::Colour::Cmyk;
+    cmyk.progressive = true;
+    cmyk.scans = scans + 1;
+    QTest::newRow("CMYK, one scan more") << SimJpeg::encode(quarterPicture({640, 360}), cmyk) << tile << tooMany;
+    SimJpeg::Encoding grey;
+    grey.colour = SimJpeg::Colour::Grey;
+    grey.progressive = true;
+    grey.scans = scans + 1;
+    QTest::newRow("grey, one scan more, whole") << SimJpeg::encode(quarterPicture({640, 360}), grey) << QSize()
+                                                << tooMany;
+
+    // The frames that a hostile node sent.
+    for (const char* name :
+         {"progressive-cmyk-8192x4320.jpg", "progressive-cmyk-3000-scans.jpg", "progressive-ycbcr-8192x4320.jpg"}) {
+        const QByteArray frame = sharedHostileFrame(name);
+        QTest::newRow(qPrintable(QStringLiteral("%1 for a tile").arg(name))) << frame << tile << memory;
+        QTest::newRow(qPrintable(QStringLiteral("%1 whole").arg(name))) << frame << QSize() << memory;
+    }
+}
+
+void TestFrameDecoder::limits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, place);
+    QFETCH(QString, refusal);
+    QVERIFY(!bytes.isEmpty());
+    // Only the limit under test: no time limit on a busy machine.
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    FrameDecoder::setLimits(limits);
     FrameDecoder decoder;
     decoder.keep(bytes);
-    const QImage image = decoder.decode(QSize(8, 4));
-    QCOMPARE(image.size(), QSize(64, 32));
-    QCOMPARE(image.format(), QImage::Format_RGB32);
+    const QImage image = decoder.decode(place);
+    if (refusal.isEmpty()) {
+        QVERIFY2(!image.isNull(), qPrintable(decoder.failure()));
+        QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Decoded);
+    } else {
+        QVERIFY(image.isNull());
+        QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
+        QVERIFY2(decoder.failure().contains(refusal), qPrintable(decoder.failure()));
+    }
+}
+
+void TestFrameDecoder::decodeTimeIsLimited()
+{
+    // 48 passes over 128 x 128 blocks take more than a millisecond of CPU
+    // time, however fast the machine.
+    const QByteArray slow = SimJpeg::craft({1024, 1024}, 1, true, FrameDecoder::Limits().scans);
+    FrameDecoder decoder;
+    decoder.keep(slow);
+    QVERIFY2(!decoder.decode(QSize(100, 100)).isNull(), qPrintable(decoder.failure()));
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 1;
+    FrameDecoder::setLimits(limits);
+    decoder.keep(slow);
+    QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
+    QVERIFY2(decoder.failure().contains(QStringLiteral("more than 1 ms")), qPrintable(decoder.failure()));
+}
+
+void TestFrameDecoder::stopEndsADecode()
+{
+    // Limits lifted: unstopped, this frame would take seconds, then decode.
+    FrameDecoder::Limits limits;
+    limits.scans = 1000 * 1000;
+    limits.decodeMs = 1000 * 1000;
+    FrameDecoder::setLimits(limits);
+    std::atomic<bool> stop{false};
+    FrameDecoder decoder(&stop);
+    decoder.keep(SimJpeg::craft({512, 512}, 1, true, 200 * 1000));
+    std::thread stopper([&stop] {
+        while (FrameDecoder::decodesUnderWay() == 0)
+            std::this_thread::yield();
+        stop = true;
+    });
+    const QImage image = decoder.decode(QSize(64, 64));
+    stopper.join();
+    QVERIFY(image.isNull());
+    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Stopped);
 }
 
 QTEST_MAIN(TestFrameDecoder)
