@@ -19,6 +19,7 @@
 #include "simthread.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QTcpSocket>
 #include <QPointer>
 #include <QtEndian>
@@ -56,19 +57,24 @@ SIGNAL_RESOURCE signalAt(const QString& host, int type, int channel, const QStri
     return s;
 }
 
+// Written by the picture threads, read by the test's.
+QMutex g_logMutex;
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 
 // The picture clients' lines, which come in the preview category.
 void recording(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
-    if (qstrcmp(ctx.category, "velmorant.preview") == 0)
+    if (qstrcmp(ctx.category, "velmorant.preview") == 0) {
+        QMutexLocker lock(&g_logMutex);
         g_log.append(msg);
+    }
     g_previous(type, ctx, msg);
 }
 
 bool logged(const QString& text)
 {
+    QMutexLocker lock(&g_logMutex);
     for (const QString& line : qAsConst(g_log))
         if (line.contains(text))
             return true;
@@ -275,6 +281,7 @@ void TestPictureClients::cleanup()
     for (SimPreviewNode* node : qAsConst(m_nodes))
         node->shutdown();
     m_nodes.clear();
+    QMutexLocker lock(&g_logMutex);
     g_log.clear();
 }
 

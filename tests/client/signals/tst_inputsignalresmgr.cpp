@@ -1631,8 +1631,12 @@ void TestInputSignalResMgr::unheldAddressShowsError()
     QCOMPARE(pinged().last(), QStringLiteral("198.51.100.77"));
     // The picture link finds nobody either.
     QTRY_COMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
-    QSignalSpy link(m_page->findChild<CGetImage1*>(), &CGetImage1::connectState);
-    QTRY_VERIFY_WITH_TIMEOUT(!link.isEmpty(), 15000);
+    // Reports come from the client's thread: counted here, on this one.
+    int reports = 0;
+    QObject counter;
+    connect(m_page->findChild<CGetImage1*>(), &CGetImage1::connectState, &counter, [&reports] { ++reports; },
+            Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(reports > 0, 15000);
     QCoreApplication::processEvents();
     QCOMPARE(status(), QStringLiteral("Error"));
     QVERIFY(!hasPicture());
