@@ -22,10 +22,15 @@
 // the shared hostile frames and crafted ones, each decoded as a picture
 // client does, for a tile of 320 x 180 and whole, in a process of its own
 // (forked) so that no earlier decode has left memory to reuse. Its decode
-// time in CPU time, and how far it raised the peak resident size.
+// time in CPU time, and how far it raised the peak resident size. And how
+// long releasing 100 clients takes, as the operation screen releases them,
+// while every one of them decodes a crafted frame of 50,000 scans (ink, as
+// only the decoder's limits stopped such a frame): the decoder's limits
+// are lifted for it, so that the decodes last as long as such frames did.
 
 #include "operation/coptinterface.h"
 #include "preview/cgetimage.h"
+#include "preview/cgetimage1.h"
 #include "operation/csignalpreview.h"
 #include "preview/framedecoder.h"
 #include "preview/imagemetatype.h"
@@ -375,6 +380,65 @@ void BM_HostileFrame(benchmark::State& state)
     }
 }
 
+void BM_ReleaseWhileDecoding(benchmark::State& state)
+{
+    constexpr int Count = 100;
+    constexpr int ReleaseNodes = 4;
+    FrameDecoder::Limits lifted;
+    lifted.scans = 1000 * 1000;
+    lifted.decodeMs = 1000 * 1000;
+    FrameDecoder::setLimits(lifted);
+    const QByteArray slow = SimJpeg::craft(QSize(512, 512), 4, true, 50 * 1000);
+    std::vector<std::unique_ptr<SimThread>> threads;
+    std::vector<SimPreviewNode*> nodes;
+    for (int n = 0; n < ReleaseNodes; ++n) {
+        threads.push_back(std::make_unique<SimThread>());
+        nodes.push_back(threads.back()->create<SimPreviewNode>());
+        nodes.back()->serveBytes(slow);
+        nodes.back()->holdFrame(7);
+        if (!nodes.back()->listen(SimAddress::node(FirstNode + Nodes + n), 8203)) {
+            state.SkipWithError("no preview node");
+            return;
+        }
+    }
+    const auto served = [&nodes] {
+        int n = 0;
+        for (SimPreviewNode* node : nodes)
+            n += node->framesServed();
+        return n;
+    };
+    for (auto _ : state) {
+        // Unshown, each client fetches the frame and keeps it; shown, all
+        // of them decode it at once.
+        QVector<CGetImage1*> clients;
+        const int servedBefore = served();
+        for (int i = 0; i < Count; ++i) {
+            ClientLib::SIGNAL_RESOURCE s = signalNumber(i);
+            const QByteArray host = SimAddress::nodeText(FirstNode + Nodes + i % ReleaseNodes).toUtf8();
+            std::memset(s.cmd, 0, 16);
+            std::memcpy(s.cmd, host.constData(), size_t(qMin(host.size(), 15)));
+            clients.append(new CGetImage1(s, nullptr));
+        }
+        QElapsedTimer wait;
+        wait.start();
+        while (served() - servedBefore < Count && wait.elapsed() < 60000)
+            Soak::runEvents(50);
+        QObject shown;
+        for (CGetImage1* client : qAsConst(clients))
+            QObject::connect(client, &PictureClient::sendImage, &shown, [](QImage&) {});
+        while (FrameDecoder::decodesUnderWay() < Count && wait.elapsed() < 120000)
+            Soak::runEvents(10);
+        state.counters["decoding"] = FrameDecoder::decodesUnderWay();
+        QElapsedTimer release;
+        release.start();
+        PictureClient::releaseAll(clients, PictureClient::Release::Now);
+        state.counters["release_ms"] = release.nsecsElapsed() / 1e6;
+    }
+    for (SimPreviewNode* node : nodes)
+        node->shutdown();
+    FrameDecoder::setLimits(FrameDecoder::Limits());
+}
+
 void BM_PictureClients(benchmark::State& state)
 {
     const int total = int(state.range(0));
@@ -460,6 +524,8 @@ BENCHMARK(BM_HostileFrame)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK(BM_ReleaseWhileDecoding)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_PictureClients)
     ->ArgNames({"clients", "shown"})

@@ -59,6 +59,12 @@ void SimPreviewNode::setFramePool(int n)
     });
 }
 
+void SimPreviewNode::serveBytes(const QByteArray& frame)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_servedBytes = frame;
+}
+
 int SimPreviewNode::framesServed() const
 {
     QMutexLocker lock(&m_stateMutex);
@@ -105,6 +111,8 @@ QByteArray SimPreviewNode::jpegFor(const Link& link, qint32 frameId)
     int pool;
     {
         QMutexLocker lock(&m_stateMutex);
+        if (!m_servedBytes.isEmpty())
+            return m_servedBytes;
         pool = m_poolSize;
     }
     if (pool > 0) {

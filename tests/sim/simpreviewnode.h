@@ -37,6 +37,9 @@ public:
     // drawn once per channel, instead of a picture drawn for each frame: for
     // serving many channels quickly.
     void setFramePool(int n);
+    // From now on every frame served is these bytes, whatever they are;
+    // empty: pictures drawn again.
+    void serveBytes(const QByteArray& frame);
     // Frames served so far, over all connections.
     int framesServed() const;
 
@@ -69,5 +72,6 @@ private:
     qint32 m_heldFrame = 0;
     int m_poolSize = 0;
     QList<Channel> m_channels;
+    QByteArray m_servedBytes;
     int m_served = 0;
 };

@@ -260,10 +260,26 @@ int PictureClient::GetImage()
 
 void PictureClient::sendFrame()
 {
-    m_image = m_frame.decode(placeBounds());
-    if (m_image.isNull())
+    QImage image = m_frame.decode(placeBounds());
+    switch (m_frame.outcome()) {
+    case FrameDecoder::Outcome::Decoded:
+        break;
+    case FrameDecoder::Outcome::Damaged:
         qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes"
                              << m_frame.failure();
+        break;
+    case FrameDecoder::Outcome::Refused:
+        // A node that sends such frames sends them again and again.
+        if (!m_refusalLogged)
+            qCWarning(lcPreview) << "预览图片超出解码限制，已丢弃" << m_signalRes.name << m_frame.frameBytes()
+                                 << "bytes" << m_frame.failure();
+        m_refusalLogged = true;
+        return;
+    case FrameDecoder::Outcome::Stopped:
+        qCDebug(lcPreview) << "预览图片解码因停止而中断" << m_signalRes.name;
+        return;
+    }
+    m_image = image;
     emit sendImage(m_image);
 }
 

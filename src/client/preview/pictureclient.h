@@ -108,7 +108,9 @@ private:
     bool shown() const;
     // The pause after a frame cycle.
     void pauseAfterFrame();
-    // Decodes the kept frame into m_image, for the places, and hands it over.
+    // Decodes the kept frame into m_image, for the places, and hands it
+    // over. A frame the decoder refuses is dropped: the places keep the
+    // picture they show.
     void sendFrame();
     // The places' bounds changed (GUI thread).
     void setPlaceBounds(QSize bounds);
@@ -130,9 +132,12 @@ private:
     bool m_connectedMeanwhile = false;
     QSize m_placeBounds;        // under m_pauseMutex: set by the GUI thread, read by the worker
     bool m_placesGrew = false;  // under m_pauseMutex
-    FrameDecoder m_frame;       // the newest frame, kept undecoded while nothing shows it
+    // The newest frame, kept undecoded while nothing shows it; a decode
+    // under way ends once the client is asked to stop.
+    FrameDecoder m_frame{&m_stop};
     PicturePlaces* m_places;    // GUI thread
     bool m_badHostLogged = false;
+    bool m_refusalLogged = false;
 };
 
 template <typename Place>

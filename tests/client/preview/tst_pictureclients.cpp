@@ -1,12 +1,14 @@
 // The picture clients against a simulated preview node over loopback: the
 // hello and request bytes, frame ids, frame rates, what a failing link shows,
-// relinking after silence and bad answers, and how quickly a client can be
-// destroyed whatever its node does. CGetJpg and CGetJpg1 speak the same link.
+// relinking after silence and bad answers, frames refused by the decoder,
+// and how quickly a client can be destroyed whatever its node does or its
+// decoder is doing. CGetJpg and CGetJpg1 speak the same link.
 
 #include "preview/cgetimage.h"
 #include "preview/cgetimage1.h"
 #include "preview/cgetjpg.h"
 #include "preview/cgetjpg1.h"
+#include "preview/framedecoder.h"
 #include "preview/imagemetatype.h"
 #include "preview/picturechannel.h"
 #include "widgettest.h"
@@ -15,6 +17,7 @@
 
 #include "simaddress.h"
 #include "simbytes.h"
+#include "simjpeg.h"
 #include "simpreviewnode.h"
 #include "simthread.h"
 
@@ -72,13 +75,28 @@ void recording(QtMsgType type, const QMessageLogContext& ctx, const QString& msg
     g_previous(type, ctx, msg);
 }
 
-bool logged(const QString& text)
+int loggedCount(const QString& text)
 {
     QMutexLocker lock(&g_logMutex);
+    int n = 0;
     for (const QString& line : qAsConst(g_log))
-        if (line.contains(text))
-            return true;
-    return false;
+        n += line.contains(text);
+    return n;
+}
+
+bool logged(const QString& text)
+{
+    return loggedCount(text) > 0;
+}
+
+// An answer to a frame request carrying these bytes as the frame.
+QByteArray frameAnswer(qint32 frameId, const QByteArray& jpeg)
+{
+    QByteArray answer;
+    SimBytes::putI32(answer, frameId);
+    SimBytes::putI32(answer, jpeg.size());
+    answer.append(8, '\0');
+    return answer + jpeg;
 }
 
 // A body of `size` bytes sent 100 bytes every 300 ms after the header:
@@ -229,6 +247,8 @@ private slots:
     void stopEndsAPendingConnect();
     void framesNobodyShowsAreNotDecoded();
     void unshownClientKeepsItsNewestFrame();
+    void refusedFramesKeepTheLastPicture_data();
+    void refusedFramesKeepTheLastPicture();
     void decodedSizeFollowsThePlaces_data();
     void decodedSizeFollowsThePlaces();
     void grownPlaceIsSharpenedAtOnce();
@@ -236,6 +256,7 @@ private slots:
     void promptDestruction();
     void releaseDoesNotAddUpWaits_data();
     void releaseDoesNotAddUpWaits();
+    void releaseDoesNotWaitForDecodes();
     void jpgClient();
     void jpgThreadKeepsTheNewestFrame();
 
@@ -281,6 +302,7 @@ void TestPictureClients::cleanup()
     for (SimPreviewNode* node : qAsConst(m_nodes))
         node->shutdown();
     m_nodes.clear();
+    FrameDecoder::setLimits(FrameDecoder::Limits());
     QMutexLocker lock(&g_logMutex);
     g_log.clear();
 }
@@ -662,6 +684,37 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 }
 
+void TestPictureClients::refusedFramesKeepTheLastPicture_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("operation") << int(Operation);
+    QTest::newRow("input page") << int(InputPage);
+}
+
+void TestPictureClients::refusedFramesKeepTheLastPicture()
+{
+    QFETCH(int, kind);
+    QVERIFY(startFlow(Kind(kind)));
+    // Three frames in a row whose decode would take more memory than a
+    // frame may: each of all its blocks' coefficients, whatever the tile.
+    SimJpeg::Craft craft;
+    craft.size = QSize(4096, 4096);
+    SimFault refused;
+    refused.command = SimPreviewNode::FrameRequest;
+    refused.times = 3;
+    refused.raw = frameAnswer(0x7FFF0000, SimJpeg::craft(craft));
+    m_node->script(refused);
+    QTRY_VERIFY(logged(QStringLiteral("超出解码限制")));
+    // Pictures again once the node sends ordinary frames; none was null
+    // meanwhile, and the refusal was logged once for the client.
+    const int before = m_receiver.pictureCount();
+    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
+    QCOMPARE(m_receiver.nullCount(), 0);
+    QCOMPARE(loggedCount(QStringLiteral("超出解码限制")), 1);
+    QVERIFY(!logged(QStringLiteral("无法解码")));
+}
+
 void TestPictureClients::decodedSizeFollowsThePlaces_data()
 {
     // The node's frames are 480 x 270: an eighth is 60 x 34 (33.75 rounded
@@ -675,8 +728,9 @@ void TestPictureClients::decodedSizeFollowsThePlaces_data()
     QTest::newRow("a half, filled") << QList<QSize>{{240, 135}} << QSize(240, 135);
     QTest::newRow("a pixel taller") << QList<QSize>{{200, 136}} << QSize(480, 270);
     QTest::newRow("larger than the frame") << QList<QSize>{{640, 400}} << QSize(480, 270);
-    // Wide and tall: the frame covers both.
-    QTest::newRow("two places") << QList<QSize>{{100, 40}, {50, 100}} << QSize(240, 135);
+    // Wide and tall: the frame covers both, whichever came first.
+    QTest::newRow("two places, the larger last") << QList<QSize>{{100, 40}, {50, 100}} << QSize(240, 135);
+    QTest::newRow("two places, the larger first") << QList<QSize>{{50, 100}, {100, 40}} << QSize(240, 135);
 }
 
 void TestPictureClients::decodedSizeFollowsThePlaces()
@@ -828,6 +882,56 @@ void TestPictureClients::releaseDoesNotAddUpWaits()
     QVERIFY2(timer.elapsed() < 1600, qPrintable(QString::number(timer.elapsed())));
     for (const QPointer<CGetImage>& client : qAsConst(alive))
         QVERIFY(client.isNull());
+}
+
+void TestPictureClients::releaseDoesNotWaitForDecodes()
+{
+    // Limits lifted: each frame keeps its client decoding for seconds of
+    // CPU time, 100 clients for minutes on this machine.
+    FrameDecoder::Limits limits;
+    limits.scans = 1000 * 1000;
+    limits.decodeMs = 1000 * 1000;
+    FrameDecoder::setLimits(limits);
+    const QByteArray slow = SimJpeg::craft(QSize(512, 512), 1, true, 20 * 1000);
+    constexpr int Nodes = 4;
+    constexpr int Count = 100;
+    // A thread of its own for each node, so that 25 clients per node get
+    // their answers within the header wait however loaded the machine.
+    std::vector<std::unique_ptr<SimThread>> threads;
+    QList<SimPreviewNode*> nodes;
+    for (int n = 0; n < Nodes; ++n) {
+        threads.push_back(std::make_unique<SimThread>());
+        auto* node = threads.back()->create<SimPreviewNode>();
+        QVERIFY(node->listen(SimAddress::node(m_nextAddress++), PictureLink::Port));
+        node->serveBytes(slow);
+        node->holdFrame(7);
+        nodes.append(node);
+    }
+    // Unshown, each client fetches the frame and keeps it; shown, all of
+    // them decode it at about the same time. (The input page's clients,
+    // whose long header wait gives the loaded nodes no cause to relink.)
+    QVector<CGetImage1*> clients;
+    for (int i = 0; i < Count; ++i)
+        clients.append(new CGetImage1(signalAt(nodes.at(i % Nodes)->address().toString(), 1, i / Nodes), nullptr));
+    const auto served = [&nodes] {
+        int n = 0;
+        for (SimPreviewNode* node : qAsConst(nodes))
+            n += node->framesServed();
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(served() >= Count, 60000);
+    Receiver receiver;
+    for (CGetImage1* client : qAsConst(clients))
+        connect(client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
+    QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay(), Count, 60000);
+
+    // Released as a page releases its clients: every decode
+    // sees its client's stop and ends at its next scan; none runs to its end.
+    PictureClient::releaseAll(clients, PictureClient::Release::Now);
+    QCOMPARE(FrameDecoder::decodesUnderWay(), 0);
+    QCOMPARE(loggedCount(QStringLiteral("解码因停止而中断")), Count);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.pictureCount(), 0);
 }
 
 void TestPictureClients::jpgClient()
