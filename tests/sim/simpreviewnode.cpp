@@ -71,6 +71,16 @@ int SimPreviewNode::framesServed() const
     return m_served;
 }
 
+int SimPreviewNode::linksHolding(qint32 frameId)
+{
+    int n = 0;
+    inNodeThread([this, frameId, &n] {
+        for (const Link& link : qAsConst(m_links))
+            n += link.lastAsked == frameId;
+    });
+    return n;
+}
+
 qint32 SimPreviewNode::requestedFrameId(const QByteArray& request)
 {
     return qint32(SimBytes::u32(request, 0));
@@ -176,6 +186,7 @@ void SimPreviewNode::handleFrame(QTcpSocket* connection, const QByteArray& frame
         return;
     }
     const qint32 asked = requestedFrameId(frame);
+    link.lastAsked = asked;
     qint32 current;
     {
         QMutexLocker lock(&m_stateMutex);

@@ -42,6 +42,9 @@ public:
     void serveBytes(const QByteArray& frame);
     // Frames served so far, over all connections.
     int framesServed() const;
+    // Open links whose last request asked for frames newer than this one:
+    // the clients that hold this frame.
+    int linksHolding(qint32 frameId);
 
     // Pure helpers for tests: the frame id a request carries, the hello's bytes.
     static qint32 requestedFrameId(const QByteArray& request);
@@ -59,6 +62,7 @@ private:
         bool hello = false;
         int signalType = 0;
         int channel = 0;
+        qint32 lastAsked = -1;
     };
     QByteArray jpegFor(const Link& link, qint32 frameId);
     QByteArray drawFrame(const Link& link, qint32 frameId) const;

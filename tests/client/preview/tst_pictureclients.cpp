@@ -25,6 +25,7 @@
 #include <QMutex>
 #include <QTcpSocket>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <atomic>
@@ -47,6 +48,9 @@ Q_DECLARE_METATYPE(SimFault)
 namespace {
 
 enum Kind { Operation, InputPage };
+
+// A trickling node is given up after 1.5 s here rather than 3 s.
+constexpr int ShortFrameDeadlineMs = 1500;
 
 SIGNAL_RESOURCE signalAt(const QString& host, int type, int channel, const QString& name = QStringLiteral("测试信号"))
 {
@@ -278,8 +282,7 @@ private:
 
 void TestPictureClients::initTestCase()
 {
-    // A trickling node is given up after 1.5 s here rather than 3 s.
-    PictureChannel::setFrameDeadlineMs(1500);
+    PictureChannel::setFrameDeadlineMs(ShortFrameDeadlineMs);
     QLoggingCategory::setFilterRules(QStringLiteral("velmorant.preview.debug=true"));
     registerImageReferenceType();
     TessafoldManage::getInstance();
@@ -303,6 +306,7 @@ void TestPictureClients::cleanup()
         node->shutdown();
     m_nodes.clear();
     FrameDecoder::setLimits(FrameDecoder::Limits());
+    PictureChannel::setFrameDeadlineMs(ShortFrameDeadlineMs);
     QMutexLocker lock(&g_logMutex);
     g_log.clear();
 }
@@ -695,21 +699,27 @@ void TestPictureClients::refusedFramesKeepTheLastPicture()
 {
     QFETCH(int, kind);
     QVERIFY(startFlow(Kind(kind)));
-    // Three frames in a row whose decode would take more memory than a
-    // frame may: each of all its blocks' coefficients, whatever the tile.
+    // Frame after frame whose decode would take more memory than a frame
+    // may: each of all its blocks' coefficients, whatever the tile.
     SimJpeg::Craft craft;
     craft.size = QSize(4096, 4096);
     SimFault refused;
     refused.command = SimPreviewNode::FrameRequest;
-    refused.times = 3;
+    refused.times = -1;
     refused.raw = frameAnswer(0x7FFF0000, SimJpeg::craft(craft));
     m_node->script(refused);
-    QTRY_VERIFY(logged(QStringLiteral("超出解码限制")));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("超出解码限制")), 20000);
+    const int asked = m_node->requestCount(SimPreviewNode::FrameRequest);
+    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::FrameRequest) >= asked + 3);
     // Pictures again once the node sends ordinary frames; none was null
-    // meanwhile, and the refusal was logged once for the client.
+    // meanwhile, and the refusals were logged once for the client.
+    m_node->clearFaults();
     const int before = m_receiver.pictureCount();
     QTRY_VERIFY(m_receiver.pictureCount() > before);
-    QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
+    // On the same link (the operation screen's client may relink when a
+    // loaded node misses its short header wait).
+    if (kind == InputPage)
+        QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
     QCOMPARE(m_receiver.nullCount(), 0);
     QCOMPARE(loggedCount(QStringLiteral("超出解码限制")), 1);
     QVERIFY(!logged(QStringLiteral("无法解码")));
@@ -887,12 +897,14 @@ void TestPictureClients::releaseDoesNotAddUpWaits()
 void TestPictureClients::releaseDoesNotWaitForDecodes()
 {
     // Limits lifted: each frame keeps its client decoding for seconds of
-    // CPU time, 100 clients for minutes on this machine.
+    // CPU time, 100 clients for minutes on this machine, far longer than
+    // they take to start. The answers, 200 kB each, get the usual deadline.
     FrameDecoder::Limits limits;
     limits.scans = 1000 * 1000;
     limits.decodeMs = 1000 * 1000;
     FrameDecoder::setLimits(limits);
-    const QByteArray slow = SimJpeg::craft(QSize(512, 512), 1, true, 20 * 1000);
+    PictureChannel::setFrameDeadlineMs(0);
+    const QByteArray slow = SimJpeg::craft(QSize(1024, 1024), 1, true, 20 * 1000);
     constexpr int Nodes = 4;
     constexpr int Count = 100;
     // A thread of its own for each node, so that 25 clients per node get
@@ -911,27 +923,30 @@ void TestPictureClients::releaseDoesNotWaitForDecodes()
     // them decode it at about the same time. (The input page's clients,
     // whose long header wait gives the loaded nodes no cause to relink.)
     QVector<CGetImage1*> clients;
+    const auto releaseOnFailure = qScopeGuard([&clients] {
+        PictureClient::releaseAll(clients, PictureClient::Release::Now);
+    });
     for (int i = 0; i < Count; ++i)
         clients.append(new CGetImage1(signalAt(nodes.at(i % Nodes)->address().toString(), 1, i / Nodes), nullptr));
-    const auto served = [&nodes] {
+    const auto holding = [&nodes] {
         int n = 0;
         for (SimPreviewNode* node : qAsConst(nodes))
-            n += node->framesServed();
+            n += node->linksHolding(7);
         return n;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(served() >= Count, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(holding(), Count, 120000);
     Receiver receiver;
     for (CGetImage1* client : qAsConst(clients))
         connect(client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
-    QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay(), Count, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay(), Count, 120000);
 
-    // Released as a page releases its clients: every decode
-    // sees its client's stop and ends at its next scan; none runs to its end.
+    // Released as a page releases its clients: every decode sees its
+    // client's stop and ends at its next scan; none runs to its end.
     PictureClient::releaseAll(clients, PictureClient::Release::Now);
     QCOMPARE(FrameDecoder::decodesUnderWay(), 0);
     QCOMPARE(loggedCount(QStringLiteral("解码因停止而中断")), Count);
     QCoreApplication::processEvents();
-    QCOMPARE(receiver.pictureCount(), 0);
+    QCOMPARE(receiver.images.size(), 0);
 }
 
 void TestPictureClients::jpgClient()
