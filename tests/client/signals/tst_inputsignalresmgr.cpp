@@ -38,6 +38,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <memory>
 #include <QTableWidget>
 #include <QUrl>
 #include <QTemporaryDir>
@@ -216,6 +218,18 @@ private:
     QTemporaryDir m_dir;
     SimInstallation* m_sim = nullptr;
     CInputSignalResMgr* m_page = nullptr;
+    // The ping thread's results from now on, gathered on this thread: the
+    // thread emits them on its own, where a spy would append them.
+    const QList<bool>& pingResults()
+    {
+        m_pingResults.clear();
+        m_pingCounter = std::make_unique<QObject>();
+        connect(m_page->findChild<CPingThread*>(), &CPingThread::pingState, m_pingCounter.get(),
+                [this](const ClientLib::SIGNAL_RESOURCE&, bool ok) { m_pingResults << ok; }, Qt::QueuedConnection);
+        return m_pingResults;
+    }
+    QList<bool> m_pingResults;
+    std::unique_ptr<QObject> m_pingCounter;
     MessageBoxRecorder* m_boxes = nullptr;
     int m_wakes = 0;   // tests asked of the ping thread
     int m_results = 0; // results the page has taken in
@@ -1488,11 +1502,11 @@ void TestInputSignalResMgr::unansweredPingThenPictureLink()
     QFile flag(m_dir.filePath(QStringLiteral("noreply")));
     QVERIFY(flag.open(QIODevice::WriteOnly));
     flag.close();
-    QSignalSpy results(m_page->findChild<CPingThread*>(), &CPingThread::pingState);
+    const QList<bool>& results = pingResults();
     QVERIFY(click(QStringLiteral("模拟摄像机一")));
     QVERIFY(settled());
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results.first().at(1).toBool(), false);
+    QTRY_COMPARE(results.size(), 1);
+    QCOMPARE(results.first(), false);
     // The preview is tried all the same, and its link overrides the text.
     // A first link attempt lost on a busy machine is retried after the
     // client's 4 s pause: wait past that.
@@ -1623,10 +1637,10 @@ void TestInputSignalResMgr::unheldAddressShowsError()
         QSKIP("the address nobody holds is reached only inside the private network namespace");
     QVERIFY(click(QStringLiteral("备用电脑")));
     QCOMPARE(status(), kConnecting);
-    QSignalSpy results(m_page->findChild<CPingThread*>(), &CPingThread::pingState);
+    const QList<bool>& results = pingResults();
     QVERIFY(settled());
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results.first().at(1).toBool(), false);
+    QTRY_COMPARE(results.size(), 1);
+    QCOMPARE(results.first(), false);
     QCOMPARE(status(), QStringLiteral("Error"));
     QCOMPARE(pinged().last(), QStringLiteral("198.51.100.77"));
     // The picture link finds nobody either.

@@ -205,15 +205,18 @@ void TestHeartbeat::firstConnectionFailureIsReportedAndRetried()
 {
     m_server->setAccepting(false);
     AutoHeart heart(m_server->address().toString(), kInterval, m_server->port());
-    QSignalSpy status(&heart, &AutoHeart::heartStatus);
+    // Reports come from the heartbeat's thread: gathered here, on this one.
+    QList<bool> status;
+    QObject gatherer;
+    connect(&heart, &AutoHeart::heartStatus, &gatherer, [&status](bool up) { status << up; }, Qt::QueuedConnection);
     heart.init(record(m_admin));
     QTRY_COMPARE(status.count(), 1);
-    QCOMPARE(status.at(0).at(0).toBool(), false);
+    QCOMPARE(status.at(0), false);
     QTest::qWait(4 * kInterval);
     QCOMPARE(status.count(), 1);
     m_server->setAccepting(true);
     QTRY_COMPARE(status.count(), 2);
-    QCOMPARE(status.at(1).at(0).toBool(), true);
+    QCOMPARE(status.at(1), true);
 }
 
 void TestHeartbeat::stoppingDoesNotWaitOutTheInterval()
