@@ -1103,9 +1103,12 @@ void TestWallPanel::viewsOutliveBoxesInTheirHandlers()
     // While the failure box is open, every window goes.
     bool keptDuringBox = false;
     m_boxes->during = [this, byKeepAlive, v, &keptDuringBox] {
-        if (byKeepAlive)
+        if (byKeepAlive) {
+            // Taking no new connection: a reconnect at once would list the
+            // windows again before the check below saw them gone.
+            m_controller->setAccepting(false);
             m_controller->dropConnections();
-        else
+        } else
             QVERIFY(other()->WinCloseAll());
         QTRY_VERIFY(m_panel->windows().isEmpty());
         // Its handler is still running: hidden, not freed.
