@@ -290,25 +290,6 @@ const std::vector<HostileFrame>& hostileFrames()
     return frames;
 }
 
-// A line of /proc/self/status, in KiB.
-qint64 statusKiB(const char* key)
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    qint64 kib = -1;
-    const size_t keyLength = std::strlen(key);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, key, keyLength) == 0) {
-            kib = std::atoll(line + keyLength);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kib;
-}
-
 struct DecodeCost
 {
     double cpuMs = -1;
@@ -336,12 +317,12 @@ DecodeCost decodeInChild(const QByteArray& jpeg, QSize place)
             std::fputs("5", clear); // the peak resident size starts again from here
             std::fclose(clear);
         }
-        const qint64 before = statusKiB("VmRSS:");
+        const qint64 before = Soak::statusKiB("VmRSS");
         const double start = threadCpuSeconds();
         const QImage image = decoder.decode(place);
         DecodeCost result;
         result.cpuMs = (threadCpuSeconds() - start) * 1000;
-        result.residentMiB = double(statusKiB("VmHWM:") - before) / 1024;
+        result.residentMiB = double(Soak::statusKiB("VmHWM") - before) / 1024;
         result.width = image.width();
         result.height = image.height();
         std::snprintf(result.failure, sizeof result.failure, "%s", qPrintable(decoder.failure()));
