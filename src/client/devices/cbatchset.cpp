@@ -110,7 +110,7 @@ CBatchSet::Request CBatchSet::formRequest()
     const QString type = ui->comboBox_InPutType->currentText();
     if (!type.isEmpty())
         request.inputType = DeviceConfigForm::inputTypeCode(type);
-    // Out of range, the typed count gives way to each device's own.
+    // Out of range or no number, the typed count gives way to each device's own.
     const QString typed = ui->lineEdit_Ichn->text().trimmed();
     qint32 inputs = 0;
     if (!typed.isEmpty() && DeviceConfigForm::inputCount(typed, &inputs))

@@ -47,8 +47,10 @@ qint32 DeviceConfigForm::inputTypeCode(const QString& text)
 
 bool DeviceConfigForm::inputCount(const QString& text, qint32* count)
 {
-    const int typed = text.toInt(); // 0 for text that is no number
-    if (typed < 0 || typed > kMaxInputCount)
+    const QString trimmed = text.trimmed();
+    bool number = true;
+    const int typed = trimmed.isEmpty() ? 0 : trimmed.toInt(&number, 10);
+    if (!number || typed < 0 || typed > kMaxInputCount)
         return false;
     *count = typed;
     return true;

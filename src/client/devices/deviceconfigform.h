@@ -30,8 +30,9 @@ public:
     static QStringList checkedFunctions(const QList<QCheckBox*>& boxes);
     // The input type code of an item text of the input type box.
     static qint32 inputTypeCode(const QString& text);
-    // A typed input count: false when it is outside 0 to kMaxInputCount;
-    // text that is no number counts 0.
+    // A typed input count: false when it is outside 0 to kMaxInputCount or
+    // is no number at all (a typo keeps the device's own count as a count
+    // out of range does); an empty text counts 0.
     static bool inputCount(const QString& text, qint32* count);
 
     // Whether the text is an IPv4 address in its four-number form: Qt also

@@ -582,7 +582,10 @@ void TestCBatchSet::inputCount_data()
     QTest::newRow("4, the first's own") << "4" << true << -1 << 4 << "4";
     QTest::newRow("empty") << "" << true << -1 << -1 << "";
     QTest::newRow("blanks") << "  " << true << -1 << -1 << "  ";
-    QTest::newRow("no number") << "abc" << true << 0 << 0 << "abc";
+    // A typo is no count: each device keeps its own, as out of range.
+    QTest::newRow("no number") << "abc" << true << -1 << -1 << "abc";
+    QTest::newRow("a number, then a letter") << "5a" << true << -1 << -1 << "5a";
+    QTest::newRow("a sign alone") << "-" << true << -1 << -1 << "-";
     QTest::newRow("video input off") << "150" << false << 0 << 0 << "0";
 }
 

@@ -252,6 +252,7 @@ void TestCSetDev::saving_data()
     QTest::newRow("count -5") << "-5" << false << QString() << 3 << "-5" << asRead << own;
     QTest::newRow("count 100") << "100" << false << QString() << 100 << "100" << asRead << own;
     QTest::newRow("count empty") << "" << false << QString() << 0 << "" << asRead << own;
+    QTest::newRow("count a sign alone") << "-" << false << QString() << 3 << "-" << asRead << own;
     QTest::newRow("video input unchecked") << "42" << true << QString() << 0 << "0" << quint16(0x102) << own;
     QTest::newRow("address between blanks") << QString() << false << "  " + ip(77) + " " << 3 << "3" << asRead
                                             << ip(77);
