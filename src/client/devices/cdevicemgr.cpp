@@ -512,10 +512,34 @@ void CDeviceMgr::Button_RestartAll()
     m_statusDlg->show();
 }
 
+void CDeviceMgr::leaveOutOffline(QStringList& ips)
+{
+    QStringList offline;
+    for (const QString& ip : qAsConst(ips)) {
+        if (!isAnswered(ip))
+            offline << ip;
+    }
+    if (offline.isEmpty())
+        return;
+    for (const QString& ip : qAsConst(offline))
+        ips.removeAll(ip);
+    // Ctrl+A over a long list can tick many: the first few are named.
+    constexpr int kNamed = 10;
+    QString names = QStringList(offline.mid(0, kNamed)).join(QStringLiteral("、"));
+    if (offline.size() > kNamed)
+        names += QStringLiteral("等%1台").arg(offline.size());
+    MessageBoxes::warning(this, QStringLiteral("提示"), QStringLiteral("设备%1离线，无法设置！").arg(names),
+                          QStringLiteral("确定"));
+}
+
 void CDeviceMgr::deviceSetting()
 {
     QStringList ips;
     if (!GetSelectedItemIp(ips))
+        return;
+    // A row no device answered for has no configuration to start from.
+    leaveOutOffline(ips);
+    if (ips.isEmpty())
         return;
     if (ips.size() == 1) {
         auto* dialog = new CSetDev(nullptr);

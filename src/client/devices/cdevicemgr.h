@@ -75,6 +75,9 @@ private:
     // Gives the unanswered row of `typed` the records of the device that
     // now answered there.
     void fillPlaceholder(const QString& typed, const DEVICE_ITEM& item);
+    // Takes the rows that no device answered for out of `ips`, naming them
+    // in a box.
+    void leaveOutOffline(QStringList& ips);
 
     // The addresses of the checked rows, in row order.
     bool GetSelectedItemIp(QStringList& ips);

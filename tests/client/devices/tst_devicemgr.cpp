@@ -164,6 +164,8 @@ private slots:
     void restart();
     void restartAll();
     void settings();
+    void offlineRowsAreLeftOut_data();
+    void offlineRowsAreLeftOut();
     void upgrade_data();
     void upgrade();
     void serverButtons_data();
@@ -182,6 +184,8 @@ private:
     void clickCell(int row, int column = 2);
     // The data server, the reporter and the plain device, in this order.
     void listThree();
+    // "确定" on the batch dialog: the status window it shows, or null.
+    static CDevRestartStatus* confirm(CBatchSet* batch);
 
     std::unique_ptr<SimInstallation> m_sim;
     QList<SimDevice::State> m_initial;
@@ -252,6 +256,14 @@ void TestDeviceMgr::listThree()
     announce(ip(ReporterNode));
     announce(ip(PlainNode));
     QTRY_COMPARE(rows(), (QStringList{ip(DataServerNode), ip(ReportedNode), ip(PlainNode)}));
+}
+
+CDevRestartStatus* TestDeviceMgr::confirm(CBatchSet* batch)
+{
+    QTest::mouseClick(field<QPushButton>(batch, "pushButton_Ok"), Qt::LeftButton);
+    CDevRestartStatus* status = nullptr;
+    QTest::qWaitFor([&status] { return (status = visibleTopLevel<CDevRestartStatus>()) != nullptr; }, 5000);
+    return status;
 }
 
 void TestDeviceMgr::initTestCase()
@@ -820,6 +832,80 @@ void TestDeviceMgr::settings()
     QCOMPARE(requestCount(device(ReporterNode), SimDevice::SaveDevConfig), 0);
     QTRY_COMPARE(requestCount(device(DataServerNode), SimDevice::Reboot), 1);
     status->close();
+}
+
+void TestDeviceMgr::offlineRowsAreLeftOut_data()
+{
+    QTest::addColumn<QList<int>>("live");    // listed by their answers
+    QTest::addColumn<QList<int>>("offline"); // added by hand while nothing answered there
+    QTest::addColumn<QString>("opens");      // "single", "batch" or ""
+    QTest::addColumn<QString>("named");      // the box's text
+
+    using L = QList<int>;
+    const QString text = QStringLiteral("设备%1离线，无法设置！");
+    QTest::newRow("one live") << L{DataServerNode} << L{ReporterNode} << "single" << text.arg(ip(ReporterNode));
+    QTest::newRow("two live") << L{DataServerNode, PlainNode} << L{ReporterNode} << "batch"
+                              << text.arg(ip(ReporterNode));
+    QTest::newRow("offline only") << L{} << L{ReporterNode, SilentNode} << ""
+                                  << text.arg(ip(ReporterNode) + QStringLiteral("、") + ip(SilentNode));
+    L many;
+    QStringList first;
+    for (int i = 0; i < 12; ++i) {
+        many << SilentNode - i;
+        if (i < 10)
+            first << ip(SilentNode - i);
+    }
+    QTest::newRow("many offline") << L{DataServerNode} << many << "single"
+                                  << text.arg(first.join(QStringLiteral("、")) + QStringLiteral("等12台"));
+}
+
+// A row added by hand that no device answered for has no configuration:
+// "设置" leaves it out and names it, though a device has come up there since.
+void TestDeviceMgr::offlineRowsAreLeftOut()
+{
+    QFETCH(QList<int>, live);
+    QFETCH(QList<int>, offline);
+    QFETCH(QString, opens);
+    QFETCH(QString, named);
+    for (int node : qAsConst(live))
+        announce(ip(node));
+    QTRY_COMPARE(rows().size(), live.size());
+    SimDevice* cameUp = device(ReporterNode);
+    cameUp->setAccepting(false);
+    for (int node : qAsConst(offline))
+        m_page->TableAddDevice(ip(node));
+    cameUp->setAccepting(true);
+    cameUp->clearRequests();
+    QCOMPARE(rows().size(), live.size() + offline.size());
+    for (int row = 0; row < rows().size(); ++row)
+        box(row)->setChecked(true);
+
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const MessageBoxes::Box& shown = m_boxes->boxes.first();
+    QCOMPARE(shown.title, QStringLiteral("提示"));
+    QCOMPARE(shown.text, named);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(shown), QStringList{QStringLiteral("确定")});
+    QCOMPARE(shown.parent, m_page);
+
+    auto* single = visibleTopLevel<CSetDev>();
+    auto* batch = visibleTopLevel<CBatchSet>();
+    QCOMPARE(single != nullptr, opens == QLatin1String("single"));
+    QCOMPARE(batch != nullptr, opens == QLatin1String("batch"));
+    if (single) {
+        QCOMPARE(field<QLineEdit>(single, "lineEdit_IP")->text(), ip(DataServerNode));
+        single->close();
+    }
+    if (batch) {
+        // Confirmed untouched: the live devices answer, the row left out
+        // is not among the results.
+        CDevRestartStatus* status = confirm(batch);
+        QVERIFY(status);
+        QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  配置成功"),
+                                                   ip(PlainNode) + QStringLiteral("  配置成功")}));
+        status->close();
+    }
+    QCOMPARE(cameUp->requests().size(), 0);
 }
 
 void TestDeviceMgr::upgrade_data()
