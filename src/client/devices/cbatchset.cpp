@@ -176,6 +176,7 @@ bool CBatchSet::configure(const Request& request, const DEVICE_ITEM& row)
         qCDebug(lcDevices) << QStringLiteral("设备%1保存配置失败!").arg(ip);
         return false;
     }
+    emit configSaved(ip, cfg);
     // The result tells whether the configuration was saved.
     if (!DevMgr::getInstance()->reboot())
         qCDebug(lcDevices) << QStringLiteral("设备%1重启失败!").arg(ip);

@@ -35,6 +35,8 @@ public:
 Q_SIGNALS:
     // Device address to whether its configuration was saved.
     void sendSetStates(QMap<QString, bool> setStates);
+    // The device at `ip` took `devCfg`: what its row is to hold from now on.
+    void configSaved(QString ip, NET_SDK::DEVCFG devCfg);
 
 public Q_SLOTS:
     void Button_OK();

@@ -25,6 +25,9 @@
 #include <QShortcut>
 #include <QTableWidgetItem>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 const quint16 kDevicePort = 8204;
 const QString kDataServer = QStringLiteral("数据服务器");
@@ -195,24 +198,87 @@ void CDeviceMgr::fillPlaceholder(const QString& typed, const DEVICE_ITEM& item)
     // Reporting an address that another row already lists: that row is it.
     if (item.netCfg.ip != typed && isListed(item.netCfg.ip))
         return;
-    (*m_devices)[rowOf(typed)] = item;
-    QTableWidget* table = ui->tableWidget;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* address = table->item(row, 1);
-        if (!address || address->text() != typed)
-            continue;
-        if (QCheckBox* box = rowCheckBox(row))
-            m_checkBoxes[box] = item.netCfg.ip;
-        for (int column = 1; column < m_header->count(); ++column) {
-            if (QTableWidgetItem* cell = table->item(row, column)) {
-                cell->setText(columnText(item, column));
-                cell->setToolTip(cell->text());
-            }
-        }
-        break;
-    }
+    setRow(rowOf(typed), item);
     if (item.devCfg.functions.contains(kDataServer))
         addServerItem(typed);
+}
+
+void CDeviceMgr::setRow(int row, const DEVICE_ITEM& item)
+{
+    (*m_devices)[row] = item;
+    if (QCheckBox* box = rowCheckBox(row))
+        m_checkBoxes[box] = item.netCfg.ip;
+    for (int column = 1; column < m_header->count(); ++column) {
+        if (QTableWidgetItem* cell = ui->tableWidget->item(row, column)) {
+            cell->setText(columnText(item, column));
+            cell->setToolTip(cell->text());
+        }
+    }
+}
+
+void CDeviceMgr::followServer(const QString& before, const DEVICE_ITEM& item)
+{
+    const bool server = item.devCfg.functions.contains(kDataServer);
+    const QString listed = before + kOnlineSuffix;
+    const QString now = item.netCfg.ip + kOnlineSuffix;
+    const QList<QListWidgetItem*> old = ui->listWidget->findItems(listed, Qt::MatchExactly);
+    for (QListWidgetItem* entry : old) {
+        if (!server || listed != now)
+            delete entry;
+    }
+    if (server && ui->listWidget->findItems(now, Qt::MatchExactly).isEmpty())
+        addServerItem(item.netCfg.ip);
+}
+
+void CDeviceMgr::recordConfig(const QString& ip, const NET_SDK::DEVCFG& devCfg)
+{
+    const int row = rowOf(ip);
+    if (row < 0)
+        return;
+    DEVICE_ITEM item = m_devices->at(row);
+    NET_SDK::DEVCFG taken = devCfg;
+    // The names in the library's order, as a device's are read; the trailing
+    // bytes are not sent, and stay the device's own.
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    taken.functions = lib->GetFunction(quint16(lib->GetFuncMask(devCfg.functions)));
+    std::copy(std::begin(item.devCfg.reserved3), std::end(item.devCfg.reserved3), std::begin(taken.reserved3));
+    item.devCfg = taken;
+    setRow(row, item);
+    followServer(ip, item);
+}
+
+void CDeviceMgr::recordNetwork(const QString& ip, const NET_SDK::NETCFG& netCfg)
+{
+    const int row = rowOf(ip);
+    if (row < 0)
+        return;
+    // Moved to an address that another row lists: neither row can tell
+    // which device answers there now.
+    if (netCfg.ip != ip && isListed(netCfg.ip)) {
+        forgetConfig(ip);
+        return;
+    }
+    DEVICE_ITEM item = m_devices->at(row);
+    const QString macText = item.netCfg.macText; // not part of the save
+    item.netCfg = netCfg;
+    item.netCfg.macText = macText;
+    setRow(row, item);
+    followServer(ip, item);
+}
+
+void CDeviceMgr::forgetConfig(const QString& ip)
+{
+    const int row = rowOf(ip);
+    if (row < 0)
+        return;
+    // Without its MAC bytes the row counts as never read: it is left out of
+    // the settings, and the device's next answer reads it again.
+    DEVICE_ITEM item;
+    item.netCfg.ip = ip;
+    item.netCfg.macText = m_devices->at(row).netCfg.macText;
+    item.version = m_devices->at(row).version;
+    setRow(row, item);
+    followServer(ip, item);
 }
 
 void CDeviceMgr::manualAddDevice()
@@ -544,6 +610,9 @@ void CDeviceMgr::deviceSetting()
     if (ips.size() == 1) {
         auto* dialog = new CSetDev(nullptr);
         connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+        connect(dialog, &CSetDev::configSaved, this, &CDeviceMgr::recordConfig);
+        connect(dialog, &CSetDev::networkSaved, this, &CDeviceMgr::recordNetwork);
+        connect(dialog, &CSetDev::configCleared, this, &CDeviceMgr::forgetConfig);
         const DEVICE_ITEM item = findDevItem(ips.first());
         dialog->setDevInfo(item.netCfg, item.devCfg);
         dialog->show();
@@ -556,6 +625,7 @@ void CDeviceMgr::deviceSetting()
         m_batchDevices.append(findDevItem(ip));
     auto* dialog = new CBatchSet(&m_batchDevices, nullptr);
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    connect(dialog, &CBatchSet::configSaved, this, &CDeviceMgr::recordConfig);
     connect(dialog, &CBatchSet::sendSetStates, this, [this](QMap<QString, bool> states) {
         if (!m_statusDlg)
             return;

@@ -75,6 +75,18 @@ private:
     // Gives the unanswered row of `typed` the records of the device that
     // now answered there.
     void fillPlaceholder(const QString& typed, const DEVICE_ITEM& item);
+    // Row `row` holds `item`, and its cells and check box show it.
+    void setRow(int row, const DEVICE_ITEM& item);
+    // The server list follows a row that listed `before` and now holds `item`.
+    void followServer(const QString& before, const DEVICE_ITEM& item);
+
+    // What a device took from a settings dialog becomes its row, so that
+    // the next dialog starts from what the device has.
+    void recordConfig(const QString& ip, const NET_SDK::DEVCFG& devCfg);
+    void recordNetwork(const QString& ip, const NET_SDK::NETCFG& netCfg);
+    // A device whose configuration is no longer known here: its row is not
+    // configured until the device is heard and read again.
+    void forgetConfig(const QString& ip);
     // Takes the rows that no device answered for out of `ips`, naming them
     // in a box.
     void leaveOutOffline(QStringList& ips);

@@ -193,11 +193,13 @@ void CSetDev::DevSetSave()
         failAndClose(QStringLiteral("保存设备配置信息失败！"));
         return;
     }
+    emit configSaved(m_netCfg.ip, devCfg);
     NET_SDK::NETCFG netCfg = netCfgToSave();
     if (!DevMgr::getInstance()->SaveNetConfig(0, netCfg)) {
         failAndClose(QStringLiteral("保存网络配置信息失败！"));
         return;
     }
+    emit networkSaved(m_netCfg.ip, netCfg);
     if (!DevMgr::getInstance()->reboot()) {
         failAndClose(QStringLiteral("配置信息保存成功,设备重启失败!"));
         return;
@@ -218,6 +220,7 @@ void CSetDev::factoryReset()
         failAndClose(QStringLiteral("操作失败"));
         return;
     }
+    emit configCleared(m_netCfg.ip);
     if (!DevMgr::getInstance()->reboot()) {
         failAndClose(QStringLiteral("出厂设置成功，设备重启失败！"));
         return;

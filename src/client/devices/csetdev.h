@@ -25,6 +25,13 @@ public:
     // The device's records as read from it; called once, before showing.
     void setDevInfo(NET_SDK::NETCFG netCfg, NET_SDK::DEVCFG devCfg);
 
+Q_SIGNALS:
+    // What the device, reached at `ip`, took: its rows are to hold it from
+    // now on. A factory reset leaves its configuration unknown here.
+    void configSaved(QString ip, NET_SDK::DEVCFG devCfg);
+    void networkSaved(QString ip, NET_SDK::NETCFG netCfg);
+    void configCleared(QString ip);
+
 public Q_SLOTS:
     void DevSetSave();
     void SetDisableOpt(int state);

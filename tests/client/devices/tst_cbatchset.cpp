@@ -10,6 +10,8 @@
 #include "settingstestsupport.h"
 #include "widgettest.h"
 
+#include "tessafoldmanage.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -540,6 +542,19 @@ void TestCBatchSet::fourRows()
     QLineEdit* inputs = w<QLineEdit>(dialog, "lineEdit_Ichn");
     inputs->clear();
     QTest::keyClicks(inputs, QStringLiteral("150")); // out of range: each keeps its own
+    // What each device took, for its row on the device page.
+    QStringList taken;
+    connect(dialog, &CBatchSet::configSaved, this, [&taken](QString at, NET_SDK::DEVCFG cfg) {
+        const int mask = TessafoldManage::getInstance()->GetFuncMask(cfg.functions);
+        taken << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                     .arg(at)
+                     .arg(mask, 0, 16)
+                     .arg(cfg.inputType)
+                     .arg(cfg.inputCount)
+                     .arg(cfg.outputCount)
+                     .arg(cfg.reserved)
+                     .arg(cfg.reserved2);
+    });
     const Results results = runOk(dialog);
 
     QCOMPARE(results, (Results{{ip(kFirst), true},
@@ -564,6 +579,8 @@ void TestCBatchSet::fourRows()
     QCOMPARE(commands(m_devices[kRefusing]), QList<quint32>{SimDevice::SaveDevConfig});
     QCOMPARE(nextConnection(m_devices[kNeverRead]), neverReadNext + 1);
     QCOMPARE(m_devices[kNeverRead]->state().config.inputCount, qint8(9));
+    QCOMPARE(taken, (QStringList{QStringLiteral("%1 %2 2 4 2 258 7").arg(ip(kFirst)).arg(functions, 0, 16),
+                                 QStringLiteral("%1 %2 2 6 2 -2 -1").arg(ip(kSecond)).arg(functions, 0, 16)}));
 }
 
 void TestCBatchSet::inputCount_data()

@@ -9,6 +9,8 @@
 #include "settingstestsupport.h"
 #include "widgettest.h"
 
+#include "tessafoldmanage.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -60,6 +62,22 @@ void expectBox(const MessageBoxes::Box& box, const QString& title, const QString
     QCOMPARE(box.text, text);
     QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{QStringLiteral("确定")});
     QVERIFY(!box.parent);
+}
+
+// What the dialog says the device took, a line per signal: the kind, the
+// address it was reached at, and for a configuration its function mask and
+// input count, for network settings the address.
+void listenTaken(CSetDev* dialog, QStringList* lines)
+{
+    QObject::connect(dialog, &CSetDev::configSaved, dialog, [lines](QString at, NET_SDK::DEVCFG cfg) {
+        const int mask = TessafoldManage::getInstance()->GetFuncMask(cfg.functions);
+        *lines << QStringLiteral("config %1 %2 %3").arg(at).arg(mask, 0, 16).arg(cfg.inputCount);
+    });
+    QObject::connect(dialog, &CSetDev::networkSaved, dialog, [lines](QString at, NET_SDK::NETCFG net) {
+        *lines << QStringLiteral("network %1 %2").arg(at, net.ip);
+    });
+    QObject::connect(dialog, &CSetDev::configCleared, dialog,
+                     [lines](QString at) { *lines << QStringLiteral("cleared %1").arg(at); });
 }
 
 } // namespace
@@ -279,9 +297,15 @@ void TestCSetDev::saving()
     if (!address.isNull())
         type(dialog, "lineEdit_IP", address);
     type(dialog, "lineEdit_MultIP", QStringLiteral(" 10.9.8.7 "));
+    QStringList taken;
+    listenTaken(dialog, &taken);
     click(dialog, "pushButton_Save");
 
     QVERIFY(m_boxes->boxes.isEmpty());
+    // What the device took, for its row on the device page.
+    const QString at = ip(kDevice);
+    QCOMPARE(taken, (QStringList{QStringLiteral("config %1 %2 %3").arg(at).arg(savedFunctions, 0, 16).arg(savedCount),
+                                 QStringLiteral("network %1 %2").arg(at, savedAddress)}));
     QCOMPARE(w<QLineEdit>(dialog, "lineEdit_VidIn")->text(), countShown);
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_device, 3),
@@ -386,14 +410,20 @@ void TestCSetDev::failures_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QList<quint32>>("arrived");
+    QTest::addColumn<QStringList>("taken"); // what the dialog says the device took
 
-    QTest::newRow("refused connection") << Unreachable << "设备设置 连接设备失败!" << QList<quint32>{};
+    const QString config = QStringLiteral("config %1 103 3").arg(ip(kDevice));
+    const QString network = QStringLiteral("network %1 %1").arg(ip(kDevice));
+    QTest::newRow("refused connection") << Unreachable << "设备设置 连接设备失败!" << QList<quint32>{}
+                                        << QStringList{};
     QTest::newRow("configuration refused") << RefuseConfig << "保存设备配置信息失败！"
-                                           << QList<quint32>{SimDevice::SaveDevConfig};
+                                           << QList<quint32>{SimDevice::SaveDevConfig} << QStringList{};
     QTest::newRow("network unanswered") << SilentNetwork << "保存网络配置信息失败！"
-                                        << QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig};
+                                        << QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig}
+                                        << QStringList{config};
     QTest::newRow("closed after the network") << CloseAfterNetwork << "配置信息保存成功,设备重启失败!"
-                                              << QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig};
+                                              << QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig}
+                                              << QStringList{config, network};
 }
 
 void TestCSetDev::failures()
@@ -401,6 +431,7 @@ void TestCSetDev::failures()
     QFETCH(Fault, fault);
     QFETCH(QString, warning);
     QFETCH(QList<quint32>, arrived);
+    QFETCH(QStringList, taken);
 
     DEVICE_ITEM row = readRow(ip(kDevice));
     m_device->clearRequests();
@@ -419,10 +450,13 @@ void TestCSetDev::failures()
         break;
     }
     QPointer<CSetDev> dialog = open(row);
+    QStringList said;
+    listenTaken(dialog, &said);
     click(dialog, "pushButton_Save");
 
     QCOMPARE(m_boxes->boxes.size(), 1);
     expectBox(m_boxes->boxes.first(), QStringLiteral("提示"), warning);
+    QCOMPARE(said, taken);
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_device, arrived.size()), arrived);
 }
@@ -480,9 +514,12 @@ void TestCSetDev::factoryResetAsksBeforeConnecting()
         QVERIFY(dev->getNetCfg(0, net) && dev->getDevInfo(cfg) && dev->getVersionInfo(version));
     };
     m_boxes->answer(0);
+    QStringList taken;
+    listenTaken(dialog, &taken);
     click(dialog, "pushButton_Save");
 
     QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(taken, QStringList{QStringLiteral("cleared %1").arg(ip(kDevice))});
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(settledCommands(m_device, 2), (QList<quint32>{SimDevice::ClearConfig, SimDevice::Reboot}));
     QVERIFY(rebootedAndBack(m_device, away));
@@ -529,6 +566,8 @@ void TestCSetDev::factoryResetFails()
     QPointer<CSetDev> dialog = open(row);
     w<QCheckBox>(dialog, "checkBox_ReSet")->setChecked(true);
     m_boxes->answer(0);
+    QStringList taken;
+    listenTaken(dialog, &taken);
     click(dialog, "pushButton_Save");
 
     qInstallMessageHandler(g_previous);
@@ -541,6 +580,7 @@ void TestCSetDev::factoryResetFails()
     expectBox(m_boxes->boxes.last(), QStringLiteral("提示"), warning);
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(m_device->seen().factoryResets - resetsBefore, resets);
+    QCOMPARE(taken.size(), resets);
     QCOMPARE(commands(m_device), resets ? QList<quint32>{SimDevice::ClearConfig} : QList<quint32>{});
     QCOMPARE(absences(m_device), away);
 }

@@ -19,6 +19,7 @@
 #include "siminstallation.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -164,6 +165,12 @@ private slots:
     void restart();
     void restartAll();
     void settings();
+    void secondBatchKeepsWhatTheFirstGave_data();
+    void secondBatchKeepsWhatTheFirstGave();
+    void singleAfterBatchStartsFromIt();
+    void singleSaveShowsOnThePage_data();
+    void singleSaveShowsOnThePage();
+    void factoryResetRowIsReadAgain();
     void offlineRowsAreLeftOut_data();
     void offlineRowsAreLeftOut();
     void upgrade_data();
@@ -184,6 +191,15 @@ private:
     void clickCell(int row, int column = 2);
     // The data server, the reporter and the plain device, in this order.
     void listThree();
+    QStringList servers() const;
+    // "设置" with the rows ticked as they are: the batch dialog it opens.
+    CBatchSet* openBatch();
+    // "设置" with row `row` the only one ticked: the dialog it opens.
+    CSetDev* openSingle(int row);
+    // Waits until `node` has rebooted once more than `before` and is back.
+    void rebootedAndBack(int node, int before);
+    // A click on a check box's mark.
+    static void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2)); }
     // "确定" on the batch dialog: the status window it shows, or null.
     static CDevRestartStatus* confirm(CBatchSet* batch);
 
@@ -258,12 +274,43 @@ void TestDeviceMgr::listThree()
     QTRY_COMPARE(rows(), (QStringList{ip(DataServerNode), ip(ReportedNode), ip(PlainNode)}));
 }
 
+QStringList TestDeviceMgr::servers() const
+{
+    auto* list = field<QListWidget>(m_page, "listWidget");
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text().remove(QStringLiteral("    在线"));
+    return out;
+}
+
+CBatchSet* TestDeviceMgr::openBatch()
+{
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    return visibleTopLevel<CBatchSet>();
+}
+
+CSetDev* TestDeviceMgr::openSingle(int row)
+{
+    // Away and back: nothing ticked.
+    m_page->hide();
+    m_page->show();
+    QTest::mouseClick(box(row), Qt::LeftButton);
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    return visibleTopLevel<CSetDev>();
+}
+
 CDevRestartStatus* TestDeviceMgr::confirm(CBatchSet* batch)
 {
     QTest::mouseClick(field<QPushButton>(batch, "pushButton_Ok"), Qt::LeftButton);
     CDevRestartStatus* status = nullptr;
     QTest::qWaitFor([&status] { return (status = visibleTopLevel<CDevRestartStatus>()) != nullptr; }, 5000);
     return status;
+}
+
+void TestDeviceMgr::rebootedAndBack(int node, int before)
+{
+    QTRY_COMPARE(device(node)->seen().reboots, before + 1);
+    QTRY_VERIFY(!device(node)->isAway());
 }
 
 void TestDeviceMgr::initTestCase()
@@ -832,6 +879,206 @@ void TestDeviceMgr::settings()
     QCOMPARE(requestCount(device(ReporterNode), SimDevice::SaveDevConfig), 0);
     QTRY_COMPARE(requestCount(device(DataServerNode), SimDevice::Reboot), 1);
     status->close();
+}
+
+void TestDeviceMgr::secondBatchKeepsWhatTheFirstGave_data()
+{
+    QTest::addColumn<QString>("added");     // the box the first batch ticks for both
+    QTest::addColumn<QString>("then");      // what the second changes: "inputs <typed>" or "type <item>"
+    QTest::addColumn<QStringList>("shown"); // the function column of both rows after the first
+    QTest::addColumn<int>("server");        // the function masks the two hold at the end
+    QTest::addColumn<int>("plain");
+
+    QTest::newRow("audio in, then the input count")
+        << "BTN_AI" << "inputs 2" << QStringList{"视频输入、数据服务器、音频输入", "视频输出、音频输入"} << 0x015
+        << 0x012;
+    QTest::newRow("seats, then the input type") << "BTN_Seats" << "type VGA"
+                                                << QStringList{"视频输入、数据服务器、KVM", "视频输出、KVM"} << 0x205
+                                                << 0x202;
+}
+
+// The same two devices twice in a row: the second batch starts from what
+// the first gave them, and does not take it away again.
+void TestDeviceMgr::secondBatchKeepsWhatTheFirstGave()
+{
+    QFETCH(QString, added);
+    QFETCH(QString, then);
+    QFETCH(QStringList, shown);
+    QFETCH(int, server);
+    QFETCH(int, plain);
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    const int serverReboots = device(DataServerNode)->seen().reboots;
+    const int plainReboots = device(PlainNode)->seen().reboots;
+    QTest::mouseClick(box(0), Qt::LeftButton);
+    QTest::mouseClick(box(2), Qt::LeftButton);
+
+    CBatchSet* batch = openBatch();
+    QVERIFY(batch);
+    auto* first = field<QCheckBox>(batch, added.toLatin1().constData());
+    QCOMPARE(first->checkState(), Qt::Unchecked);
+    tick(first);
+    CDevRestartStatus* status = confirm(batch);
+    QVERIFY(status);
+    QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  配置成功"),
+                                               ip(PlainNode) + QStringLiteral("  配置成功")}));
+    status->close();
+    QCOMPARE(cells(0).at(2), shown.at(0));
+    QCOMPARE(cells(2).at(2), shown.at(1));
+    rebootedAndBack(DataServerNode, serverReboots);
+    rebootedAndBack(PlainNode, plainReboots);
+
+    // Still ticked: the same two again, one other thing changed.
+    QVERIFY(box(0)->isChecked() && box(2)->isChecked());
+    batch = openBatch();
+    QVERIFY(batch);
+    QCOMPARE(field<QCheckBox>(batch, added.toLatin1().constData())->checkState(), Qt::Checked);
+    const QString value = then.section(' ', 1);
+    if (then.startsWith(QLatin1String("inputs"))) {
+        auto* inputs = field<QLineEdit>(batch, "lineEdit_Ichn");
+        inputs->clear();
+        QTest::keyClicks(inputs, value);
+    } else {
+        auto* type = field<QComboBox>(batch, "comboBox_InPutType");
+        type->setCurrentIndex(type->findText(value));
+    }
+    status = confirm(batch);
+    QVERIFY(status);
+    status->close();
+
+    QCOMPARE(requestCount(device(DataServerNode), SimDevice::SaveDevConfig), 2);
+    QCOMPARE(int(device(DataServerNode)->state().config.functions), server);
+    QCOMPARE(int(device(PlainNode)->state().config.functions), plain);
+    QCOMPARE(cells(0).at(2), shown.at(0));
+    QCOMPARE(cells(2).at(2), shown.at(1));
+    QCOMPARE(cells(0).at(3), QString::number(device(DataServerNode)->state().config.inputCount));
+}
+
+// The single dialog of a device a batch has just saved shows, and writes,
+// what the batch gave it.
+void TestDeviceMgr::singleAfterBatchStartsFromIt()
+{
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    const int reboots = device(DataServerNode)->seen().reboots;
+    QTest::mouseClick(box(0), Qt::LeftButton);
+    QTest::mouseClick(box(2), Qt::LeftButton);
+    CBatchSet* batch = openBatch();
+    QVERIFY(batch);
+    auto* type = field<QComboBox>(batch, "comboBox_InPutType");
+    type->setCurrentIndex(type->findText(QStringLiteral("VGA")));
+    tick(field<QCheckBox>(batch, "BTN_AI"));
+    CDevRestartStatus* status = confirm(batch);
+    QVERIFY(status);
+    status->close();
+    rebootedAndBack(DataServerNode, reboots);
+
+    CSetDev* single = openSingle(0);
+    QVERIFY(single);
+    QCOMPARE(field<QComboBox>(single, "comboBox_VidInClass")->currentText(), QStringLiteral("VGA"));
+    QVERIFY(field<QCheckBox>(single, "checkBox_AudIn")->isChecked());
+    QCOMPARE(field<QLineEdit>(single, "lineEdit_VidIn")->text(), QStringLiteral("4"));
+    QCOMPARE(requestCount(device(DataServerNode), SimDevice::SaveDevConfig), 1);
+    QTest::mouseClick(field<QPushButton>(single, "pushButton_Save"), Qt::LeftButton);
+    QTRY_COMPARE(requestCount(device(DataServerNode), SimDevice::SaveDevConfig), 2);
+    // Video input, data server and audio input; VGA, four inputs.
+    QCOMPARE(device(DataServerNode)->requests(SimDevice::SaveDevConfig).last().frame.mid(8, 8).toHex(),
+             QByteArray("0000150002040000"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestDeviceMgr::singleSaveShowsOnThePage_data()
+{
+    QTest::addColumn<QString>("address");       // typed into the dialog's address
+    QTest::addColumn<bool>("keepServer");       // "数据服务器" left checked
+    QTest::addColumn<QStringList>("row");       // the row's cells afterwards
+    QTest::addColumn<QStringList>("serverList");
+    const QString mac = QStringLiteral("00-1A-2B-3C-4D-01");
+    QTest::newRow("own address, no longer the data server")
+        << ip(DataServerNode) << false
+        << QStringList{ip(DataServerNode), mac, "视频输入、KVM", "4", "0", "在线", "V2.1.7"} << QStringList{};
+    QTest::newRow("a new address, still the data server")
+        << ip(13) << true << QStringList{ip(13), mac, "视频输入、数据服务器、KVM", "4", "0", "在线", "V2.1.7"}
+        << QStringList{ip(13)};
+    // Two rows cannot list one address: the moved one is read again when
+    // it is heard.
+    QTest::newRow("the address of another row")
+        << ip(PlainNode) << true << QStringList{ip(DataServerNode), mac, "", "0", "0", "离线", "V2.1.7"}
+        << QStringList{};
+}
+
+void TestDeviceMgr::singleSaveShowsOnThePage()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, keepServer);
+    QFETCH(QStringList, row);
+    QFETCH(QStringList, serverList);
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(servers(), QStringList{ip(DataServerNode)});
+    CSetDev* single = openSingle(0);
+    QVERIFY(single);
+    if (!keepServer)
+        tick(field<QCheckBox>(single, "checkBox_DatSer"));
+    tick(field<QCheckBox>(single, "checkBox_Kvm"));
+    auto* edit = field<QLineEdit>(single, "lineEdit_IP");
+    edit->clear();
+    QTest::keyClicks(edit, address);
+    QTest::mouseClick(field<QPushButton>(single, "pushButton_Save"), Qt::LeftButton);
+    QTRY_COMPARE(topLevelCount<CSetDev>(), 0);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(cells(0), row);
+    QCOMPARE(servers(), serverList);
+
+    // The row opens the dialog again with what the device took, or, moved
+    // where another row is, not at all.
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    auto* again = visibleTopLevel<CSetDev>();
+    if (row.at(5) == QStringLiteral("离线")) {
+        QVERIFY(!again);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("设备%1离线，无法设置！").arg(ip(DataServerNode)));
+        return;
+    }
+    QVERIFY(again);
+    QCOMPARE(field<QLineEdit>(again, "lineEdit_IP")->text(), address);
+    QCOMPARE(field<QCheckBox>(again, "checkBox_DatSer")->isChecked(), keepServer);
+    QVERIFY(field<QCheckBox>(again, "checkBox_Kvm")->isChecked());
+    again->close();
+}
+
+// After a factory reset the page no longer knows the device's
+// configuration: its row is not configured until the device is heard again.
+void TestDeviceMgr::factoryResetRowIsReadAgain()
+{
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList before = cells(0);
+    const int reboots = device(DataServerNode)->seen().reboots;
+    CSetDev* single = openSingle(0);
+    QVERIFY(single);
+    field<QCheckBox>(single, "checkBox_ReSet")->setChecked(true);
+    m_boxes->answer(0); // 是(Y)
+    QTest::mouseClick(field<QPushButton>(single, "pushButton_Save"), Qt::LeftButton);
+    QTRY_COMPARE(topLevelCount<CSetDev>(), 0);
+    QCOMPARE(device(DataServerNode)->seen().factoryResets, 1);
+    QCOMPARE(cells(0), (QStringList{ip(DataServerNode), "00-1A-2B-3C-4D-01", "", "0", "0", "离线", "V2.1.7"}));
+    QCOMPARE(servers(), QStringList{});
+
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    QVERIFY(!visibleTopLevel<CSetDev>());
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("设备%1离线，无法设置！").arg(ip(DataServerNode)));
+
+    rebootedAndBack(DataServerNode, reboots);
+    announce(ip(DataServerNode));
+    QTRY_COMPARE(cells(0), before);
+    QCOMPARE(servers(), QStringList{ip(DataServerNode)});
+    QCOMPARE(rows(), (QStringList{ip(DataServerNode), ip(ReportedNode), ip(PlainNode)}));
 }
 
 void TestDeviceMgr::offlineRowsAreLeftOut_data()
