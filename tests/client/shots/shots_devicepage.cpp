@@ -1,15 +1,22 @@
 // Shots of the device page in the demo: the devices found by the search
 // after login, with one address added by hand that nothing answers, and the
-// status window after a restart of a device and of that address.
+// status window after a restart of a device and of that address. Then as a
+// hurried operator goes on: the same batch on two input nodes twice in a
+// row (the second with a typo in the input count), the single settings of
+// one of them after it, and "设置" with the unanswered address ticked.
 
 #include "shots.h"
 
+#include "devices/cbatchset.h"
 #include "devices/cdevicemgr.h"
 #include "devices/cdevrestartstatus.h"
+#include "devices/csetdev.h"
 #include "shell/cvelmorant.h"
+#include "widgets/messageboxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -28,6 +35,97 @@ QCheckBox* rowBox(QTableWidget* table, const QString& ip)
         }
     }
     return nullptr;
+}
+
+template <typename T>
+T* shownTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// Ticks the rows of these addresses and no other.
+bool tickOnly(QTableWidget* table, const QStringList& ips)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QWidget* cell = table->cellWidget(row, 0);
+        if (auto* box = cell ? cell->findChild<QCheckBox*>() : nullptr)
+            box->setChecked(false);
+    }
+    for (const QString& ip : ips) {
+        QCheckBox* box = rowBox(table, ip);
+        if (!box) {
+            std::fprintf(stderr, "device page: no row %s\n", qPrintable(ip));
+            return false;
+        }
+        box->setChecked(true);
+    }
+    return true;
+}
+
+// "确定" on the open batch dialog, then the status window it shows, shot
+// and closed.
+void confirmBatch(CBatchSet* batch, const QString& name)
+{
+    batch->findChild<QPushButton*>(QStringLiteral("pushButton_Ok"))->click();
+    Shots::settle(300);
+    if (auto* status = shownTopLevel<CDevRestartStatus>()) {
+        Shots::shoot(status, name);
+        status->close();
+    }
+}
+
+// The same batch on the demo's two input nodes twice in a row, the single
+// settings of one of them after it, and the settings with a row no device
+// answered for.
+void hurriedSettings(CVelmorant* window, CDeviceMgr* page, QTableWidget* table, const QString& unanswered)
+{
+    const QStringList inputs = {QStringLiteral("127.0.0.42"), QStringLiteral("127.0.0.43")};
+    auto* setting = page->findChild<QPushButton*>(QStringLiteral("pushButton_Setting"));
+    if (!tickOnly(table, inputs))
+        return;
+    setting->click();
+    auto* batch = shownTopLevel<CBatchSet>();
+    if (!batch) {
+        std::fprintf(stderr, "device page: no batch dialog\n");
+        return;
+    }
+    batch->findChild<QCheckBox*>(QStringLiteral("BTN_AI"))->click(); // differ: now every one
+    Shots::shoot(batch, QStringLiteral("devicepage-batch-first"), true);
+    confirmBatch(batch, QStringLiteral("devicepage-batch-first-status"));
+    Shots::settle(4500); // back from their reboots
+
+    setting->click();
+    batch = shownTopLevel<CBatchSet>();
+    if (!batch) {
+        std::fprintf(stderr, "device page: no second batch dialog\n");
+        return;
+    }
+    batch->findChild<QLineEdit*>(QStringLiteral("lineEdit_Ichn"))->setText(QStringLiteral("abc"));
+    Shots::shoot(batch, QStringLiteral("devicepage-batch-second"), true);
+    confirmBatch(batch, QStringLiteral("devicepage-batch-second-status"));
+    table->scrollToBottom();
+    Shots::shoot(window, QStringLiteral("devicepage-after-batches"), true);
+
+    tickOnly(table, {inputs.last()});
+    setting->click();
+    if (auto* single = shownTopLevel<CSetDev>()) {
+        Shots::shoot(single, QStringLiteral("devicepage-single-after-batch"), true);
+        single->close();
+    }
+
+    // The unanswered address with a device that answered, then alone.
+    tickOnly(table, {inputs.first(), unanswered});
+    Shots::shootNextBox(QStringLiteral("devicepage-offline"));
+    setting->click();
+    if (auto* single = shownTopLevel<CSetDev>())
+        single->close();
+    tickOnly(table, {unanswered});
+    Shots::shootNextBox(QStringLiteral("devicepage-offline-only"));
+    setting->click();
+    tickOnly(table, {});
 }
 
 } // namespace
@@ -82,4 +180,6 @@ VELMORANT_SHOTS(devicePage, 900, Shots::BothModes)
     Shots::shoot(status, QStringLiteral("devicepage-restart"));
     restarted->setChecked(false);
     placeholder->setChecked(false);
+    status->close();
+    hurriedSettings(window, page, table, unanswered);
 }
