@@ -27,6 +27,13 @@ SimProcess::~SimProcess()
     }
 }
 
+QByteArray SimProcess::takeLine()
+{
+    if (!m_process.canReadLine())
+        return QByteArray();
+    return m_process.readLine().trimmed();
+}
+
 int SimProcess::serveUntilInputCloses(QCoreApplication& app)
 {
     std::printf("ready\n");

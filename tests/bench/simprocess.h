@@ -18,6 +18,10 @@ public:
     // Closes its input and waits for it to end.
     ~SimProcess();
 
+    // A further line the program printed, without its newline; empty while
+    // none is complete. Reads only what the event loop has taken in.
+    QByteArray takeLine();
+
     // The peer program's side: says "ready" and runs the event loop until
     // standard input closes; returns the loop's exit code.
     static int serveUntilInputCloses(QCoreApplication& app);

@@ -2,7 +2,11 @@
 
 #include "simbytes.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -24,6 +28,13 @@ constexpr int kCmdSize = 256;
 // ... and of a source change.
 constexpr int kChangeSignalId = 8;
 constexpr int kChangeCmd = 24;
+
+// A flood writes while every subscriber has less than this waiting to go
+// out, and at most this much in one turn of the node's event loop.
+constexpr qint64 kFloodBacklog = 64 * 1024;
+constexpr int kFloodTurn = 256 * 1024;
+// Without a subscriber a flood waits this long before it looks again.
+constexpr int kFloodIdleMs = 10;
 
 } // namespace
 
@@ -177,8 +188,11 @@ void SimWallController::handleFrame(QTcpSocket* connection, const QByteArray& fr
         const quint32 off = SimBytes::u32(payload, 0, &ok);
         if (ok && off <= 1) {
             const bool was = m_subscribers.contains(connection);
-            if (off == 0 && !was)
+            if (off == 0 && !was) {
                 m_subscribers.append(connection);
+                connect(connection, &QTcpSocket::bytesWritten, this, &SimWallController::floodStep,
+                        Qt::UniqueConnection);
+            }
             if (off == 1 && was)
                 m_subscribers.removeAll(connection);
             QMutexLocker lock(&m_stateMutex);
@@ -277,4 +291,164 @@ quint32 SimWallController::apply(quint32 command, const QByteArray& payload, QBy
     *pushType = command;
     *push = payload;
     return 0;
+}
+
+// ------------------------------------------------------------------ floods
+
+QByteArray SimWallController::movePayload(quint32 winId, const Rect& r)
+{
+    QByteArray out;
+    SimBytes::putU32(out, winId);
+    SimBytes::putI32(out, r.x);
+    SimBytes::putI32(out, r.y);
+    SimBytes::putU32(out, r.w);
+    SimBytes::putU32(out, r.h);
+    return out;
+}
+
+void SimWallController::pushOpened(int count, quint32 firstId)
+{
+    auto made = std::make_shared<int>(0);
+    inNodeThread([this, count, firstId, made] {
+        startFlood([this, count, firstId, made](QByteArray* frame) {
+            if (*made >= count)
+                return false;
+            const int k = (*made)++;
+            Window w;
+            w.signalType = 1;
+            w.winId = firstId + quint32(k);
+            w.x = (k * 97) % 3000;
+            w.y = (k * 53) % 1600;
+            w.w = 480;
+            w.h = 270;
+            const QByteArray rec = record(w);
+            QMutexLocker lock(&m_stateMutex);
+            m_windows.prepend(rec);
+            *frame = notification(WinOpen, rec, ++m_pushes);
+            return true;
+        });
+    });
+}
+
+void SimWallController::floodMoves(const QList<quint32>& winIds, int ms)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto made = std::make_shared<quint32>(0);
+    inNodeThread([this, winIds, ms, clock, made] {
+        {
+            QMutexLocker lock(&m_stateMutex);
+            m_lastMoves.clear();
+            m_lastMoveOrder.clear();
+        }
+        clock->start();
+        startFlood([this, winIds, ms, clock, made](QByteArray* frame) {
+            if (winIds.isEmpty() || clock->elapsed() >= ms)
+                return false;
+            const quint32 k = (*made)++;
+            const quint32 id = winIds.at(int(k % quint32(winIds.size())));
+            const Rect r{qint32((k * 37) % 3000), qint32((k * 17) % 1600), 200 + k % 640, 120 + k % 360};
+            QMutexLocker lock(&m_stateMutex);
+            m_lastMoves.insert(id, r);
+            m_lastMoveOrder.removeOne(id);
+            m_lastMoveOrder.append(id);
+            const int at = indexOf(id);
+            if (at >= 0)
+                m_windows[at].replace(kRect, 16, movePayload(id, r).mid(4));
+            *frame = notification(WinMove, movePayload(id, r), ++m_pushes);
+            return true;
+        });
+        // Over on time even while nobody reads.
+        const quint64 serial = m_floodSerial;
+        QTimer::singleShot(ms, this, [this, serial] {
+            if (serial == m_floodSerial && m_flood)
+                endFlood();
+        });
+    });
+}
+
+bool SimWallController::flooding() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_flooding;
+}
+
+qint64 SimWallController::floodedCount() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_floodedCount;
+}
+
+QHash<quint32, SimWallController::Rect> SimWallController::lastMoves() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_lastMoves;
+}
+
+QList<quint32> SimWallController::lastMoveOrder() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_lastMoveOrder;
+}
+
+void SimWallController::startFlood(std::function<bool(QByteArray*)> next)
+{
+    ++m_floodSerial;
+    m_flood = std::move(next);
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_flooding = true;
+        m_floodedCount = 0;
+    }
+    QTimer::singleShot(0, this, &SimWallController::floodStep);
+}
+
+void SimWallController::endFlood()
+{
+    m_flood = nullptr;
+    QMutexLocker lock(&m_stateMutex);
+    m_flooding = false;
+}
+
+void SimWallController::floodStep()
+{
+    if (!m_flood || m_inFloodStep)
+        return;
+    if (m_subscribers.isEmpty()) {
+        const quint64 serial = m_floodSerial;
+        QTimer::singleShot(kFloodIdleMs, this, [this, serial] {
+            if (serial == m_floodSerial)
+                floodStep();
+        });
+        return;
+    }
+    m_inFloodStep = true;
+    const QList<QTcpSocket*> to = m_subscribers;
+    int written = 0;
+    while (m_flood) {
+        for (QTcpSocket* s : to)
+            if (s->bytesToWrite() >= kFloodBacklog) {
+                m_inFloodStep = false;
+                return; // bytesWritten brings the flood back
+            }
+        if (written >= kFloodTurn) {
+            // The node's other work (requests, keep-alives) gets its turn.
+            QTimer::singleShot(0, this, &SimWallController::floodStep);
+            break;
+        }
+        QByteArray batch;
+        int frames = 0;
+        for (QByteArray frame; frames < 64; ++frames) {
+            if (!m_flood(&frame)) {
+                endFlood();
+                break;
+            }
+            batch += frame;
+        }
+        for (QTcpSocket* s : to)
+            s->write(batch);
+        written += batch.size();
+        QMutexLocker lock(&m_stateMutex);
+        m_floodedCount += frames;
+    }
+    m_inFloodStep = false;
 }

@@ -2,8 +2,11 @@
 
 #include "simnode.h"
 
+#include <QHash>
 #include <QList>
 #include <QUuid>
+
+#include <functional>
 
 // The simulated master-control node of one display wall (TCP 8209). It
 // keeps the wall's windows in stacking order (top-most first) as the raw
@@ -66,6 +69,33 @@ public:
     // A fault for the pushes of one notification type (fault.command).
     void scriptPush(const SimFault& fault);
 
+    // Floods, pushed as fast as the subscribers' connections take them: the
+    // slowest subscriber sets the pace, so that a console that stops reading
+    // holds the controller back as TCP would. One flood at a time; a new one
+    // replaces the one under way.
+    //
+    // `count` "window opened" of new windows with ids from `firstId`, each
+    // laid on top of the wall's windows.
+    void pushOpened(int count, quint32 firstId);
+    // "Window moved" for these windows in turn, a new rectangle each time,
+    // for `ms`; the windows keep the last rectangle pushed for them.
+    void floodMoves(const QList<quint32>& winIds, int ms);
+    bool flooding() const;
+    // Notifications the floods have written to each subscriber.
+    qint64 floodedCount() const;
+    struct Rect {
+        qint32 x = 0;
+        qint32 y = 0;
+        quint32 w = 0;
+        quint32 h = 0;
+    };
+    // The last rectangle a flood of moves pushed for each window, and the
+    // windows in the order of their last moves (the last moved last).
+    QHash<quint32, Rect> lastMoves() const;
+    QList<quint32> lastMoveOrder() const;
+    // [u32 winId][x][y][w][h], the payload of a move.
+    static QByteArray movePayload(quint32 winId, const Rect& rect);
+
 protected:
     quint32 commandOf(const QByteArray& frame) const override;
     void handleFrame(QTcpSocket* connection, const QByteArray& frame) override;
@@ -82,10 +112,26 @@ private:
     quint32 apply(quint32 command, const QByteArray& payload, QByteArray* replyPayload,
                   quint32* pushType, QByteArray* push);
     void notifyInThread(quint32 type, const QByteArray& payload);
+    // Starts a flood whose frames `next` makes (false once it is over).
+    void startFlood(std::function<bool(QByteArray*)> next);
+    // Writes flood frames while every subscriber has room; runs again on
+    // bytesWritten.
+    void floodStep();
+    void endFlood();
 
     QList<QByteArray> m_windows;
     quint32 m_pushes = 0;
     QList<SimFault> m_pushFaults;
     QList<QTcpSocket*> m_subscribers; // the node's thread only
     int m_subscriberCount = 0;
+
+    // The flood under way (the node's thread only) ...
+    std::function<bool(QByteArray*)> m_flood;
+    quint64 m_floodSerial = 0;
+    bool m_inFloodStep = false;
+    // ... and what the test thread may read (under m_stateMutex).
+    bool m_flooding = false;
+    qint64 m_floodedCount = 0;
+    QHash<quint32, Rect> m_lastMoves;
+    QList<quint32> m_lastMoveOrder;
 };

@@ -1,0 +1,347 @@
+// The wall panel against a wall controller that misbehaves on purpose, the
+// controller in a process of its own (wall-sim):
+//   - a window list of 20,000 windows;
+//   - 4,000 "window opened" pushed as fast as the connection takes them;
+//   - "window moved" pushed as fast as the connection takes it for 10 s,
+//     over an ordinary wall of 16 windows.
+// Each case runs in a child process of its own whose address space is held
+// to 6 GiB and its time to 400 s, so that a console that would take the
+// machine's memory or never return dies instead; the run says whether it
+// lived. Per case: resident growth at its peak (read by the parent while the
+// child runs, so that a child that dies has one too) and at the end, the
+// windows shown, and what a 10 ms timer on the window's thread saw: its
+// longest gap (how long the thread was held), and during the flood the share
+// of its ticks that came. After the flood, how many windows ended where their
+// last notification put them, and whether the stacking follows the order of
+// the last moves.
+
+#include "clientlib.h"
+#include "operation/cvirwnd.h"
+#include "operation/wallpanel.h"
+#include "preview/cgetimage.h"
+
+#include "simaddress.h"
+#include "simprocess.h"
+#include "soak.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMap>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ClientLib;
+
+namespace {
+
+constexpr int ControllerNode = 31;
+constexpr rlim_t AddressSpace = rlim_t(6) << 30;
+constexpr int ChildSeconds = 400;
+constexpr int FloodMs = 10000;
+// Ticks counted inside the flood, clear of its start and end.
+constexpr qint64 TicksFromMs = 500;
+constexpr qint64 TicksToMs = 9500;
+
+enum class Case { Listed, Opened, Flood };
+
+using Figures = QMap<QString, double>;
+
+// The 10 ms timer on the window's thread: when each tick came.
+struct Ticker
+{
+    QElapsedTimer clock;
+    std::vector<qint64> at;
+    QTimer timer;
+
+    Ticker()
+    {
+        at.reserve(200000);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { at.push_back(clock.elapsed()); });
+    }
+    void start()
+    {
+        at.clear();
+        clock.start();
+        timer.start();
+    }
+    qint64 longestGap() const
+    {
+        qint64 longest = at.empty() ? clock.elapsed() : at.front();
+        for (size_t i = 1; i < at.size(); ++i)
+            longest = qMax(longest, at[i] - at[i - 1]);
+        return at.empty() ? longest : qMax(longest, clock.elapsed() - at.back());
+    }
+    int ticksBetween(qint64 from, qint64 to) const
+    {
+        int n = 0;
+        for (qint64 t : at)
+            n += t >= from && t < to ? 1 : 0;
+        return n;
+    }
+};
+
+void runEventsUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+double mib(qint64 kib)
+{
+    return double(kib) / 1024.0;
+}
+
+// One case, in the child: the console's side. Says its resident size before
+// the case on `fd` at once.
+Figures runCase(Case c, int fd)
+{
+    static char name[] = "bench_wallpanel";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    QApplication app(argc, argv);
+
+    const QString address = SimAddress::nodeText(ControllerNode);
+    QStringList args{address};
+    switch (c) {
+    case Case::Listed: args << "list" << "20000"; break;
+    case Case::Opened: args << "open" << "4000"; break;
+    case Case::Flood: args << "flood" << "16" << QString::number(FloodMs); break;
+    }
+    SimProcess sim;
+    if (!sim.start(QStringLiteral(VELMORANT_WALL_SIM), args))
+        return {{"sim", 0}};
+
+    // The operation page's panel at its size in a maximised 1920 x 1080 window.
+    QWidget host;
+    host.resize(1240, 720);
+    auto* panel = new WallPanel(&host);
+    panel->setGeometry(0, 0, 1201, 676);
+    USER_RESOURE userRecord;
+    userRecord.id = QUuid::createUuid();
+    USER_RESOURE* user = &userRecord;
+    QVector<SIGNAL_RESOURCE*> signalList;
+    QVector<CGetImage*> clientList;
+    QVector<CGetImage*>* clients = &clientList;
+    panel->setContext(&user, &signalList, &clients);
+    WALL_RESOURCE wallRecord;
+    wallRecord.id = QUuid::createUuid();
+    wallRecord.name = QStringLiteral("大屏");
+    wallRecord.geometry.rows = 2;
+    wallRecord.geometry.cols = 2;
+    wallRecord.geometry.unitWidth = 1920;
+    wallRecord.geometry.unitHeight = 1080;
+    NODE master;
+    const QByteArray ip = address.toUtf8();
+    std::memcpy(master.ip, ip.constData(), size_t(ip.size()));
+    master.master = 1;
+    wallRecord.nodes.append(master);
+    wallRecord.nodeCount = 1;
+    WALL_RESOURCE* wall = &wallRecord;
+    host.show();
+
+    // The idle window's ticks, and the resident size everything is measured from.
+    Ticker ticker;
+    ticker.start();
+    Soak::runEvents(2000);
+    const double idleTicksPerSecond = ticker.ticksBetween(500, 2000) / 1.5;
+    const qint64 before = Soak::statusKiB("VmRSS");
+    const std::string said = "before_KiB " + std::to_string(before) + '\n';
+    if (write(fd, said.data(), said.size()) < 0)
+        return {{"pipe", 0}};
+
+    ticker.start();
+    panel->setWall(&wall);
+    Figures f;
+    QList<QByteArray> moved;
+    bool done = false;
+    const auto readSim = [&] {
+        for (QByteArray line = sim.takeLine(); !line.isEmpty(); line = sim.takeLine()) {
+            if (line.startsWith("moved "))
+                moved.append(line);
+            else if (line.startsWith("done "))
+                done = true;
+        }
+        return done;
+    };
+    switch (c) {
+    case Case::Listed:
+        Soak::runEvents(3000);
+        break;
+    case Case::Opened: {
+        runEventsUntil(readSim, 120000);
+        // Then until nothing changes for a second.
+        int shown = -1;
+        QElapsedTimer quiet;
+        quiet.start();
+        runEventsUntil(
+            [&] {
+                if (panel->windows().size() != shown) {
+                    shown = panel->windows().size();
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= 1000;
+            },
+            120000);
+        break;
+    }
+    case Case::Flood: {
+        Soak::runEvents(int(TicksToMs));
+        f["tick_share"] = ticker.ticksBetween(TicksFromMs, TicksToMs) / ((TicksToMs - TicksFromMs) / 10.0);
+        runEventsUntil(readSim, 120000);
+        // Where each window's last move put it, and the order of the last
+        // moves: the last moved lies on top.
+        QHash<quint32, tagWINPOSITION> last;
+        QList<quint32> order;
+        for (const QByteArray& line : moved) {
+            const QList<QByteArray> w = line.split(' ');
+            const quint32 id = w.value(1).toUInt();
+            last.insert(id, tagWINPOSITION{w.value(2).toInt(), w.value(3).toInt(), w.value(4).toUInt(),
+                                           w.value(5).toUInt()});
+            order.prepend(id);
+        }
+        const auto atLast = [&] {
+            int n = 0;
+            for (const CVirWnd* v : panel->windows()) {
+                const tagWINPOSITION want = last.value(v->m_info->winId);
+                const tagWINPOSITION& r = v->m_info->rect;
+                n += last.contains(v->m_info->winId) && r.x == want.x && r.y == want.y && r.w == want.w
+                             && r.h == want.h
+                         ? 1
+                         : 0;
+            }
+            return n;
+        };
+        QElapsedTimer settling;
+        settling.start();
+        runEventsUntil([&] { return atLast() == last.size(); }, 120000);
+        f["settle_s"] = settling.elapsed() / 1000.0;
+        f["at_last_place"] = atLast();
+        QList<quint32> stacked;
+        for (const CVirWnd* v : panel->windows())
+            stacked.append(v->m_info->winId);
+        f["order_kept"] = stacked == order ? 1 : 0;
+        break;
+    }
+    }
+    f["lived"] = 1;
+    f["shown"] = panel->windows().size();
+    f["longest_gap_ms"] = double(ticker.longestGap());
+    f["idle_ticks_s"] = idleTicksPerSecond;
+    f["growth_end_MiB"] = mib(Soak::statusKiB("VmRSS") - before);
+    return f;
+}
+
+// Runs a case in a child process and reads its figures; "lived" 0 when the
+// child died.
+Figures inChild(Case c)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const rlimit limit{AddressSpace, AddressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+        alarm(ChildSeconds);
+        const Figures f = runCase(c, fds[1]);
+        std::string out;
+        for (auto it = f.begin(); it != f.end(); ++it)
+            out += it.key().toStdString() + ' ' + std::to_string(it.value()) + '\n';
+        if (write(fds[1], out.data(), out.size()) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    // The child's peak resident size, read while it runs.
+    qint64 peakKiB = 0;
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) < 0)
+            break;
+        peakKiB = qMax(peakKiB, Soak::statusKiB("VmHWM", pid));
+        if (p.revents == 0)
+            continue;
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        text.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Figures f;
+    for (const QString& line : QString::fromStdString(text).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList kv = line.split(' ');
+        f[kv.value(0)] = kv.value(1).toDouble();
+    }
+    if (f.contains("before_KiB"))
+        f["growth_peak_MiB"] = mib(peakKiB - qint64(f.take("before_KiB")));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "  the console died (%s %d)\n", WIFSIGNALED(status) ? "signal" : "exit",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        f["lived"] = 0;
+    }
+    return f;
+}
+
+void report(benchmark::State& state, Case c)
+{
+    for (auto _ : state) {
+        const Figures f = inChild(c);
+        for (auto it = f.begin(); it != f.end(); ++it)
+            state.counters[it.key().toStdString()] = it.value();
+    }
+}
+
+void BM_ListedWindows20000(benchmark::State& state)
+{
+    report(state, Case::Listed);
+}
+
+void BM_OpenedNotifications4000(benchmark::State& state)
+{
+    report(state, Case::Opened);
+}
+
+void BM_MoveFlood10s(benchmark::State& state)
+{
+    report(state, Case::Flood);
+}
+
+} // namespace
+
+BENCHMARK(BM_ListedWindows20000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OpenedNotifications4000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MoveFlood10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    // No QApplication here: each case forks a child that makes its own.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

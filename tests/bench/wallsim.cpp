@@ -1,0 +1,92 @@
+// wall-sim: a simulated wall controller that misbehaves on purpose, for the
+// wall panel benchmark, in a process of its own so that only the console is
+// measured. Prints "ready" once it listens; ends when its standard input
+// closes.
+//
+//   wall-sim <address> list <windows>        lists that many windows
+//   wall-sim <address> open <count>          lists none; once a console has
+//       subscribed, pushes <count> "window opened" as fast as the connection
+//       takes them, then prints "done <count>"
+//   wall-sim <address> flood <windows> <ms>  lists <windows>; once a console
+//       has subscribed, pushes "window moved" for them in turn as fast as the
+//       connection takes it for <ms>, then prints "moved <id> <x> <y> <w> <h>"
+//       for each window's last move, the last moved last, and "done <count>"
+
+#include "simprocess.h"
+#include "simthread.h"
+#include "simwallcontroller.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString mode = args.value(2);
+    const int count = args.value(3).toInt();
+    const int ms = args.value(4).toInt();
+    if (args.size() < 4 || count < 0 || (mode != "list" && mode != "open" && mode != "flood")
+        || (mode == "flood" && ms <= 0)) {
+        std::fprintf(stderr, "usage: wall-sim <address> list|open|flood <count> [<ms>]\n");
+        return 2;
+    }
+    SimThread thread;
+    auto* controller = thread.create<SimWallController>();
+    controller->setRequestLog(false);
+    QList<quint32> ids;
+    if (mode != "open") {
+        QList<QByteArray> records;
+        for (int i = 0; i < count; ++i) {
+            SimWallController::Window w;
+            w.signalType = 1;
+            w.winId = quint32(i + 1);
+            w.x = (i % 4) * 960;
+            w.y = (i / 4 % 4) * 540;
+            w.w = 960;
+            w.h = 540;
+            records.append(SimWallController::record(w));
+            ids.append(w.winId);
+        }
+        controller->setWindows(records);
+    }
+    if (!controller->listen(QHostAddress(args.at(1)), SimWallController::kPort)) {
+        std::fprintf(stderr, "wall-sim: cannot listen on %s\n", qPrintable(args.at(1)));
+        return 1;
+    }
+    // Once a console has subscribed, the flood; once it is over, the report.
+    bool started = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!started) {
+            if (controller->subscriberCount() == 0)
+                return;
+            started = true;
+            if (mode == "open")
+                controller->pushOpened(count, 1);
+            else if (mode == "flood")
+                controller->floodMoves(ids, ms);
+            else
+                watch.stop();
+            return;
+        }
+        if (controller->flooding())
+            return;
+        watch.stop();
+        const QHash<quint32, SimWallController::Rect> last = controller->lastMoves();
+        for (quint32 id : controller->lastMoveOrder()) {
+            const SimWallController::Rect r = last.value(id);
+            std::printf("moved %u %d %d %u %u\n", id, r.x, r.y, r.w, r.h);
+        }
+        std::printf("done %lld\n", static_cast<long long>(controller->floodedCount()));
+        std::fflush(stdout);
+    });
+    watch.start();
+    const int rc = SimProcess::serveUntilInputCloses(app);
+    controller->shutdown();
+    return rc;
+}
