@@ -1,6 +1,6 @@
 // The window-control reply decoders under arbitrary reply bodies: a window
-// list never yields more records than the bytes hold, and nothing is read
-// past the end.
+// list never yields more records than the bytes hold, nor more than it is
+// asked for, and nothing is read past the end.
 
 #include "winframe.h"
 
@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <cstdlib>
+#include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,11 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A copy of exactly the input's size, so that reading past it is caught.
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
     QVector<ClientLib::tagWININFO*> windows;
-    const bool ok = WinFrame::windowList(body, windows);
+    quint32 listed = 0;
+    const bool ok = WinFrame::windowList(body, windows, std::numeric_limits<int>::max(), &listed);
     const int room = body.size() >= 12 ? (body.size() - 12) / 320 : 0;
-    if (windows.size() > room || (!ok && !windows.isEmpty()))
+    if (windows.size() > room || (!ok && !windows.isEmpty()) || (ok && quint32(windows.size()) != listed))
+        std::abort();
+    // The top-most few of the same list.
+    const int limit = int(size % 4);
+    QVector<ClientLib::tagWININFO*> few;
+    if (WinFrame::windowList(body, few, limit) != ok || few.size() != qMin(limit, windows.size()))
         std::abort();
     qDeleteAll(windows);
+    qDeleteAll(few);
     quint32 id = 0;
     if (WinFrame::openedId(body, &id) && body.size() < 12)
         std::abort();

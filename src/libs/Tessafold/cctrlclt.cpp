@@ -11,6 +11,8 @@
 
 #include <QTcpSocket>
 
+#include <limits>
+
 using namespace ClientLib;
 
 namespace {
@@ -78,10 +80,15 @@ bool CCtrlclt::command(quint32 code, const QByteArray& payload, QByteArray* repl
 
 bool CCtrlclt::WinEnum(QVector<tagWININFO*>& windows)
 {
+    return WinEnum(windows, std::numeric_limits<int>::max(), nullptr);
+}
+
+bool CCtrlclt::WinEnum(QVector<tagWININFO*>& windows, int limit, quint32* listed)
+{
     QByteArray reply;
     if (!command(WinFrame::CMD_WIN_ENUM, QByteArray(), &reply))
         return false;
-    return WinFrame::windowList(reply, windows);
+    return WinFrame::windowList(reply, windows, limit, listed);
 }
 
 bool CCtrlclt::WinOpen(tagWININFO* info)

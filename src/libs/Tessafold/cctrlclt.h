@@ -36,6 +36,9 @@ public:
     // Appends copies of the node's windows, top-most first; the caller
     // deletes them.
     bool WinEnum(QVector<ClientLib::tagWININFO*>& windows);
+    // The same for the `limit` top-most windows at most; *listed gets the
+    // number of windows the node listed.
+    bool WinEnum(QVector<ClientLib::tagWININFO*>& windows, int limit, quint32* listed);
     // On success info->winId holds the id the node gave the window.
     bool WinOpen(ClientLib::tagWININFO* info);
     bool WinClose(unsigned winId);

@@ -25,7 +25,7 @@ bool WinFrame::openedId(const QByteArray& body, quint32* winId)
     return true;
 }
 
-bool WinFrame::windowList(const QByteArray& body, QVector<tagWININFO*>& windows)
+bool WinFrame::windowList(const QByteArray& body, QVector<tagWININFO*>& windows, int limit, quint32* listed)
 {
     if (!succeeded(body))
         return false;
@@ -40,8 +40,12 @@ bool WinFrame::windowList(const QByteArray& body, QVector<tagWININFO*>& windows)
         qCWarning(lcTessafold) << "window list announces" << n << "windows but holds" << r.remaining() << "bytes";
         return false;
     }
-    windows.reserve(windows.size() + int(n));
-    for (quint32 k = 0; k < n; ++k) {
+    if (listed)
+        *listed = n;
+    // The list is top-most first: what is left out lies below the rest.
+    const quint32 taken = qMin<quint32>(n, quint32(qMax(0, limit)));
+    windows.reserve(windows.size() + int(taken));
+    for (quint32 k = 0; k < taken; ++k) {
         tagWININFO* info = new tagWININFO;
         r.copy(info, int(sizeof(tagWININFO)));
         windows.append(info);

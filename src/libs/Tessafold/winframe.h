@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVector>
 
+#include <limits>
+
 // Command codes of the window-control connection and the decoding of its
 // replies. The decoders take the reply body (the bytes after the length
 // word: [u32 seq][u32 status][payload]) and never read past its end.
@@ -29,8 +31,10 @@ public:
     static bool succeeded(const QByteArray& body);
     // Status 0 and [u32 winId]: the id the node gave the new window.
     static bool openedId(const QByteArray& body, quint32* winId);
-    // Status 0 and [u32 n][n records]: appends n new records (the caller
-    // deletes them) in reply order. A count the bytes cannot hold appends
-    // nothing and fails.
-    static bool windowList(const QByteArray& body, QVector<ClientLib::tagWININFO*>& windows);
+    // Status 0 and [u32 n][n records]: appends new records (the caller
+    // deletes them) in reply order, the first `limit` of them at most, and
+    // sets *listed to n. A count the bytes cannot hold appends nothing and
+    // fails.
+    static bool windowList(const QByteArray& body, QVector<ClientLib::tagWININFO*>& windows,
+                           int limit = std::numeric_limits<int>::max(), quint32* listed = nullptr);
 };

@@ -56,6 +56,8 @@ private slots:
     void listKeepsTheStackingOrder();
     void listReplies_data();
     void listReplies();
+    void listCutToItsTopMost_data();
+    void listCutToItsTopMost();
     void commandsChangeTheWall();
     void lateReplyIsNotTakenForTheNext();
     void reconnectClosesTheOldConnection();
@@ -299,6 +301,38 @@ void TestCtrlclt::listReplies()
         QCOMPARE(bytesOf(list.at(1 + k), 320), reply.mid(8 + 320 * k, 320));
     qDeleteAll(list);
     QVERIFY(m_ctrl->KeepAlive());
+}
+
+void TestCtrlclt::listCutToItsTopMost_data()
+{
+    QTest::addColumn<int>("windows"); // on the controller, top-most first
+    QTest::addColumn<int>("limit");
+    QTest::newRow("fewer than the limit") << 3 << 5;
+    QTest::newRow("as many as the limit") << 5 << 5;
+    QTest::newRow("one more") << 6 << 5;
+    QTest::newRow("20,000 of them") << 20000 << 1024;
+    QTest::newRow("none wanted") << 4 << 0;
+}
+
+void TestCtrlclt::listCutToItsTopMost()
+{
+    QFETCH(int, windows);
+    QFETCH(int, limit);
+    QList<QByteArray> records;
+    for (int i = 0; i < windows; ++i)
+        records.append(simRecord(quint32(i + 1), i, 2 * i, 100, 50));
+    m_controller->setWindows(records);
+    QVERIFY(connectCtrl());
+    QVector<tagWININFO*> list;
+    quint32 listed = 0;
+    QVERIFY(m_ctrl->WinEnum(list, limit, &listed));
+    QCOMPARE(listed, quint32(windows));
+    // Only the top-most are made; the rest are not decoded at all.
+    QCOMPARE(list.size(), qMin(windows, limit));
+    for (int k = 0; k < list.size(); ++k)
+        QCOMPARE(bytesOf(list.at(k), 320), records.at(k));
+    qDeleteAll(list);
+    QVERIFY(m_ctrl->KeepAlive()); // the whole reply was taken
 }
 
 void TestCtrlclt::commandsChangeTheWall()
