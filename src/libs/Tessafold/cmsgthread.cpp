@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QTcpSocket>
 #include <QWaitCondition>
+#include <QtEndian>
 
 #include <memory>
 #include <vector>
@@ -26,6 +27,11 @@ constexpr int kNapsBeforeRetry = 40;
 // Socket waits are cut into slices so that a stop request is seen quickly.
 constexpr int kSliceMs = 100;
 constexpr qint64 kReadChunk = 32768;
+// What the socket takes in from the system at a time: a flood is left in the
+// system's buffers, where TCP holds the controller back, rather than in ours.
+constexpr qint64 kReadBuffer = 2 * kReadChunk;
+// A window moved or resized: [u32 winId][rectangle].
+constexpr int kNotifyMove = 164;
 } // namespace
 
 CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* receiver)
@@ -35,6 +41,7 @@ CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* rece
     if (!host.isEmpty())
         m_host = host;
     m_tcpSocket = LinkSocket::create(nullptr);
+    m_tcpSocket->setReadBufferSize(kReadBuffer);
     m_tcpSocket->moveToThread(this);
     // Runs in the notification thread, which owns the socket.
     LinkSocket::onLinkError(m_tcpSocket, m_tcpSocket,
@@ -65,8 +72,7 @@ CMsgThread::~CMsgThread()
     wait();
     delete m_tcpSocket;
     delete m_waitCond;
-    // Notifications still queued for delivery go with this object; each
-    // queued call owns its copy and frees it.
+    // Notifications still waiting go with this object, their copies freed.
 }
 
 void CMsgThread::pause()
@@ -80,6 +86,12 @@ void CMsgThread::resume()
     QMutexLocker lock(&m_mutex);
     m_wait = false;
     m_waitCond->wakeAll();
+}
+
+int CMsgThread::waiting() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_waiting.size());
 }
 
 bool CMsgThread::waitWhilePaused()
@@ -159,14 +171,62 @@ bool CMsgThread::connectServer(const QString& host, quint16 port)
     return true;
 }
 
-void CMsgThread::post(int type, std::unique_ptr<char[]> copy)
+bool CMsgThread::post(int type, std::unique_ptr<char[]> copy)
 {
-    // The copy travels owned by the queued call: should it never be
-    // delivered (this object or the receiver went first), destroying the
-    // call frees it.
-    auto owned = std::make_shared<std::unique_ptr<char[]>>(std::move(copy));
-    QMetaObject::invokeMethod(
-        this, [this, type, owned] { deliver(type, owned->release()); }, Qt::QueuedConnection);
+    QMutexLocker lock(&m_mutex);
+    const bool move = type == kNotifyMove;
+    const quint32 winId = move ? qFromLittleEndian<quint32>(copy.get()) : 0;
+    if (move) {
+        // The newer move makes the older one of no use: it goes, and the
+        // newer one takes the later place, as the window it raises would.
+        const auto older = m_waitingMoves.find(winId);
+        if (older != m_waitingMoves.end()) {
+            m_waiting.erase(older.value());
+            m_waitingMoves.erase(older);
+        }
+    }
+    while (int(m_waiting.size()) >= kMaxWaiting && !stopRequested())
+        m_waitCond->wait(&m_mutex);
+    if (stopRequested())
+        return false;
+    m_waiting.push_back(Waiting{type, std::move(copy)});
+    if (move)
+        m_waitingMoves.insert(winId, std::prev(m_waiting.end()));
+    if (!m_drainScheduled) {
+        m_drainScheduled = true;
+        scheduleDrain();
+    }
+    return true;
+}
+
+void CMsgThread::scheduleDrain()
+{
+    // Runs in this object's thread, the receiver's. Should this object go
+    // first, the call goes with it.
+    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void CMsgThread::drain()
+{
+    for (int handed = 0; handed < kBatch; ++handed) {
+        Waiting next;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_waiting.empty()) {
+                m_drainScheduled = false;
+                return;
+            }
+            next = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            if (next.type == kNotifyMove)
+                m_waitingMoves.remove(qFromLittleEndian<quint32>(next.copy.get()));
+            if (int(m_waiting.size()) == kMaxWaiting - 1)
+                m_waitCond->wakeAll(); // room again for the reader
+        }
+        deliver(next.type, next.copy.release());
+    }
+    // More wait: the rest after the timers and input that came meanwhile.
+    scheduleDrain();
 }
 
 void CMsgThread::deliver(int type, char* copy)
@@ -195,7 +255,8 @@ void CMsgThread::readOnce(char* chunk)
         case NotifyStream::Event::NeedMore:
             break;
         case NotifyStream::Event::Notification:
-            post(int(m_stream.type()), m_stream.takeCopy());
+            if (!post(int(m_stream.type()), m_stream.takeCopy()))
+                return; // stopping
             break;
         case NotifyStream::Event::Dropped:
             switch (m_stream.dropReason()) {

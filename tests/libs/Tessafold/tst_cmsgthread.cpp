@@ -1,8 +1,10 @@
 // Pushed window notifications through CCtrlclt's notification thread, from
 // a simulated wall controller to a receiver's masterNotify(int, char*): what
 // each command pushes, frames that cannot be delivered and what follows
-// them, pause and resume, refusal, loss and retry, prompt shutdown, and
-// copies whose receiver is gone.
+// them, pause and resume, refusal, loss and retry, prompt shutdown, copies
+// whose receiver is gone, and what waits for a receiver whose thread is busy:
+// bounded in number, a window's newer move in place of its older one, and
+// handed over a batch at a time.
 
 #include "cctrlclt.h"
 #include "cmsgthread.h"
@@ -14,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QtTest>
+
+#include <memory>
 
 using namespace ClientLib;
 using namespace WinTest;
@@ -96,11 +100,19 @@ private slots:
     void deletingTheClientReturnsPromptly();
     void copiesWhoseReceiverIsGoneAreFreed_data();
     void copiesWhoseReceiverIsGoneAreFreed();
+    void aNewerMoveTakesTheOlderOnesPlace_data();
+    void aNewerMoveTakesTheOlderOnesPlace();
+    void waitingNotificationsAreBounded();
 
 private:
     bool connectCtrl() { return m_ctrl->connectTcpServer(SimAddress::nodeText(1), SimWallController::kPort); }
     // Connects, starts the notification thread and waits for its subscription.
     bool subscribe();
+    // A notification thread of its own, subscribed.
+    std::unique_ptr<CMsgThread> subscribedThread();
+    // Blocks this thread, the receiver's, without handling its events until
+    // `n` notifications wait for it; false when they do not within 10 s.
+    static bool blockUntilWaiting(const CMsgThread& thread, int n);
     QByteArray good() const { return SimWallController::notification(162, le32(77)); }
 
     SimThread* m_thread = nullptr;
@@ -146,6 +158,26 @@ bool TestMsgThread::subscribe()
         return false;
     m_ctrl->SetMsgCB(nullptr, m_receiver);
     return QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000);
+}
+
+std::unique_ptr<CMsgThread> TestMsgThread::subscribedThread()
+{
+    std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver));
+    if (!QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000))
+        return nullptr;
+    return thread;
+}
+
+bool TestMsgThread::blockUntilWaiting(const CMsgThread& thread, int n)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (thread.waiting() != n) {
+        if (clock.elapsed() > 10000)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 void TestMsgThread::everyCommandIsNotified()
@@ -438,6 +470,85 @@ void TestMsgThread::copiesWhoseReceiverIsGoneAreFreed()
     if (m_receiver)
         QVERIFY(m_receiver->got.isEmpty());
     // A copy that leaked here fails the run under the leak checker.
+}
+
+void TestMsgThread::aNewerMoveTakesTheOlderOnesPlace_data()
+{
+    // Pushed while the receiver's thread is busy, as (type, window id, x),
+    // and what it is then handed, in order.
+    QTest::addColumn<QList<QList<int>>>("pushed");
+    QTest::addColumn<QList<QList<int>>>("handed");
+    QTest::newRow("moves of one window") << QList<QList<int>>{{164, 1, 10}, {164, 1, 20}, {164, 1, 30}}
+                                         << QList<QList<int>>{{164, 1, 30}};
+    // A move raises its window: the newer one keeps its own place, after
+    // what came between, so that the window ends on top of those.
+    QTest::newRow("between other windows' moves")
+        << QList<QList<int>>{{164, 1, 10}, {164, 2, 11}, {164, 1, 20}, {164, 3, 12}}
+        << QList<QList<int>>{{164, 2, 11}, {164, 1, 20}, {164, 3, 12}};
+    QTest::newRow("opened, closed and re-layered stay")
+        << QList<QList<int>>{{164, 1, 10}, {161, 4, 0}, {164, 2, 11}, {164, 1, 20}, {162, 3, 0},
+                             {165, 1, 0}, {164, 1, 30}, {163, 0, 0}, {164, 4, 40}}
+        << QList<QList<int>>{{161, 4, 0}, {164, 2, 11}, {162, 3, 0}, {165, 1, 0}, {164, 1, 30}, {163, 0, 0},
+                             {164, 4, 40}};
+    QTest::newRow("layers and closes are not merged") << QList<QList<int>>{{165, 1, 0}, {165, 1, 1}, {162, 1, 0}, {162, 1, 0}}
+                                            << QList<QList<int>>{{165, 1, 0}, {165, 1, 1}, {162, 1, 0}, {162, 1, 0}};
+}
+
+void TestMsgThread::aNewerMoveTakesTheOlderOnesPlace()
+{
+    QFETCH(QList<QList<int>>, pushed);
+    QFETCH(QList<QList<int>>, handed);
+    const auto payload = [](const QList<int>& n) {
+        const quint32 id = quint32(n.at(1));
+        switch (n.at(0)) {
+        case 161: return simRecord(id, n.at(2), 0, 100, 100);
+        case 164: return SimWallController::movePayload(id, {n.at(2), 5, 640, 360});
+        case 165: return le32(id) + le32(quint32(n.at(2)));
+        default: return le32(id);
+        }
+    };
+    const std::unique_ptr<CMsgThread> thread = subscribedThread();
+    QVERIFY(thread);
+    for (const QList<int>& n : pushed)
+        m_controller->notify(quint32(n.at(0)), payload(n));
+    // A last one that nothing replaces: once it waits, all the others were read.
+    m_controller->notify(172, le32(99));
+    QVERIFY(blockUntilWaiting(*thread, handed.size() + 1));
+
+    QTRY_COMPARE(m_receiver->got.size(), handed.size() + 1);
+    for (int i = 0; i < handed.size(); ++i) {
+        QCOMPARE(m_receiver->got.at(i).type, handed.at(i).at(0));
+        QCOMPARE(m_receiver->got.at(i).bytes, payload(handed.at(i)));
+    }
+    QCOMPARE(m_receiver->got.last().type, 172);
+    QCOMPARE(thread->waiting(), 0);
+}
+
+void TestMsgThread::waitingNotificationsAreBounded()
+{
+    const std::unique_ptr<CMsgThread> thread = subscribedThread();
+    QVERIFY(thread);
+    // More windows opened than may wait, pushed as fast as the connection
+    // takes them while the receiver's thread is busy.
+    constexpr int Opened = 3000;
+    m_controller->pushOpened(Opened, 1);
+    QVERIFY(blockUntilWaiting(*thread, CMsgThread::kMaxWaiting));
+    // The thread stops reading: no more wait however long the receiver is busy.
+    QThread::msleep(300);
+    QCOMPARE(thread->waiting(), CMsgThread::kMaxWaiting);
+
+    // One turn of the receiver's event loop hands over one batch, no more.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!m_receiver->got.isEmpty());
+    QVERIFY2(m_receiver->got.size() <= CMsgThread::kBatch, qPrintable(QString::number(m_receiver->got.size())));
+
+    // None is lost, and they come in order.
+    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->got.size(), Opened, 30000);
+    for (int i = 0; i < Opened; ++i) {
+        QCOMPARE(m_receiver->got.at(i).type, 161);
+        QCOMPARE(SimBytes::u32(m_receiver->got.at(i).bytes, 4), quint32(i + 1));
+    }
+    QVERIFY(!m_controller->flooding());
 }
 
 QTEST_GUILESS_MAIN(TestMsgThread)
