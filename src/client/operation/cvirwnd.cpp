@@ -1,5 +1,8 @@
 #include "cvirwnd.h"
 
+#include "preview/nosignalpicture.h"
+
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -25,6 +28,16 @@ Qt::CursorShape cursorOf(int zone)
     default:
         return Qt::ArrowCursor;
     }
+}
+
+// Converted once for all views (a copy of its own would cost each view 0.9
+// MB); released with the application, as a pixmap must be.
+QPixmap* g_noSignal = nullptr;
+
+void releaseNoSignal()
+{
+    delete g_noSignal;
+    g_noSignal = nullptr;
 }
 
 QPoint rounded(const QPointF& p)
@@ -99,6 +112,16 @@ void CVirWnd::setActive(bool active)
 void CVirWnd::updatePixmap(QImage& img)
 {
     m_pixmap = QPixmap::fromImage(img);
+    update();
+}
+
+void CVirWnd::showNoSignal()
+{
+    if (!g_noSignal) {
+        g_noSignal = new QPixmap(QPixmap::fromImage(noSignalPicture()));
+        qAddPostRoutine(releaseNoSignal);
+    }
+    m_pixmap = *g_noSignal;
     update();
 }
 

@@ -43,6 +43,9 @@ public:
     bool isActive() const { return m_active; }
     // The zone under the view-local point p; also sets the zone's cursor.
     int hitZone(QPoint p);
+    // Shows the no-signal picture, one pixmap that every view shares.
+    void showNoSignal();
+    const QPixmap& picture() const { return m_pixmap; }
 
     // Kept by the wall panel.
     bool m_expanded;                        // expanded to its grid cells

@@ -3,7 +3,6 @@
 #include "cctrlclt.h"
 #include "common/logging.h"
 #include "preview/cgetimage.h"
-#include "preview/nosignalpicture.h"
 #include "operation/cgridlinesetdlg.h"
 #include "operation/cvirwnd.h"
 #include "widgets/messageboxes.h"
@@ -11,7 +10,6 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDropEvent>
-#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -471,7 +469,7 @@ void WallPanel::connectAndEnumerate()
         return;
     }
     QVector<tagWININFO*> list;
-    if (!m_ctrl->WinEnum(list)) {
+    if (!listWindows(list)) {
         qDeleteAll(list);
         return;
     }
@@ -487,7 +485,7 @@ bool WallPanel::reconnect()
     if (host.isEmpty() || !m_ctrl->connectTcpServer(host, kControlPort))
         return false;
     QVector<tagWININFO*> list;
-    const bool listed = m_ctrl->WinEnum(list);
+    const bool listed = listWindows(list);
     if (listed) {
         loadWindows(list);
         m_ctrl->SetMsgCB(nullptr, this);
@@ -495,6 +493,26 @@ bool WallPanel::reconnect()
     }
     qDeleteAll(list);
     return listed;
+}
+
+bool WallPanel::listWindows(QVector<tagWININFO*>& list)
+{
+    // Only the windows shown are decoded.
+    quint32 listed = 0;
+    if (!m_ctrl->WinEnum(list, kMaxWindows, &listed))
+        return false;
+    if (listed > quint32(kMaxWindows))
+        noteOverfull(QString::number(listed));
+    return true;
+}
+
+void WallPanel::noteOverfull(const QString& windows)
+{
+    if (!m_wall || m_overfullWalls.contains(m_wall->id))
+        return;
+    m_overfullWalls.insert(m_wall->id);
+    qCWarning(lcOperation).noquote() << "wall" << m_wall->name << "has" << windows << "windows;" << kMaxWindows
+                                     << "are shown, the rest are not";
 }
 
 void WallPanel::loadWindows(QVector<tagWININFO*>& list)
@@ -526,7 +544,7 @@ void WallPanel::clickWindowRefresh()
 {
     clearWindows();
     QVector<tagWININFO*> list;
-    if (m_ctrl->WinEnum(list)) {
+    if (listWindows(list)) {
         loadWindows(list);
         m_selected = nullptr;
     }
@@ -551,10 +569,17 @@ void WallPanel::hideEvent(QHideEvent* event)
 
 CVirWnd* WallPanel::findWindow(uint winId) const
 {
-    for (CVirWnd* view : qAsConst(*m_windows))
-        if (view->m_info->winId == winId)
-            return view;
-    return nullptr;
+    auto it = m_byId.constFind(winId);
+    if (it == m_byId.cend())
+        return nullptr;
+    CVirWnd* view = it.value();
+    if (++it == m_byId.cend() || it.key() != winId)
+        return view;
+    // An id listed twice: the front-most of its views is meant.
+    for (CVirWnd* candidate : qAsConst(*m_windows))
+        if (candidate->m_info->winId == winId)
+            return candidate;
+    return view;
 }
 
 CGetImage* WallPanel::pictureClient(const QUuid& signalId) const
@@ -585,6 +610,10 @@ void WallPanel::sourceName(const QUuid& signalId, QString& name) const
 
 void WallPanel::createWindow(tagWININFO* info)
 {
+    if (m_windows->size() >= kMaxWindows) {
+        noteOverfull(QStringLiteral("more than %1").arg(kMaxWindows));
+        return;
+    }
     auto* view = new CVirWnd(info, this);
     sourceName(info->signalId, view->m_name);
     QRECT r;
@@ -593,12 +622,12 @@ void WallPanel::createWindow(tagWININFO* info)
     view->show();
     view->raise();
     m_windows->prepend(view);
+    m_byId.insert(info->winId, view);
     m_selected = view;
     connect(view, &CVirWnd::willMove, this, &WallPanel::moveWindow);
     connect(view, &CVirWnd::willActive, this, &WallPanel::activeWindow);
     connect(view, &CVirWnd::mouseDclick, this, &WallPanel::dclickWindow);
-    QImage picture = noSignalPicture();
-    view->updatePixmap(picture);
+    view->showNoSignal();
     if (CGetImage* client = pictureClient(info->signalId))
         client->showIn(view, &CVirWnd::updatePixmap);
 }
@@ -623,6 +652,7 @@ void WallPanel::removeWindow(uint winId)
     if (m_selected == view)
         m_selected = nullptr;
     m_windows->removeOne(view);
+    m_byId.remove(winId, view);
     discardView(view);
 }
 
@@ -630,6 +660,7 @@ void WallPanel::clearWindows()
 {
     const QVector<CVirWnd*> views = *m_windows;
     m_windows->clear();
+    m_byId.clear();
     m_selected = nullptr;
     for (CVirWnd* view : views)
         discardView(view);
@@ -683,8 +714,7 @@ void WallPanel::changeSource(const tagCHANGEWININFO& change)
     if (CGetImage* current = pictureClient(view->m_info->signalId))
         current->stopShowingIn(view);
     if (CGetImage* next = pictureClient(change.signalId)) {
-        QImage picture = noSignalPicture();
-        view->updatePixmap(picture);
+        view->showNoSignal();
         next->showIn(view, &CVirWnd::updatePixmap);
     }
     sourceName(change.signalId, view->m_name);

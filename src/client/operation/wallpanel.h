@@ -6,8 +6,11 @@
 #include "common/globaldef.h"
 
 #include <QList>
+#include <QMultiHash>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
+#include <QUuid>
 #include <QVector>
 #include <QWidget>
 
@@ -43,6 +46,11 @@ public:
     };
 
     static constexpr quint16 kControlPort = 8209;
+    // The windows a wall shows at most, far above any real wall, so that a
+    // controller listing or opening more cannot take the machine's memory.
+    // Of a longer list the top-most are shown; windows opened past it are
+    // not shown. Logged once per wall.
+    static constexpr int kMaxWindows = 1024;
 
     explicit WallPanel(QWidget* parent = nullptr);
     ~WallPanel() override;
@@ -154,6 +162,10 @@ private:
     // Window list.
     void connectAndEnumerate();
     bool reconnect();
+    // The controller's window list, the top-most kMaxWindows at most.
+    bool listWindows(QVector<ClientLib::tagWININFO*>& list);
+    // Logs, once per wall, that it has more windows than are shown.
+    void noteOverfull(const QString& windows);
     // Views for the node's list, created from the last record to the first
     // so that the first listed window ends up in front; frees the records.
     void loadWindows(QVector<ClientLib::tagWININFO*>& list);
@@ -204,4 +216,8 @@ private:
 
     int m_viewHandlerDepth = 0;
     QList<QPointer<CVirWnd>> m_retiredViews;
+    // The views of m_windows by window id; an id a controller listed twice
+    // has two.
+    QMultiHash<uint, CVirWnd*> m_byId;
+    QSet<QUuid> m_overfullWalls;
 };

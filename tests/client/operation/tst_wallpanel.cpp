@@ -2,8 +2,10 @@
 // connect, every command's request and the panel changing only once the
 // controller accepts, notifications of another operator's changes, loss of
 // the connection and reconnection, expand and restore by double-click,
-// drops of signals, the context menu, the scene-mode lists, and views that
-// disappear while a box is open in one of their own handlers.
+// drops of signals, the context menu, the scene-mode lists, views that
+// disappear while a box is open in one of their own handlers, and a
+// controller that lists or opens more windows than a wall shows or floods the
+// panel with moves.
 
 #include "cctrlclt.h"
 #include "preview/cgetimage.h"
@@ -24,6 +26,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -62,12 +65,7 @@ QByteArray le32(quint32 v)
 
 QByteArray movePayload(quint32 id, const Rect& r)
 {
-    QByteArray out = le32(id);
-    SimBytes::putI32(out, r.x);
-    SimBytes::putI32(out, r.y);
-    SimBytes::putU32(out, r.w);
-    SimBytes::putU32(out, r.h);
-    return out;
+    return SimWallController::movePayload(id, {r.x, r.y, r.w, r.h});
 }
 
 QByteArray payloadOf(const SimRequest& request)
@@ -84,6 +82,17 @@ tagWININFO windowInfo(const SIGNAL_RESOURCE* s, const Rect& r)
     info.signalId = s->id;
     std::memcpy(info.cmd, s->cmd, sizeof(info.cmd));
     return info;
+}
+
+// Counts the warnings that say a wall has more windows than it shows.
+int g_overfullWarnings = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+void countingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.contains(QStringLiteral("the rest are not")))
+        ++g_overfullWarnings;
+    g_previousHandler(type, context, text);
 }
 
 // The boxes go to the recorder; `during` runs while a box is "open", as
@@ -140,6 +149,11 @@ private slots:
     void refusedDrops();
     void notificationsOfAnotherClient();
     void notificationsThatChangeNothing();
+    void windowListIsBounded_data();
+    void windowListIsBounded();
+    void windowsOpenedPastTheBoundAreNotShown();
+    void waitingMovesKeepOpensClosesAndOrder();
+    void moveFloodEndsWhereTheLastMovesPutIt();
     void picturesFollowTheSource();
     void enlargedWindowGetsASharperFrame();
     void lostConnectionIsRebuilt();
@@ -819,6 +833,14 @@ void TestWallPanel::notificationsOfAnotherClient()
     QVERIFY(view(4)->m_name.isEmpty());
     QVERIFY(them->WinClose(4));
     QTRY_COMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
+    // The closed window's id is free again: a move for it changes nothing,
+    // and a window given that id anew is shown.
+    m_controller->notify(164, movePayload(4, {0, 0, 960, 540}));
+    m_controller->notify(SimWallController::WinOpen, record(4, {1920, 0, 960, 540}, m_signals.at(0)));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{4, 3, 2, 1}));
+    QCOMPARE(view(4)->geometry(), QRect(200, 0, 100, 75));
+    m_controller->notify(SimWallController::WinClose, le32(4));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
 
     // A move raises and selects the window.
     tagWINPOSITION r{960, 540, 960, 540};
@@ -848,6 +870,9 @@ void TestWallPanel::notificationsOfAnotherClient()
     QVERIFY(them->WinCloseAll());
     QTRY_VERIFY(m_panel->windows().isEmpty());
     QVERIFY(m_panel->findChildren<CVirWnd*>().isEmpty());
+    // So are the ids of all of them.
+    m_controller->notify(SimWallController::WinOpen, record(1, {0, 0, 960, 540}, m_signals.at(0)));
+    QTRY_COMPARE(viewIds(), QList<quint32>{1});
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
@@ -877,6 +902,135 @@ void TestWallPanel::notificationsThatChangeNothing()
     m_panel->masterNotify(162, nullptr);
     m_panel->masterNotify(400, new char[4]{});
     QCOMPARE(viewIds(), QList<quint32>{1});
+}
+
+void TestWallPanel::windowListIsBounded_data()
+{
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("an ordinary wall") << 16 << 16;
+    QTest::newRow("one past the bound") << WallPanel::kMaxWindows + 1 << WallPanel::kMaxWindows;
+    QTest::newRow("20,000") << 20000 << WallPanel::kMaxWindows;
+}
+
+void TestWallPanel::windowListIsBounded()
+{
+    QFETCH(int, listed);
+    QFETCH(int, shown);
+    QList<QByteArray> records;
+    for (int i = 0; i < listed; ++i)
+        records.append(record(quint32(i + 1), {(i % 4) * 960, (i / 4 % 4) * 540, 960, 540}, nullptr));
+    m_controller->setWindows(records);
+    g_overfullWarnings = 0;
+    g_previousHandler = qInstallMessageHandler(countingHandler);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+
+    showWall(QSize(401, 301));
+    // The top-most, in the controller's order.
+    QList<quint32> expected;
+    for (int i = 0; i < shown; ++i)
+        expected.append(quint32(i + 1));
+    QCOMPARE(viewIds(), expected);
+    QCOMPARE(g_overfullWarnings, listed > shown ? 1 : 0);
+    // Every view shows the one no-signal picture.
+    QVERIFY(!view(1)->picture().isNull());
+    QCOMPARE(view(quint32(shown))->picture().cacheKey(), view(1)->picture().cacheKey());
+
+    // Said once for the wall, however often the list is read again.
+    m_panel->clickWindowRefresh();
+    QCOMPARE(viewIds(), expected);
+    QCOMPARE(g_overfullWarnings, listed > shown ? 1 : 0);
+}
+
+void TestWallPanel::windowsOpenedPastTheBoundAreNotShown()
+{
+    showWall(QSize(401, 301));
+    g_overfullWarnings = 0;
+    g_previousHandler = qInstallMessageHandler(countingHandler);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+
+    constexpr int Opened = 4000;
+    m_controller->pushOpened(Opened, 1);
+    // The window's thread is busy meanwhile.
+    QThread::msleep(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->windows().size() >= WallPanel::kMaxWindows, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->flooding(), 120000);
+    QCOMPARE(m_controller->floodedCount(), qint64(Opened));
+    // A close after them: once it is handled, so are they.
+    QVERIFY(view(1));
+    m_controller->notify(SimWallController::WinClose, le32(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!view(1), 60000);
+    QList<quint32> expected;
+    for (quint32 id = WallPanel::kMaxWindows; id >= 2; --id)
+        expected.append(id);
+    QCOMPARE(viewIds(), expected);
+    QCOMPARE(g_overfullWarnings, 1);
+
+    // Room again: the next window opened is shown, on top.
+    m_controller->notify(SimWallController::WinOpen, record(5000, {0, 0, 960, 540}, nullptr));
+    QTRY_VERIFY(view(5000));
+    QCOMPARE(viewIds().first(), 5000u);
+    QCOMPARE(m_panel->windows().size(), WallPanel::kMaxWindows);
+    QCOMPARE(g_overfullWarnings, 1);
+}
+
+void TestWallPanel::waitingMovesKeepOpensClosesAndOrder()
+{
+    setWindows({{1, {0, 0, 960, 540}}, {2, {960, 0, 960, 540}}, {3, {0, 540, 960, 540}}});
+    showWall(QSize(401, 301));
+    QCOMPARE(viewIds(), (QList<quint32>{1, 2, 3}));
+    // Pushed while the window's thread is busy: each move raises its
+    // window, so window 1, moved again after the opening of 4, ends above it.
+    const Rect r1{100, 100, 960, 540};
+    const Rect s1{1920, 1080, 1920, 1080};
+    const Rect r2{200, 300, 480, 270};
+    m_controller->notify(164, movePayload(1, r1));
+    m_controller->notify(164, movePayload(2, s1));
+    m_controller->notify(SimWallController::WinOpen, record(4, {0, 0, 960, 540}, nullptr));
+    m_controller->notify(164, movePayload(1, r2));
+    m_controller->notify(SimWallController::WinClose, le32(3));
+    QThread::msleep(1000);
+
+    QTRY_COMPARE(viewIds(), (QList<quint32>{1, 4, 2}));
+    QCOMPARE(rectOf(view(1)->m_info->rect), r2);
+    QCOMPARE(rectOf(view(2)->m_info->rect), s1);
+    QCOMPARE(view(1)->geometry(), QRect(21, 42, 50, 38));
+    QCOMPARE(m_panel->selected(), view(1));
+}
+
+void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt()
+{
+    QList<QPair<quint32, Rect>> windows;
+    QList<quint32> ids;
+    for (quint32 id = 1; id <= 16; ++id) {
+        windows.append({id, {int(id % 4) * 960, int(id / 4 % 4) * 540, 960, 540}});
+        ids.append(id);
+    }
+    setWindows(windows);
+    showWall(QSize(401, 301));
+    QCOMPARE(m_panel->windows().size(), 16);
+
+    m_controller->floodMoves(ids, 2000);
+    QThread::msleep(1000); // the window's thread is busy for half the flood
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->flooding(), 30000);
+    QVERIFY(m_controller->floodedCount() > 16);
+    const QHash<quint32, SimWallController::Rect> last = m_controller->lastMoves();
+    QCOMPARE(last.size(), 16);
+    const auto atLastPlace = [&] {
+        for (CVirWnd* v : m_panel->windows()) {
+            const SimWallController::Rect want = last.value(v->m_info->winId);
+            if (!(rectOf(v->m_info->rect) == Rect{want.x, want.y, want.w, want.h}))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(atLastPlace(), 30000);
+    // The last moved lies on top.
+    QList<quint32> order;
+    for (quint32 id : m_controller->lastMoveOrder())
+        order.prepend(id);
+    QCOMPARE(viewIds(), order);
+    QCOMPARE(m_panel->selected(), view(order.first()));
 }
 
 void TestWallPanel::picturesFollowTheSource()
