@@ -7,6 +7,7 @@
 #include "users/buttonsheet.h"
 #include "users/cnewedit.h"
 #include "widgets/dialogconventions.h"
+#include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
 #include "widgets/mycombobox.h"
 #include "widgets/resourceicons.h"
@@ -368,12 +369,24 @@ void CAllUser::userListSearch()
     if (m_users.size() == 0)
         return;
     const QString text = ui->lineEdit_UserList->text();
-    for (int row = 0; row < table->rowCount(); ++row) {
+    const auto matches = [table, &text](int row) {
         const QTableWidgetItem* name = table->item(row, 0);
         const QTableWidgetItem* level = table->item(row, 1);
-        const bool match = text.isEmpty() || (name && name->text().contains(text))
-            || (level && level->text().contains(text));
-        table->setRowHidden(row, !match);
+        return text.isEmpty() || (name && name->text().contains(text)) || (level && level->text().contains(text));
+    };
+    // The user picked goes out of sight, and its rights with it: edits to
+    // them are asked about first. Kept, nothing is filtered.
+    const int current = table->currentRow();
+    if (current >= 0 && !matches(current) && !settleRights())
+        return;
+    for (int row = 0; row < table->rowCount(); ++row)
+        table->setRowHidden(row, !matches(row));
+    if (HiddenRows::drop(table)) {
+        // As with no user picked: nothing to edit, delete or save.
+        m_rightsUser = QUuid();
+        clearRights();
+        setRightsShown(false);
+        setUserButtonsEnabled(false);
     }
 }
 

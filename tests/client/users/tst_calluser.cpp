@@ -247,6 +247,10 @@ private slots:
     void search_data();
     void search();
     void findWithoutUsers();
+    void hiddenUserIsNotActedOn_data();
+    void hiddenUserIsNotActedOn();
+    void filterThenAnotherUser();
+    void filterKeepingThePickedUser();
 
     void create();
     void newUserInAHurry_data();
@@ -460,6 +464,102 @@ void TestCAllUser::findWithoutUsers()
     click(field<QPushButton>(page.get(), "pushButton_UserFind"));
     QCOMPARE(table(page.get())->rowCount(), 0);
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+// ------------------------------------------------------ a filter, then a row
+
+void TestCAllUser::hiddenUserIsNotActedOn_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<bool>("cleared"); // "重置" pressed before the button
+    for (bool cleared : {false, true}) {
+        const char* when = cleared ? ", filter cleared" : "";
+        QTest::addRow("编辑%s", when) << QByteArray("pushButton_Edit") << QByteArray("Button_Edit") << cleared;
+        QTest::addRow("删除%s", when) << QByteArray("pushButton_Delete") << QByteArray("Button_Delete") << cleared;
+        QTest::addRow("权限保存%s", when) << QByteArray("pushButton_SaveAccess") << QByteArray("saveAccess")
+                                         << cleared;
+    }
+}
+
+// 值班员 picked, then a search that leaves only 访客: the page has no user
+// picked, and no button reaches 值班员.
+void TestCAllUser::hiddenUserIsNotActedOn()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, slot);
+    QFETCH(bool, cleared);
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(buttonsEnabled(page.get()), 1);
+    QVERIFY(rightsShown(page.get()));
+
+    field<QLineEdit>(page.get(), "lineEdit_UserList")->setText(QStringLiteral("访"));
+    click(field<QPushButton>(page.get(), "pushButton_UserFind"));
+    QCOMPARE(column(page.get(), 0, true), QStringList{"访客"});
+    if (cleared) {
+        click(field<QPushButton>(page.get(), "pushButton_UserRest"));
+        QCOMPARE(column(page.get(), 0, true).size(), 6);
+    }
+    QCOMPARE(table(page.get())->currentRow(), -1);
+    QVERIFY(table(page.get())->selectedItems().isEmpty());
+    QCOMPARE(buttonsEnabled(page.get()), 0);
+    QVERIFY(!rightsShown(page.get()));
+
+    m_boxes->answer(0);
+    click(field<QPushButton>(page.get(), button.constData()));
+    // Not only the button: the page itself has nobody to act on.
+    QVERIFY(QMetaObject::invokeMethod(page.get(), slot.constData()));
+    QCoreApplication::processEvents();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(!openDialog());
+    QVERIFY(operations().isEmpty());
+    QVERIFY(storedNames(m_server->store()).contains(QStringLiteral("值班员")));
+    QCOMPARE(m_server->store()->accessRecords().size(), 2);
+}
+
+// The filter hid the picked user; the operator then picks one in sight:
+// the buttons act on that one.
+void TestCAllUser::filterThenAnotherUser()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    field<QLineEdit>(page.get(), "lineEdit_UserList")->setText(QStringLiteral("访"));
+    click(field<QPushButton>(page.get(), "pushButton_UserFind"));
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    QCOMPARE(buttonsEnabled(page.get()), 1);
+    QVERIFY(rightsShown(page.get()));
+
+    m_boxes->answer(0);
+    click(field<QPushButton>(page.get(), "pushButton_Delete"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除该用户?"));
+    const QList<SimRequest> ops = operations();
+    QCOMPARE(ops.size(), 1);
+    QCOMPARE(deletedIdOf(ops.first()), kGuest);
+    QCOMPARE(storedNames(m_server->store()),
+             QStringList({"root", "admin", "administrator", "运维管理员", "值班员"}));
+    click(field<QPushButton>(page.get(), "pushButton_UserRest"));
+    QCOMPARE(column(page.get(), 0, true), QStringList({"root", "admin", "administrator", "运维管理员", "值班员"}));
+    QCOMPARE(table(page.get())->currentRow(), -1);
+}
+
+// A search that keeps the picked user in sight changes nothing of it.
+void TestCAllUser::filterKeepingThePickedUser()
+{
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    field<QLineEdit>(page.get(), "lineEdit_UserList")->setText(QStringLiteral("员"));
+    click(field<QPushButton>(page.get(), "pushButton_UserFind"));
+    QCOMPARE(column(page.get(), 0, true), QStringList({"root", "运维管理员", "值班员"}));
+    QCOMPARE(table(page.get())->currentRow(), rowOf(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(buttonsEnabled(page.get()), 1);
+    QVERIFY(rightsShown(page.get()));
+    click(field<QPushButton>(page.get(), "pushButton_Edit"));
+    CNewEdit* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(field<QLineEdit>(dialog, "lineEdit_UserName")->text(), QStringLiteral("值班员"));
+    dialog->close();
 }
 
 // ---------------------------------------------------------------------- create

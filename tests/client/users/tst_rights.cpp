@@ -261,6 +261,8 @@ private slots:
     void audioMoves();
     void signalFilter();
     void audioFilter();
+    void movesTakeOnlyWhatIsInSight_data();
+    void movesTakeOnlyWhatIsInSight();
 
     void newRowPickedWhileAnotherIsCurrent();
     void checkBoxMakesItsRowCurrent();
@@ -293,6 +295,9 @@ private slots:
     void unsavedOnLeavingTheTab_data();
     void unsavedOnLeavingTheTab();
     void unsavedGoWithTheDeletedUser();
+    void unsavedOnAFilterHidingTheUser_data();
+    void unsavedOnAFilterHidingTheUser();
+    void filterHidingTheUserClearsItsRights();
     void editsKeptOnTheirOwnRow();
     void unsavedBeforeLeaving();
     void demotedSystemAdministratorGetsItsOwnRights();
@@ -570,6 +575,60 @@ void TestRights::audioFilter()
     QCOMPARE(treeText(un, true), QStringLiteral("功放一[ch:3 三号]"));
     click(w<QPushButton>(page.get(), "BTN_AudioReset2"));
     QCOMPARE(treeText(un, true), kAllChannels);
+}
+
+void TestRights::movesTakeOnlyWhatIsInSight_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QStringList>("picked");
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<QByteArray>("find");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("move");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("left");
+
+    QTest::newRow("signals") << QByteArray("treeWidget_NoAccess") << QStringList{"主席台电脑", "车库摄像机"}
+                             << QByteArray("lineEdit_SignalAc3") << QByteArray("BTN_SignalFind3") << "摄像机"
+                             << QByteArray("pushButton_HightAc") << QByteArray("treeWidget_HightAccess")
+                             << "AHD[车库摄像机]" << "DHD[主席台电脑,值班电脑] AHD[大厅摄像机] CV[模拟一] NET[抓屏]";
+    QTest::newRow("a hidden group") << QByteArray("treeWidget_NoAccess") << QStringList{"模拟一", "抓屏"}
+                                    << QByteArray("lineEdit_SignalAc3") << QByteArray("BTN_SignalFind3") << "NET"
+                                    << QByteArray("pushButton_LowAc") << QByteArray("treeWidget_LowAccess")
+                                    << "NET[抓屏]" << "DHD[主席台电脑,值班电脑] AHD[大厅摄像机,车库摄像机] CV[模拟一]";
+    QTest::newRow("audio channels") << QByteArray("treeWidget_UnDistribute") << QStringList{"功放一/ch:3", "功放二/ch:12"}
+                                    << QByteArray("lineEdit_AudioNoAc") << QByteArray("BTN_AudioFind2") << "三"
+                                    << QByteArray("pushButton_Add") << QByteArray("treeWidget_Distribute")
+                                    << "功放一[ch:3 三号]" << "功放一[ch:1 一号,ch:10 十号] 功放二[ch:1 一号二,ch:12 十二号]";
+}
+
+// Items picked, then a filter that hides some of them: a move takes only
+// those still in sight, and a save stores only them.
+void TestRights::movesTakeOnlyWhatIsInSight()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QStringList, picked);
+    QFETCH(QByteArray, edit);
+    QFETCH(QByteArray, find);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, move);
+    QFETCH(QByteArray, to);
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    select(tree(page.get(), from.constData()), picked);
+    QCOMPARE(tree(page.get(), from.constData())->selectedItems().size(), 2);
+    w<QLineEdit>(page.get(), edit.constData())->setText(text);
+    click(w<QPushButton>(page.get(), find.constData()));
+    click(w<QPushButton>(page.get(), move.constData()));
+    QTEST(treeText(tree(page.get(), to.constData())), "moved");
+    QTEST(treeText(tree(page.get(), from.constData())), "left");
+
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    bool found = false;
+    const Store::AccessRecord stored = m_server.record(kDuty, &found);
+    QVERIFY(found);
+    QCOMPARE(stored.signalRights.size() + stored.audioRights.size(), 1);
 }
 
 // ------------------------------------------------------------------- areas
@@ -1245,6 +1304,81 @@ void TestRights::unsavedGoWithTheDeletedUser()
     QVERIFY(!found);
     for (const SimRequest& r : m_server.operations())
         QCOMPARE(r.command, quint32(SimDataServer::OptDelete));
+}
+
+void TestRights::unsavedOnAFilterHidingTheUser_data()
+{
+    unsavedAnswers();
+}
+
+// A search that hides the user whose rights were edited asks as a pick of
+// another user does; gone on, the page has no user and no rights on screen.
+void TestRights::unsavedOnAFilterHidingTheUser()
+{
+    QFETCH(int, answer);
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    m_boxes->answer(answer);
+    w<QLineEdit>(page.get(), "lineEdit_UserList")->setText(QStringLiteral("访"));
+    click(w<QPushButton>(page.get(), "pushButton_UserFind"));
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(askedAboutDuty());
+    if (answer == 2) {
+        // Stayed: nothing filtered, the edits on screen, saved when asked.
+        QCOMPARE(currentUser(page.get()), QStringLiteral("值班员"));
+        auto* users = w<QTableWidget>(page.get(), "tableWidget_UserList");
+        for (int row = 0; row < users->rowCount(); ++row)
+            QVERIFY(!users->isRowHidden(row));
+        QVERIFY(rightsAreaShown(page.get()));
+        QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[大厅摄像机,车库摄像机]"));
+        QVERIFY(m_server.operations().isEmpty());
+        click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+        QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7", "S4:0x7"}));
+        return;
+    }
+    QCOMPARE(signalFlags(m_server.record(kDuty)),
+             answer == 0 ? QStringList({"S3:0x7", "S4:0x7"}) : QStringList({"S3:0x7"}));
+    QCOMPARE(m_server.operations().size(), answer == 0 ? 1 : 0);
+    QCOMPARE(currentUserRow(page.get()), -1);
+    QVERIFY(!rightsAreaShown(page.get()));
+    QVERIFY(!w<QPushButton>(page.get(), "pushButton_SaveAccess")->isEnabled());
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QString());
+    // "权限保存" now sends nothing, and 访客, picked, gets its own rights.
+    QVERIFY(QMetaObject::invokeMethod(page.get(), "saveAccess"));
+    QCOMPARE(m_server.operations().size(), answer == 0 ? 1 : 0);
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_NoAccess")), kAllSignals);
+    click(w<QPushButton>(page.get(), "pushButton_UserRest"));
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")),
+             answer == 0 ? QStringLiteral("AHD[大厅摄像机,车库摄像机]") : QStringLiteral("AHD[大厅摄像机]"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+}
+
+// Without edits nothing is asked; the rights of the user out of sight go
+// from the screen all the same, and nothing is left for "权限保存".
+void TestRights::filterHidingTheUserClearsItsRights()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}, {kS1, 1}}), wallEntries({{kW2, 0, 0, 1, 1}}),
+                                    audioEntries({{kD1, 3}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QCOMPARE(areaRows(page.get()).size(), 1);
+    w<QLineEdit>(page.get(), "lineEdit_UserList")->setText(QStringLiteral("访"));
+    click(w<QPushButton>(page.get(), "pushButton_UserFind"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(currentUserRow(page.get()), -1);
+    QVERIFY(!rightsAreaShown(page.get()));
+    for (const char* name : {"treeWidget_HightAccess", "treeWidget_LowAccess", "treeWidget_NoAccess",
+                             "treeWidget_Distribute", "treeWidget_UnDistribute"})
+        QCOMPARE(treeText(tree(page.get(), name)), QString());
+    QVERIFY(areaRows(page.get()).isEmpty());
+    QVERIFY(QMetaObject::invokeMethod(page.get(), "saveAccess"));
+    QVERIFY(m_server.operations().isEmpty());
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7", "S1:0x1"}));
 }
 
 // Renaming the user being edited, or a click on its own row, keeps the edits.
