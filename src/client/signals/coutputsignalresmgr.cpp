@@ -4,6 +4,7 @@
 #include "signals/cmulfuncdevdlg.h"
 #include "tessafoldmanage.h"
 #include "ui_coutsignalresmgr.h"
+#include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
 
 #include <QHeaderView>
@@ -273,6 +274,8 @@ void COutputSignalResMgr::mDeviceSearch()
         }
         table->setRowHidden(row, !shown);
     }
+    // "编辑" and "删除" act on the current row: never on one out of sight.
+    HiddenRows::drop(table);
 }
 
 void COutputSignalResMgr::dialogDestroy()

@@ -127,6 +127,9 @@ private slots:
     void filter();
     void filterIsCaseSensitive_data();
     void filterIsCaseSensitive();
+    void hiddenRowIsNotActedOn_data();
+    void hiddenRowIsNotActedOn();
+    void filterThenAnotherRow();
     void rowsLeftByAFailedRefresh();
     void showWhileTheDialogIsOpen_data();
     void showWhileTheDialogIsOpen();
@@ -512,6 +515,67 @@ void TestOutputSignalResMgr::filterIsCaseSensitive()
         if (!table()->isRowHidden(row))
             visible << table()->item(row, 0)->text();
     QCOMPARE(visible, shown);
+}
+
+void TestOutputSignalResMgr::hiddenRowIsNotActedOn_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("cleared"); // "重置" pressed before the button
+    QTest::newRow("编辑") << QByteArray("pushButton_Edit") << false;
+    QTest::newRow("删除") << QByteArray("pushButton_Remove") << false;
+    QTest::newRow("编辑, filter cleared") << QByteArray("pushButton_Edit") << true;
+    QTest::newRow("删除, filter cleared") << QByteArray("pushButton_Remove") << true;
+}
+
+// 广播功放 picked, then a filter that hides it: the page has no current row,
+// so neither button opens, asks or sends anything.
+void TestOutputSignalResMgr::hiddenRowIsNotActedOn()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(bool, cleared);
+    MessageBoxRecorder boxes;
+    boxes.answer(0);
+    openPage();
+    selectRow(QStringLiteral("广播功放"));
+    SignalTest::type(m_page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Search")), QStringLiteral("会议"));
+    click("pushButton_Search");
+    QCOMPARE(rows(), (QStringList{"[广播功放|音频输出]", "会议室串口服务|串口服务", "[旧设备|无]", "[音频矩阵|回显服务]"}));
+    if (cleared) {
+        click("pushButton_Reset");
+        QCOMPARE(rows(), kStandardRows);
+    }
+    QCOMPARE(table()->currentRow(), -1);
+    QVERIFY(table()->selectedItems().isEmpty());
+
+    click(button.constData());
+    QVERIFY(!openDialog());
+    QCOMPARE(dialogsAlive(), 0);
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(changeRequests(), 0);
+    QCOMPARE(store()->names(Store::Device), (QStringList{"广播功放", "会议室串口服务", "旧设备", "音频矩阵"}));
+}
+
+// The filter hid the current row and another one is picked in sight: the
+// buttons act on that one.
+void TestOutputSignalResMgr::filterThenAnotherRow()
+{
+    MessageBoxRecorder boxes;
+    openPage();
+    selectRow(QStringLiteral("广播功放"));
+    SignalTest::type(m_page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Search")), QStringLiteral("会议"));
+    click("pushButton_Search");
+    selectRow(QStringLiteral("会议室串口服务"));
+    click("pushButton_Edit");
+    CMulFuncDevDlg* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(SignalTest::shown(dialog, QStringLiteral("lineEdit_Name")), QStringLiteral("会议室串口服务"));
+    dialog->close();
+    QTRY_COMPARE(dialogsAlive(), 0);
+    boxes.answer(0);
+    click("pushButton_Remove");
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(SimBytes::uuid(changeRecord(SimDataServer::OptDelete), 0), kSerial);
+    QCOMPARE(rows(), (QStringList{"[广播功放|音频输出]", "[旧设备|无]", "[音频矩阵|回显服务]"}));
 }
 
 // A failed refresh empties the page's list and leaves the rows: an edit of
