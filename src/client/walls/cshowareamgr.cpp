@@ -199,10 +199,31 @@ void CShowAreaMgr::systemSetSearch()
     } else {
         ui->lineEdit_Systemset->clear();
     }
-    for (int row = 0; row < table->rowCount(); ++row) {
+    const auto matches = [table, &text](int row) {
         const QTableWidgetItem* item = table->item(row, 0);
-        table->setRowHidden(row, !text.isEmpty() && !(item && item->text().contains(text)));
-    }
+        return text.isEmpty() || (item && item->text().contains(text));
+    };
+    const auto hidesPicked = [this, table, &matches] {
+        const int current = table->currentRow();
+        const int edited = m_curGroupId.isNull() ? -1 : rowOf(m_curGroupId);
+        return (current >= 0 && !matches(current)) || (edited >= 0 && !matches(edited));
+    };
+    // The group picked, or the one the editor shows, goes out of sight: the
+    // editor's edits are asked about first. Kept, nothing is filtered.
+    if (hidesPicked() && !settleEdits())
+        return;
+    // The question's event loop may have refilled the table: the rows as
+    // they are now.
+    const bool dropPicked = hidesPicked();
+    for (int row = 0; row < table->rowCount(); ++row)
+        table->setRowHidden(row, !matches(row));
+    if (!dropPicked)
+        return;
+    // As with no group clicked: the buttons and fields off, the editor empty.
+    table->setCurrentItem(nullptr);
+    resetGroupFields();
+    m_curGroupId = QUuid();
+    emit notifySendClickedResId(m_curGroupId);
 }
 
 // ----------------------------------------------------------- the clicked group

@@ -5,6 +5,7 @@
 #include "common/nodetext.h"
 #include "devmgr.h"
 #include "tessafoldmanage.h"
+#include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
 #include "widgets/myintvalidator.h"
 
@@ -239,6 +240,11 @@ void CShowWallMgr::searchTable(bool find, QLineEdit* edit, QTableWidget* table)
 void CShowWallMgr::spliceWallListSearch()
 {
     searchTable(sender() == ui->pushButton_WallFind, ui->lineEdit_WallSearch, ui->tableWidget_SpliceWall);
+    // The wall being edited went out of sight: "应用" must not write it.
+    if (HiddenRows::drop(ui->tableWidget_SpliceWall)) {
+        resetWallForm();
+        resetNodeStates();
+    }
 }
 
 void CShowWallMgr::devNodeListSearch()

@@ -82,6 +82,8 @@ private slots:
     void clickShowsTheGroup_data();
     void clickShowsTheGroup();
     void search();
+    void hiddenGroupIsNotActedOn_data();
+    void hiddenGroupIsNotActedOn();
     void resetRestoresTheComputedSize();
     void addGroup_data();
     void addGroup();
@@ -417,6 +419,59 @@ void TestShowAreaMgr::search()
     click("pushButton_Reset_1");
     QCOMPARE(text->text(), QString());
     QCOMPARE(shownGroups().size(), 2);
+}
+
+void TestShowAreaMgr::hiddenGroupIsNotActedOn_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("cleared"); // the search reset before the button
+    for (bool cleared : {false, true}) {
+        const char* when = cleared ? ", search reset" : "";
+        QTest::addRow("修改%s", when) << QByteArray("pushButton_Modify") << cleared;
+        QTest::addRow("保存配置%s", when) << QByteArray("pushButton_Save") << cleared;
+        QTest::addRow("删除%s", when) << QByteArray("pushButton_Remove") << cleared;
+    }
+}
+
+// 一楼会议区 clicked, then a search that hides it: the page is as with no
+// group clicked, and no button reaches the group.
+void TestShowAreaMgr::hiddenGroupIsNotActedOn()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(bool, cleared);
+    const QStringList groups = m_sim.store()->names(SimResourceStore::Group);
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    QCOMPARE(view()->walls().size(), 3);
+    w<QLineEdit>("lineEdit_Systemset")->setText(QStringLiteral("中心"));
+    click("pushButton_Search");
+    QCOMPARE(shownGroups(), QStringList{"指挥中心"});
+    if (cleared) {
+        click("pushButton_Reset_1");
+        QCOMPARE(shownGroups().size(), 2);
+    }
+    QVERIFY(!table()->currentItem());
+    QVERIFY(table()->selectedItems().isEmpty());
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QString());
+    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QStringLiteral("0"));
+    for (const char* name : {"lineEdit_Row", "lineEdit_Column"})
+        QVERIFY(!w<QLineEdit>(name)->isEnabled());
+    for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
+        QVERIFY(!this->button(name)->isEnabled());
+    QVERIFY(view()->currentGroup().isNull());
+    QVERIFY(view()->walls().isEmpty());
+
+    m_boxes->answer(Yes);
+    click(button.constData());
+    QVERIFY(!m_page->groupDialog());
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(m_sim.changes().isEmpty());
+    QCOMPARE(m_sim.store()->names(SimResourceStore::Group), groups);
+    checkFloorUntouched();
+
+    // Another group clicked: that one is shown, and acted on.
+    QVERIFY(clickGroup(QStringLiteral("指挥中心")));
+    QCOMPARE(view()->currentGroup(), kCommandGroup);
+    QVERIFY(this->button(button.constData())->isEnabled());
 }
 
 void TestShowAreaMgr::resetRestoresTheComputedSize()
@@ -1048,7 +1103,7 @@ void TestShowAreaMgr::leavingUnsavedEdits_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<int>("answer");
-    for (const char* step : {"another group", "the same group", "reset", "rename"}) {
+    for (const char* step : {"another group", "the same group", "reset", "rename", "a filter hiding it"}) {
         QTest::addRow("%s, 是", step) << QString::fromUtf8(step) << int(Yes);
         QTest::addRow("%s, 否", step) << QString::fromUtf8(step) << int(No);
         QTest::addRow("%s, 取消", step) << QString::fromUtf8(step) << int(Cancel);
@@ -1071,6 +1126,9 @@ void TestShowAreaMgr::leavingUnsavedEdits()
         clickGroup(QStringLiteral("一楼会议区"));
     } else if (step == QStringLiteral("reset")) {
         click("pushButton_Reset");
+    } else if (step == QStringLiteral("a filter hiding it")) {
+        w<QLineEdit>("lineEdit_Systemset")->setText(QStringLiteral("中心"));
+        click("pushButton_Search");
     } else {
         click("pushButton_Modify");
         if (stay)
@@ -1085,6 +1143,8 @@ void TestShowAreaMgr::leavingUnsavedEdits()
         QVERIFY(m_sim.changes().isEmpty());
         checkFloorUntouched();
         checkStayedWithFloorEdits();
+        // Nothing filtered either: the group stays in sight.
+        QCOMPARE(shownGroups(), (QStringList{"一楼会议区", "指挥中心"}));
         // Kept whole: the next save sends them.
         click("pushButton_Save");
         checkFloorEditsStored();
@@ -1106,6 +1166,15 @@ void TestShowAreaMgr::leavingUnsavedEdits()
         QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kCommandGroup);
         QCOMPARE(view()->currentGroup(), kCommandGroup);
         QCOMPARE(shownWalls(), (Walls{{QStringLiteral("指挥中心大屏"), {1, 1}}}));
+    } else if (step == QStringLiteral("a filter hiding it")) {
+        // As with no group clicked.
+        QCOMPARE(shownGroups(), QStringList{"指挥中心"});
+        QVERIFY(!table()->currentItem());
+        QVERIFY(view()->currentGroup().isNull());
+        QVERIFY(view()->walls().isEmpty());
+        for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
+            QVERIFY(!button(name)->isEnabled());
+        click("pushButton_Reset_1");
     } else if (step == QStringLiteral("rename")) {
         QVERIFY(view()->currentGroup().isNull());
         QVERIFY(view()->walls().isEmpty());

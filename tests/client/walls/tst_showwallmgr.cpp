@@ -86,6 +86,8 @@ private slots:
     void groupsAndWalls();
     void prevAndNextStopAtTheEnds();
     void wallListSearch();
+    void hiddenWallIsNotApplied_data();
+    void hiddenWallIsNotApplied();
     void storedGrids_data();
     void storedGrids();
     void presetsAndCustomResolution();
@@ -355,6 +357,51 @@ void TestShowWallMgr::wallListSearch()
     QCOMPARE(wallNames().size(), 3);
     QTest::mouseClick(w<QPushButton>("pushButton_WallReset"), Qt::LeftButton);
     QCOMPARE(text->text(), QStringLiteral("坐席"));
+}
+
+void TestShowWallMgr::hiddenWallIsNotApplied_data()
+{
+    QTest::addColumn<bool>("cleared"); // the search reset before "应用"
+    QTest::newRow("hidden") << false;
+    QTest::newRow("search reset") << true;
+}
+
+// 会议室拼接屏 being edited, then a search that hides it: the settings are
+// put away as with no wall chosen, and "应用" writes nothing.
+void TestShowWallMgr::hiddenWallIsNotApplied()
+{
+    QFETCH(bool, cleared);
+    m_page->BroadcastAddNodesList(ip(21));
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QVERIFY(grid()->isVisible());
+    QVERIFY(rows().at(0).text.contains(QStringLiteral("状态:[正在配置]")));
+    // A search that keeps it in sight keeps it.
+    w<QLineEdit>("lineEdit_WallSearch")->setText(QStringLiteral("会议"));
+    QTest::mouseClick(w<QPushButton>("pushButton_WallFind"), Qt::LeftButton);
+    QVERIFY(wallList()->currentItem());
+    QVERIFY(grid()->isVisible());
+
+    w<QLineEdit>("lineEdit_WallSearch")->setText(QStringLiteral("坐席"));
+    QTest::mouseClick(w<QPushButton>("pushButton_WallFind"), Qt::LeftButton);
+    QCOMPARE(wallNames(), QStringList{"值班坐席"});
+    if (cleared) {
+        QTest::mouseClick(w<QPushButton>("pushButton_WallReset"), Qt::LeftButton);
+        QCOMPARE(wallNames().size(), 3);
+    }
+    QVERIFY(!wallList()->currentItem());
+    QVERIFY(wallList()->selectedItems().isEmpty());
+    QVERIFY(!grid()->isVisible());
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QString());
+    QCOMPARE(w<QLineEdit>("lineEdit_RowCount")->text(), QStringLiteral("0"));
+    for (const NodeRow& r : rows())
+        QVERIFY(!r.draggable);
+
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("请选择一个显示墙进行设置"));
+    QCOMPARE(modifies(), 0);
+    for (SimDevice* d : m_sim->devices())
+        QCOMPARE(d->requestCount(SimDevice::SaveDevConfig), 0);
 }
 
 void TestShowWallMgr::storedGrids_data()
