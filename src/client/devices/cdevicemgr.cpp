@@ -13,6 +13,7 @@
 #include "devmgr.h"
 #include "tessafoldmanage.h"
 #include "widgets/cgenedlg.h"
+#include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
 #include "widgets/myheadview.h"
 
@@ -402,7 +403,11 @@ void CDeviceMgr::OnlineDeviceSearch()
     const QString text = ui->lineEdit_Online->text();
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem* ip = table->item(row, 1);
-        table->setRowHidden(row, !text.isEmpty() && (!ip || ip->text() != text));
+        const bool hidden = !text.isEmpty() && (!ip || ip->text() != text);
+        table->setRowHidden(row, hidden);
+        // A task takes the checked rows: a row out of sight is not one.
+        if (QCheckBox* box = rowCheckBox(row); hidden && box)
+            box->setChecked(false);
     }
 }
 
@@ -424,6 +429,8 @@ void CDeviceMgr::ServerListSearch()
             address.chop(kOnlineSuffix.size());
         list->item(i)->setHidden(!text.isEmpty() && address != text);
     }
+    // "备份", "还原" and "重置" take the selected server: only one in sight.
+    HiddenRows::drop(list);
 }
 
 QString CDeviceMgr::GetSelectServerIp()
@@ -498,9 +505,11 @@ bool CDeviceMgr::GetSelectedItemIp(QStringList& ips)
     }
     // Row order, so that tasks run down the table as the operator sees it.
     const int before = ips.size();
+    // Rows out of sight are left out, whatever checked them ("Ctrl+A" and
+    // the header check every row).
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
         QCheckBox* box = rowCheckBox(row);
-        if (box && box->isChecked() && m_checkBoxes.contains(box))
+        if (box && box->isChecked() && m_checkBoxes.contains(box) && !ui->tableWidget->isRowHidden(row))
             ips.append(m_checkBoxes.value(box));
     }
     if (ips.size() == before) {

@@ -154,6 +154,8 @@ private slots:
     void answersListEachDeviceOnce();
     void filters_data();
     void filters();
+    void hiddenRowsTakeNoTask_data();
+    void hiddenRowsTakeNoTask();
     void manyAnswersAreAskedInTurn();
     void addedRowsRepaintOnlyThemselves();
     void failedAddressWaitsForTheNextSearch();
@@ -177,6 +179,8 @@ private slots:
     void upgrade();
     void serverButtons_data();
     void serverButtons();
+    void hiddenServerIsNotActedOn_data();
+    void hiddenServerIsNotActedOn();
     void searchFindsTheInstallation();
 
 private:
@@ -453,6 +457,82 @@ void TestDeviceMgr::filters()
     button(servers ? "BTN_ServerReset" : "BTN_OnlineReset")->click();
     QCOMPARE(edit->text(), QString());
     QCOMPARE(servers ? shownServers().size() : visibleRows().size(), servers ? 1 : 2);
+}
+
+void TestDeviceMgr::hiddenRowsTakeNoTask_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<bool>("ctrlA"); // else checked before the filter, which is reset after
+    for (const char* task : {"重启", "设置", "升级"}) {
+        QTest::addRow("%s, checked, filtered out, filter reset", task) << QString::fromUtf8(task) << false;
+        QTest::addRow("%s, Ctrl+A under the filter", task) << QString::fromUtf8(task) << true;
+    }
+}
+
+// A task takes only the checked rows in sight: a row the filter hides
+// loses its check, and "Ctrl+A" under the filter does not reach it.
+void TestDeviceMgr::hiddenRowsTakeNoTask()
+{
+    QFETCH(QString, task);
+    QFETCH(bool, ctrlA);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    const int serverReboots = device(DataServerNode)->seen().reboots;
+    auto* edit = field<QLineEdit>(m_page, "lineEdit_Online");
+    if (!ctrlA) {
+        QTest::mouseClick(box(0), Qt::LeftButton);
+        QTest::mouseClick(box(2), Qt::LeftButton);
+    }
+    QTest::keyClicks(edit, ip(PlainNode));
+    button("BTN_OnlineSearch")->click();
+    QCOMPARE(visibleRows(), QStringList{ip(PlainNode)});
+    if (ctrlA) {
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page));
+        QTest::keyClick(m_page, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(checks(), (QList<bool>{true, true, true}));
+    } else {
+        QCOMPARE(checks(), (QList<bool>{false, false, true}));
+        button("BTN_OnlineReset")->click();
+        QCOMPARE(visibleRows().size(), 3);
+    }
+
+    if (task == QStringLiteral("重启")) {
+        QTest::mouseClick(button("pushButton_Restart"), Qt::LeftButton);
+        auto* status = visibleTopLevel<CDevRestartStatus>();
+        QVERIFY(status);
+        QCOMPARE(statusLines(status), QStringList{ip(PlainNode) + QStringLiteral("  重启成功")});
+        status->close();
+    } else if (task == QStringLiteral("设置")) {
+        QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+        auto* single = visibleTopLevel<CSetDev>();
+        QVERIFY(single);
+        QCOMPARE(field<QLineEdit>(single, "lineEdit_IP")->text(), ip(PlainNode));
+        QVERIFY(!visibleTopLevel<CBatchSet>());
+        single->close();
+    } else {
+        const QString path = dir.filePath(QStringLiteral("image.ev"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("V2.2.0\n") + QByteArray(1000, 'x'));
+        f.close();
+        m_boxes->answerFile(path);
+        QTest::mouseClick(button("pushButton_Upgrade"), Qt::LeftButton);
+        auto* status = visibleTopLevel<CDevRestartStatus>();
+        QVERIFY(status);
+        QCOMPARE(statusLines(status), QStringList{ip(PlainNode) + QStringLiteral("  校验文件中......")});
+        QTRY_COMPARE_WITH_TIMEOUT(field<QLabel>(status, "label")->text(),
+                                  QStringLiteral("升级设备总数：1   升级成功：1   升级失败：0"), 20000);
+        status->close();
+    }
+    for (int node : {DataServerNode, ReporterNode}) {
+        QCOMPARE(requestCount(device(node), SimDevice::Reboot), 0);
+        QCOMPARE(requestCount(device(node), SimDevice::Upgrade), 0);
+    }
+    QCOMPARE(device(DataServerNode)->seen().reboots, serverReboots);
 }
 
 void TestDeviceMgr::manyAnswersAreAskedInTurn()
@@ -1269,6 +1349,50 @@ void TestDeviceMgr::serverButtons()
     QTest::mouseClick(press, Qt::LeftButton);
     QCOMPARE(seen, mode);
     QTRY_COMPARE(topLevelCount<CServerConfig>(), 0);
+}
+
+void TestDeviceMgr::hiddenServerIsNotActedOn_data()
+{
+    serverButtons_data();
+}
+
+// The data server chosen, then a server filter that hides it: none of the
+// three buttons opens on it, nor after the filter is reset.
+void TestDeviceMgr::hiddenServerIsNotActedOn()
+{
+    QFETCH(QString, button);
+    announce(ip(DataServerNode));
+    QTRY_COMPARE(rows().size(), 1);
+    auto* list = field<QListWidget>(m_page, "listWidget");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(0)).center());
+    QVERIFY(list->item(0)->isSelected());
+    QTest::keyClicks(field<QLineEdit>(m_page, "lineEdit_Server"), ip(PlainNode));
+    this->button("BTN_ServerSearch")->click();
+    QVERIFY(list->item(0)->isHidden());
+    QVERIFY(!list->currentItem());
+    QVERIFY(list->selectedItems().isEmpty());
+
+    auto* press = field<QPushButton>(m_page, button.toLatin1().constData());
+    // Whatever opened would run modally: a timer closes it and tells.
+    int opened = 0;
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (auto* dialog = visibleTopLevel<CServerConfig>()) {
+            ++opened;
+            dialog->reject();
+        }
+    });
+    look.start();
+    QTest::mouseClick(press, Qt::LeftButton);
+    this->button("BTN_ServerReset")->click();
+    QVERIFY(!list->item(0)->isHidden());
+    QTest::mouseClick(press, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    look.stop();
+    QCOMPARE(opened, 0);
+    QCOMPARE(topLevelCount<CServerConfig>(), 0);
 }
 
 void TestDeviceMgr::searchFindsTheInstallation()
