@@ -15,6 +15,7 @@
 #include "widgets/csignaltree.h"
 #include "widgets/customtabstyle.h"
 #include "widgets/dialogconventions.h"
+#include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
 #include "widgets/resourceicons.h"
 
@@ -555,6 +556,8 @@ void COptInterface::applyModeSearch()
         const QTableWidgetItem* item = table->item(row, 0);
         table->setRowHidden(row, !contains(item ? item->text() : QString(), text));
     }
+    // "替换" and "删除" take the current mode: never one out of sight.
+    HiddenRows::drop(table);
 }
 
 // ------------------------------------------------------------- audio strip

@@ -149,6 +149,8 @@ private slots:
     void routeOfADeletedSignal();
     void replaceStoresEveryWindowAndRoute();
     void deleteAsksFirst();
+    void hiddenModeIsNotActedOn_data();
+    void hiddenModeIsNotActedOn();
     void recall();
     void recallOfAVanishedModeClosesNothing();
     void recallWithAMissingSignalAndARefusedOpen_data();
@@ -957,6 +959,51 @@ void TestOperationAudio::deleteAsksFirst()
     QCOMPARE(modeTable()->rowCount(), 0);
     for (const SimResourceStore::ModeInfo& m : m_server->store()->modes())
         QVERIFY(m.id != kDailyMode);
+}
+
+void TestOperationAudio::hiddenModeIsNotActedOn_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("cleared"); // the search reset before the button
+    QTest::newRow("替换") << QByteArray("BTN_Replace") << false;
+    QTest::newRow("删除") << QByteArray("BTN_Remove") << false;
+    QTest::newRow("替换, search reset") << QByteArray("BTN_Replace") << true;
+    QTest::newRow("删除, search reset") << QByteArray("BTN_Remove") << true;
+}
+
+// 日常监控 picked, then a search that hides it: neither button reaches it.
+void TestOperationAudio::hiddenModeIsNotActedOn()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(bool, cleared);
+    showPage();
+    chooseCommandWall();
+    showModeTab();
+    QTableWidgetItem* daily = modeRow(QStringLiteral("日常监控"));
+    QTest::mouseClick(modeTable()->viewport(), Qt::LeftButton, {}, modeTable()->visualItemRect(daily).center());
+    QCOMPARE(modeTable()->currentItem(), daily);
+    field<QLineEdit>(m_page.get(), "lineEdit_4")->setText(QStringLiteral("夜间"));
+    QTest::mouseClick(field<QPushButton>(m_page.get(), "pushButton_17"), Qt::LeftButton);
+    QVERIFY(modeTable()->isRowHidden(daily->row()));
+    if (cleared) {
+        QTest::mouseClick(field<QPushButton>(m_page.get(), "pushButton_18"), Qt::LeftButton);
+        QVERIFY(!modeTable()->isRowHidden(daily->row()));
+    }
+    QVERIFY(!modeTable()->currentItem());
+    QVERIFY(modeTable()->selectedItems().isEmpty());
+
+    const int changes = m_server->requestCount(SimDataServer::OptModify)
+        + m_server->requestCount(SimDataServer::OptDelete);
+    m_boxes->answer(0);
+    QTest::mouseClick(field<QPushButton>(m_page.get(), button.constData()), Qt::LeftButton);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(m_server->requestCount(SimDataServer::OptModify) + m_server->requestCount(SimDataServer::OptDelete),
+             changes);
+    QCOMPARE(modeTable()->rowCount(), 1);
+    bool stored = false;
+    for (const SimResourceStore::ModeInfo& m : m_server->store()->modes())
+        stored = stored || m.id == kDailyMode;
+    QVERIFY(stored);
 }
 
 void TestOperationAudio::recall()
