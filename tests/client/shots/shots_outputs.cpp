@@ -1,6 +1,6 @@
 // Shots of the output signal page: the demo's multi-function devices under
-// "信号源管理" → "输出信号源管理", and the device dialog editing 广播功放 with
-// its four named channels.
+// "信号源管理" → "输出信号源管理", the device dialog editing 广播功放 with
+// its four named channels, and a search that hid 广播功放 while it was picked.
 
 #include "shots.h"
 
@@ -9,6 +9,7 @@
 #include "signals/coutputsignalresmgr.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -37,5 +38,12 @@ VELMORANT_SHOTS(outputs, 210, Shots::BothModes)
         return;
     shoot(dialog, QStringLiteral("outputs-edit-amplifier"), true);
     dialog->close();
+    Shots::settle(100);
+
+    // 广播功放 picked, then a search that hides it: no row is current.
+    page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Search"))->setText(QStringLiteral("会议"));
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Search"))->click();
+    shoot(window, QStringLiteral("outputs-filter-hid-picked"), true);
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Reset"))->click();
     Shots::settle(100);
 }

@@ -2,7 +2,8 @@
 // 值班员 picked and the first of its wall areas on the picker, the user
 // edit dialog open on that user, a new user named 值班员 refused, the list
 // after a new user, a wall area ending before it starts refused at
-// "权限保存", and the temporary rights of 值班员.
+// "权限保存", a search that hid the picked 值班员, and the temporary rights
+// of 值班员.
 
 #include "shots.h"
 
@@ -27,6 +28,19 @@ CNewEdit* openDialog()
     return qobject_cast<CNewEdit*>(QApplication::activeModalWidget());
 }
 
+// Picks the user of that name on the user page: current first, then
+// selected, as a click does (the rights load on the selection change). A
+// pick made so reloads the rights without asking. False when not listed.
+bool pickUser(QTableWidget* table, const QString& name)
+{
+    const QList<QTableWidgetItem*> found = table->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    table->setCurrentItem(found.first(), QItemSelectionModel::NoUpdate);
+    table->selectRow(found.first()->row());
+    return true;
+}
+
 } // namespace
 
 VELMORANT_SHOTS(users, 300, Shots::BothModes)
@@ -37,13 +51,8 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
     Shots::showPage(0, 2, 0); // "用户管理", " 所有用户 "
     auto* page = window->findChild<CAllUser*>(QStringLiteral("tab_AllUser"));
     auto* table = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_UserList"));
-    const QList<QTableWidgetItem*> found = table->findItems(QStringLiteral("值班员"), Qt::MatchExactly);
-    if (found.isEmpty())
+    if (!pickUser(table, QStringLiteral("值班员")))
         return;
-    // Current first, then selected, as a click does: the rights load on
-    // the selection change.
-    table->setCurrentItem(found.first(), QItemSelectionModel::NoUpdate);
-    table->selectRow(found.first()->row());
     Shots::settle(100);
     auto* areas = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SpliceWall"));
     if (areas->rowCount() > 0)
@@ -102,15 +111,31 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
     Shots::shootNextBox(QStringLiteral("users-area-inverted"));
     page->findChild<QPushButton*>(QStringLiteral("pushButton_SaveAccess"))->click();
     Shots::settle(200);
-    // Put away unsaved: another user picked as the shots pick them, which
-    // reloads without asking.
-    const QList<QTableWidgetItem*> other = table->findItems(QStringLiteral("夜班员"), Qt::MatchExactly);
-    if (!other.isEmpty()) {
-        table->setCurrentItem(other.first(), QItemSelectionModel::NoUpdate);
-        table->selectRow(other.first()->row());
-    }
+    // Put away unsaved: another user picked as the shots pick them.
+    pickUser(table, QStringLiteral("夜班员"));
     scroll->verticalScrollBar()->setValue(0);
     Shots::settle(100);
+}
+
+// 值班员 picked, then a search for 访: the row goes out of sight and with it
+// the pick; the rights area is put away and the buttons are off. Then the
+// search reset: every row back, none picked.
+VELMORANT_SHOTS(users_filter, 305, Shots::BothModes)
+{
+    CVelmorant* window = Shots::mainWindow();
+    if (!window)
+        return;
+    Shots::showPage(0, 2, 0);
+    auto* page = window->findChild<CAllUser*>(QStringLiteral("tab_AllUser"));
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_UserList"));
+    if (!pickUser(table, QStringLiteral("值班员")))
+        return;
+    Shots::settle(100);
+    page->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserList"))->setText(QStringLiteral("访"));
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_UserFind"))->click();
+    Shots::shoot(window, QStringLiteral("users-filter-hid-picked"), true);
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_UserRest"))->click();
+    Shots::shoot(window, QStringLiteral("users-filter-reset"), true);
 }
 
 VELMORANT_SHOTS(users_temprights, 310, Shots::BothModes)
