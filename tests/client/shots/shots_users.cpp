@@ -117,7 +117,7 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
     Shots::settle(100);
 }
 
-// 值班员 picked, then a search for 访: the row goes out of sight and with it
+// 值班员 picked, then a search for 运维: the row goes out of sight and with it
 // the pick; the rights area is put away and the buttons are off. Then the
 // search reset: every row back, none picked.
 VELMORANT_SHOTS(users_filter, 305, Shots::BothModes)
@@ -131,7 +131,7 @@ VELMORANT_SHOTS(users_filter, 305, Shots::BothModes)
     if (!pickUser(table, QStringLiteral("值班员")))
         return;
     Shots::settle(100);
-    page->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserList"))->setText(QStringLiteral("访"));
+    page->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserList"))->setText(QStringLiteral("运维"));
     page->findChild<QPushButton*>(QStringLiteral("pushButton_UserFind"))->click();
     Shots::shoot(window, QStringLiteral("users-filter-hid-picked"), true);
     page->findChild<QPushButton*>(QStringLiteral("pushButton_UserRest"))->click();
