@@ -1,20 +1,10 @@
 #include "users/cnewedit.h"
 
 #include "common/logging.h"
+#include "common/typedname.h"
 #include "ui_cnewedit.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
-
-namespace {
-
-// Names that read the same in the user list: blanks around them and the
-// letter case do not tell users apart.
-bool sameName(const QString& a, const QString& b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 CNewEdit::CNewEdit(QWidget* parent) : QDialog(parent), ui(new Ui::UserDlg)
 {
@@ -48,12 +38,14 @@ void CNewEdit::setTakenNames(const QStringList& names)
     m_takenNames = names;
 }
 
+// Names that read the same in the user list: blanks around them and the
+// letter case do not tell users apart.
 bool CNewEdit::nameTaken(const QString& name) const
 {
-    if (!m_isNew && sameName(name, m_ownName))
+    if (!m_isNew && TypedName::same(name, m_ownName, Qt::CaseInsensitive))
         return false;
     for (const QString& taken : m_takenNames)
-        if (sameName(name, taken))
+        if (TypedName::same(name, taken, Qt::CaseInsensitive))
             return true;
     return false;
 }
@@ -62,7 +54,7 @@ void CNewEdit::BtnOk()
 {
     // Stored without the blanks around it, as it is typed at login and as
     // the name checks below compare it.
-    const QString name = ui->lineEdit_UserName->text().trimmed();
+    const QString name = TypedName::stored(ui->lineEdit_UserName->text());
     if (name.isEmpty()) {
         MessageBoxes::warning(nullptr, QStringLiteral("警告"), QStringLiteral("名称不能为空！"),
                               QStringLiteral("确定"));

@@ -261,6 +261,8 @@ private slots:
     void editOfTheLoggedInUserFollowsTheLogin();
     void names_data();
     void names();
+    void storedNamesWithBlanks_data();
+    void storedNamesWithBlanks();
 
     void deleteAnswers_data();
     void deleteAnswers();
@@ -276,6 +278,10 @@ private slots:
 
 private:
     void reseed(const QList<User>& users);
+    // The users seeded, `target` edited (a new user when empty), `name`
+    // typed and OK pressed: refused with `refusal`, or what the server keeps.
+    void nameThroughTheDialog(const QList<User>& users, const QString& target, const QString& name,
+                              const QString& refusal);
     // The page after its login load and first show.
     std::unique_ptr<CAllUser> openPage();
     QList<SimRequest> operations() const;
@@ -786,6 +792,43 @@ void TestCAllUser::names()
     QList<User> users = seedUsers();
     if (twin)
         users.append({kTwin, QStringLiteral("值班员"), QStringLiteral("tw1n-pw"), USER_LEVEL_USER, QUuid()});
+    nameThroughTheDialog(users, target, name, refusal);
+}
+
+void TestCAllUser::storedNamesWithBlanks_data()
+{
+    QTest::addColumn<QString>("stored"); // 值班员's name as the server keeps it
+    QTest::addColumn<QString>("target"); // the user edited; empty: a new user
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // the box's text; empty when sent
+
+    const QString taken = QStringLiteral("账户已存在！");
+    QTest::newRow("new, taken by a name stored with blanks") << " 值班员 " << "" << "值班员" << taken;
+    QTest::newRow("new, taken by a name stored with wide and no-break blanks")
+        << "\u3000值班员\u00a0" << "" << "值班员" << taken;
+    QTest::newRow("new, with blanks, taken by a name stored with a tab") << "值班员\t" << "" << " 值班员" << taken;
+    QTest::newRow("edit, to a name stored with blanks") << " 值班员 " << "访客" << "值班员" << taken;
+    QTest::newRow("edit, its own name stored with blanks, kept") << " 值班员 " << " 值班员 " << "值班员" << "";
+}
+
+// Names stored before blanks were cut from them (by another console, or
+// an older one) still count as the names they show.
+void TestCAllUser::storedNamesWithBlanks()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, target);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    QList<User> users = seedUsers();
+    for (User& u : users)
+        if (u.id == kDuty)
+            u.name = stored;
+    nameThroughTheDialog(users, target, name, refusal);
+}
+
+void TestCAllUser::nameThroughTheDialog(const QList<User>& users, const QString& target, const QString& name,
+                                        const QString& refusal)
+{
     reseed(users);
     auto page = openPage();
     QUuid id;
