@@ -1,5 +1,6 @@
 #include "signals/cgroupproperty.h"
 
+#include "common/typedname.h"
 #include "ui_groupattri.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
@@ -49,10 +50,10 @@ void CGroupProperty::setParentGroupName(QString parentName)
 
 void CGroupProperty::BtnOk()
 {
-    // Sent as typed: neither trimmed nor compared with the other groups.
-    // A name of blanks alone shows as no name, and is refused as one.
-    const QString name = ui->lineEdit->text();
-    if (name.trimmed().isEmpty()) {
+    // Sent without the blanks around it, and not compared with the other
+    // groups' names. A name of blanks alone is no name.
+    const QString name = TypedName::stored(ui->lineEdit->text());
+    if (name.isEmpty()) {
         MessageBoxes::warning(nullptr, QStringLiteral("提示"), QStringLiteral("名字不能为空！"),
                               QStringLiteral("是(Y)"));
         return;

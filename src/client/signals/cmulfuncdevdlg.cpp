@@ -2,6 +2,7 @@
 
 #include "common/channelblock.h"
 #include "common/logging.h"
+#include "common/typedname.h"
 #include "tessafoldmanage.h"
 #include "ui_mulfuncdev.h"
 #include "widgets/dialogconventions.h"
@@ -161,9 +162,10 @@ bool CMulFuncDevDlg::initMDevInfo(QUuid id)
 bool CMulFuncDevDlg::channelsFilled(int count) const
 {
     const QTableWidget* table = ui->tableWidget;
+    // A cell of blanks alone is as empty as an untouched one.
     auto filled = [table](int row, int column) {
         const QTableWidgetItem* item = table->item(row, column);
-        return item && !item->text().isEmpty();
+        return item && !TypedName::stored(item->text()).isEmpty();
     };
     for (int row = 0; row < qMax(count, table->rowCount()); ++row)
         if (row >= table->rowCount() || !filled(row, 1) || !filled(row, 2))
@@ -175,7 +177,9 @@ void CMulFuncDevDlg::BtnOk()
 {
     DialogConventions::commitOpenEditor(ui->tableWidget);
     const QString address = ui->lineEdit_IP->text();
-    const QString name = ui->lineEdit_Name->text();
+    // Names are stored without the blanks around them; a name of blanks
+    // alone is no name.
+    const QString name = TypedName::stored(ui->lineEdit_Name->text());
     const QString countText = ui->lineEdit_Channel->text();
     const QString typeText = ui->comboBox->currentText();
     const int count = countText.toInt();
@@ -204,7 +208,7 @@ void CMulFuncDevDlg::BtnOk()
         QVector<ChannelBlock::Entry> entries;
         for (int row = 0; row < count; ++row) {
             ChannelBlock::Entry entry;
-            entry.name = ui->tableWidget->item(row, 1)->text();
+            entry.name = TypedName::stored(ui->tableWidget->item(row, 1)->text());
             entry.channel = ui->tableWidget->item(row, 2)->text().toInt();
             qCDebug(lcSignals) << "index" << row << "chn:" << entry.channel
                                << "nameLength:" << entry.name.toUtf8().size() << "name:" << entry.name;

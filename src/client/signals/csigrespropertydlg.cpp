@@ -1,5 +1,6 @@
 #include "signals/csigrespropertydlg.h"
 
+#include "common/typedname.h"
 #include "signals/signalcmd.h"
 #include "ui_sigresproperty.h"
 #include "widgets/dialogconventions.h"
@@ -155,7 +156,8 @@ void CSigResPropertyDlg::setSignalRes(SIGNAL_RESOURCE signalRes, QString groupNa
 
 void CSigResPropertyDlg::Button_Ok()
 {
-    const QString name = ui->lineEdit_SignalResName->text();
+    // Stored without the blanks around it; a name of blanks alone is no name.
+    const QString name = TypedName::stored(ui->lineEdit_SignalResName->text());
     if (name.isEmpty()) {
         warn(QStringLiteral("名字不能为空！"));
         return;

@@ -1,6 +1,7 @@
 #include "walls/caddshowwalldlg.h"
 #include "ui_caddshowwalldlg.h"
 
+#include "common/typedname.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
 
@@ -58,7 +59,8 @@ CAddShowWallDlg::~CAddShowWallDlg()
 
 void CAddShowWallDlg::Button_OK()
 {
-    const QString name = ui->lineEdit_Name->text();
+    // Stored without the blanks around it; a name of blanks alone is no name.
+    const QString name = TypedName::stored(ui->lineEdit_Name->text());
     if (name.isEmpty()) {
         MessageBoxes::warning(nullptr, QStringLiteral("警告"), QStringLiteral("名称不能为空！"),
                               QStringLiteral("确定"));

@@ -1,5 +1,6 @@
 #include "widgets/cgenedlg.h"
 
+#include "common/typedname.h"
 #include "ui_cgenedlg.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
@@ -24,7 +25,9 @@ CGeneDlg::~CGeneDlg()
 
 void CGeneDlg::BtnOk()
 {
-    const QString text = ui->lineEdit->text();
+    // Neither a name nor an address has blanks around it; a text of blanks
+    // alone is no input.
+    const QString text = TypedName::stored(ui->lineEdit->text());
     QString refusal;
     if (text.isEmpty())
         refusal = QStringLiteral("输入不能为空");

@@ -69,10 +69,12 @@ void TestGroupProperty::createOffersTopAndPresetGroup_data()
     QTest::addColumn<bool>("preset");   // the page's current item is a group
     QTest::addColumn<int>("choice");    // item chosen before OK
     QTest::addColumn<QString>("name");  // typed
-    QTest::newRow("no group current") << false << 0 << "三号厅";
-    QTest::newRow("group current, top chosen") << true << 0 << "三号厅";
-    QTest::newRow("group current, group chosen") << true << 1 << "西区";
-    QTest::newRow("name as typed") << true << 1 << " 西区 ";
+    QTest::addColumn<QString>("stored"); // sent
+    QTest::newRow("no group current") << false << 0 << "三号厅" << "三号厅";
+    QTest::newRow("group current, top chosen") << true << 0 << "三号厅" << "三号厅";
+    QTest::newRow("group current, group chosen") << true << 1 << "西区" << "西区";
+    QTest::newRow("name without its blanks") << true << 1 << " 西区 " << "西区";
+    QTest::newRow("full-width blanks cut, the one inside kept") << true << 1 << "\u3000西 区\u3000" << "西 区";
 }
 
 void TestGroupProperty::createOffersTopAndPresetGroup()
@@ -80,6 +82,7 @@ void TestGroupProperty::createOffersTopAndPresetGroup()
     QFETCH(bool, preset);
     QFETCH(int, choice);
     QFETCH(QString, name);
+    QFETCH(QString, stored);
 
     MessageBoxRecorder boxes;
     Dialog dlg(QString(), true);
@@ -107,7 +110,7 @@ void TestGroupProperty::createOffersTopAndPresetGroup()
     QCOMPARE(g.length, 0);
     QVERIFY(!g.id.isNull());
     QVERIFY(g.id != hall && g.id != ClientLib::ROOT_SIGNAL_GROUP_ID);
-    QCOMPARE(g.name, name);
+    QCOMPARE(g.name, stored);
     QCOMPARE(g.kind, int(ClientLib::RES_GROUP));
     QCOMPARE(g.leafKind, int(ClientLib::RES_SIGNAL));
     QCOMPARE(g.childCount, 0);
@@ -135,7 +138,7 @@ void TestGroupProperty::renameShowsTheParentFixed()
     QCOMPARE(dlg.list()->currentText(), parent.isEmpty() ? QStringLiteral("无") : parent);
     QVERIFY(!dlg.list()->isEnabled());
 
-    SignalTest::type(dlg.edit(), QStringLiteral("东区 大屏"));
+    SignalTest::type(dlg.edit(), QStringLiteral(" 东区 大屏\u00a0"));
     dlg.ok();
     QVERIFY(boxes.boxes.isEmpty());
     QVERIFY(!dlg.d->isVisible());

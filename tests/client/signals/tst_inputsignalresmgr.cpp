@@ -20,6 +20,7 @@
 
 #include "messageboxrecorder.h"
 #include "standinprogram.h"
+#include "typednames.h"
 #include "widgettest.h"
 
 #include "simaddress.h"
@@ -146,6 +147,8 @@ private slots:
     void searchedCamerasAreCreatedOnce();
     void blankGroupNamesSendNothing_data();
     void blankGroupNamesSendNothing();
+    void namesAreStoredTrimmed_data();
+    void namesAreStoredTrimmed();
 
     void detailsPingAndPreview();
     void groupClickChangesNothing();
@@ -1426,6 +1429,73 @@ void TestInputSignalResMgr::blankGroupNamesSendNothing()
     QVERIFY(d->isVisible());
     QCOMPARE(server()->requests().size(), 0);
     QCOMPARE(pageView(), page);
+}
+
+void TestInputSignalResMgr::namesAreStoredTrimmed_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused as no name
+    const struct {
+        const char* tag;
+        const char* action;
+        const char* subject;
+        const char* name;
+    } ways[] = {{"new signal", "new", "监控中心", "新信号"},
+                {"edited signal", "edit", "值班电脑一", "值班电脑甲"},
+                {"new group", "newgroup", "监控中心", "新分组"},
+                {"renamed group", "edit", "室外摄像机", "室外"}};
+    for (const auto& way : ways)
+        for (const TypedNames::Case& c : TypedNames::all(QString::fromUtf8(way.name)))
+            QTest::addRow("%s, %s", way.tag, c.tag) << way.action << QString::fromUtf8(way.subject) << c.typed
+                                                   << c.stored;
+}
+
+// Signal and group names reach the server, the tree and the caches
+// without the blanks around them; a name of blanks alone is refused with
+// the dialog's own box, and nothing is sent.
+void TestInputSignalResMgr::namesAreStoredTrimmed()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, subject);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const QStringList page = pageView();
+    QCOMPARE(open(action, subject), QString());
+    QWidget* d = openDialog<CSigResPropertyDlg>();
+    const bool isSignal = d;
+    if (!d)
+        d = openDialog<CGroupProperty>();
+    QVERIFY(d);
+    if (action == QLatin1String("new"))
+        QCOMPARE(fill(d, {"comboBox_SignalResType=DHD信号", "lineEdit_SignalResUrl=" + ip(41)}), QString());
+    auto* name = d->findChild<QLineEdit*>(isSignal ? QStringLiteral("lineEdit_SignalResName") : QStringLiteral("lineEdit"));
+    name->setText(typed);
+    clickOk(d);
+
+    if (stored.isEmpty()) {
+        QCOMPARE(SignalTest::oneWarningMismatch(*m_boxes, isSignal ? QStringLiteral("警告") : QStringLiteral("提示"),
+                                                QStringLiteral("名字不能为空！")),
+                 QString());
+        QVERIFY(d->isVisible());
+        QCOMPARE(name->text(), typed); // as typed, to be put right
+        QCOMPARE(server()->changes().size(), 0);
+        QCOMPARE(pageView(), page);
+        return;
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(!anyOpenDialog());
+    const QList<SimDataServer::Change> sent = server()->changes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().name, stored);
+    QVERIFY(store()->names(isSignal ? Store::Signal : Store::Group).contains(stored));
+    const QString shown = pageView().join(QLatin1Char('\n'));
+    QVERIFY2(shown.contains(QStringLiteral(" > %1 [").arg(stored)), qPrintable(shown));
+    QVERIFY(item(stored));
+    QStringList wrong;
+    QCOMPARE(cacheView(&wrong), pageView());
+    QCOMPARE(freshView(), cacheView(&wrong));
 }
 
 // -------------------------------------------------------------- details

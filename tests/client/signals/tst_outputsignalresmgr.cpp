@@ -11,6 +11,7 @@
 #include "mdevtestsupport.h"
 #include "messageboxrecorder.h"
 #include "signaltestsupport.h"
+#include "typednames.h"
 #include "widgettest.h"
 
 #include "simaddress.h"
@@ -119,6 +120,8 @@ private slots:
     void listsTheDevices();
     void partExampleEndToEnd();
     void typedChannelNumbersReachTheServer();
+    void namesAreStoredTrimmed_data();
+    void namesAreStoredTrimmed();
     void deleteAfterYes();
     void questionDeclined();
     void serverRefuses_data();
@@ -371,6 +374,78 @@ void TestOutputSignalResMgr::typedChannelNumbersReachTheServer()
     QCOMPARE(MdevTest::channels(kept.ext), (QStringList{"左=7", "右=3"}));
     QCOMPARE(kept.ext, SimBytes::hex("03000000 e5b7a6 07000000 03000000 e58fb3 03000000"));
     QTRY_COMPARE(dialogsAlive(), 0);
+}
+
+void TestOutputSignalResMgr::namesAreStoredTrimmed_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("channel"); // the name typed is the first channel's
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused as no input
+    for (const bool edit : {false, true}) {
+        for (const bool channel : {false, true}) {
+            const QString name = channel ? QStringLiteral("左声道") : QStringLiteral("门厅功放");
+            for (const TypedNames::Case& c : TypedNames::all(name))
+                QTest::addRow("%s, %s, %s", edit ? "edit" : "new", channel ? "channel" : "device", c.tag)
+                    << edit << channel << c.typed << c.stored;
+        }
+    }
+}
+
+// A device's name and its channels' names reach the server and the table
+// without the blanks around them; blanks alone are refused as no input.
+void TestOutputSignalResMgr::namesAreStoredTrimmed()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, channel);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    MessageBoxRecorder boxes;
+    openPage();
+    if (edit) {
+        selectRow(QStringLiteral("广播功放"));
+        click("pushButton_Edit");
+    } else {
+        click("pushButton_NewCreate");
+    }
+    CMulFuncDevDlg* dialog = openDialog();
+    QVERIFY(dialog);
+    if (!edit) {
+        QCOMPARE(SignalTest::fill(dialog, {"lineEdit_Name=Hall", "lineEdit_IP=192.168.1.50", "lineEdit_Channel=1"}),
+                 QString());
+        QVERIFY(MdevTest::editCell(dialog, 0, 1, QStringLiteral("大厅广播")));
+        QVERIFY(MdevTest::editCell(dialog, 0, 2, QStringLiteral("1")));
+    }
+    if (channel) {
+        QLineEdit* cell = MdevTest::typeInCell(dialog, 0, 1, QString());
+        QVERIFY(cell);
+        cell->setText(typed);
+        MdevTest::channelTable(dialog)->setCurrentIndex(QModelIndex());
+    } else {
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(typed);
+    }
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+
+    if (stored.isEmpty()) {
+        QCOMPARE(SignalTest::oneWarningMismatch(boxes, QStringLiteral("提示"), QStringLiteral("输入不能为空！")), QString());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(changeRequests(), 0);
+        QCOMPARE(rows(), kStandardRows);
+        dialog->close();
+        return;
+    }
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    const quint32 command = edit ? SimDataServer::OptModify : SimDataServer::OptAdd;
+    QCOMPARE(changeRequests(), 1);
+    const QByteArray sent = changeRecord(command);
+    int at = 20;
+    const QString deviceName = channel ? (edit ? QStringLiteral("广播功放") : QStringLiteral("Hall")) : stored;
+    QCOMPARE(SimBytes::text(sent, at), deviceName);
+    const QUuid id = SimBytes::uuid(sent, 4);
+    const QStringList channels = MdevTest::channels(readStored(store()->recordBody(Store::Device, id)).ext);
+    QCOMPARE(channels.first(), QStringLiteral("%1=1").arg(channel ? stored : QStringLiteral("大厅广播")));
+    QVERIFY(store()->names(Store::Device).contains(deviceName));
+    QVERIFY(rows().contains(deviceName + QStringLiteral("|音频输出")));
 }
 
 void TestOutputSignalResMgr::deleteAfterYes()

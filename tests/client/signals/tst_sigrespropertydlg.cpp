@@ -6,6 +6,7 @@
 #include "signals/csigrespropertydlg.h"
 #include "widgets/mycombobox.h"
 #include "signaltestsupport.h"
+#include "typednames.h"
 #include "widgettest.h"
 
 #include <QPushButton>
@@ -607,31 +608,36 @@ void TestSigResPropertyDlg::emptyName_data()
 {
     QTest::addColumn<bool>("isNew");
     QTest::addColumn<QString>("name");
-    QTest::newRow("new, empty") << true << "";
-    QTest::newRow("edit, empty") << false << "";
-    QTest::newRow("new, blanks are a name") << true << "  ";
-    QTest::newRow("edit, blanks are a name") << false << "  ";
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("new, empty") << true << "" << "";
+    QTest::newRow("edit, empty") << false << "" << "";
+    for (const TypedNames::Case& c : TypedNames::all(QStringLiteral("大厅电脑"))) {
+        QTest::addRow("new, %s", c.tag) << true << c.typed << c.stored;
+        QTest::addRow("edit, %s", c.tag) << false << c.typed << c.stored;
+    }
 }
 
 void TestSigResPropertyDlg::emptyName()
 {
     QFETCH(bool, isNew);
     QFETCH(QString, name);
+    QFETCH(QString, stored);
 
     MessageBoxRecorder boxes;
     Dialog dlg(isNew);
     if (!isNew) {
         SIGNAL_RESOURCE record;
         record.id = QUuid::createUuid();
-        record.name = QStringLiteral("大厅电脑");
+        record.name = QStringLiteral("旧名字");
         dlg.d->setSignalRes(record, QString());
     }
-    QVERIFY(fill(dlg.d.get(), {"lineEdit_SignalResName=" + name, "lineEdit_SignalResUrl=10.0.0.1"}).isEmpty());
+    QVERIFY(fill(dlg.d.get(), {"lineEdit_SignalResUrl=10.0.0.1"}).isEmpty());
+    dlg.w<QLineEdit>("lineEdit_SignalResName")->setText(name);
     dlg.ok();
-    if (!name.isEmpty()) {
+    if (!stored.isEmpty()) {
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(dlg.sentCount(), 1);
-        QCOMPARE((isNew ? dlg.created : dlg.edited).first().name, name);
+        QCOMPARE((isNew ? dlg.created : dlg.edited).first().name, stored);
         return;
     }
     const QString wrong = SignalTest::oneWarningMismatch(boxes, QStringLiteral("警告"), QStringLiteral("名字不能为空！"));

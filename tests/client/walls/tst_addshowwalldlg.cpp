@@ -228,11 +228,20 @@ void TestAddShowWallDlg::emptyNameIsRefused()
     QVERIFY(!boxes.boxes.first().parent);
     QCOMPARE(sent, 0);
     QVERIFY(dialog.isVisible());
-    // Blanks are a name.
-    edit(&dialog, "lineEdit_Name")->setText(QStringLiteral("  "));
+    // Blanks alone are no name; around a name they are cut.
+    edit(&dialog, "lineEdit_Name")->setText(QStringLiteral(" \u3000\t"));
+    clickOk(&dialog);
+    QCOMPARE(sent, 0);
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.boxes.last().text, QStringLiteral("名称不能为空！"));
+    QVERIFY(dialog.isVisible());
+    QString name;
+    connect(&dialog, &CAddShowWallDlg::sendAddWallRes, this, [&name](const WALL_RESOURCE& res) { name = res.name; });
+    edit(&dialog, "lineEdit_Name")->setText(QStringLiteral("\u00a0大 屏 "));
     clickOk(&dialog);
     QCOMPARE(sent, 1);
-    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(name, QStringLiteral("大 屏"));
+    QCOMPARE(boxes.boxes.size(), 2);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestAddShowWallDlg)

@@ -12,6 +12,7 @@
 
 #include "messageboxrecorder.h"
 #include "painterdriver.h"
+#include "typednames.h"
 #include "wallgroupsim.h"
 #include "widgettest.h"
 
@@ -91,6 +92,10 @@ private slots:
     void renameGroup();
     void removeGroup_data();
     void removeGroup();
+    void groupNames_data();
+    void groupNames();
+    void wallNames_data();
+    void wallNames();
 
     void saveSendsTheEditsUnderTheGroup();
     void refusedEntries_data();
@@ -592,6 +597,103 @@ void TestShowAreaMgr::renameGroup()
     QVERIFY(view()->currentGroup().isNull());
     QVERIFY(view()->walls().isEmpty());
     QVERIFY(!button("pushButton_Save")->isEnabled());
+}
+
+void TestShowAreaMgr::groupNames_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused as no input
+    for (const bool rename : {false, true})
+        for (const TypedNames::Case& c : TypedNames::all(rename ? QStringLiteral("一楼大会议区") : QStringLiteral("三楼展厅")))
+            QTest::addRow("%s, %s", rename ? "rename" : "add", c.tag) << rename << c.typed << c.stored;
+}
+
+// A group's name reaches the server, the table and the cache without the
+// blanks around it; blanks alone are refused and nothing is sent.
+void TestShowAreaMgr::groupNames()
+{
+    QFETCH(bool, rename);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    const QStringList before = shownGroups();
+    click(rename ? "pushButton_Modify" : "pushButton_Add");
+    CGeneDlg* dialog = m_page->groupDialog();
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(typed);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+
+    if (stored.isEmpty()) {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        const MessageBoxes::Box& box = m_boxes->boxes.first();
+        QCOMPARE(box.title, QStringLiteral("警告"));
+        QCOMPARE(box.text, QStringLiteral("输入不能为空"));
+        QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList{"确定"});
+        QCOMPARE(m_page->groupDialog(), dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(m_sim.changes().isEmpty());
+        QCOMPARE(shownGroups(), before);
+        return;
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(!m_page->groupDialog());
+    const QList<WallRequest> sent = m_sim.changes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().op, quint32(rename ? OPT_MODIFY : OPT_ADD));
+    QCOMPARE(sent.first().name, stored);
+    QVERIFY(m_sim.store()->names(SimResourceStore::Group).contains(stored));
+    const QUuid id = rename ? kFloorGroup : sent.first().wallId;
+    QCOMPARE(cachedGroup(id)->name, stored);
+    const QStringList shown = shownGroups();
+    QVERIFY2(shown.contains(stored), qPrintable(shown.join(QLatin1Char(','))));
+    QCOMPARE(shown.size(), before.size() + (rename ? 0 : 1));
+}
+
+void TestShowAreaMgr::wallNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused as no name
+    for (const TypedNames::Case& c : TypedNames::all(QStringLiteral("测试墙")))
+        QTest::addRow("%s", c.tag) << c.typed << c.stored;
+}
+
+// A wall added in the editor is stored by "保存配置" without the blanks
+// around its name; blanks alone are refused where the name is typed.
+void TestShowAreaMgr::wallNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    QVERIFY(menu(0, 1, QStringLiteral("添加显示墙")));
+    QWidget* dialog = view()->addDialog();
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(typed);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BTN_Ok")), Qt::LeftButton);
+
+    if (stored.isEmpty()) {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("警告"));
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("名称不能为空！"));
+        QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
+        QVERIFY(dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BTN_Cancel")), Qt::LeftButton);
+        QCOMPARE(view()->walls().size(), 3);
+        QCOMPARE(m_sim.store()->count(SimResourceStore::Wall), 4);
+        return;
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(shownWalls().value(stored), qMakePair(1, 2));
+    click("pushButton_Save");
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QStringList added;
+    for (const WallRequest& r : m_sim.changes())
+        if (r.op == OPT_ADD)
+            added << r.name;
+    QCOMPARE(added, QStringList{stored});
+    QVERIFY(m_sim.store()->names(SimResourceStore::Wall).contains(stored));
+    QCOMPARE(m_sim.store()->count(SimResourceStore::Wall), 5);
 }
 
 void TestShowAreaMgr::removeGroup_data()

@@ -2,6 +2,7 @@
 // with which box, what it sends, and how it closes.
 
 #include "messageboxrecorder.h"
+#include "typednames.h"
 #include "widgets/cgenedlg.h"
 #include "widgettest.h"
 
@@ -27,17 +28,22 @@ void TestCGeneDlg::ok_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("refusal"); // box text; empty when accepted
     QTest::addColumn<bool>("asDevice");   // sent with notifyAddDev rather than notifyInputMessage
+    QTest::addColumn<QString>("sent");    // the text sent, when accepted
 
     const QString addDevice = QStringLiteral("添加设备");
     const QString group = QStringLiteral("组属性");
-    QTest::newRow("device, bad address") << addDevice << "192.168.1.300" << "请输入正确的IPv4格式数据" << true;
-    QTest::newRow("device, name") << addDevice << "机房一" << "请输入正确的IPv4格式数据" << true;
-    QTest::newRow("device, empty") << addDevice << "" << "输入不能为空" << true;
-    QTest::newRow("device, address") << addDevice << "10.0.0.5" << "" << true;
-    QTest::newRow("group, blanks kept") << group << "   " << "" << false;
-    QTest::newRow("group, name") << group << "一号厅" << "" << false;
-    QTest::newRow("group, address is just text") << group << "10.0.0.5" << "" << false;
-    QTest::newRow("group, empty") << group << "" << "输入不能为空" << false;
+    QTest::newRow("device, bad address") << addDevice << "192.168.1.300" << "请输入正确的IPv4格式数据" << true << "";
+    QTest::newRow("device, name") << addDevice << "机房一" << "请输入正确的IPv4格式数据" << true << "";
+    QTest::newRow("device, empty") << addDevice << "" << "输入不能为空" << true << "";
+    QTest::newRow("device, address") << addDevice << "10.0.0.5" << "" << true << "10.0.0.5";
+    QTest::newRow("device, address with blanks") << addDevice << " 10.0.0.5\t" << "" << true << "10.0.0.5";
+    QTest::newRow("device, blanks") << addDevice << "   " << "输入不能为空" << true << "";
+    QTest::newRow("group, name") << group << "一号厅" << "" << false << "一号厅";
+    QTest::newRow("group, address is just text") << group << "10.0.0.5" << "" << false << "10.0.0.5";
+    QTest::newRow("group, empty") << group << "" << "输入不能为空" << false << "";
+    for (const TypedNames::Case& c : TypedNames::all(QStringLiteral("一号厅")))
+        QTest::addRow("group, %s", c.tag) << group << c.typed << (c.stored.isEmpty() ? "输入不能为空" : "") << false
+                                          << c.stored;
 }
 
 void TestCGeneDlg::ok()
@@ -46,6 +52,7 @@ void TestCGeneDlg::ok()
     QFETCH(QString, input);
     QFETCH(QString, refusal);
     QFETCH(bool, asDevice);
+    QFETCH(QString, sent);
 
     MessageBoxRecorder boxes;
     CGeneDlg dialog(title, asDevice ? QStringLiteral("IP") : QStringLiteral("名字"));
@@ -73,10 +80,10 @@ void TestCGeneDlg::ok()
     }
     QVERIFY(boxes.boxes.isEmpty());
     QVERIFY(!dialog.isVisible());
-    QSignalSpy& sent = asDevice ? device : message;
+    QSignalSpy& spy = asDevice ? device : message;
     QCOMPARE(device.count() + message.count(), 1);
-    QCOMPARE(sent.count(), 1);
-    QCOMPARE(sent.first().first().toString(), input);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toString(), sent);
 }
 
 void TestCGeneDlg::returnIsOk()
