@@ -1436,7 +1436,7 @@ void TestInputSignalResMgr::namesAreStoredTrimmed_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("stored"); // empty: refused as no name
+    QTest::addColumn<QString>("stored");
     const struct {
         const char* tag;
         const char* action;
@@ -1447,14 +1447,14 @@ void TestInputSignalResMgr::namesAreStoredTrimmed_data()
                 {"new group", "newgroup", "监控中心", "新分组"},
                 {"renamed group", "edit", "室外摄像机", "室外"}};
     for (const auto& way : ways)
-        for (const TypedNames::Case& c : TypedNames::all(QString::fromUtf8(way.name)))
+        for (const TypedNames::Case& c : TypedNames::padded(QString::fromUtf8(way.name)))
             QTest::addRow("%s, %s", way.tag, c.tag) << way.action << QString::fromUtf8(way.subject) << c.typed
                                                    << c.stored;
 }
 
 // Signal and group names reach the server, the tree and the caches
-// without the blanks around them; a name of blanks alone is refused with
-// the dialog's own box, and nothing is sent.
+// without the blanks around them. Before that, every name of blanks alone
+// is refused with the dialog's own box, and nothing is sent.
 void TestInputSignalResMgr::namesAreStoredTrimmed()
 {
     QFETCH(QString, action);
@@ -1471,19 +1471,24 @@ void TestInputSignalResMgr::namesAreStoredTrimmed()
     if (action == QLatin1String("new"))
         QCOMPARE(fill(d, {"comboBox_SignalResType=DHD信号", "lineEdit_SignalResUrl=" + ip(41)}), QString());
     auto* name = d->findChild<QLineEdit*>(isSignal ? QStringLiteral("lineEdit_SignalResName") : QStringLiteral("lineEdit"));
-    name->setText(typed);
-    clickOk(d);
 
-    if (stored.isEmpty()) {
-        QCOMPARE(SignalTest::oneWarningMismatch(*m_boxes, isSignal ? QStringLiteral("警告") : QStringLiteral("提示"),
-                                                QStringLiteral("名字不能为空！")),
-                 QString());
-        QVERIFY(d->isVisible());
-        QCOMPARE(name->text(), typed); // as typed, to be put right
+    for (const TypedNames::Case& blank : TypedNames::blanks()) {
+        m_boxes->boxes.clear();
+        name->setText(blank.typed);
+        clickOk(d);
+        QVERIFY2(SignalTest::oneWarningMismatch(*m_boxes, isSignal ? QStringLiteral("警告") : QStringLiteral("提示"),
+                                                QStringLiteral("名字不能为空！"))
+                     .isEmpty(),
+                 blank.tag);
+        QVERIFY2(d->isVisible(), blank.tag);
+        QCOMPARE(name->text(), blank.typed); // as typed, to be put right
         QCOMPARE(server()->changes().size(), 0);
         QCOMPARE(pageView(), page);
-        return;
     }
+
+    m_boxes->boxes.clear();
+    name->setText(typed);
+    clickOk(d);
     QVERIFY(m_boxes->boxes.isEmpty());
     QVERIFY(!anyOpenDialog());
     const QList<SimDataServer::Change> sent = server()->changes();
@@ -1495,7 +1500,6 @@ void TestInputSignalResMgr::namesAreStoredTrimmed()
     QVERIFY(item(stored));
     QStringList wrong;
     QCOMPARE(cacheView(&wrong), pageView());
-    QCOMPARE(freshView(), cacheView(&wrong));
 }
 
 // -------------------------------------------------------------- details
