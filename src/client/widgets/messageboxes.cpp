@@ -1,12 +1,47 @@
 #include "widgets/messageboxes.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSpacerItem>
 
 namespace {
 MessageBoxes* g_current = nullptr;
+
+// Which of box.buttons a button of the built box is.
+const char* const kButtonIndex = "velmorantButtonIndex";
+
+// What a window manager puts in a title bar beside the title: the window's
+// icon, minimise, maximise and close, their gaps and the bar's ends.
+constexpr int kTitleBarControls = 150;
+
+// "是(Y)" as Qt's own boxes write it, "是(&Y)": the letter is the key.
+QString withKey(const QString& text)
+{
+    static const QRegularExpression letter(QStringLiteral("\\(([A-Za-z])\\)$"));
+    QString shown = text;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const QRegularExpressionMatch m = letter.match(shown);
+    if (m.hasMatch())
+        shown.insert(m.capturedStart(1), QLatin1Char('&'));
+    return shown;
 }
+
+// The width a box keeps at least for its title: the title in the bold face
+// title bars use, and the window manager's icon and buttons.
+int titleBarWidth(const QString& title, const QFont& font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarControls;
+}
+} // namespace
 
 MessageBoxes* MessageBoxes::instance()
 {
@@ -146,22 +181,57 @@ QString MessageBoxes::chooseExistingFile(const FileRequest& request)
     }
 }
 
-int MessageBoxes::execBox(const Box& box)
+std::unique_ptr<QMessageBox> MessageBoxes::build(const Box& box)
 {
-    QMessageBox dialog(box.icon, box.title, box.text, QMessageBox::NoButton, box.parent);
+    auto dialog = std::make_unique<QMessageBox>(box.icon, box.title, box.text, QMessageBox::NoButton, box.parent);
     QList<QAbstractButton*> made;
     for (const Button& b : box.buttons) {
         if (b.standard != QMessageBox::NoButton)
-            made.append(dialog.addButton(b.standard));
+            made.append(dialog->addButton(b.standard));
         else
-            made.append(dialog.addButton(b.text, b.role));
+            made.append(dialog->addButton(withKey(b.text), b.role));
+        made.last()->setProperty(kButtonIndex, made.size() - 1);
     }
     if (QAbstractButton* d = made.value(box.defaultButton))
-        dialog.setDefaultButton(qobject_cast<QPushButton*>(d));
+        dialog->setDefaultButton(qobject_cast<QPushButton*>(d));
     if (QAbstractButton* e = made.value(box.escapeButton))
-        dialog.setEscapeButton(e);
-    dialog.exec();
-    return made.indexOf(dialog.clickedButton());
+        dialog->setEscapeButton(e);
+
+    // The box sizes itself to its text, and to its title only as measured
+    // in its own font with little room beside it: a window manager then
+    // cuts a short title ("错…示"). A row as wide as the title bar needs
+    // holds it open; the box still grows for longer texts.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        int width = titleBarWidth(box.title, dialog->font());
+        const QMargins margins = grid->contentsMargins();
+        width -= margins.left() + margins.right();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            width = qMin(width, screen->availableGeometry().width() / 2);
+        // In the buttons' row, across the whole box: no height is added.
+        int row = grid->rowCount() - 1;
+        if (const auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+            int column = 0, rowSpan = 0, columnSpan = 0;
+            const int index = grid->indexOf(const_cast<QDialogButtonBox*>(buttons));
+            if (index >= 0)
+                grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        }
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), row, 0, 1,
+                      qMax(1, grid->columnCount()));
+    }
+    return dialog;
+}
+
+int MessageBoxes::chosenButton(const QMessageBox& dialog)
+{
+    const QAbstractButton* clicked = dialog.clickedButton();
+    return clicked ? clicked->property(kButtonIndex).toInt() : -1;
+}
+
+int MessageBoxes::execBox(const Box& box)
+{
+    const std::unique_ptr<QMessageBox> dialog = build(box);
+    dialog->exec();
+    return chosenButton(*dialog);
 }
 
 QString MessageBoxes::execFileDialog(const FileRequest& request)

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 // Every message box and file chooser of the console opens through here, so
@@ -100,6 +102,14 @@ public:
 protected:
     // What the real dialogs do; a recorder overrides both.
     virtual int execBox(const Box& box);
+    // The real box that execBox runs, built but not run (the caller shows or
+    // runs it): its buttons in the order of box.buttons; a button whose text
+    // ends in a letter in brackets, as "是(Y)", answers to that letter's
+    // key, as Qt's own question boxes do; and wide enough that a window
+    // manager shows the whole title beside its own buttons.
+    static std::unique_ptr<QMessageBox> build(const Box& box);
+    // The index in box.buttons of the button that closed a built box, or -1.
+    static int chosenButton(const QMessageBox& dialog);
     virtual QString execFileDialog(const FileRequest& request);
 
 private:

@@ -35,8 +35,18 @@ QStringList MessageBoxRecorder::buttonTexts(const Box& box)
 int MessageBoxRecorder::execBox(const Box& box)
 {
     boxes.append(box);
+    std::unique_ptr<QMessageBox> real;
+    if (showRealBoxes) {
+        real = build(box);
+        real->show();
+        shownSizes.append(real->size());
+        shown = real.get();
+    }
     if (whileOpen)
         whileOpen(box);
+    shown = nullptr;
+    if (real && real->clickedButton())
+        return chosenButton(*real);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     if (box.defaultButton >= 0)

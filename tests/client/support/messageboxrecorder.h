@@ -3,6 +3,7 @@
 #include "widgets/messageboxes.h"
 
 #include <QList>
+#include <QSize>
 #include <QStringList>
 
 #include <functional>
@@ -30,6 +31,15 @@ public:
     // Runs while each box is "open", before its answer is given: what a test
     // makes happen meanwhile (a show event, a device answering, ...).
     std::function<void(const Box&)> whileOpen;
+
+    // When set, each box is also built as the console shows it, and shown
+    // (not run: no loop of its own) while whileOpen runs, as `shown`. A
+    // button chosen on it meanwhile (clicked, or by its key) is the answer,
+    // before any scripted one.
+    bool showRealBoxes = false;
+    QMessageBox* shown = nullptr;
+    // The real boxes' sizes as shown, in order.
+    QList<QSize> shownSizes;
 
     QList<Box> boxes;
     QList<FileRequest> fileRequests;

@@ -301,6 +301,8 @@ private slots:
     void editsKeptOnTheirOwnRow();
     void unsavedBeforeLeaving();
     void demotedSystemAdministratorGetsItsOwnRights();
+    void unsavedAnsweredByKeys_data();
+    void unsavedAnsweredByKeys();
 
 private:
     std::unique_ptr<CAllUser> openPage();
@@ -1452,6 +1454,41 @@ void TestRights::demotedSystemAdministratorGetsItsOwnRights()
     QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S1:0x7"}));
     QVERIFY(m_boxes->boxes.isEmpty());
     QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+// ------------------------------------------------------------------ keys
+
+void TestRights::unsavedAnsweredByKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Y") << int(Qt::Key_Y) << true;
+    QTest::newRow("N") << int(Qt::Key_N) << false;
+}
+
+void TestRights::unsavedAnsweredByKeys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, saved);
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}}))}));
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    // The question as the operator gets it, answered from the keyboard.
+    m_boxes->showRealBoxes = true;
+    m_boxes->whileOpen = [this, key](const MessageBoxes::Box&) {
+        QMessageBox* box = m_boxes->shown;
+        QWidget* focused = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(focused, Qt::Key(key));
+        QTRY_VERIFY(box->clickedButton());
+    };
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(askedAboutDuty());
+    QCOMPARE(signalFlags(m_server.record(kDuty)),
+             saved ? QStringList({"S3:0x7", "S4:0x7"}) : QStringList({"S3:0x7"}));
+    QCOMPARE(m_server.operations().size(), saved ? 1 : 0);
 }
 
 QTEST_MAIN(TestRights)

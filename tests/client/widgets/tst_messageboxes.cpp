@@ -28,6 +28,10 @@ private slots:
     void realConfirmTakesEscapeAsNo();
     void realCriticalBoxForAMissingFile();
     void realFileChooser();
+    void realBoxAnswersToItsLetters_data();
+    void realBoxAnswersToItsLetters();
+    void realBoxShowsItsWholeTitle_data();
+    void realBoxShowsItsWholeTitle();
 
 private:
     // Creates an empty file in `dir` and returns its path.
@@ -191,8 +195,9 @@ void TestMessageBoxes::realConfirmTakesEscapeAsNo()
     whenModalOpens([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
+        // As shown: the marker of the key underlines, it is not shown.
         if (box->escapeButton())
-            escapeText = box->escapeButton()->text();
+            escapeText = box->escapeButton()->text().remove(QLatin1Char('&'));
         QTest::keyClick(box, Qt::Key_Escape);
         closedByEscape = !box->isVisible();
     });
@@ -243,6 +248,89 @@ void TestMessageBoxes::realFileChooser()
 
     whenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     QCOMPARE(MessageBoxes::chooseFile(request), QString());
+}
+
+void TestMessageBoxes::realBoxAnswersToItsLetters_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("chosen"); // index of the button
+    QTest::newRow("unsaved, Y") << "unsaved" << int(Qt::Key_Y) << 0;
+    QTest::newRow("unsaved, N") << "unsaved" << int(Qt::Key_N) << 1;
+    QTest::newRow("unsaved, Escape") << "unsaved" << int(Qt::Key_Escape) << 2;
+    QTest::newRow("unsaved, Return") << "unsaved" << int(Qt::Key_Return) << 0;
+    QTest::newRow("confirm, Y") << "confirm" << int(Qt::Key_Y) << 0;
+    QTest::newRow("confirm, N") << "confirm" << int(Qt::Key_N) << 1;
+    // A letter no button shows chooses nothing.
+    QTest::newRow("unsaved, Q") << "unsaved" << int(Qt::Key_Q) << -1;
+}
+
+void TestMessageBoxes::realBoxAnswersToItsLetters()
+{
+    QFETCH(QString, question);
+    QFETCH(int, key);
+    QFETCH(int, chosen);
+    MessageBoxRecorder boxes;
+    boxes.showRealBoxes = true;
+    boxes.answer(-1); // what counts when no key chooses
+    QStringList shownTexts;
+    boxes.whileOpen = [&](const MessageBoxes::Box&) {
+        QMessageBox* box = boxes.shown;
+        QVERIFY(box && box->isVisible());
+        for (QAbstractButton* b : box->buttons())
+            shownTexts << b->text().remove(QLatin1Char('&'));
+        // Where the key goes: the button that holds the focus, then the box.
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(key));
+        if (chosen >= 0)
+            QTRY_VERIFY(box->clickedButton());
+        else
+            QTest::qWait(300); // longer than a button's animated click
+    };
+    int answer = -2;
+    if (question == QLatin1String("unsaved")) {
+        const MessageBoxes::Unsaved unsaved = MessageBoxes::askUnsaved(nullptr, QStringLiteral("修改尚未保存，是否保存？"));
+        answer = unsaved == MessageBoxes::Unsaved::Save ? 0 : unsaved == MessageBoxes::Unsaved::Discard ? 1 : 2;
+        if (chosen < 0)
+            chosen = 2; // closed without a button: stays
+    } else {
+        answer = MessageBoxes::confirm(nullptr, QStringLiteral("提示"), QStringLiteral("是否删除选中模式？")) ? 0 : 1;
+    }
+    QCOMPARE(answer, chosen);
+    // The texts as they were: the key is underlined, not added.
+    QVERIFY2(shownTexts.contains(QStringLiteral("是(Y)")) && shownTexts.contains(QStringLiteral("否(N)")),
+             qPrintable(shownTexts.join(',')));
+}
+
+void TestMessageBoxes::realBoxShowsItsWholeTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("错误提示") << "错误提示" << "账户已存在！";
+    QTest::newRow("提示") << "提示" << "保存成功！";
+    QTest::newRow("删除配置") << "删除配置" << "是否删除选中配置";
+    QTest::newRow("Error") << "Error" << "/tmp/a.ev不存在。\n请验证文件名是否正确。";
+    QTest::newRow("title without text") << "批量设置失败" << "！";
+}
+
+void TestMessageBoxes::realBoxShowsItsWholeTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    MessageBoxRecorder boxes;
+    boxes.showRealBoxes = true;
+    QFont font;
+    boxes.whileOpen = [&](const MessageBoxes::Box&) { font = boxes.shown->font(); };
+    MessageBoxes::warning(nullptr, title, text, QStringLiteral("确定"));
+    QCOMPARE(boxes.shownSizes.size(), 1);
+    // A title bar shows the title in bold beside the window's icon and three
+    // buttons of some 24 pixels each, with gaps and ends.
+    QFont bold = font;
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + 4 * 24 + 24;
+    QVERIFY2(boxes.shownSizes.first().width() >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(boxes.shownSizes.first().width()).arg(needed)));
+    // Still a box, not a window: no wider than the title and text need.
+    QVERIFY(boxes.shownSizes.first().width() <= qMax(needed + 120, 520));
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestMessageBoxes)
