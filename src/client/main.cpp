@@ -7,6 +7,7 @@
 #include "shell/fontaliases.h"
 #include "shell/startup.h"
 #include "tessafoldmanage.h"
+#include "widgets/wheelguard.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     FontAliases::install();
     QApplication app(argc, argv);
     Startup::translate();
+    WheelGuard::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
     Startup::logPlatform();
 

@@ -2,8 +2,8 @@
 // 值班员 picked and the first of its wall areas on the picker, the user
 // edit dialog open on that user, a new user named 值班员 refused, the list
 // after a new user, a wall area ending before it starts refused at
-// "权限保存", a search that hid the picked 值班员, and the temporary rights
-// of 值班员.
+// "权限保存", a search that hid the picked 值班员, ten notches of the wheel
+// over the wall areas, and the temporary rights of 值班员.
 
 #include "shots.h"
 
@@ -11,6 +11,7 @@
 #include "users/calluser.h"
 #include "users/cnewedit.h"
 #include "users/cusrtemprights.h"
+#include "widgettest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,6 +63,22 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
     auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     Shots::shoot(window, QStringLiteral("users-rights-lower"), true);
+    scroll->verticalScrollBar()->setValue(0);
+
+    // Ten notches of the wheel meant to scroll the rights area, the mouse
+    // resting on the wall box of 值班员's area: the area scrolls; brought
+    // back, the area still reads 值班坐席 1-1 to 1-2.
+    auto* wallGroupBox = page->findChild<QWidget*>(QStringLiteral("groupBox_22"));
+    const int areasAt = wallGroupBox->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    scroll->verticalScrollBar()->setValue(areasAt - scroll->viewport()->height() / 3);
+    if (QWidget* wallBox = areas->cellWidget(0, 1)) {
+        const QPoint at = wallBox->mapTo(window, wallBox->rect().center());
+        for (int notch = 0; notch < 10; ++notch)
+            WidgetTest::wheel(window, at);
+        Shots::shoot(window, QStringLiteral("users-wheel"), true);
+        scroll->verticalScrollBar()->setValue(areasAt);
+        Shots::shoot(window, QStringLiteral("users-wheel-areas"), true);
+    }
     scroll->verticalScrollBar()->setValue(0);
 
     page->findChild<QPushButton*>(QStringLiteral("pushButton_Edit"))->click();

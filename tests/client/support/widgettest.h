@@ -1,11 +1,14 @@
 #pragma once
 
 #include "shell/fontaliases.h"
+#include "widgets/wheelguard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QWheelEvent>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 // The named child of a form; a test that asks for one the form lacks stops.
 template <typename T>
@@ -18,12 +21,14 @@ T* field(QWidget* parent, const char* name)
 }
 
 // main() of a widget test: the console's font aliases are in place before
-// the application object, as in the program, so texts lay out alike.
+// the application object, as in the program, so texts lay out alike; the
+// wheel over boxes in scrolled areas is guarded as in the program.
 #define VELMORANT_WIDGET_TEST_MAIN(TestObject)                                                    \
     int main(int argc, char** argv)                                                               \
     {                                                                                             \
         FontAliases::install();                                                                   \
         QApplication app(argc, argv);                                                             \
+        WheelGuard::install();                                                                    \
         TestObject tc;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
         return QTest::qExec(&tc, argc, argv);                                                     \
@@ -61,6 +66,25 @@ inline void closeWays()
     QTest::newRow("cancel key") << CloseBy::CancelKey;
     QTest::newRow("escape") << CloseBy::Escape;
     QTest::newRow("title bar") << CloseBy::TitleBar;
+}
+
+// A turn of the mouse wheel by `notches` (negative: towards the operator,
+// which scrolls down) at a point of `over`, as the window system delivers
+// it: to the widget under the point, which the wheel may give the focus,
+// then on to its parents until one takes it.
+inline void wheel(QWidget* over, const QPoint& at, int notches = -1)
+{
+    QWidget* window = over->window();
+    const QPoint inWindow = over->mapTo(window, at);
+    QWidget* target = window->childAt(inWindow);
+    if (!target)
+        target = window;
+    const QPoint local = target->mapFrom(window, inWindow);
+    QWheelEvent event(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Sent as the system's own: only those travel on to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(target, &event);
 }
 
 } // namespace WidgetTest

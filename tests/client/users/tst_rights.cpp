@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -238,6 +239,28 @@ QStringList storedAudio(const Store::AccessRecord& r)
 const QString kAllSignals = QStringLiteral("DHD[主席台电脑,值班电脑] AHD[大厅摄像机,车库摄像机] CV[模拟一] NET[抓屏]");
 const QString kAllChannels = QStringLiteral("功放一[ch:1 一号,ch:3 三号,ch:10 十号] 功放二[ch:1 一号二,ch:12 十二号]");
 
+// The page as the main window shows it maximised at 1366 × 768.
+const QSize kSmallPage(1230, 610);
+
+// The rights area scrolled so that `widget` is a third down its view.
+void scrollTo(CAllUser* page, QWidget* widget)
+{
+    auto* scroll = w<QScrollArea>(page, "scrollArea");
+    const int y = widget->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    scroll->verticalScrollBar()->setValue(y - scroll->viewport()->height() / 3);
+}
+
+QScrollBar* areaBar(CAllUser* page)
+{
+    return w<QScrollArea>(page, "scrollArea")->verticalScrollBar();
+}
+
+// Whether a combo box of the page holds the focus.
+bool aBoxHasFocus()
+{
+    return qobject_cast<QComboBox*>(QApplication::focusWidget()) != nullptr;
+}
+
 } // namespace
 
 class TestRights : public QObject
@@ -304,8 +327,11 @@ private slots:
     void unsavedAnsweredByKeys_data();
     void unsavedAnsweredByKeys();
 
+    void wheelScrollsTheRightsArea();
+    void wheelOverAreaRowsScrollsThemFirst();
+
 private:
-    std::unique_ptr<CAllUser> openPage();
+    std::unique_ptr<CAllUser> openPage(const QSize& size = QSize(1600, 900));
     // The question about unsaved edits, checked; false when it is not the
     // only box so far.
     bool askedAboutDuty() const;
@@ -344,10 +370,10 @@ void TestRights::cleanupTestCase()
     qInstallMessageHandler(g_previousHandler);
 }
 
-std::unique_ptr<CAllUser> TestRights::openPage()
+std::unique_ptr<CAllUser> TestRights::openPage(const QSize& size)
 {
     auto page = std::make_unique<CAllUser>();
-    page->resize(1600, 900);
+    page->resize(size);
     page->reloadAll();
     page->show();
     QCoreApplication::processEvents(); // the refresh the show queued
@@ -1491,5 +1517,96 @@ void TestRights::unsavedAnsweredByKeys()
     QCOMPARE(m_server.operations().size(), saved ? 1 : 0);
 }
 
-QTEST_MAIN(TestRights)
+// ------------------------------------------------------------------ the wheel
+
+void TestRights::wheelScrollsTheRightsArea()
+{
+    // 值班员's one area: 墙B from 1,1 to 1,1.
+    m_server.seed(resources({access(kDuty, {}, wallEntries({{kW2, 0, 0, 0, 0}}))}));
+    auto page = openPage(kSmallPage);
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    const QStringList stored{"W2:1,1,1,1"};
+    QCOMPARE(areaRows(page.get()), stored);
+    QScrollBar* bar = areaBar(page.get());
+    QVERIFY(bar->maximum() > 0);
+    QComboBox* wall = combo(page.get(), 0, 1);
+    scrollTo(page.get(), wall);
+    const int start = bar->value();
+    QVERIFY(start > 0 && start < bar->maximum());
+
+    // Ten notches meant to scroll, the mouse resting where the first one
+    // found the wall's box: the area scrolls, no box changes or takes the
+    // focus.
+    const QPoint at = wall->mapTo(page.get(), wall->rect().center());
+    QCOMPARE(page->childAt(at), wall);
+    WidgetTest::wheel(page.get(), at);
+    QVERIFY(bar->value() > start);
+    QCOMPARE(areaRows(page.get()), stored);
+    QVERIFY(!aBoxHasFocus());
+    for (int notch = 1; notch < 10; ++notch)
+        WidgetTest::wheel(page.get(), at);
+    QCOMPARE(areaRows(page.get()), stored);
+    QVERIFY(!aBoxHasFocus());
+    // Nothing to ask about when another user is picked; nothing stored.
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(m_server.operations().isEmpty());
+
+    // The box the operator gave the focus takes the wheel: 墙B becomes the
+    // next wall, the second 墙A, whole; the area stays where it is.
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    wall = combo(page.get(), 0, 1);
+    scrollTo(page.get(), wall);
+    const int held = bar->value();
+    wall->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(wall->hasFocus());
+    WidgetTest::wheel(wall, wall->rect().center());
+    QCOMPARE(areaRows(page.get()), QStringList{"W3:1,1,2,2"});
+    QCOMPARE(bar->value(), held);
+}
+
+void TestRights::wheelOverAreaRowsScrollsThemFirst()
+{
+    // More area rows than their table shows.
+    QList<Area> areas;
+    for (int i = 0; i < 16; ++i)
+        areas << Area{i % 2 ? kW1 : kW2, 0, 0, 1, 1};
+    m_server.seed(resources({access(kDuty, {}, wallEntries(areas))}));
+    auto page = openPage(kSmallPage);
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    auto* table = w<QTableWidget>(page.get(), "tableWidget_SpliceWall");
+    QCOMPARE(table->rowCount(), 16);
+    QScrollBar* rows = table->verticalScrollBar();
+    QVERIFY(rows->maximum() > 0);
+    const QStringList before = areaRows(page.get());
+    scrollTo(page.get(), table);
+    QScrollBar* bar = areaBar(page.get());
+    const int start = bar->value();
+
+    // Over a bound's box of the first row: the rows scroll, the area not.
+    QComboBox* bound = combo(page.get(), 0, 3);
+    const QPoint at = bound->mapTo(page.get(), bound->rect().center());
+    QCOMPARE(page->childAt(at), bound);
+    WidgetTest::wheel(page.get(), at);
+    QVERIFY(rows->value() > 0);
+    QCOMPARE(bar->value(), start);
+    QCOMPARE(areaRows(page.get()), before);
+
+    // At the rows' end, the area scrolls on.
+    for (int notch = 0; notch < 20 && rows->value() < rows->maximum(); ++notch)
+        WidgetTest::wheel(page.get(), at);
+    QCOMPARE(rows->value(), rows->maximum());
+    QCOMPARE(bar->value(), start);
+    WidgetTest::wheel(page.get(), at);
+    QVERIFY(bar->value() > start);
+    QCOMPARE(areaRows(page.get()), before);
+    QVERIFY(!aBoxHasFocus());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+VELMORANT_WIDGET_TEST_MAIN(TestRights)
 #include "tst_rights.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+// The wheel scrolls, it does not edit: a combo box or spin box that sits in
+// a table or a scrolled area takes the wheel only while it has the keyboard
+// focus; otherwise the wheel goes on to what holds it, which scrolls. And
+// the wheel gives no combo box or spin box the focus (a click or Tab does),
+// or the first notch would make it the focused box that the next changes.
+//
+// One filter for the whole application, installed once at start-up, so
+// that every page and dialog gets it, the boxes they make later included.
+class WheelGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Installs the filter on the application; once is enough, a second call
+    // does nothing. Needs the application object.
+    static void install();
+    static bool isInstalled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit WheelGuard(QObject* parent);
+};
