@@ -18,9 +18,12 @@
 #include "users/calluser.h"
 #include "signals/cinputsignalresmgr.h"
 #include "devices/cdevicemgr.h"
+#include "walls/cpainterview.h"
+#include "walls/cshowareamgr.h"
 #include "walls/cshowwallmgr.h"
 #include "tessafoldmanage.h"
 
+#include "../walls/painterdriver.h"
 #include "messageboxrecorder.h"
 #include "widgettest.h"
 
@@ -155,6 +158,8 @@ private slots:
     void statusLineFollowsTheConnection();
     void logoutReturnsToTheLoginDialog();
     void unsavedRightsAskedBeforeTheWindowGoes();
+    void unsavedWallGroupAskedBeforeTheWindowGoes_data();
+    void unsavedWallGroupAskedBeforeTheWindowGoes();
     void settingsReachBothPages();
     void firstRestoreGivesItsOwnSize();
 
@@ -184,6 +189,7 @@ private:
     SimInstallation* m_sim = nullptr;
     SimDataServer* m_server = nullptr;
     MessageBoxRecorder* m_boxes = nullptr;
+    QJsonObject m_seed;
 };
 
 void TestLogin::initTestCase()
@@ -208,6 +214,7 @@ void TestLogin::initTestCase()
                              {QStringLiteral("password"), QStringLiteral("op1pass")},
                              {QStringLiteral("level"), 1}});
     seed.insert(QStringLiteral("users"), users);
+    m_seed = seed;
     m_sim = new SimInstallation;
     QVERIFY2(m_sim->load(seed, &error), qPrintable(error));
     QVERIFY2(m_sim->start(&error), qPrintable(error));
@@ -632,6 +639,116 @@ void TestLogin::unsavedRightsAskedBeforeTheWindowGoes()
     QCOMPARE(m_server->requestCount(SimDataServer::Logout), logoutsBefore + 1);
     QVERIFY(dlg.isVisible());
     QTRY_VERIFY(window.isNull());
+}
+
+void TestLogin::unsavedWallGroupAskedBeforeTheWindowGoes_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("answer"); // after a 取消: 是 0, 否 1
+    // Each login takes a while: every way once, both answers once at least.
+    QTest::newRow("注销, 是") << QStringLiteral("注销") << 0;
+    QTest::newRow("注销, 否") << QStringLiteral("注销") << 1;
+    QTest::newRow("退出, 是") << QStringLiteral("退出") << 0;
+    QTest::newRow("关闭, 否") << QStringLiteral("关闭") << 1;
+}
+
+void TestLogin::unsavedWallGroupAskedBeforeTheWindowGoes()
+{
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    REQUIRE_NAMESPACE();
+    QString error;
+    QVERIFY2(m_server->store()->load(m_seed.value(QStringLiteral("resources")).toObject(), &error),
+             qPrintable(error));
+    const QUuid floor(QStringLiteral("{56260fca-9006-5036-b0d8-a1ad933fd0cc}"));   // 一楼会议区
+    const QUuid meeting(QStringLiteral("{9a4b5412-6548-5731-8637-df25cf626e5d}")); // 会议室拼接屏, row 1
+    const auto storedRow = [this, meeting] {
+        SimResourceStore::StoredWall wall;
+        return m_server->store()->wall(meeting, &wall) ? int(wall.geometry.posRow) : -1;
+    };
+    QCOMPARE(storedRow(), 1);
+
+    CLoginDlg dlg;
+    QPointer<CVelmorant> window = loginAsAdmin(dlg);
+    QVERIFY(window);
+    // 系统管理 → 显示区域管理: 一楼会议区 clicked, 会议室拼接屏 moved one row
+    // down in the editor, unsaved.
+    auto* page = window->findChild<CShowAreaMgr*>(QStringLiteral("tab_ShowArea"));
+    QVERIFY(page);
+    field<QTabWidget>(window, "tabWidget")->setCurrentIndex(0);
+    field<QTabWidget>(window, "tabWidget_sysmgr")->setCurrentIndex(1);
+    field<QTabWidget>(window, "tabWidget_ShowAreaMgr")->setCurrentWidget(page);
+    auto* groups = field<QTableWidget>(page, "tableWidget_SystemSet");
+    QTRY_VERIFY(!groups->findItems(QStringLiteral("一楼会议区"), Qt::MatchExactly).isEmpty());
+    const QTableWidgetItem* item = groups->findItems(QStringLiteral("一楼会议区"), Qt::MatchExactly).first();
+    QTest::mouseClick(groups->viewport(), Qt::LeftButton, Qt::NoModifier, groups->visualItemRect(item).center());
+    CPainterView* view = page->painterView();
+    QCOMPARE(view->currentGroup(), floor);
+    CWallView* tile = PainterDriver::tile(view, meeting);
+    QVERIFY(tile);
+    PainterDriver::press(view, Qt::LeftButton, tile->geometry().center());
+    QVERIFY(tile->isSelected());
+    QVERIFY(PainterDriver::menuAction(view, tile->geometry().center(), QStringLiteral("向下移动")));
+    QVERIFY(view->hasEdits());
+    const int logoutsBefore = m_server->requestCount(SimDataServer::Logout);
+    const QString question = QStringLiteral("显示区域[一楼会议区]的修改尚未保存，是否保存？");
+    QAction* logout = window->findChild<QAction*>(QStringLiteral("action_U"));
+    QAction* exit = window->findChild<QAction*>(QStringLiteral("action_Q"));
+    // Whether the window went.
+    const auto leave = [&]() -> bool {
+        if (way == QStringLiteral("注销")) {
+            logout->trigger();
+            return !window->isVisible();
+        }
+        if (way == QStringLiteral("退出")) {
+            // Inside the program's event loop, which an exit ends; one
+            // that did not end it is ended after a bound.
+            bool ended = true;
+            QTimer bound;
+            bound.setSingleShot(true);
+            connect(&bound, &QTimer::timeout, this, [&ended] {
+                ended = false;
+                QCoreApplication::quit();
+            });
+            QTimer::singleShot(0, exit, &QAction::trigger);
+            bound.start(3000);
+            QCoreApplication::exec();
+            bound.stop();
+            return ended;
+        }
+        return window->close();
+    };
+
+    // 取消: the window stays with the edit, nothing is sent.
+    m_boxes->boxes.clear();
+    m_boxes->answer(2);
+    const bool closed = leave();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, question);
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), (QStringList{"是(Y)", "否(N)", "取消"}));
+    QVERIFY(!closed);
+    QVERIFY(window->isVisible());
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(m_server->requestCount(SimDataServer::Logout), logoutsBefore);
+    QVERIFY(view->hasEdits());
+    QCOMPARE(storedRow(), 1);
+
+    // 是 saves the edit before the window goes, 否 drops it.
+    m_boxes->answer(answer);
+    QVERIFY(leave());
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.last().text, question);
+    QCOMPARE(storedRow(), answer == 0 ? 2 : 1);
+    // A close hides the window and ends the program without a logout; an
+    // exit ends it with one (the login dialog deletes the window as it goes);
+    // a logout shows the login dialog again.
+    QCOMPARE(window->isVisible(), way == QStringLiteral("退出"));
+    QCOMPARE(m_server->requestCount(SimDataServer::Logout),
+             logoutsBefore + (way == QStringLiteral("关闭") ? 0 : 1));
+    if (way == QStringLiteral("注销")) {
+        QVERIFY(dlg.isVisible());
+        QTRY_VERIFY(window.isNull());
+    }
 }
 
 void TestLogin::settingsReachBothPages()
