@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <thread>
@@ -73,6 +74,7 @@ private slots:
     void limits_data();
     void limits();
     void decodeTimeIsLimited();
+    void decodeTimeLimitByDefault();
     void stopEndsADecode();
 };
 
@@ -297,6 +299,10 @@ void TestFrameDecoder::limits_data()
     QTest::newRow("4200 x 4200 for a tile") << large << tile << QString();
     QTest::newRow("4200 x 4200 whole") << large << QSize() << memory;
     QTest::newRow("4000 x 4000 whole") << SimJpeg::craft({4000, 4000}, 1, false) << QSize() << QString();
+    // Just over and just within 64 MiB: the picture's 4 bytes a pixel, and
+    // 416 KiB for a row of blocks and the rows of samples on their way.
+    QTest::newRow("4096 x 4096 whole, 64.4 MiB") << SimJpeg::craft({4096, 4096}, 1, false) << QSize() << memory;
+    QTest::newRow("4096 x 4064 whole, 63.9 MiB") << SimJpeg::craft({4096, 4064}, 1, false) << QSize() << QString();
 
     // A frame of several scans keeps every block's coefficients, 128 bytes
     // each, whatever the reduction: 96 MiB for 4096 x 4096 in YCbCr 4:4:4.
@@ -313,8 +319,8 @@ void TestFrameDecoder::limits_data()
     ycck.ycck = true;
     QTest::newRow("progressive YCCK 2048 x 2048") << SimJpeg::craft(ycck) << tile << QString();
 
-    // Scans, of any colour space.
-    const int scans = FrameDecoder::Limits().scans;
+    // Scans, of any colour space: ordinary encoders write at most a few dozen.
+    const int scans = 48;
     const QString tooMany = QStringLiteral("more than %1 scans").arg(scans);
     QTest::newRow("crafted, as many scans as allowed")
         << SimJpeg::craft({256, 256}, 3, true, scans) << tile << QString();
@@ -380,6 +386,36 @@ void TestFrameDecoder::decodeTimeIsLimited()
     QVERIFY(decoder.decode(QSize(100, 100)).isNull());
     QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
     QVERIFY2(decoder.failure().contains(QStringLiteral("more than 1 ms")), qPrintable(decoder.failure()));
+}
+
+void TestFrameDecoder::decodeTimeLimitByDefault()
+{
+    // Noise, finely coded, in ten scans: each of its 3.9 MB is entropy
+    // coded, and its decode costs some 300 ms of CPU time whatever the
+    // reduction, within the memory and the scans a frame may take.
+    QImage noise(2048, 1152, QImage::Format_RGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = random.generate();
+    }
+    SimJpeg::Encoding fine;
+    fine.progressive = true;
+    fine.quality = 90;
+    fine.sampling = {{1, 1}, {1, 1}, {1, 1}};
+    const QByteArray slow = SimJpeg::encode(noise, fine);
+    FrameDecoder decoder;
+    decoder.keep(slow);
+    QVERIFY(decoder.decode(QSize(320, 180)).isNull());
+    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
+    QVERIFY2(decoder.failure().contains(QStringLiteral("more than 100 ms")), qPrintable(decoder.failure()));
+    // Only the time stood in its way.
+    FrameDecoder::Limits lifted;
+    lifted.decodeMs = 60 * 1000;
+    FrameDecoder::setLimits(lifted);
+    decoder.keep(slow);
+    QVERIFY2(!decoder.decode(QSize(320, 180)).isNull(), qPrintable(decoder.failure()));
 }
 
 void TestFrameDecoder::stopEndsADecode()
