@@ -24,16 +24,33 @@
 // (forked) so that no earlier decode has left memory to reuse. Its decode
 // time in CPU time, and how far it raised the peak resident size. And how
 // long releasing 100 clients takes, as the operation screen releases them,
-// while every one of them decodes a crafted frame of 50,000 scans (ink, as
-// only the decoder's limits stopped such a frame): the decoder's limits
-// are lifted for it, so that the decodes last as long as such frames did.
+// while every one of them decodes, or waits for its turn to decode, a
+// crafted frame of 50,000 scans (ink, as only the decoder's limits stopped
+// such a frame): the decoder's limits are lifted for it, so that the
+// decodes last as long as such frames did.
+//
+// And what a window thread that stops for a while costs (it does in
+// ordinary use: a silent device, the camera search): six tiles of the
+// operation screen and four windows of 1200 x 675 on the wall panel, each
+// showing a client of 1920 x 1080 frames at 25 per second, with the window
+// thread blocked for 3 s three times. Resident growth over the three, and
+// how long the window thread takes after each to get through what waited.
+// And 100 shown clients of a hostile node, whose every frame takes 49 MiB
+// to decode, or is always refused after up to the time a decode may take:
+// the peak resident size, the longest the window thread went without its
+// 10 ms timer after the first 2 s, how many clients still showed pictures
+// in the 10 s after those, and the cores kept busy meanwhile. The nodes of
+// both run in processes of their own.
 
 #include "operation/coptinterface.h"
 #include "preview/cgetimage.h"
 #include "preview/cgetimage1.h"
 #include "operation/csignalpreview.h"
+#include "operation/cvirwnd.h"
+#include "platform/heapmemory.h"
 #include "preview/framedecoder.h"
 #include "preview/imagemetatype.h"
+#include "preview/nosignalpicture.h"
 #include "tessafoldmanage.h"
 
 #include "simaddress.h"
@@ -51,6 +68,8 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
@@ -74,6 +93,9 @@ constexpr int ChannelsPerNode = 25;
 constexpr int FirstNode = 60;
 constexpr int WarmUpMs = 2500;
 constexpr int MeasureMs = 6000;
+// The nodes of the blocked-window and the hostile cases.
+constexpr int SceneNode = 70;
+constexpr int FirstHostileNode = 72;
 
 double g_baselineCpu = 0;     // CPU share of the 6 shown clients alone
 double g_pageBaselineCpu = 0; // CPU share of the page with 6 signals
@@ -86,16 +108,31 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-ClientLib::SIGNAL_RESOURCE signalNumber(int i)
+// Signal i of `nodes` nodes from `firstNode` on, channels dealt round them.
+ClientLib::SIGNAL_RESOURCE signalNumber(int i, int firstNode = FirstNode, int nodes = Nodes)
 {
     ClientLib::SIGNAL_RESOURCE s;
     s.id = QUuid::createUuid();
     s.name = QStringLiteral("信号 %1").arg(i + 1);
     s.signalType = 1;
-    const QByteArray host = SimAddress::nodeText(FirstNode + i % Nodes).toUtf8();
+    const QByteArray host = SimAddress::nodeText(firstNode + i % nodes).toUtf8();
     std::memcpy(s.cmd, host.constData(), size_t(qMin(host.size(), 15)));
-    qToLittleEndian<qint32>(i / Nodes, s.cmd + 20);
+    qToLittleEndian<qint32>(i / nodes, s.cmd + 20);
     return s;
+}
+
+double mib(qint64 kib)
+{
+    return double(kib) / 1024;
+}
+
+// The peak resident size starts again from the present one.
+void resetPeakResident()
+{
+    if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
 }
 
 // Measures the CPU share and the shown frames per second over MeasureMs.
@@ -390,7 +427,8 @@ void BM_ReleaseWhileDecoding(benchmark::State& state)
     };
     for (auto _ : state) {
         // Unshown, each client fetches the frame and keeps it; shown, all
-        // of them decode it at once.
+        // of them set out to decode it at once: as many as there are cores
+        // decode, the others wait for their turn.
         QVector<CGetImage1*> clients;
         const int servedBefore = served();
         for (int i = 0; i < Count; ++i) {
@@ -407,9 +445,10 @@ void BM_ReleaseWhileDecoding(benchmark::State& state)
         QObject shown;
         for (CGetImage1* client : qAsConst(clients))
             QObject::connect(client, &PictureClient::sendImage, &shown, [](QImage&) {});
-        while (FrameDecoder::decodesUnderWay() < Count && wait.elapsed() < 120000)
+        const auto decoding = [] { return FrameDecoder::decodesUnderWay() + FrameDecoder::decodesWaiting(); };
+        while (decoding() < Count && wait.elapsed() < 120000)
             Soak::runEvents(10);
-        state.counters["decoding"] = FrameDecoder::decodesUnderWay();
+        state.counters["decoding"] = decoding();
         QElapsedTimer release;
         release.start();
         PictureClient::releaseAll(clients, PictureClient::Release::Now);
@@ -418,6 +457,171 @@ void BM_ReleaseWhileDecoding(benchmark::State& state)
     for (SimPreviewNode* node : nodes)
         node->shutdown();
     FrameDecoder::setLimits(FrameDecoder::Limits());
+}
+
+void BM_BlockedWindow(benchmark::State& state)
+{
+    constexpr int Tiles = 6;
+    constexpr int Windows = 4;
+    constexpr int Stalls = 3;
+    constexpr int StallMs = 3000;
+    const QSize windowSize(1200, 675);
+    SimProcess sim;
+    if (!sim.start(QStringLiteral(VELMORANT_PICTURE_SIM),
+                   {QStringLiteral("--serve=scene1080"), QString::number(Tiles + Windows),
+                    SimAddress::nodeText(SceneNode)})) {
+        state.SkipWithError("no preview node");
+        return;
+    }
+    // The tiles as the operation screen lays them out on a 1920 x 1080
+    // screen, and the windows on the wall panel below them.
+    const QSize tileSize = tileOnPage({1920, 990});
+    QWidget screen;
+    screen.resize(qMax(Tiles * (tileSize.width() + 10), 2 * (windowSize.width() + 10)),
+                  tileSize.height() + 2 * (windowSize.height() + 10) + 20);
+    std::vector<std::function<void(CGetImage*)>> show;
+    for (int i = 0; i < Tiles; ++i) {
+        auto* tile = new CSignalPreView(&screen);
+        tile->setGeometry(QRect(QPoint(i * (tileSize.width() + 10), 0), tileSize));
+        tile->m_name = QStringLiteral("信号 %1").arg(i + 1);
+        show.push_back([tile](CGetImage* client) { client->showIn(tile, &CSignalPreView::updatePixmap); });
+    }
+    ClientLib::tagWININFO info;
+    for (int i = 0; i < Windows; ++i) {
+        info.winId = uint(i + 1);
+        auto* view = new CVirWnd(&info, &screen);
+        view->setGeometry(QRect(QPoint(i % 2 * (windowSize.width() + 10),
+                                       tileSize.height() + 10 + i / 2 * (windowSize.height() + 10)),
+                                windowSize));
+        view->m_name = QStringLiteral("窗口 %1").arg(i + 1);
+        show.push_back([view](CGetImage* client) { client->showIn(view, &CVirWnd::updatePixmap); });
+    }
+    screen.show();
+
+    std::vector<int> received(show.size(), 0);
+    QObject counter;
+    std::vector<std::unique_ptr<CGetImage>> clients;
+    for (size_t i = 0; i < show.size(); ++i) {
+        clients.emplace_back(new CGetImage(signalNumber(int(i), SceneNode, 1), nullptr));
+        clients.back()->setFps(25);
+        show[i](clients.back().get());
+        QObject::connect(clients.back().get(), &PictureClient::sendImage, &counter,
+                         [&received, i](QImage&) { ++received[i]; });
+    }
+    const auto allShowing = [&received] {
+        return std::all_of(received.cbegin(), received.cend(), [](int n) { return n > 0; });
+    };
+    QElapsedTimer wait;
+    wait.start();
+    while (!allShowing() && wait.elapsed() < 30000)
+        Soak::runEvents(100);
+    Soak::runEvents(WarmUpMs);
+
+    for (auto _ : state) {
+        HeapMemory::releaseFreed();
+        const qint64 before = Soak::statusKiB("VmRSS");
+        resetPeakResident();
+        double longestRecoveryMs = 0;
+        int mostDelivered = 0;
+        for (int stall = 0; stall < Stalls; ++stall) {
+            QThread::msleep(StallMs); // the window thread is busy elsewhere
+            // Posted now, so that it runs once all that waited meanwhile was handled.
+            QElapsedTimer recovery;
+            recovery.start();
+            bool recovered = false;
+            QMetaObject::invokeMethod(&counter, [&] {
+                longestRecoveryMs = std::max(longestRecoveryMs, recovery.nsecsElapsed() / 1e6);
+                recovered = true;
+            }, Qt::QueuedConnection);
+            const std::vector<int> receivedBefore = received;
+            while (!recovered)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            for (size_t i = 0; i < received.size(); ++i)
+                mostDelivered = std::max(mostDelivered, received[i] - receivedBefore[i]);
+            Soak::runEvents(2000);
+        }
+        state.counters["growth_MiB"] = mib(Soak::statusKiB("VmHWM") - before);
+        state.counters["end_growth_MiB"] = mib(Soak::statusKiB("VmRSS") - before);
+        state.counters["recovery_ms"] = longestRecoveryMs;
+        state.counters["pictures_after_stall"] = mostDelivered;
+        state.counters["all_showing"] = allShowing();
+    }
+    clients.clear();
+}
+
+void BM_HostileClients(benchmark::State& state)
+{
+    constexpr int Count = 100;
+    constexpr int HostileNodes = 4;
+    constexpr int FirstMs = 2000;
+    constexpr int HostileMeasureMs = 10000;
+    const bool refused = state.range(0) == 1;
+    SimProcess sim;
+    QStringList args{refused ? QStringLiteral("--serve=refused") : QStringLiteral("--serve=hungry"),
+                     QString::number(Count / HostileNodes)};
+    for (int n = 0; n < HostileNodes; ++n)
+        args.append(SimAddress::nodeText(FirstHostileNode + n));
+    if (!sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args)) {
+        state.SkipWithError("no preview node");
+        return;
+    }
+    QWidget window;
+    auto* grid = new QGridLayout(&window);
+    std::vector<CSignalPreView*> tiles;
+    for (int i = 0; i < Count; ++i) {
+        tiles.push_back(new CSignalPreView);
+        tiles.back()->setFixedSize(160, 90);
+        grid->addWidget(tiles.back(), i / 10, i % 10);
+    }
+    window.show();
+    Soak::runEvents(200);
+    HeapMemory::releaseFreed();
+    resetPeakResident();
+
+    for (auto _ : state) {
+        std::vector<int> pictures(Count, 0);
+        QObject counter;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks, &QTimer::timeout, &counter, [&] {
+            const qint64 now = clock.elapsed();
+            if (lastTick >= FirstMs)
+                longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        ticks.start(10);
+        QVector<CGetImage*> clients;
+        for (int i = 0; i < Count; ++i) {
+            clients.append(new CGetImage(signalNumber(i, FirstHostileNode, HostileNodes), nullptr));
+            clients.back()->setFps(25);
+            clients.back()->showIn(tiles[size_t(i)], &CSignalPreView::updatePixmap);
+            // Frames, not the no-signal picture of a link that failed.
+            QObject::connect(clients.back(), &PictureClient::sendImage, &counter,
+                             [&pictures, i, noSignal = noSignalPicture().cacheKey()](QImage& img) {
+                                 if (!img.isNull() && img.cacheKey() != noSignal)
+                                     ++pictures[size_t(i)];
+                             });
+        }
+        Soak::runEvents(FirstMs);
+        std::fill(pictures.begin(), pictures.end(), 0);
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        Soak::runEvents(HostileMeasureMs);
+        const double cores = (processCpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
+        ticks.stop();
+        state.counters["peak_MiB"] = mib(Soak::statusKiB("VmHWM"));
+        state.counters["longest_gap_ms"] = double(longestGap);
+        state.counters["showing"] = double(std::count_if(pictures.cbegin(), pictures.cend(), [](int n) { return n > 0; }));
+        state.counters["cores_busy"] = cores;
+        PictureClient::releaseAll(clients, PictureClient::Release::Now);
+        HeapMemory::releaseFreed();
+    }
+    state.SetLabel(refused ? "every frame refused" : "every frame needs 49 MiB");
 }
 
 void BM_PictureClients(benchmark::State& state)
@@ -508,6 +712,16 @@ BENCHMARK(BM_HostileFrame)
 
 BENCHMARK(BM_ReleaseWhileDecoding)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+BENCHMARK(BM_BlockedWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_HostileClients)
+    ->ArgNames({"refused"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_PictureClients)
     ->ArgNames({"clients", "shown"})
     ->Args({6, 6})
@@ -526,6 +740,8 @@ BENCHMARK(BM_OperationPage)
 
 int main(int argc, char** argv)
 {
+    // As the console does: resident sizes are those it would have.
+    HeapMemory::limitArenas();
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

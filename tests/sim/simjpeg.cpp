@@ -202,6 +202,18 @@ QByteArray craft(QSize size, int components, bool progressive, int scans)
     return craft(c);
 }
 
+QByteArray hungryFrame()
+{
+    // Three components of 512 x 262 blocks, 128 bytes each.
+    return craft(QSize(4096, 2096), 3, true, 1);
+}
+
+QByteArray refusedFrame()
+{
+    // An ordinary encoder writes at most a few dozen scans; a decode starts 48.
+    return craft(QSize(4096, 2096), 3, true, 49);
+}
+
 QImage scene(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -51,6 +51,14 @@ QByteArray craft(const Craft& craft);
 // The same for a first component sampled 1 x 1 and four components of CMYK.
 QByteArray craft(QSize size, int components, bool progressive, int scans = 1);
 
+// Frames of a hostile preview node, each a few hundred bytes. The first
+// starts one scan and takes about 49 MiB of working memory (the
+// coefficients of all its blocks); the second is as large and starts one
+// scan more than a decode may, each a pass over all its blocks: it is
+// always refused, after up to the whole decode time a frame may take.
+QByteArray hungryFrame();
+QByteArray refusedFrame();
+
 // A camera-like picture: light falling across the scene, shapes, a caption
 // and sensor noise.
 QImage scene(QSize size);

@@ -1,10 +1,14 @@
 #include "framedecoder.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <jpeglib.h>
 
@@ -25,6 +29,70 @@ std::atomic<qint64> g_memoryBytes{FrameDecoder::Limits().memoryBytes};
 std::atomic<int> g_scans{FrameDecoder::Limits().scans};
 std::atomic<int> g_decodeMs{FrameDecoder::Limits().decodeMs};
 std::atomic<int> g_underWay{0};
+std::atomic<int> g_waiting{0};
+
+// The turns to decode, shared by every decoder: a turn that ends passes to
+// the decode that waited longest.
+struct Turns
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    const int atOnce = std::max(1, int(std::thread::hardware_concurrency()));
+    int free = atOnce;
+    std::deque<bool*> waiting; // each waiting decode's "given" flag, oldest first
+};
+
+Turns& turns()
+{
+    static Turns t;
+    return t;
+}
+
+// A turn to decode, held while the object lives; none when the stop flag
+// was raised before one came.
+class Turn
+{
+public:
+    explicit Turn(const std::atomic<bool>* stop)
+    {
+        Turns& t = turns();
+        std::unique_lock<std::mutex> lock(t.mutex);
+        if (t.free > 0 && t.waiting.empty()) {
+            --t.free;
+            m_held = true;
+            return;
+        }
+        bool given = false;
+        t.waiting.push_back(&given);
+        ++g_waiting;
+        t.changed.wait(lock, [&] { return given || (stop && stop->load()); });
+        --g_waiting;
+        if (!given)
+            t.waiting.erase(std::find(t.waiting.begin(), t.waiting.end(), &given));
+        m_held = given;
+    }
+    ~Turn()
+    {
+        if (!m_held)
+            return;
+        Turns& t = turns();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        if (t.waiting.empty()) {
+            ++t.free;
+            return;
+        }
+        *t.waiting.front() = true;
+        t.waiting.pop_front();
+        t.changed.notify_all();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    bool m_held = false;
+};
 
 qint64 nanoseconds(clockid_t clock)
 {
@@ -247,8 +315,28 @@ int FrameDecoder::decodesUnderWay()
     return g_underWay.load();
 }
 
+int FrameDecoder::decodesWaiting()
+{
+    return g_waiting.load();
+}
+
+int FrameDecoder::decodesAtOnce()
+{
+    return turns().atOnce;
+}
+
+void FrameDecoder::stopRaised()
+{
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.changed.notify_all();
+}
+
 void FrameDecoder::keep(const QByteArray& jpeg)
 {
+    // A node that sends a frame that is refused sends it again and again.
+    if (!m_refused.isEmpty() && jpeg == m_refused)
+        return;
     if (m_jpeg.capacity() > LargestKeptFrame && jpeg.size() <= LargestKeptFrame)
         m_jpeg = QByteArray();
     m_jpeg.resize(jpeg.size());
@@ -259,9 +347,10 @@ void FrameDecoder::keep(const QByteArray& jpeg)
 
 void FrameDecoder::clear()
 {
+    // A refusal stays known: a relinked node sends the same frame again.
     m_jpeg.clear();
-    m_pictures[0] = QImage();
-    m_pictures[1] = QImage();
+    for (QImage& picture : m_pictures)
+        picture = QImage();
     m_decoded = false;
     m_frameSize = QSize();
     m_decodedSize = QSize();
@@ -272,6 +361,12 @@ QImage FrameDecoder::decode(QSize place)
     m_decoded = true;
     m_decodedSize = QSize();
     m_failure.clear();
+    const Turn turn(m_stop);
+    if (!turn.held()) {
+        m_outcome = Outcome::Stopped;
+        m_failure = QStringLiteral("stopped");
+        return QImage();
+    }
     ++g_underWay;
     Decompress d;
     d.stop = m_stop;
@@ -315,16 +410,20 @@ QImage FrameDecoder::decode(QSize place)
     m_outcome = ok ? Outcome::Decoded : d.failure;
     if (!ok) {
         m_failure = d.message[0] ? QString::fromLatin1(d.message) : QStringLiteral("no picture in the frame");
+        if (m_outcome == Outcome::Refused)
+            m_refused = m_jpeg; // shared: the next frame is kept in storage of its own
         return QImage();
     }
+    m_refused = QByteArray();
     m_decodedSize = image.size();
     return image;
 }
 
 QImage& FrameDecoder::pictureOf(QSize size)
 {
-    // A picture handed out is held by the tiles and windows until they have
-    // a newer one; then it is decoded into again. Two take turns, so that a
+    // A picture handed out is held until the tiles and windows have a newer
+    // one; then it is decoded into again. At most two are held, the one the
+    // places show and the one on its way to them, so three take turns and a
     // steady stream of frames allocates nothing.
     for (QImage& picture : m_pictures) {
         if (picture.size() == size && picture.isDetached()) {
@@ -334,8 +433,19 @@ QImage& FrameDecoder::pictureOf(QSize size)
             return picture;
         }
     }
-    QImage& fresh = m_pictures[m_nextPicture];
-    m_nextPicture = (m_nextPicture + 1) % 2;
+    // Another size, or a place that no longer shows this client's pictures
+    // still holds one: a free one, or else the oldest, is made anew.
+    constexpr int Count = int(sizeof m_pictures / sizeof m_pictures[0]);
+    int at = m_nextPicture;
+    for (int i = 0; i < Count; ++i) {
+        const int candidate = (m_nextPicture + i) % Count;
+        if (m_pictures[candidate].isNull() || m_pictures[candidate].isDetached()) {
+            at = candidate;
+            break;
+        }
+    }
+    m_nextPicture = (at + 1) % Count;
+    QImage& fresh = m_pictures[at];
     fresh = QImage(size, QImage::Format_RGB32);
     return fresh;
 }

@@ -20,6 +20,11 @@
 // anything is allocated, is refused, and so is one that starts more scans
 // or takes more decode time than the limits allow. A decode ends at its
 // next scan or band of rows once the owner's stop flag is raised.
+//
+// No more decodes run at once, in all decoders together, than the machine
+// has cores: the others wait for their turn, first come first served. A
+// frame that was refused is not decoded again when the same bytes come
+// again; that is forgotten once a frame decodes.
 class FrameDecoder
 {
 public:
@@ -46,7 +51,8 @@ public:
     // `stop`, when given, is looked at during every decode.
     explicit FrameDecoder(const std::atomic<bool>* stop = nullptr);
 
-    // Keeps a copy of the frame, in the storage of the last one.
+    // Keeps a copy of the frame, in the storage of the last one; the bytes
+    // of the last frame refused are not kept again, and not decoded.
     void keep(const QByteArray& jpeg);
     void clear();
     bool hasFrame() const { return !m_jpeg.isEmpty(); }
@@ -56,7 +62,8 @@ public:
 
     // Decodes the kept frame for places of up to `place` device pixels; an
     // invalid size (no place known) decodes it whole. A null image unless
-    // the outcome is Decoded.
+    // the outcome is Decoded. Waits first for a turn, or until the stop
+    // flag is raised.
     QImage decode(QSize place);
     Outcome outcome() const { return m_outcome; }
     // Why the last decode gave a null image, for the log.
@@ -74,8 +81,14 @@ public:
     // The limits of every decoder; tests move them.
     static Limits limits();
     static void setLimits(const Limits& limits);
-    // Decodes under way in all decoders, for tests and benchmarks.
+    // Decodes under way in all decoders, and those waiting for their turn,
+    // for tests and benchmarks.
     static int decodesUnderWay();
+    static int decodesWaiting();
+    // Decodes that may run at once: the machine's cores.
+    static int decodesAtOnce();
+    // A stop flag was raised: the decodes waiting for their turn look at theirs.
+    static void stopRaised();
 
 private:
     // Eighths of the frame's size decoded: 1, 2, 4 or 8.
@@ -91,6 +104,7 @@ private:
     QSize m_decodedSize; // the size it was decoded at
     Outcome m_outcome = Outcome::Decoded;
     QString m_failure;
-    QImage m_pictures[2];
+    QImage m_pictures[3];
     int m_nextPicture = 0;
+    QByteArray m_refused; // the last frame refused, until a frame decodes
 };

@@ -73,6 +73,7 @@ void PictureClient::requestStop()
     QMutexLocker lock(&m_pauseMutex);
     m_stop = true;
     m_pauseWake.wakeAll();
+    FrameDecoder::stopRaised();
 }
 
 void PictureClient::halt()
@@ -279,7 +280,29 @@ void PictureClient::sendFrame()
         qCDebug(lcPreview) << "预览图片解码因停止而中断" << m_signalRes.name;
         return;
     }
-    m_image = image;
+    handOver(image);
+}
+
+void PictureClient::handOver(const QImage& picture)
+{
+    QMutexLocker lock(&m_handMutex);
+    m_handed = picture;
+    if (m_handPending)
+        return;
+    m_handPending = true;
+    // Posted to the client, which lives on the GUI thread: a delivery still
+    // waiting when the client is destroyed goes with it.
+    QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+}
+
+void PictureClient::deliver()
+{
+    {
+        QMutexLocker lock(&m_handMutex);
+        m_image = m_handed;
+        m_handed = QImage();
+        m_handPending = false;
+    }
     emit sendImage(m_image);
 }
 
@@ -300,7 +323,7 @@ void PictureClient::run()
             // newest is kept for one that comes before the next frame does,
             // and for a place that grows.
             m_frame.keep(m_channel.body());
-            if (shown())
+            if (shown() && m_frame.waiting())
                 sendFrame();
             pauseAfterFrame();
         } else if (got == 0) {
@@ -309,9 +332,8 @@ void PictureClient::run()
             pauseAfterFrame();
         } else if (m_variant.noSignalOnFailure) {
             m_frame.clear();
-            m_image = noSignalPicture();
             closeLink();
-            emit sendImage(m_image);
+            handOver(noSignalPicture());
             pause(m_interval, false);
         } else {
             m_frame.clear();

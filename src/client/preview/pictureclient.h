@@ -17,9 +17,14 @@ class QTcpSocket;
 
 // The worker thread shared by the picture clients CGetImage and CGetImage1:
 // one connection to the preview node of a signal, a frame request per
-// cycle, the JPEG decoded on this thread and handed to the GUI thread with
-// sendImage. The two clients differ only in the few points of `Variant`
-// and in how they report their link (linkReported).
+// cycle, the JPEG decoded on this thread and handed to the GUI thread, which
+// emits it with sendImage. The two clients differ only in the few points of
+// `Variant` and in how they report their link (linkReported).
+//
+// At most one picture of a client is on its way to the GUI thread: a newer
+// one takes its place. The GUI thread stalls at times (a silent device, the
+// camera search); when it is back, each place shows its client's newest
+// picture at once, and no queue of older ones has grown meanwhile.
 class PictureClient : public QThread
 {
     Q_OBJECT
@@ -66,8 +71,8 @@ public:
     static void releaseAll(QVector<Client*>& clients, Release release);
 
 signals:
-    // Emitted on the worker thread with the current picture; delivered
-    // queued to receivers on the GUI thread ("QImage &" must be registered).
+    // Emitted on the GUI thread with the newest picture ("QImage &" is
+    // registered for receivers that would take it queued).
     void sendImage(QImage& img);
 
 protected:
@@ -108,16 +113,23 @@ private:
     bool shown() const;
     // The pause after a frame cycle.
     void pauseAfterFrame();
-    // Decodes the kept frame into m_image, for the places, and hands it
-    // over. A frame the decoder refuses is dropped: the places keep the
-    // picture they show.
+    // Decodes the kept frame, for the places, and hands it over. A frame
+    // the decoder refuses is dropped: the places keep the picture they show.
     void sendFrame();
+    // Hands a picture to the GUI thread (worker thread), in place of one
+    // that it has not taken yet.
+    void handOver(const QImage& picture);
+    // Takes the picture handed over and emits it (GUI thread).
+    void deliver();
     // The places' bounds changed (GUI thread).
     void setPlaceBounds(QSize bounds);
     // What the frames are decoded for; invalid: whole.
     QSize placeBounds();
 
-    QImage m_image;
+    QImage m_image;             // GUI thread: the picture emitted last
+    QMutex m_handMutex;         // with m_handed and m_handPending
+    QImage m_handed;
+    bool m_handPending = false; // a delivery is posted and m_handed not taken yet
     std::atomic<bool> m_linked{false};
     QTcpSocket* m_socket = nullptr;
     std::atomic<bool> m_stop{false};

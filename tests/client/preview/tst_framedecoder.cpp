@@ -69,6 +69,8 @@ private slots:
     void inkAsQtReadsIt();
     void grownPlaces();
     void picturesShownAreNotOverwritten();
+    void threePicturesTakeTurns();
+    void refusedBytesAreNotDecodedAgain();
     void badFrames_data();
     void badFrames();
     void limits_data();
@@ -257,6 +259,55 @@ void TestFrameDecoder::picturesShownAreNotOverwritten()
     QVERIFY(QColor(shown.pixel(80, 45)).blue() > 200);
 }
 
+void TestFrameDecoder::threePicturesTakeTurns()
+{
+    // The places show one picture and a newer one is on its way to them,
+    // replaced by each newer still: three pictures serve, whenever the
+    // places take what came.
+    const QByteArray frame = jpegOf(QSize(160, 90));
+    FrameDecoder decoder;
+    QImage shown;
+    QImage onItsWay;
+    QSet<const uchar*> pictures;
+    for (int i = 0; i < 12; ++i) {
+        decoder.keep(frame);
+        onItsWay = decoder.decode(QSize());
+        pictures.insert(onItsWay.constBits());
+        if (i % 3 == 2) {
+            shown = onItsWay;
+            onItsWay = QImage();
+        }
+    }
+    QCOMPARE(pictures.size(), 3);
+}
+
+void TestFrameDecoder::refusedBytesAreNotDecodedAgain()
+{
+    // Too large for a decode: each of its blocks' coefficients is kept.
+    const QByteArray refused = SimJpeg::craft({4096, 4096}, 3, true);
+    FrameDecoder decoder;
+    decoder.keep(refused);
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
+    decoder.keep(refused);
+    QVERIFY(!decoder.waiting());
+    // Not after a relink either.
+    decoder.clear();
+    decoder.keep(refused);
+    QVERIFY(!decoder.waiting());
+    // A frame that does not decode leaves the refusal known.
+    decoder.keep(QByteArray(300, '\x5A'));
+    QVERIFY(decoder.waiting());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    decoder.keep(refused);
+    QVERIFY(!decoder.waiting());
+    // One that decodes ends it.
+    decoder.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!decoder.decode(QSize(100, 60)).isNull());
+    decoder.keep(refused);
+    QVERIFY(decoder.waiting());
+}
+
 void TestFrameDecoder::badFrames_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -414,7 +465,7 @@ void TestFrameDecoder::decodeTimeLimitByDefault()
     FrameDecoder::Limits lifted;
     lifted.decodeMs = 60 * 1000;
     FrameDecoder::setLimits(lifted);
-    decoder.keep(slow);
+    decoder.keep(slow + QByteArray(1, '\0')); // another frame: refusals are not decoded again
     QVERIFY2(!decoder.decode(QSize(320, 180)).isNull(), qPrintable(decoder.failure()));
 }
 

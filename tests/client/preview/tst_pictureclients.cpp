@@ -163,6 +163,34 @@ private:
     std::vector<int> m_fds;
 };
 
+// Counts, every millisecond, whether a decode is under way anywhere.
+class DecodeWatch
+{
+public:
+    DecodeWatch()
+        : m_thread([this] {
+              while (!m_stop) {
+                  if (FrameDecoder::decodesUnderWay() > 0)
+                      ++m_busy;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~DecodeWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    void reset() { m_busy = 0; }
+    int busy() const { return m_busy; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_busy{0};
+    std::thread m_thread;
+};
+
 // The frame id of the node's last frame request, -1 before any.
 qint32 lastRequestedFrame(SimPreviewNode* node)
 {
@@ -253,6 +281,7 @@ private slots:
     void unshownClientKeepsItsNewestFrame();
     void refusedFramesKeepTheLastPicture_data();
     void refusedFramesKeepTheLastPicture();
+    void refusedFrameIsNotDecodedAgain();
     void decodedSizeFollowsThePlaces_data();
     void decodedSizeFollowsThePlaces();
     void grownPlaceIsSharpenedAtOnce();
@@ -725,6 +754,45 @@ void TestPictureClients::refusedFramesKeepTheLastPicture()
     QVERIFY(!logged(QStringLiteral("无法解码")));
 }
 
+void TestPictureClients::refusedFrameIsNotDecodedAgain()
+{
+    // Refused after its 48 scans, not after the decode time, which the page
+    // faults of a loaded machine make come sooner or later.
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    FrameDecoder::setLimits(limits);
+    QVERIFY(startFlow(Operation));
+    // Shown in a tile: frames are decoded for it, the crafted one at an
+    // eighth, within the memory a decode may take.
+    QWidget window;
+    PlaceWidget& tile = *new PlaceWidget(&window);
+    tile.resize(160, 90);
+    m_client->showIn(&tile, &PlaceWidget::updatePixmap);
+    window.show();
+    const auto decodedForTheTile = [&tile] {
+        return !tile.images.isEmpty() && tile.images.last().size() == QSize(240, 135);
+    };
+    QTRY_VERIFY(decodedForTheTile());
+    DecodeWatch watch;
+    // Every new frame the node has is these bytes.
+    m_node->serveBytes(SimJpeg::refusedFrame());
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("超出解码限制")), 20000);
+    QVERIFY(logged(QStringLiteral("more than 48 scans")));
+    const int served = m_node->framesServed();
+    watch.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->framesServed() >= served + 10, 20000);
+    QCOMPARE(watch.busy(), 0);
+
+    // Forgotten once another frame decodes: the same bytes are tried again.
+    tile.images.clear();
+    m_node->serveBytes(QByteArray());
+    QTRY_VERIFY(decodedForTheTile());
+    watch.reset();
+    m_node->serveBytes(SimJpeg::refusedFrame());
+    QTRY_VERIFY_WITH_TIMEOUT(watch.busy() > 0, 20000);
+    QCOMPARE(m_receiver.nullCount(), 0);
+}
+
 void TestPictureClients::decodedSizeFollowsThePlaces_data()
 {
     // The node's frames are 480 x 270: an eighth is 60 x 34 (33.75 rounded
@@ -920,8 +988,9 @@ void TestPictureClients::releaseDoesNotWaitForDecodes()
         nodes.append(node);
     }
     // Unshown, each client fetches the frame and keeps it; shown, all of
-    // them decode it at about the same time. (The input page's clients,
-    // whose long header wait gives the loaded nodes no cause to relink.)
+    // them set out to decode it at about the same time. (The input page's
+    // clients, whose long header wait gives the loaded nodes no cause to
+    // relink.)
     QVector<CGetImage1*> clients;
     const auto releaseOnFailure = qScopeGuard([&clients] {
         PictureClient::releaseAll(clients, PictureClient::Release::Now);
@@ -938,12 +1007,18 @@ void TestPictureClients::releaseDoesNotWaitForDecodes()
     Receiver receiver;
     for (CGetImage1* client : qAsConst(clients))
         connect(client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
-    QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay(), Count, 120000);
+    // No more decodes at once than the machine has cores; the others wait
+    // for their turn.
+    QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay() + FrameDecoder::decodesWaiting(), Count, 120000);
+    QCOMPARE(FrameDecoder::decodesAtOnce(), QThread::idealThreadCount());
+    QCOMPARE(FrameDecoder::decodesUnderWay(), qMin(Count, FrameDecoder::decodesAtOnce()));
 
     // Released as a page releases its clients: every decode sees its
-    // client's stop and ends at its next scan; none runs to its end.
+    // client's stop and ends at its next scan, and none waiting starts;
+    // none runs to its end.
     PictureClient::releaseAll(clients, PictureClient::Release::Now);
     QCOMPARE(FrameDecoder::decodesUnderWay(), 0);
+    QCOMPARE(FrameDecoder::decodesWaiting(), 0);
     QCOMPARE(loggedCount(QStringLiteral("解码因停止而中断")), Count);
     QCoreApplication::processEvents();
     QCOMPARE(receiver.images.size(), 0);
