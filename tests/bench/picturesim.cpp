@@ -2,10 +2,10 @@
 // in a process of their own so that only the clients' CPU is measured.
 // Each node serves its channels from a pool of pictures drawn once, and
 // lives in its own thread. Prints "ready" once every node listens; ends
-// when its standard input closes. With --serve, every frame of every
-// channel is the same bytes, still at 25 new frames a second: a camera-like
-// picture of 1920 x 1080, or a hostile node's frame that takes 49 MiB to
-// decode or that is always refused.
+// when its standard input closes. With --serve, every channel serves the
+// same frames, still at 25 new ones a second: a camera-like picture of
+// 1920 x 1080 (in bytes that change from frame to frame), or a hostile
+// node's frame that takes 49 MiB to decode or that is always refused.
 //
 //   picture-sim [--serve=scene1080|hungry|refused] <channels per node> <address>...
 
@@ -27,15 +27,19 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
-    QByteArray served;
+    QList<QByteArray> served;
     if (args.size() > 1 && args.at(1).startsWith(QLatin1String("--serve="))) {
         const QString kind = args.takeAt(1).mid(8);
-        if (kind == QLatin1String("scene1080"))
-            served = SimPreviewNode::encodeJpeg(SimJpeg::scene(QSize(1920, 1080)), 80);
-        else if (kind == QLatin1String("hungry"))
-            served = SimJpeg::hungryFrame();
-        else if (kind == QLatin1String("refused"))
-            served = SimJpeg::refusedFrame();
+        if (kind == QLatin1String("scene1080")) {
+            // Bytes that differ from frame to frame, as a camera's do.
+            const QImage scene = SimJpeg::scene(QSize(1920, 1080));
+            for (int quality = 78; quality <= 81; ++quality)
+                served.append(SimPreviewNode::encodeJpeg(scene, quality));
+        } else if (kind == QLatin1String("hungry")) {
+            served.append(SimJpeg::hungryFrame());
+        } else if (kind == QLatin1String("refused")) {
+            served.append(SimJpeg::refusedFrame());
+        }
     }
     const int channels = args.size() > 2 ? args.at(1).toInt() : 0;
     if (channels < 1 || channels > 256 || (served.isEmpty() && args.size() != app.arguments().size())) {
@@ -52,7 +56,7 @@ int main(int argc, char** argv)
         node->setChannels(list);
         node->setFramePool(25);
         node->setFrameInterval(40);
-        node->serveBytes(served);
+        node->serveFrames(served);
         if (!node->listen(QHostAddress(address), 8203)) {
             std::fprintf(stderr, "picture-sim: cannot listen on %s\n", qPrintable(address));
             return 1;

@@ -61,8 +61,13 @@ void SimPreviewNode::setFramePool(int n)
 
 void SimPreviewNode::serveBytes(const QByteArray& frame)
 {
+    serveFrames(frame.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{frame});
+}
+
+void SimPreviewNode::serveFrames(const QList<QByteArray>& frames)
+{
     QMutexLocker lock(&m_stateMutex);
-    m_servedBytes = frame;
+    m_servedFrames = frames;
 }
 
 int SimPreviewNode::framesServed() const
@@ -121,8 +126,8 @@ QByteArray SimPreviewNode::jpegFor(const Link& link, qint32 frameId)
     int pool;
     {
         QMutexLocker lock(&m_stateMutex);
-        if (!m_servedBytes.isEmpty())
-            return m_servedBytes;
+        if (!m_servedFrames.isEmpty())
+            return m_servedFrames.at(int(quint32(frameId) % quint32(m_servedFrames.size())));
         pool = m_poolSize;
     }
     if (pool > 0) {

@@ -40,6 +40,8 @@ public:
     // From now on every frame served is these bytes, whatever they are;
     // empty: pictures drawn again.
     void serveBytes(const QByteArray& frame);
+    // The same with several: the frame with id k is the (k mod n)-th.
+    void serveFrames(const QList<QByteArray>& frames);
     // Frames served so far, over all connections.
     int framesServed() const;
     // Open links whose last request asked for frames newer than this one:
@@ -76,6 +78,6 @@ private:
     qint32 m_heldFrame = 0;
     int m_poolSize = 0;
     QList<Channel> m_channels;
-    QByteArray m_servedBytes;
+    QList<QByteArray> m_servedFrames;
     int m_served = 0;
 };
