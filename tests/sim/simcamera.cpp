@@ -3,6 +3,7 @@
 #include "simonvif.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QPointer>
@@ -36,6 +37,10 @@ constexpr quint16 kDiscoveryPort = 3702;
 const char kGroup[] = "239.255.255.250";
 constexpr int kClockWindowSec = 300;
 constexpr int kMaxRequestBytes = 1024 * 1024;
+// A flood sends answers in bursts of this many (or as many as the socket
+// takes), one burst whenever the node's thread is free.
+constexpr int kFloodBurst = 256;
+const QByteArray kFloodMarker = QByteArrayLiteral("@FLOOD@");
 
 // An answer document the way camera firmware writes one: gSOAP-like
 // prefixes declared on the root, indented.
@@ -417,13 +422,24 @@ void SimCamera::streamEndless(QTcpSocket* connection)
     timer->start(1);
 }
 
+QString SimCamera::floodAddress(int n) const
+{
+    return deviceUrl() + QStringLiteral("/flood%1").arg(n);
+}
+
 QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config) const
 {
     if (config.discovery == Discovery::Garbage)
         return QByteArrayLiteral("\x01\x02 no xml here <<<");
     const QString own = deviceUrl();
     QString xaddrs = own;
-    if (config.discovery == Discovery::EmptyXAddrs)
+    if (!config.xaddrsHost.isEmpty())
+        xaddrs = QStringLiteral("http://%1%2%3")
+                     .arg(config.xaddrsHost, port() == 80 ? QString() : QStringLiteral(":%1").arg(port()),
+                          QLatin1String(kDevicePath));
+    if (config.discovery == Discovery::Flood)
+        xaddrs = QString::fromLatin1(kFloodMarker);
+    else if (config.discovery == Discovery::EmptyXAddrs)
         xaddrs.clear();
     else if (config.discovery == Discovery::TwoXAddrs)
         xaddrs = own + QStringLiteral(" http://[fe80::2a57:beff:fe11:2233]/onvif/device_service");
@@ -452,6 +468,19 @@ QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config
         w.writeStartElement(kWsd, QStringLiteral("ProbeMatch"));
         w.writeStartElement(kWsa, QStringLiteral("EndpointReference"));
         a.text(kWsa, QStringLiteral("Address"), QStringLiteral("urn:uuid:") + QUuid::createUuidV5(QUuid(), own).toString(QUuid::WithoutBraces));
+        if (config.discovery == Discovery::Flood && config.floodPadBytes > 0) {
+            w.setAutoFormatting(false);
+            w.writeStartElement(kWsa, QStringLiteral("ReferenceParameters"));
+            // About 22 bytes an element.
+            for (int n = 0; n * 22 < config.floodPadBytes; ++n) {
+                w.writeEmptyElement(QStringLiteral("p"));
+                w.writeAttribute(QStringLiteral("a"), QString::number(n % 10));
+                w.writeAttribute(QStringLiteral("b"), QStringLiteral("1"));
+                w.writeAttribute(QStringLiteral("c"), QStringLiteral("2"));
+            }
+            w.writeEndElement();
+            w.setAutoFormatting(true);
+        }
         w.writeEndElement();
         a.text(kWsd, QStringLiteral("Types"), QStringLiteral("dn:NetworkVideoTransmitter"));
         a.text(kWsd, QStringLiteral("Scopes"), scopeText);
@@ -544,6 +573,10 @@ void SimCamera::onProbe()
         }
         if (config.discovery == Discovery::Silent)
             continue;
+        if (config.discovery == Discovery::Flood) {
+            flood(id->text, datagram.senderAddress(), quint16(datagram.senderPort()), config);
+            continue;
+        }
         const QByteArray answer = probeAnswer(id->text, config);
         const int copies = config.discovery == Discovery::Repeated ? 2 : 1;
         const QHostAddress to = datagram.senderAddress();
@@ -557,4 +590,48 @@ void SimCamera::onProbe()
             }
         });
     }
+}
+
+void SimCamera::flood(const QString& relatesTo, const QHostAddress& to, quint16 port, const Config& config)
+{
+    m_floodTo = to;
+    m_floodPort = port;
+    m_floodEndMs = QDeadlineTimer::current().deadline() + config.floodMs;
+    m_floodCameras = qMax(1, config.floodCameras);
+    // The Probe left by every link: a flood under way goes on as it is.
+    if (m_floodTimer && m_floodTimer->isActive())
+        return;
+    // The answer is made once; each datagram is its parts around the
+    // address's number, so that the flood costs the camera little more
+    // than a send.
+    const QByteArray answer = probeAnswer(relatesTo, config);
+    const int marker = answer.indexOf(kFloodMarker);
+    m_floodHead = answer.left(marker) + floodAddress(0).chopped(1).toUtf8();
+    m_floodTail = answer.mid(marker + kFloodMarker.size());
+    m_floodNext = 0;
+    if (!m_floodTimer) {
+        m_floodTimer = new QTimer(this);
+        m_floodTimer->setInterval(0);
+        connect(m_floodTimer, &QTimer::timeout, this, &SimCamera::floodBurst);
+    }
+    m_floodTimer->start();
+}
+
+void SimCamera::floodBurst()
+{
+    // Ends with its time, or once the camera is told to answer otherwise.
+    if (config().discovery != Discovery::Flood || QDeadlineTimer::current().deadline() >= m_floodEndMs
+        || !m_answerSocket) {
+        m_floodTimer->stop();
+        return;
+    }
+    int sent = 0;
+    for (; sent < kFloodBurst; ++sent) {
+        const QByteArray datagram = m_floodHead + QByteArray::number(m_floodNext) + m_floodTail;
+        if (m_answerSocket->writeDatagram(datagram, m_floodTo, m_floodPort) != datagram.size())
+            break;
+        m_floodNext = (m_floodNext + 1) % m_floodCameras;
+    }
+    QMutexLocker lock(&m_stateMutex);
+    m_discoveryReplies += sent;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTimer;
 class QUdpSocket;
 
 // A simulated ONVIF network camera: its device and media services over
@@ -43,6 +44,7 @@ public:
         EmptyXAddrs, // a match without an address
         TwoXAddrs,   // two addresses in XAddrs, its own first
         Repeated,    // every answer sent twice
+        Flood,       // every Probe answered by a flood of matches (see floodCameras)
     };
 
     struct Profile
@@ -63,6 +65,17 @@ public:
         bool noMedia = false; // capabilities without a Media section
         Discovery discovery = Discovery::Plain;
         int discoveryDelayMs = 0; // pause before each discovery answer
+        // The host its discovery answer names in place of its address (a
+        // camera known by name); its own address when empty.
+        QString xaddrsHost;
+        // Flood: matches of this many addresses of its own in turn, each
+        // another camera's to the console, sent as fast as the socket
+        // takes them for floodMs after each Probe.
+        int floodCameras = 1500;
+        int floodMs = 20000;
+        // Flood: about this many bytes of small elements in every match's
+        // reference parameters, a datagram far costlier to read than to send.
+        int floodPadBytes = 0;
     };
 
     static constexpr const char* kDevicePath = "/onvif/device_service";
@@ -83,6 +96,8 @@ public:
     int discoveryReplies() const;
     // The Probes it heard, as they came.
     QList<QByteArray> probes() const;
+    // The address the n-th camera of a flood is named by (it ends in n).
+    QString floodAddress(int n) const;
 
     // An answer to this operation that never ends (until the connection
     // closes), for the size limit.
@@ -116,6 +131,9 @@ protected:
 private:
     void onProbe();
     QByteArray probeAnswer(const QString& relatesTo, const Config& config) const;
+    // Starts (or prolongs) the flood of answers to a Probe.
+    void flood(const QString& relatesTo, const QHostAddress& to, quint16 port, const Config& config);
+    void floodBurst();
     // The refusal reason of the request's token, or empty when it passes.
     QString checkToken(const Request& request, const Config& config);
     void streamEndless(QTcpSocket* connection);
@@ -129,4 +147,14 @@ private:
     int m_discoveryReplies = 0;
     QUdpSocket* m_groupSocket = nullptr;
     QUdpSocket* m_answerSocket = nullptr;
+    // The flood under way: the parts of its answer around the number of the
+    // address, where it goes, when it ends, how many addresses and the next.
+    QTimer* m_floodTimer = nullptr;
+    QByteArray m_floodHead;
+    QByteArray m_floodTail;
+    int m_floodCameras = 1;
+    QHostAddress m_floodTo;
+    quint16 m_floodPort = 0;
+    qint64 m_floodEndMs = 0;
+    int m_floodNext = 0;
 };
