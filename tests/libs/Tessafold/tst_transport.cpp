@@ -4,6 +4,7 @@
 
 #include "cctrlclt.h"
 #include "devmgr.h"
+#include "framelink.h"
 #include "sessionframe.h"
 #include "tessafoldmanage.h"
 
@@ -99,6 +100,7 @@ private slots:
     void replyInTheSystemIsDroppedBeforeTheRequest();
     void ownReplyAfterASilentRequest_data();
     void ownReplyAfterASilentRequest();
+    void lateLargeReplySetsTheDeadline();
 
     void probeDrainsStaleBytesAndReadsItsOwnReply();
     void probeOnSilentServerFails();
@@ -433,6 +435,42 @@ void TestTransport::ownReplyAfterASilentRequest()
     m_server->script(SimFault::failWith(SimDataServer::Logout, 3, false));
     QVERIFY(!lib()->userLoginOut()); // its own status
     QVERIFY(lib()->userLoginOut());
+}
+
+void TestTransport::lateLargeReplySetsTheDeadline()
+{
+    // A list's reply of 1 MiB comes after its call gave up, in two pieces,
+    // and the next call's own short reply trickles in behind it, a byte
+    // every 20 ms for about 10 s. The large frame stood between that call
+    // and its reply: the call is given up at the deadline the large frame
+    // sets (its two waits and 4 s for 1 MiB), not at the short reply's own
+    // (its two waits), nor once the trickle is done.
+    QVERIFY(connectLib());
+    const QByteArray large = SimBytes::sessionReply(0, 0, QByteArray(1 << 20, 'L'));
+    SimFault late = SimFault::split(SimDataServer::EnumRes, {4096}, 300);
+    late.raw = large;
+    late.delayMs = 600;
+    m_server->script(late);
+    const QByteArray small = SimBytes::sessionReply(0, 0, QByteArray(500, 's'));
+    SimFault trickle = SimFault::split(SimDataServer::EnumRes, QVector<int>(small.size(), 1).toList(), 20);
+    trickle.raw = small;
+    m_server->script(trickle);
+
+    QByteArray reply;
+    QVERIFY(!lib()->sendData(probeRequest(), reply, 150, 150));
+    constexpr int firstMs = 1000;
+    constexpr int furtherMs = 2000;
+    const qint64 deadline = FrameLink::replyDeadlineMs(firstMs, furtherMs, quint32(large.size() - 4));
+    QCOMPARE(deadline, qint64(7000));
+    QVERIFY(FrameLink::replyDeadlineMs(firstMs, furtherMs, quint32(small.size() - 4)) < 3100);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!lib()->sendData(probeRequest(), reply, firstMs, furtherMs));
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(reply.isEmpty());
+    QVERIFY2(elapsed >= deadline - 100 && elapsed < deadline + 2500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(m_server->requestCount(SimDataServer::EnumRes), 2);
+    QVERIFY(lib()->m_connected);
 }
 
 void TestTransport::probeDrainsStaleBytesAndReadsItsOwnReply()
