@@ -164,6 +164,8 @@ private slots:
     void storedCamerasAreListedNotTicked_data();
     void storedCamerasAreListedNotTicked();
     void camerasStoredMeanwhileAreNotCreated();
+    void storedCameraHostsIgnoreCase_data();
+    void storedCameraHostsIgnoreCase();
 
 private:
     QTableWidget* table() const { return m_dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
@@ -176,6 +178,9 @@ private:
     QList<bool> ticks() const;
     void openDialog();
     bool startCameras();
+    // A fourth camera, for the tests that need one of their own: it answers
+    // discovery only while a test has configured it so.
+    SimCamera* extraCamera(const SimCamera::Config& config);
     void searchCameras(bool authenticate, const QString& password = kPassword);
     void setKind(const QString& kind);
     QString ip(int n) const { return SimAddress::nodeText(n); }
@@ -188,6 +193,7 @@ private:
     SimDataServer* m_server = nullptr;
     QList<SimDevice*> m_devices;
     QList<SimCamera*> m_cameras;
+    SimCamera* m_extra = nullptr;
     QList<SIGNAL_RESOURCE> m_results;
     std::unique_ptr<CSearchDlg> m_dialog;
 };
@@ -223,6 +229,8 @@ void TestSearchDlg::cleanupTestCase()
     DevMgr::getInstance()->closeConnection();
     for (SimCamera* c : qAsConst(m_cameras))
         c->shutdown();
+    if (m_extra)
+        m_extra->shutdown();
     for (SimDevice* d : qAsConst(m_devices))
         d->shutdown();
     m_server->shutdown();
@@ -245,6 +253,13 @@ void TestSearchDlg::init()
 void TestSearchDlg::cleanup()
 {
     m_dialog.reset();
+    if (m_extra) {
+        SimCamera::Config silent;
+        silent.discovery = SimCamera::Discovery::Silent;
+        m_extra->setConfig(silent);
+        m_extra->clearFaults();
+        m_extra->clearRequests();
+    }
     if (!TessafoldManage::getInstance()->getSignalRes()->isEmpty())
         QVERIFY(storeSignals({}));
 }
@@ -322,6 +337,18 @@ bool TestSearchDlg::startCameras()
             return false;
     }
     return true;
+}
+
+SimCamera* TestSearchDlg::extraCamera(const SimCamera::Config& config)
+{
+    if (!m_extra) {
+        m_extra = m_thread->create<SimCamera>();
+        m_extra->setConfig(config);
+        if (!m_extra->listen(SimAddress::node(57), 80) || !m_extra->answerDiscovery())
+            return nullptr;
+    }
+    m_extra->setConfig(config);
+    return m_extra;
 }
 
 void TestSearchDlg::searchCameras(bool authenticate, const QString& password)
@@ -967,6 +994,36 @@ void TestSearchDlg::camerasStoredMeanwhileAreNotCreated()
     QVERIFY(storeSignals({storedCamera("南门", 1, ip(55), 8080, 0)}));
     QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
     QCOMPARE(resultNames(), QStringList({QStringLiteral("ipc_") + ip(54), QStringLiteral("ipc_") + ip(56)}));
+}
+
+void TestSearchDlg::storedCameraHostsIgnoreCase_data()
+{
+    QTest::addColumn<QString>("storedUrl");
+    QTest::newRow("stored by a search, its name in mixed case") << "Cam-North.Example";
+    QTest::newRow("stored with its stream address in capitals") << "rtsp://CAM-NORTH.EXAMPLE:554/Streaming/Channels/101";
+}
+
+// A camera known by its host name: discovery names it in lower case, a
+// signal may have stored it as an operator typed it. Host names are the
+// same in any case.
+void TestSearchDlg::storedCameraHostsIgnoreCase()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(QString, storedUrl);
+    QVERIFY(startCameras());
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.xaddrsHost = QStringLiteral("cam-north.example");
+    QVERIFY(extraCamera(config));
+    QVERIFY(storeSignals({storedCamera("北门", 1, storedUrl, 80, 0)}));
+    searchCameras(false);
+    const QString url = QStringLiteral("http://cam-north.example/onvif/device_service");
+    QVERIFY2(rows().contains(url + QStringLiteral("（已存储：北门）")), qPrintable(rows().join(QLatin1Char('\n'))));
+    QVERIFY(!rows().contains(url));
+    field<QCheckBox>("checkBox_All")->click();
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QCOMPARE(resultNames(), QStringList({QStringLiteral("ipc_") + ip(54), QStringLiteral("ipc_") + ip(55),
+                                         QStringLiteral("ipc_") + ip(56)}));
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestSearchDlg)
