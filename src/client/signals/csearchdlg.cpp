@@ -314,10 +314,9 @@ void CSearchDlg::Button_IPCSearch()
         qCDebug(lcSignals).noquote() << "搜索到设备：" << dev.xaddrs;
         if (authenticate) {
             // The chain asks the first address, the one the row's host and
-            // port are read from.
-            QList<OnvifStream> streams;
-            if (!helper.getStreamUris(OnvifCodec::firstAddress(dev.xaddrs), user, password, &streams)
-                || streams.isEmpty()) {
+            // port are read from. One stream is all a camera must show.
+            OnvifStream stream;
+            if (!helper.getFirstStreamUri(OnvifCodec::firstAddress(dev.xaddrs), user, password, &stream)) {
                 qCDebug(lcSignals).noquote() << "设备鉴权失败：" << dev.xaddrs;
                 return;
             }

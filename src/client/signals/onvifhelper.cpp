@@ -14,14 +14,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
 #include <QUuid>
 
 #include <sodium.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -73,29 +72,60 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
         socket.writeDatagram(probe, group, OnvifCodec::kDiscoveryPort);
     }
 
+    // One datagram at a time, the clock looked at before each: answers that
+    // come faster than they are read would otherwise keep the search going
+    // for as long as they come. What the slot connected to findDevice does
+    // with a camera may outlast the search's time; the answers that came
+    // meanwhile are still read then, for at most kLateReadMs, and their
+    // cameras reported after.
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < msec) {
-        if (!socket.waitForReadyRead(200))
+    bool overran = false; // the last camera's slot ran past the time
+    QElapsedTimer late;   // since then
+    QList<OnvifDev> unreported;
+    QSet<QString> known;
+    bool capped = false;
+    for (;;) {
+        if (clock.elapsed() >= msec) {
+            if (!overran)
+                break;
+            if (!late.isValid())
+                late.start();
+            if (late.elapsed() >= kLateReadMs || !socket.hasPendingDatagrams())
+                break;
+        } else if (!socket.hasPendingDatagrams()) {
+            socket.waitForReadyRead(200);
             continue;
-        while (socket.hasPendingDatagrams()) {
-            const QByteArray datagram = socket.receiveDatagram().data();
-            OnvifDev dev;
-            const OnvifCodec::Reply reply = OnvifCodec::readProbeMatch(datagram, &dev);
-            if (reply == OnvifCodec::Reply::NotXml) {
-                qCWarning(lcSignals).noquote() << "Failed to parse discovery response:" << QString::fromUtf8(datagram);
-                continue;
-            }
-            if (reply != OnvifCodec::Reply::Camera)
-                continue;
-            const bool known = std::any_of(found.cbegin(), found.cend(),
-                                           [&dev](const OnvifDev& d) { return d.xaddrs == dev.xaddrs; });
-            if (known)
-                continue;
-            found.append(dev);
-            emit findDevice(dev);
-            QCoreApplication::processEvents();
         }
+        const QByteArray datagram = socket.receiveDatagram().data();
+        OnvifDev dev;
+        const OnvifCodec::Reply reply = OnvifCodec::readProbeMatch(datagram, &dev);
+        if (reply == OnvifCodec::Reply::NotXml) {
+            qCWarning(lcSignals).noquote() << "Failed to parse discovery response:" << QString::fromUtf8(datagram);
+            continue;
+        }
+        if (reply != OnvifCodec::Reply::Camera || known.contains(dev.xaddrs))
+            continue;
+        if (found.size() >= kMaxCameras) {
+            if (!capped)
+                qCWarning(lcSignals).noquote()
+                    << QStringLiteral("ONVIF搜索到的摄像头超过%1个，其余不再列出").arg(kMaxCameras);
+            capped = true;
+            continue;
+        }
+        known.insert(dev.xaddrs);
+        found.append(dev);
+        if (late.isValid()) {
+            unreported.append(dev);
+            continue;
+        }
+        emit findDevice(dev);
+        QCoreApplication::processEvents();
+        overran = clock.elapsed() >= msec;
+    }
+    for (const OnvifDev& dev : qAsConst(unreported)) {
+        emit findDevice(dev);
+        QCoreApplication::processEvents();
     }
     return found;
 }
@@ -219,6 +249,21 @@ bool OnvifHelper::getMediaAddress(QString deviceUrl, QString user, QString passw
 
 bool OnvifHelper::getStreamUris(QString deviceUrl, QString user, QString password, QList<OnvifStream>* streams)
 {
+    return readStreams(deviceUrl, user, password, kMaxProfiles, streams);
+}
+
+bool OnvifHelper::getFirstStreamUri(QString deviceUrl, QString user, QString password, OnvifStream* stream)
+{
+    QList<OnvifStream> streams;
+    if (!readStreams(deviceUrl, user, password, 1, &streams))
+        return false;
+    *stream = streams.first();
+    return true;
+}
+
+bool OnvifHelper::readStreams(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
+                              QList<OnvifStream>* streams)
+{
     OnvifServices services;
     if (!getMediaAddress(deviceUrl, user, password, services))
         return false;
@@ -226,8 +271,17 @@ bool OnvifHelper::getStreamUris(QString deviceUrl, QString user, QString passwor
     QString answer;
     if (!postSoap(services.mediaUrl, buildSecureEnvelope(profiles.body, user, password), profiles.action, &answer))
         return false;
-    const QStringList tokens = OnvifCodec::profileTokens(readAnswer(answer));
-    for (const QString& token : tokens) {
+    QStringList tokens = OnvifCodec::profileTokens(readAnswer(answer));
+    answer.clear();
+    if (tokens.size() > kMaxProfiles) {
+        qCWarning(lcSignals).noquote() << QStringLiteral("ONVIF设备有%1个媒体配置，只读取前%2个：%3")
+                                              .arg(tokens.size())
+                                              .arg(kMaxProfiles)
+                                              .arg(loggable(deviceUrl));
+        tokens.erase(tokens.begin() + kMaxProfiles, tokens.end());
+    }
+    int had = 0;
+    for (const QString& token : qAsConst(tokens)) {
         const OnvifCodec::Request request = OnvifCodec::getStreamUri(token);
         QString streamAnswer;
         if (!postSoap(services.mediaUrl, buildSecureEnvelope(request.body, user, password), request.action,
@@ -240,6 +294,8 @@ bool OnvifHelper::getStreamUris(QString deviceUrl, QString user, QString passwor
         }
         stream.token = token;
         streams->append(stream);
+        if (++had >= wanted)
+            break;
     }
     return !streams->isEmpty();
 }

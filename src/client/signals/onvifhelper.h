@@ -25,8 +25,14 @@ public:
 
     // Probes every network interface and collects the answers for about
     // msec ms, emitting findDevice for each new camera as it answers; the
-    // cameras in the order they answered.
+    // cameras in the order they answered, at most kMaxCameras of them (the
+    // rest are named once in the log). The clock is looked at between
+    // answers: answers coming faster than they are read do not hold it.
+    // When findDevice's slot runs past the time, the answers that came
+    // meanwhile are read for at most kLateReadMs more.
     QList<OnvifDev> searchDevices(int msec);
+    static constexpr int kMaxCameras = 1000;
+    static constexpr int kLateReadMs = 200;
 
     // The element search every answer is read with (see OnvifCodec).
     static QDomElement findElement(QDomNode node, QString name);
@@ -45,9 +51,16 @@ public:
 
     // The media service address named by the device service.
     bool getMediaAddress(QString deviceUrl, QString user, QString password, OnvifServices& services);
-    // The RTSP address of every media profile that gives one; true when
-    // at least one was had.
+    // The RTSP address of every media profile that gives one, of the first
+    // kMaxProfiles profiles; true when at least one was had.
     bool getStreamUris(QString deviceUrl, QString user, QString password, QList<OnvifStream>* streams);
+    // The same chain, ended by the first profile that gives an address:
+    // all it takes to know that the camera serves a stream to these
+    // credentials.
+    bool getFirstStreamUri(QString deviceUrl, QString user, QString password, OnvifStream* stream);
+    // A camera's profiles asked for their addresses: each answer may be up
+    // to kMaxAnswerBytes, and a camera may list thousands of profiles.
+    static constexpr int kMaxProfiles = 64;
 
     // Pan/tilt and zoom of a PTZ service; the answers are not read.
     void ptzMove(QString url, QString token, QString user, QString password, double x, double y, int seconds);
@@ -66,6 +79,9 @@ Q_SIGNALS:
 private:
     // The answer parsed; a failure is logged and leaves `doc` empty.
     static QDomDocument readAnswer(const QString& answer);
+    // The stream chain, ended once `wanted` streams were had.
+    bool readStreams(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
+                     QList<OnvifStream>* streams);
 
     QNetworkAccessManager manager;
 };

@@ -73,6 +73,8 @@ private slots:
 
     void chain_data();
     void chain();
+    void firstStream_data();
+    void firstStream();
     void requestsAsCamerasReadThem();
     void mediaAddressNamesBothServices();
     void environmentProxyIsNotUsed();
@@ -172,6 +174,17 @@ void TestOnvifChain::chain_data()
                                       << capsProfiles << QStringList();
     QTest::newRow("endless capabilities") << p2 << Trouble::Endless << int(C::GetCapabilities) << false
                                           << QStringList() << capsOnly << QStringList();
+    // What a camera's answers make us hold is bounded: its first 64
+    // profiles are asked, no more.
+    const Profiles p70 = profiles(70);
+    QStringList first64;
+    QList<quint32> ops64 = capsProfiles;
+    for (int i = 0; i < 64; ++i) {
+        first64.append(p70.at(i).token + QLatin1Char('=') + p70.at(i).uri);
+        ops64.append(C::GetStreamUri);
+    }
+    QTest::newRow("seventy profiles: the first 64 asked") << p70 << Trouble::None << 0 << true << first64 << ops64
+                                                          << QStringList();
 }
 
 void TestOnvifChain::chain()
@@ -223,6 +236,9 @@ void TestOnvifChain::chain()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求超时")));
     if (trouble == Trouble::Endless)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答超过 1048576 字节")));
+    if (cameraProfiles.size() > OnvifHelper::kMaxProfiles)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF设备有%1个媒体配置，只读取前64个")
+                                                                  .arg(cameraProfiles.size())));
 
     OnvifHelper helper;
     const QString user = trouble == Trouble::OtherUser ? QStringLiteral("operator") : QStringLiteral("admin");
@@ -242,6 +258,58 @@ void TestOnvifChain::chain()
     }
     QCOMPARE(operations(camera), ops);
     QCOMPARE(camera->refusals(), refusals);
+}
+
+void TestOnvifChain::firstStream_data()
+{
+    QTest::addColumn<Profiles>("cameraProfiles");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("stream"); // "token=uri", empty when none
+    QTest::addColumn<int>("asked");      // GetStreamUri requests
+
+    const Profiles p30 = profiles(30);
+    Profiles secondGives = profiles(2);
+    secondGives[0].failing = true;
+    Profiles lastGives = profiles(64);
+    Profiles pastTheBound = profiles(65);
+    for (int i = 0; i < 63; ++i) {
+        lastGives[i].failing = true;
+        pastTheBound[i].failing = true;
+    }
+    pastTheBound[63].failing = true;
+    auto described = [](const SimCamera::Profile& p) { return p.token + QLatin1Char('=') + p.uri; };
+
+    QTest::newRow("thirty profiles: the first") << p30 << kPassword << described(p30.first()) << 1;
+    QTest::newRow("the first gives none, the second") << secondGives << kPassword << described(secondGives.at(1)) << 2;
+    QTest::newRow("the 64th gives one") << lastGives << kPassword << described(lastGives.at(63)) << 64;
+    QTest::newRow("none of the first 64, the 65th would") << pastTheBound << kPassword << QString() << 64;
+    QTest::newRow("no profiles") << Profiles() << kPassword << QString() << 0;
+    QTest::newRow("wrong password") << p30 << QStringLiteral("cam4445") << QString() << 0;
+}
+
+// The dialog's chain: it ends at the first profile that gives an address.
+void TestOnvifChain::firstStream()
+{
+    QFETCH(Profiles, cameraProfiles);
+    QFETCH(QString, password);
+    QFETCH(QString, stream);
+    QFETCH(int, asked);
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = cameraProfiles;
+    SimCamera* camera = startCamera(config);
+    QVERIFY(camera);
+    if (cameraProfiles.size() > OnvifHelper::kMaxProfiles)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF设备有%1个媒体配置，只读取前64个")
+                                                                  .arg(cameraProfiles.size())));
+    OnvifHelper helper;
+    OnvifStream found;
+    QCOMPARE(helper.getFirstStreamUri(camera->deviceUrl(), QStringLiteral("admin"), password, &found),
+             !stream.isEmpty());
+    if (!stream.isEmpty())
+        QCOMPARE(found.token + QLatin1Char('=') + found.uri, stream);
+    QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), asked);
+    QCOMPARE(camera->requestCount(SimCamera::GetProfiles), password == kPassword ? 1 : 0);
 }
 
 void TestOnvifChain::requestsAsCamerasReadThem()

@@ -55,9 +55,17 @@ private slots:
     void heardOnSeveralLinksReportedOnce();
     void everySearchHasItsOwnMessageId();
     void searchOfNoTimeReturnsAtOnce();
+    void answersHeardWhileTheSlotRanPastTheTime();
+    void floodEndsAtItsTime_data();
+    void floodEndsAtItsTime();
+    void atMostAThousandCamerasAreReported();
 
 private:
     SimCamera* start(const Camera& c);
+    // A camera answering every Probe with matches of `cameras` addresses
+    // in turn, each padded with `scopeBytes` of scopes, for far longer than
+    // any search here.
+    SimCamera* startFlood(int cameras, int scopeBytes);
     QString describe(const OnvifDev& dev) const;
 
     std::unique_ptr<SimThread> m_thread;
@@ -89,6 +97,19 @@ SimCamera* TestOnvifDiscovery::start(const Camera& c)
     m_cameras.append(camera);
     if (!camera->listen(SimAddress::node(c.node), 0) || !camera->answerDiscovery())
         return nullptr;
+    return camera;
+}
+
+SimCamera* TestOnvifDiscovery::startFlood(int cameras, int scopeBytes)
+{
+    SimCamera* camera = start({61, SimCamera::Discovery::Flood, 0, QStringLiteral("FLOOD")});
+    if (!camera)
+        return nullptr;
+    SimCamera::Config config = camera->config();
+    config.floodCameras = cameras;
+    config.floodMs = 20000;
+    config.floodPadBytes = scopeBytes;
+    camera->setConfig(config);
     return camera;
 }
 
@@ -213,6 +234,102 @@ void TestOnvifDiscovery::searchOfNoTimeReturnsAtOnce()
     QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY(!camera->probes().isEmpty()); // the Probes went out
     QCOMPARE(found.size(), 0);
+}
+
+// The slot of the first camera runs past the search's time, as a slow
+// camera's stream chain does: the second camera answered meanwhile, and is
+// still reported.
+void TestOnvifDiscovery::answersHeardWhileTheSlotRanPastTheTime()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(start({61, SimCamera::Discovery::Plain, 0, QStringLiteral("FIRST")}));
+    QVERIFY(start({62, SimCamera::Discovery::Plain, 300, QStringLiteral("SECOND")}));
+    OnvifHelper helper;
+    QStringList reported;
+    connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev& dev) {
+        reported.append(describe(dev));
+        if (reported.size() == 1)
+            QTest::qWait(1500); // keeps the event loop running, as the chain does
+    });
+    const QList<OnvifDev> list = helper.searchDevices(500);
+    const QStringList expected = {QStringLiteral("61:FIRST"), QStringLiteral("62:SECOND")};
+    QCOMPARE(reported, expected);
+    QCOMPARE(list.size(), 2);
+}
+
+void TestOnvifDiscovery::floodEndsAtItsTime_data()
+{
+    QTest::addColumn<int>("cameras");
+    QTest::newRow("one camera answering without end") << 1;
+    QTest::newRow("ever new cameras") << 100000;
+}
+
+// Answers that come faster than they are read never hold the search past
+// its time: the clock is looked at between them.
+void TestOnvifDiscovery::floodEndsAtItsTime()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(int, cameras);
+    // Answers of 8 KB, far costlier to read than to send: they come faster
+    // than they are read however busy the machine is.
+    SimCamera* camera = startFlood(cameras, 8000);
+    QVERIFY(camera);
+    OnvifHelper helper;
+    QSignalSpy found(&helper, &OnvifHelper::findDevice);
+    QElapsedTimer clock;
+    clock.start();
+    const QList<OnvifDev> list = helper.searchDevices(1500);
+    const qint64 elapsed = clock.elapsed();
+    // Its 1500 ms, one wait of 200 ms and the datagram at hand; the flood
+    // goes on for 20 s.
+    QVERIFY2(elapsed < 1500 + 2500, qPrintable(QString::number(elapsed)));
+    QVERIFY(!list.isEmpty());
+    QCOMPARE(found.size(), list.size());
+    if (cameras == 1)
+        QCOMPARE(list.first().xaddrs, camera->floodAddress(0));
+}
+
+namespace {
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(message);
+    g_previousHandler(type, context, message);
+}
+} // namespace
+
+// Ever new cameras answering: the first thousand are reported and kept,
+// the rest named once in the log. A loaded machine may read fewer than a
+// thousand answers in one search; it searches again then.
+void TestOnvifDiscovery::atMostAThousandCamerasAreReported()
+{
+    REQUIRE_NAMESPACE();
+    SimCamera* camera = startFlood(100000, 0);
+    QVERIFY(camera);
+    bool capped = false;
+    for (int search = 0; search < 6 && !capped; ++search) {
+        OnvifHelper helper;
+        QSignalSpy found(&helper, &OnvifHelper::findDevice);
+        g_warnings.clear();
+        g_previousHandler = qInstallMessageHandler(recordWarnings);
+        const QList<OnvifDev> list = helper.searchDevices(10000);
+        qInstallMessageHandler(g_previousHandler);
+        const int logged = g_warnings.filter(QStringLiteral("超过1000个")).size();
+        QVERIFY2(list.size() <= 1000, qPrintable(QString::number(list.size())));
+        QCOMPARE(found.size(), list.size());
+        QVERIFY(logged <= 1);
+        QSet<QString> distinct;
+        for (const OnvifDev& d : list) {
+            QVERIFY2(d.xaddrs.startsWith(camera->deviceUrl() + QStringLiteral("/flood")), qPrintable(d.xaddrs));
+            distinct.insert(d.xaddrs);
+        }
+        QCOMPARE(distinct.size(), list.size());
+        // Cameras past the thousandth were heard, and named once.
+        capped = list.size() == 1000 && logged == 1;
+    }
+    QVERIFY(capped);
 }
 
 QTEST_GUILESS_MAIN(TestOnvifDiscovery)

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -166,6 +167,10 @@ private slots:
     void camerasStoredMeanwhileAreNotCreated();
     void storedCameraHostsIgnoreCase_data();
     void storedCameraHostsIgnoreCase();
+
+    void hostileCamerasWithAuthentication_data();
+    void hostileCamerasWithAuthentication();
+    void floodEndsTheSearchInTime();
 
 private:
     QTableWidget* table() const { return m_dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
@@ -1024,6 +1029,76 @@ void TestSearchDlg::storedCameraHostsIgnoreCase()
     QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
     QCOMPARE(resultNames(), QStringList({QStringLiteral("ipc_") + ip(54), QStringLiteral("ipc_") + ip(55),
                                          QStringLiteral("ipc_") + ip(56)}));
+}
+
+void TestSearchDlg::hostileCamerasWithAuthentication_data()
+{
+    QTest::addColumn<bool>("huge");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::newRow("30 profiles answering slowly") << false << true;
+    QTest::newRow("30 profiles answering slowly, wrong password") << false << false;
+    QTest::newRow("3000 profiles of 700 KB addresses") << true << true;
+    QTest::newRow("3000 profiles of 700 KB addresses, wrong password") << true << false;
+}
+
+// "鉴权" needs one stream of a camera: its chain ends at the first, however
+// many profiles the camera lists and however slowly it answers.
+void TestSearchDlg::hostileCamerasWithAuthentication()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(bool, huge);
+    QFETCH(bool, rightPassword);
+    QVERIFY(startCameras());
+    SimCamera::Config config;
+    config.password = kPassword;
+    // One address shared by every profile: the camera holds it once.
+    const QString uri = QStringLiteral("rtsp://%1:554/live").arg(ip(57))
+        + (huge ? QStringLiteral("?pad=") + QString(700 * 1024, QLatin1Char('p')) : QString());
+    for (int i = 1; i <= (huge ? 3000 : 30); ++i)
+        config.profiles.append({QStringLiteral("P%1").arg(i), uri, false});
+    SimCamera* camera = extraCamera(config);
+    QVERIFY(camera);
+    if (huge) {
+        // Asking past the first would cost 700 KB an answer: those are
+        // refused by closing the connection, so that a chain that asks them
+        // all fails soon rather than slowly.
+        SimFault drop = SimFault::dropConnection(SimCamera::GetStreamUri);
+        drop.after = 1;
+        drop.times = -1;
+        camera->script(drop);
+    } else {
+        SimFault slow = SimFault::delay(SimFault::AnyCommand, 1000);
+        slow.times = -1;
+        camera->script(slow);
+    }
+    searchCameras(true, rightPassword ? kPassword : QStringLiteral("cam5555"));
+    QCOMPARE(rows().contains(camera->deviceUrl()), rightPassword);
+    QCOMPARE(camera->requestCount(SimCamera::GetCapabilities), 1);
+    QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), rightPassword ? 1 : 0);
+}
+
+// A camera answering every Probe with ever new matches for 20 s: the
+// search ends at its time, with at most a thousand rows.
+void TestSearchDlg::floodEndsTheSearchInTime()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    SimCamera::Config config;
+    config.discovery = SimCamera::Discovery::Flood;
+    config.floodCameras = 100000;
+    config.floodMs = 20000;
+    config.floodPadBytes = 8000; // far costlier to read than to send
+    SimCamera* camera = extraCamera(config);
+    QVERIFY(camera);
+    QElapsedTimer clock;
+    clock.start();
+    searchCameras(false);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed < 1500 + 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY(rows().size() > 3);
+    QVERIFY(rows().size() <= 1000);
+    QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestSearchDlg)
