@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -24,20 +23,13 @@ constexpr int Devices = 4;
 constexpr int FirstNode = 70;
 constexpr int ImageBytes = 64 * 1024 * 1024;
 
-// Starts the peak over from the present resident size.
-bool resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 void BM_Upgrade(benchmark::State& state)
 {
     QStringList ips;
     for (int n = 0; n < Devices; ++n)
         ips.append(SimAddress::nodeText(FirstNode + n));
     for (auto _ : state) {
-        if (!resetPeak()) {
+        if (!Soak::resetPeak()) {
             state.SkipWithError("cannot reset the peak resident size");
             return;
         }

@@ -30,6 +30,12 @@ qint64 statusKiB(const char* field, qint64 pid)
     return -1;
 }
 
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 double rssMb(qint64 pid)
 {
     const qint64 kib = statusKiB("VmRSS", pid);

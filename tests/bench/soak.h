@@ -16,6 +16,9 @@ double rssMb(qint64 pid = 0);
 // A field of a process's /proc status in KiB ("VmRSS", "VmHWM"; pid 0:
 // this one); -1 when it cannot be read.
 qint64 statusKiB(const char* field, qint64 pid = 0);
+// Starts this process's peak resident size (VmHWM) over from its present
+// size; false when it cannot.
+bool resetPeak();
 
 // Least-squares slope of (minutes, MB) samples, in MB per minute.
 double slopeMbPerMinute(const QVector<QPointF>& samples);
