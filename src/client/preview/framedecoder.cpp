@@ -122,6 +122,7 @@ struct Decompress
     qint64 startCpuNs = 0;
     qint64 nextCpuCheckNs = 0; // on the monotonic clock
     qint64 workingMemory = 0;
+    bool overTime = false; // refused for its decode time
 };
 
 Decompress& decompressOf(j_common_ptr info)
@@ -165,6 +166,7 @@ void monitor(j_common_ptr info)
         const qint64 left = qint64(d.limits.decodeMs) * 1000000 - (nanoseconds(CLOCK_THREAD_CPUTIME_ID) - d.startCpuNs);
         if (left < 0) {
             std::snprintf(d.message, sizeof d.message, "more than %d ms of decoding", d.limits.decodeMs);
+            d.overTime = true;
             giveUp(d, FrameDecoder::Outcome::Refused);
         }
         d.nextCpuCheckNs = now + std::max<qint64>(left, 100000);
@@ -335,7 +337,7 @@ void FrameDecoder::stopRaised()
 void FrameDecoder::keep(const QByteArray& jpeg)
 {
     // A node that sends a frame that is refused sends it again and again.
-    if (!m_refused.isEmpty() && jpeg == m_refused)
+    if (m_refusedForGood && jpeg == m_refused)
         return;
     if (m_jpeg.capacity() > LargestKeptFrame && jpeg.size() <= LargestKeptFrame)
         m_jpeg = QByteArray();
@@ -410,11 +412,17 @@ QImage FrameDecoder::decode(QSize place)
     m_outcome = ok ? Outcome::Decoded : d.failure;
     if (!ok) {
         m_failure = d.message[0] ? QString::fromLatin1(d.message) : QStringLiteral("no picture in the frame");
-        if (m_outcome == Outcome::Refused)
+        if (m_outcome == Outcome::Refused) {
+            // Over its memory or scans, a frame is always refused; over its
+            // time, it may not be the next time, once.
+            m_refusedForGood = !d.overTime || m_jpeg == m_refused;
             m_refused = m_jpeg; // shared: the next frame is kept in storage of its own
+            m_decoded = m_refusedForGood;
+        }
         return QImage();
     }
     m_refused = QByteArray();
+    m_refusedForGood = false;
     m_decodedSize = image.size();
     return image;
 }

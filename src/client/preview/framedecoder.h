@@ -24,7 +24,9 @@
 // No more decodes run at once, in all decoders together, than the machine
 // has cores: the others wait for their turn, first come first served. A
 // frame that was refused is not decoded again when the same bytes come
-// again; that is forgotten once a frame decodes.
+// again; that is forgotten once a frame decodes. One refused for its decode
+// time alone, which a busy machine stretches (the first touch of fresh
+// memory is slow on some), is tried once more first.
 class FrameDecoder
 {
 public:
@@ -52,11 +54,12 @@ public:
     explicit FrameDecoder(const std::atomic<bool>* stop = nullptr);
 
     // Keeps a copy of the frame, in the storage of the last one; the bytes
-    // of the last frame refused are not kept again, and not decoded.
+    // of the last frame refused for good are not kept again, and not decoded.
     void keep(const QByteArray& jpeg);
     void clear();
     bool hasFrame() const { return !m_jpeg.isEmpty(); }
-    // A frame is kept that was not decoded since it came.
+    // A frame is kept that was not decoded since it came, or that is to be
+    // tried once more after its decode ran out of time.
     bool waiting() const { return hasFrame() && !m_decoded; }
     int frameBytes() const { return m_jpeg.size(); }
 
@@ -106,5 +109,6 @@ private:
     QString m_failure;
     QImage m_pictures[3];
     int m_nextPicture = 0;
-    QByteArray m_refused; // the last frame refused, until a frame decodes
+    QByteArray m_refused;         // the last frame refused, until a frame decodes
+    bool m_refusedForGood = false; // not to be tried again
 };

@@ -77,6 +77,7 @@ private slots:
     void limits();
     void decodeTimeIsLimited();
     void decodeTimeLimitByDefault();
+    void overTimeIsTriedOnceMore();
     void stopEndsADecode();
 };
 
@@ -441,10 +442,11 @@ void TestFrameDecoder::decodeTimeIsLimited()
 
 void TestFrameDecoder::decodeTimeLimitByDefault()
 {
-    // Noise, finely coded, in ten scans: each of its 3.9 MB is entropy
-    // coded, and its decode costs some 300 ms of CPU time whatever the
-    // reduction, within the memory and the scans a frame may take.
-    QImage noise(2048, 1152, QImage::Format_RGB32);
+    // Noise, finely coded, in ten scans: each of its 7.8 MB is entropy
+    // coded, and its decode costs some 600 ms of CPU time whatever the
+    // reduction (still well over 100 ms on a machine three times as fast),
+    // within the memory and the scans a frame may take.
+    QImage noise(2048, 2304, QImage::Format_RGB32);
     QRandomGenerator random(3);
     for (int y = 0; y < noise.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
@@ -467,6 +469,32 @@ void TestFrameDecoder::decodeTimeLimitByDefault()
     FrameDecoder::setLimits(lifted);
     decoder.keep(slow + QByteArray(1, '\0')); // another frame: refusals are not decoded again
     QVERIFY2(!decoder.decode(QSize(320, 180)).isNull(), qPrintable(decoder.failure()));
+}
+
+void TestFrameDecoder::overTimeIsTriedOnceMore()
+{
+    // A busy machine stretches a decode's time: a frame refused for it
+    // alone gets a second decode, the same bytes no third.
+    const QByteArray slow = SimJpeg::craft({1024, 1024}, 1, true, FrameDecoder::Limits().scans);
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 1;
+    FrameDecoder::setLimits(limits);
+    FrameDecoder decoder;
+    decoder.keep(slow);
+    QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    QVERIFY2(decoder.failure().contains(QStringLiteral("more than 1 ms")), qPrintable(decoder.failure()));
+    QVERIFY(decoder.waiting()); // with no newer frame from the node too
+    QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
+    QVERIFY(!decoder.waiting());
+    decoder.keep(slow);
+    QVERIFY(!decoder.waiting());
+    // Sent again after another frame was refused for its time, it has a
+    // second decode again.
+    decoder.keep(slow + QByteArray(1, '\0'));
+    QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    decoder.keep(slow);
+    QVERIFY(decoder.waiting());
 }
 
 void TestFrameDecoder::stopEndsADecode()
