@@ -10,6 +10,7 @@
 //   resident size grows above what the process held before, and whether
 //   the camera is listed (with the right password, and with a wrong one).
 
+#include "benchenv.h"
 #include "signals/csearchdlg.h"
 #include "signals/onvifhelper.h"
 
@@ -134,15 +135,10 @@ BENCHMARK(BM_AuthenticatedSearch)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "*.debug=false");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::quietOffscreen();
     QApplication app(argc, argv);
-    if (qgetenv("VELMORANT_NETNS") != "1") {
-        std::fprintf(stderr, "bench_camerasearch uses multicast: run it inside the private network namespace\n");
+    if (!BenchEnv::insidePrivateNetwork("bench_camerasearch", "uses multicast"))
         return 0;
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -7,6 +7,7 @@
 // 25, and its longest stall does not grow with the list: the run ends with
 // both ratios, fill(250) / fill(25) and stall(250) / stall(25).
 
+#include "benchenv.h"
 #include "devices/cdevicemgr.h"
 
 #include "simprocess.h"
@@ -92,15 +93,10 @@ BENCHMARK(BM_SearchFill)->Arg(25)->Arg(250)->Iterations(3)->UseManualTime()->Uni
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "*.debug=false");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::quietOffscreen();
     QApplication app(argc, argv);
-    if (qgetenv("VELMORANT_NETNS") != "1") {
-        std::fprintf(stderr, "bench_devicepage broadcasts: run it inside the private network namespace\n");
+    if (!BenchEnv::insidePrivateNetwork("bench_devicepage", "broadcasts"))
         return 0;
-    }
     CDeviceMgr page;
     page.resize(1790, 885);
     page.show();

@@ -9,6 +9,7 @@
 //
 // VELMORANT_SOAK_RETURNS sets the number of returns (50 by default).
 
+#include "benchenv.h"
 #include "operation/coptinterface.h"
 #include "platform/heapmemory.h"
 #include "preview/imagemetatype.h"
@@ -113,10 +114,7 @@ BENCHMARK(BM_OperationPageReturns)->Iterations(1)->Unit(benchmark::kSecond)->Use
 int main(int argc, char** argv)
 {
     HeapMemory::limitArenas(); // as the console's main does
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "*.debug=false");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::quietOffscreen();
     QApplication app(argc, argv);
     registerImageReferenceType();
     TessafoldManage::getInstance();

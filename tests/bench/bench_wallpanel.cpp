@@ -15,6 +15,7 @@
 // last notification put them, and whether the stacking follows the order of
 // the last moves.
 
+#include "benchenv.h"
 #include "clientlib.h"
 #include "operation/cvirwnd.h"
 #include "operation/wallpanel.h"
@@ -337,10 +338,7 @@ BENCHMARK(BM_MoveFlood10s)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv)
 {
     // No QApplication here: each case forks a child that makes its own.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "*.debug=false");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::quietOffscreen();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
