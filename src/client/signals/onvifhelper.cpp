@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -25,6 +26,7 @@
 namespace {
 
 int g_postTimeoutMs = OnvifHelper::kPostTimeoutMs;
+int g_chainTimeoutMs = OnvifHelper::kChainTimeoutMs;
 
 // An address for the log: never with a user name or password in it.
 QString loggable(const QString& url)
@@ -48,6 +50,11 @@ OnvifHelper::~OnvifHelper() = default;
 void OnvifHelper::setPostTimeout(int msec)
 {
     g_postTimeoutMs = msec > 0 ? msec : kPostTimeoutMs;
+}
+
+void OnvifHelper::setChainTimeout(int msec)
+{
+    g_chainTimeoutMs = msec > 0 ? msec : kChainTimeoutMs;
 }
 
 QList<OnvifDev> OnvifHelper::searchDevices(int msec)
@@ -173,6 +180,16 @@ bool OnvifHelper::postSoap(QString url, QDomDocument doc, QString action, QStrin
         qCWarning(lcSignals).noquote() << "ONVIF请求没有内容，未发送：" << loggable(url);
         return false;
     }
+    int limitMs = g_postTimeoutMs;
+    if (!m_chainEnd.isForever()) {
+        const qint64 left = m_chainEnd.remainingTime();
+        if (left <= 0) {
+            qCWarning(lcSignals).noquote() << "ONVIF取流超时，不再请求：" << loggable(url) << action
+                                           << g_chainTimeoutMs << "ms";
+            return false;
+        }
+        limitMs = int(qMin<qint64>(limitMs, left));
+    }
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/soap+xml; charset=utf-8"));
     request.setRawHeader("SOAPAction", action.toUtf8());
@@ -199,14 +216,14 @@ bool OnvifHelper::postSoap(QString url, QDomDocument doc, QString action, QStrin
     // Bound to the loop, so that nothing of this frame is reached once it returns.
     connect(answer, &QNetworkReply::metaDataChanged, &loop, checkSize);
     connect(answer, &QNetworkReply::readyRead, &loop, checkSize);
-    timer.start(g_postTimeoutMs);
+    timer.start(limitMs);
     if (!answer->isFinished())
         loop.exec();
     timer.stop();
 
     bool ok = false;
     if (aborted == Abort::Timeout) {
-        qCWarning(lcSignals).noquote() << "ONVIF请求超时：" << loggable(url) << action << g_postTimeoutMs << "ms";
+        qCWarning(lcSignals).noquote() << "ONVIF请求超时：" << loggable(url) << action << limitMs << "ms";
     } else if (aborted == Abort::TooLarge) {
         qCWarning(lcSignals).noquote() << "ONVIF应答超过" << kMaxAnswerBytes << "字节：" << loggable(url) << action;
     } else if (answer->error() != QNetworkReply::NoError) {
@@ -264,6 +281,11 @@ bool OnvifHelper::getFirstStreamUri(QString deviceUrl, QString user, QString pas
 bool OnvifHelper::readStreams(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
                               QList<OnvifStream>* streams)
 {
+    // Besides each exchange's own limit, the chain has one for all of them:
+    // a camera answering each of its many profiles just within the
+    // exchange's limit would otherwise hold the dialog for minutes.
+    m_chainEnd = QDeadlineTimer(g_chainTimeoutMs);
+    const auto chainEnded = qScopeGuard([this] { m_chainEnd = QDeadlineTimer(QDeadlineTimer::Forever); });
     OnvifServices services;
     if (!getMediaAddress(deviceUrl, user, password, services))
         return false;
@@ -285,8 +307,11 @@ bool OnvifHelper::readStreams(const QString& deviceUrl, const QString& user, con
         const OnvifCodec::Request request = OnvifCodec::getStreamUri(token);
         QString streamAnswer;
         if (!postSoap(services.mediaUrl, buildSecureEnvelope(request.body, user, password), request.action,
-                      &streamAnswer))
+                      &streamAnswer)) {
+            if (m_chainEnd.hasExpired())
+                break;
             continue;
+        }
         OnvifStream stream;
         if (!OnvifCodec::streamUri(readAnswer(streamAnswer), &stream.uri)) {
             qCWarning(lcSignals).noquote() << "ONVIF应答中没有码流地址：" << token;

@@ -2,6 +2,7 @@
 
 #include "signals/onvifrecords.h"
 
+#include <QDeadlineTimer>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QList>
@@ -45,8 +46,9 @@ public:
     // An envelope around `body` with a fresh token; an empty document when
     // no nonce can be made.
     QDomDocument buildSecureEnvelope(QString body, QString user, QString password);
-    // Posts the envelope and waits for the answer, at most 3000 ms and
-    // 1 MiB; `reply` gets the body of a successful answer.
+    // Posts the envelope and waits for the answer, at most 3000 ms (less
+    // when the stream chain's time runs out first) and 1 MiB; `reply` gets
+    // the body of a successful answer.
     bool postSoap(QString url, QDomDocument doc, QString action, QString* reply);
 
     // The media service address named by the device service.
@@ -70,8 +72,11 @@ public:
     // The limits of one exchange in postSoap.
     static constexpr int kPostTimeoutMs = 3000;
     static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
-    // Tests shorten the wait; 0 restores kPostTimeoutMs.
+    // The limit of a whole stream chain, all its exchanges together.
+    static constexpr int kChainTimeoutMs = 10000;
+    // Tests shorten the waits; 0 restores kPostTimeoutMs, kChainTimeoutMs.
     static void setPostTimeout(int msec);
+    static void setChainTimeout(int msec);
 
 Q_SIGNALS:
     void findDevice(OnvifDev dev);
@@ -84,4 +89,6 @@ private:
                      QList<OnvifStream>* streams);
 
     QNetworkAccessManager manager;
+    // When the stream chain under way must end; forever outside one.
+    QDeadlineTimer m_chainEnd{QDeadlineTimer::Forever};
 };

@@ -75,6 +75,8 @@ private slots:
     void chain();
     void firstStream_data();
     void firstStream();
+    void wholeChainHasOneLimit_data();
+    void wholeChainHasOneLimit();
     void requestsAsCamerasReadThem();
     void mediaAddressNamesBothServices();
     void environmentProxyIsNotUsed();
@@ -104,6 +106,7 @@ void TestOnvifChain::cleanup()
     m_camera = nullptr;
     m_thread.reset();
     OnvifHelper::setPostTimeout(0);
+    OnvifHelper::setChainTimeout(0);
 }
 
 SimCamera* TestOnvifChain::startCamera(const SimCamera::Config& config)
@@ -310,6 +313,49 @@ void TestOnvifChain::firstStream()
         QCOMPARE(found.token + QLatin1Char('=') + found.uri, stream);
     QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), asked);
     QCOMPARE(camera->requestCount(SimCamera::GetProfiles), password == kPassword ? 1 : 0);
+}
+
+void TestOnvifChain::wholeChainHasOneLimit_data()
+{
+    QTest::addColumn<bool>("firstOnly");
+    QTest::newRow("the dialog's chain") << true;
+    QTest::newRow("every stream") << false;
+}
+
+// A camera that lets every GetStreamUri run into the exchange's limit: the
+// chain as a whole still ends by its own limit, not after 64 of them.
+void TestOnvifChain::wholeChainHasOneLimit()
+{
+    QFETCH(bool, firstOnly);
+    SimCamera* camera = startCamera(OnvifHelper::kMaxProfiles);
+    QVERIFY(camera);
+    camera->script(SimFault::silence(SimCamera::GetStreamUri, OnvifHelper::kMaxProfiles));
+    OnvifHelper::setPostTimeout(300);
+    OnvifHelper::setChainTimeout(1500);
+
+    OnvifHelper helper;
+    QElapsedTimer clock;
+    clock.start();
+    bool had = false;
+    if (firstOnly) {
+        OnvifStream found;
+        had = helper.getFirstStreamUri(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found);
+    } else {
+        QList<OnvifStream> found;
+        had = helper.getStreamUris(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found);
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY(!had);
+    // 64 exchanges of 300 ms would take 19 s.
+    QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+    const int asked = camera->requestCount(SimCamera::GetStreamUri);
+    QVERIFY2(asked >= 1 && asked <= 8, qPrintable(QString::number(asked)));
+
+    // The limit is the chain's: the next chain has its whole time again.
+    camera->clearFaults();
+    camera->script(SimFault::silence(SimCamera::GetStreamUri, 2));
+    OnvifStream found;
+    QVERIFY(helper.getFirstStreamUri(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found));
 }
 
 void TestOnvifChain::requestsAsCamerasReadThem()
