@@ -1,6 +1,7 @@
 #include "operation/cmodeedit.h"
 
 #include "ui_modedit.h"
+#include "common/typedname.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
 
@@ -96,8 +97,9 @@ QList<int> CModeEdit::tickedKeys(const QTableWidget* table)
 
 void CModeEdit::BtnOk()
 {
-    // Taken as typed: blanks count as a name.
-    const QString name = ui->lineEdit->text();
+    // Stored without the blanks around it, as every other name; a name of
+    // blanks alone is no name.
+    const QString name = TypedName::stored(ui->lineEdit->text());
     if (name.isEmpty()) {
         MessageBoxes::warning(nullptr, QStringLiteral("提示"), QStringLiteral("输入不能为空！"), QStringLiteral("是(Y)"));
         return;

@@ -3,6 +3,7 @@
 
 #include "common/logging.h"
 #include "common/nodetext.h"
+#include "common/typedname.h"
 #include "devmgr.h"
 #include "tessafoldmanage.h"
 #include "widgets/hiddenrows.h"
@@ -447,6 +448,13 @@ void CShowWallMgr::clickApply()
         warn(QStringLiteral("警告"), QStringLiteral("请选择一个显示墙进行设置"));
         return;
     }
+    // Stored without the blanks around it, as the add-wall dialog stores
+    // it; a name of blanks alone is no name.
+    const QString name = TypedName::stored(ui->lineEdit_name->text());
+    if (name.isEmpty()) {
+        warn(QStringLiteral("警告"), QStringLiteral("名称不能为空！"));
+        return;
+    }
     const int rows = ui->lineEdit_RowCount->text().toInt();
     const int cols = ui->lineEdit_ColumnCount->text().toInt();
     if (rows > kMaxAppliedSide || cols > kMaxAppliedSide || rows * cols > kMaxAppliedCells) {
@@ -473,7 +481,7 @@ void CShowWallMgr::clickApply()
     }
 
     tagWALL_RESOURCE wall = *cached;
-    wall.name = ui->lineEdit_name->text();
+    wall.name = name;
     wall.geometry.rows = quint8(rows);
     wall.geometry.cols = quint8(cols);
     wall.geometry.unitWidth = ui->lineEdit_Width->text().toUShort();

@@ -35,6 +35,7 @@ private slots:
     void okWithEveryRowTicked();
     void clicksTickAndUntick();
     void okWithNothingTicked();
+    void emptyName_data();
     void emptyName();
     void leavingWithoutOk_data();
     void leavingWithoutOk();
@@ -102,7 +103,7 @@ void TestModeEdit::okWithEveryRowTicked()
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.first().at(0).value<QList<int>>(), (QList<int>{7, 3}));
     QCOMPARE(sent.first().at(1).value<QList<int>>(), (QList<int>{1, 2}));
-    QCOMPARE(sent.first().at(2).toString(), QStringLiteral(" 夜间 ")); // as typed
+    QCOMPARE(sent.first().at(2).toString(), QStringLiteral("夜间")); // without the blanks around it
     QVERIFY(!m_editor->isVisible());
 }
 
@@ -145,9 +146,19 @@ void TestModeEdit::okWithNothingTicked()
     QVERIFY(sent.first().at(1).value<QList<int>>().isEmpty());
 }
 
+void TestModeEdit::emptyName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("blanks") << QStringLiteral("   ");
+    QTest::newRow("a full-width blank") << QStringLiteral("\u3000");
+}
+
 void TestModeEdit::emptyName()
 {
+    QFETCH(QString, typed);
     QSignalSpy sent(m_editor.get(), &CModeEdit::sendModeInfo);
+    type(field<QLineEdit>(m_editor.get(), "lineEdit"), typed);
     QTest::mouseClick(field<QPushButton>(m_editor.get(), "pushButton_OK"), Qt::LeftButton);
     QCOMPARE(sent.count(), 0);
     QCOMPARE(m_boxes->boxes.size(), 1);

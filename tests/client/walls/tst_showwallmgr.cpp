@@ -577,7 +577,8 @@ void TestShowWallMgr::nodeRowsFollowTheChosenWall()
 void TestShowWallMgr::applyWritesServerAndDevices()
 {
     QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
-    w<QLineEdit>("lineEdit_name")->setText(QStringLiteral("会议室大屏"));
+    // Typed with blanks around it; stored without them.
+    w<QLineEdit>("lineEdit_name")->setText(QStringLiteral(" 会议室大屏 "));
     w<QCheckBox>("checkBox")->setChecked(false);
     QVERIFY(drop(output(61, 1), 1, 1));
     apply();
@@ -830,14 +831,17 @@ void TestShowWallMgr::checks_data()
     QTest::addColumn<QString>("rowsText");
     QTest::addColumn<QString>("colsText");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name"); // typed over the wall's name; null: left as shown
 
     // Each new size empties the grid; a master mark (on an empty cell) then
     // passes the master check, so that only the size can be refused.
-    QTest::newRow("no wall chosen") << false << "" << "" << "请选择一个显示墙进行设置";
-    QTest::newRow("17 rows") << true << "17" << "4" << "参数设置错误!";
-    QTest::newRow("17 columns") << true << "1" << "17" << "参数设置错误!";
-    QTest::newRow("16 x 16: 256 cells") << true << "16" << "16" << "参数设置错误!";
-    QTest::newRow("no master") << true << "2" << "3" << "请设置主控!";
+    QTest::newRow("no wall chosen") << false << "" << "" << "请选择一个显示墙进行设置" << QString();
+    QTest::newRow("17 rows") << true << "17" << "4" << "参数设置错误!" << QString();
+    QTest::newRow("17 columns") << true << "1" << "17" << "参数设置错误!" << QString();
+    QTest::newRow("16 x 16: 256 cells") << true << "16" << "16" << "参数设置错误!" << QString();
+    QTest::newRow("no master") << true << "2" << "3" << "请设置主控!" << QString();
+    QTest::newRow("name emptied") << true << "2" << "3" << "名称不能为空！" << QStringLiteral("");
+    QTest::newRow("a name of blanks") << true << "2" << "3" << "名称不能为空！" << QStringLiteral(" \u3000 ");
 }
 
 void TestShowWallMgr::checks()
@@ -846,8 +850,11 @@ void TestShowWallMgr::checks()
     QFETCH(QString, rowsText);
     QFETCH(QString, colsText);
     QFETCH(QString, text);
+    QFETCH(QString, name);
     if (chooseWall)
         QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    if (!name.isNull())
+        w<QLineEdit>("lineEdit_name")->setText(name);
     if (!rowsText.isEmpty()) {
         w<QLineEdit>("lineEdit_RowCount")->setText(rowsText);
         w<QLineEdit>("lineEdit_ColumnCount")->setText(colsText);
