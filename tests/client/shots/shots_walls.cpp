@@ -180,6 +180,21 @@ VELMORANT_SHOTS(wallPartialApply, 305, Shots::BothModes)
     Shots::settle(300);
 }
 
+// A wall renamed to blanks alone: 应用 refuses it with the add-wall dialog's
+// box, and the form keeps what was typed.
+VELMORANT_SHOTS(wallBlankName, 306, Shots::BothModes)
+{
+    CShowWallMgr* page = showMeetingWall();
+    if (!page)
+        return;
+    page->findChild<QLineEdit*>(QStringLiteral("lineEdit_name"))->setText(QStringLiteral(" \u3000 "));
+    Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-walls-blank-name") : QStringLiteral("walls-blank-name"));
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Apply"))->click();
+    Shots::settle(300);
+    if (Shots::screenMode())
+        Shots::shoot(page->window(), QStringLiteral("main-walls-blank-name-after"), true);
+}
+
 VELMORANT_SHOTS(wallGroupRefusedMove, 312, Shots::BothModes)
 {
     CShowAreaMgr* page = showFloorGroup();
