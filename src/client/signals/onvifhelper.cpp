@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -15,6 +14,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <QUdpSocket>
