@@ -20,6 +20,7 @@ class TestSmallWidgets : public QObject
 
 private slots:
     void headerToggles();
+    void headerShownCheckedSaysNothing();
     void headerDrawsItsBox();
 
     void labelFittingEnds_data();
@@ -97,6 +98,26 @@ void TestSmallWidgets::headerToggles()
     QCOMPARE(spy.count(), 5);
     QCOMPARE(spy.at(3).at(0).toBool(), true);
     QCOMPARE(spy.at(4).at(0).toBool(), false);
+}
+
+// The owner shows the box as its rows stand: nothing is said, and the next
+// click turns from what is shown.
+void TestSmallWidgets::headerShownCheckedSaysNothing()
+{
+    HeaderTable t;
+    QVERIFY(t.exposed);
+    QSignalSpy spy(t.header, &MyHeadview::checkStausChange);
+    t.header->setChecked(true);
+    QVERIFY(t.header->isChecked());
+    QCOMPARE(spy.count(), 0);
+    QTest::mouseClick(t.header->viewport(), Qt::LeftButton, {}, sectionCentre(t.header, 0));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    QVERIFY(!t.header->isChecked());
+    t.header->setChecked(false);
+    QCOMPARE(spy.count(), 1);
+    QTest::mouseClick(t.header->viewport(), Qt::LeftButton, {}, sectionCentre(t.header, 0));
+    QCOMPARE(spy.at(1).at(0).toBool(), true);
 }
 
 void TestSmallWidgets::headerDrawsItsBox()
