@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QListWidgetItem>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTableWidgetItem>
 
@@ -77,9 +78,10 @@ CDeviceMgr::CDeviceMgr(QWidget* parent)
 
     registerDeviceTaskResults();
 
-    // Checks every row; the header's own mark stays as it is.
+    // The header's box and "Ctrl+A" tick what the filter shows, nothing else.
+    connect(m_header, &MyHeadview::checkStausChange, this, &CDeviceMgr::checkShownRows);
     auto* checkAll = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), this);
-    connect(checkAll, &QShortcut::activated, this, [this] { emit m_header->checkStausChange(true); });
+    connect(checkAll, &QShortcut::activated, this, [this] { checkShownRows(true); });
 }
 
 CDeviceMgr::~CDeviceMgr()
@@ -301,6 +303,7 @@ void CDeviceMgr::clearDevList()
     for (int row = ui->tableWidget->rowCount() - 1; row >= 0; --row)
         ui->tableWidget->removeRow(row);
     ui->listWidget->clear();
+    showHeaderMark();
 }
 
 void CDeviceMgr::refreshDevList()
@@ -327,9 +330,9 @@ void CDeviceMgr::addTableRow(DEVICE_ITEM item, bool track)
     if (track)
         m_checkBoxes[box] = item.netCfg.ip;
     table->setFocusPolicy(Qt::NoFocus);
-    connect(m_header, &MyHeadview::checkStausChange, box, [table, box](bool checked) {
-        table->clearSelection();
-        box->setChecked(checked);
+    connect(box, &QCheckBox::toggled, this, [this] {
+        if (!m_checkingRows)
+            showHeaderMark();
     });
 
     for (int column = 1; column < m_header->count(); ++column) {
@@ -340,6 +343,7 @@ void CDeviceMgr::addTableRow(DEVICE_ITEM item, bool track)
         table->setItem(row, column, cellItem);
     }
     table->endAppend();
+    showHeaderMark();
 }
 
 QString CDeviceMgr::columnText(DEVICE_ITEM item, int column)
@@ -365,7 +369,7 @@ QString CDeviceMgr::columnText(DEVICE_ITEM item, int column)
     }
 }
 
-DEVICE_ITEM CDeviceMgr::findDevItem(QString ip)
+DEVICE_ITEM CDeviceMgr::findDevItem(QString ip) const
 {
     for (const DEVICE_ITEM& item : qAsConst(*m_devices)) {
         if (item.netCfg.ip == ip)
@@ -396,19 +400,24 @@ void CDeviceMgr::OnlineDeviceSearch()
         ui->lineEdit_Online->clear();
         for (int row = 0; row < table->rowCount(); ++row)
             table->setRowHidden(row, false);
+        showHeaderMark();
         return;
     }
     if (m_checkBoxes.isEmpty())
         return;
     const QString text = ui->lineEdit_Online->text();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* ip = table->item(row, 1);
-        const bool hidden = !text.isEmpty() && (!ip || ip->text() != text);
-        table->setRowHidden(row, hidden);
-        // A task takes the checked rows: a row out of sight is not one.
-        if (QCheckBox* box = rowCheckBox(row); hidden && box)
-            box->setChecked(false);
+    {
+        const QScopedValueRollback<bool> quiet(m_checkingRows, true);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* ip = table->item(row, 1);
+            const bool hidden = !text.isEmpty() && (!ip || ip->text() != text);
+            table->setRowHidden(row, hidden);
+            // A task takes the checked rows: a row out of sight is not one.
+            if (QCheckBox* box = rowCheckBox(row); hidden && box)
+                box->setChecked(false);
+        }
     }
+    showHeaderMark();
 }
 
 void CDeviceMgr::ServerListSearch()
@@ -453,26 +462,61 @@ void CDeviceMgr::ClickTableCell(int row)
         qCDebug(lcDevices) << "子控件checkbox查找失败!";
         return;
     }
-    int checked = 0;
-    const int rows = ui->tableWidget->rowCount();
-    QList<QCheckBox*> boxes;
-    for (int r = 0; r < rows; ++r) {
-        if (QCheckBox* box = rowCheckBox(r)) {
-            boxes.append(box);
-            if (box->isChecked())
-                ++checked;
+    {
+        const QScopedValueRollback<bool> quiet(m_checkingRows, true);
+        int checked = 0;
+        const int rows = ui->tableWidget->rowCount();
+        QList<QCheckBox*> boxes;
+        for (int r = 0; r < rows; ++r) {
+            if (QCheckBox* box = rowCheckBox(r)) {
+                boxes.append(box);
+                if (box->isChecked())
+                    ++checked;
+            }
+        }
+        for (QCheckBox* box : qAsConst(boxes)) {
+            if (box != own)
+                box->setChecked(false);
+        }
+        if (checked == boxes.size()) {
+            m_header->setUnchecked();
+            own->setChecked(true);
+        } else {
+            own->setChecked(!own->isChecked());
         }
     }
-    for (QCheckBox* box : qAsConst(boxes)) {
-        if (box != own)
-            box->setChecked(false);
+    showHeaderMark();
+}
+
+void CDeviceMgr::checkShownRows(bool checked)
+{
+    QTableWidget* table = ui->tableWidget;
+    table->clearSelection();
+    {
+        const QScopedValueRollback<bool> quiet(m_checkingRows, true);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QCheckBox* box = rowCheckBox(row);
+            if (box && !table->isRowHidden(row))
+                box->setChecked(checked);
+        }
     }
-    if (checked == boxes.size()) {
-        m_header->setUnchecked();
-        own->setChecked(true);
-    } else {
-        own->setChecked(!own->isChecked());
+    showHeaderMark();
+}
+
+void CDeviceMgr::showHeaderMark()
+{
+    // Checked while every row in sight is: its next click then clears them.
+    QTableWidget* table = ui->tableWidget;
+    bool shown = false;
+    bool all = true;
+    for (int row = 0; row < table->rowCount() && all; ++row) {
+        if (table->isRowHidden(row))
+            continue;
+        const QCheckBox* box = rowCheckBox(row);
+        shown = shown || box;
+        all = !box || box->isChecked();
     }
+    m_header->setChecked(shown && all);
 }
 
 void CDeviceMgr::DbClickTableCell(int row)
@@ -491,9 +535,13 @@ void CDeviceMgr::hideEvent(QHideEvent* event)
     ui->tableWidget->setCurrentItem(nullptr);
     ui->tableWidget->clearSelection();
     ui->listWidget->clearSelection();
-    m_header->setUnchecked();
-    for (auto it = m_checkBoxes.constBegin(); it != m_checkBoxes.constEnd(); ++it)
-        it.key()->setChecked(false);
+    {
+        const QScopedValueRollback<bool> quiet(m_checkingRows, true);
+        m_header->setUnchecked();
+        for (auto it = m_checkBoxes.constBegin(); it != m_checkBoxes.constEnd(); ++it)
+            it.key()->setChecked(false);
+    }
+    showHeaderMark();
     QWidget::hideEvent(event);
 }
 

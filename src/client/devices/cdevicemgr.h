@@ -47,6 +47,9 @@ public Q_SLOTS:
     void ClickTableCell(int row);
     void TableAddDevice(QString ip);
     QString GetSelectServerIp();
+    // The record of the row listing `ip` (an empty record when none does):
+    // what the next settings dialog of that device starts from.
+    DEVICE_ITEM findDevItem(QString ip) const;
 
     void manualAddDevice();
     void refreshDevList();
@@ -94,8 +97,11 @@ private:
     // The addresses of the checked rows, in row order.
     bool GetSelectedItemIp(QStringList& ips);
     void addTableRow(DEVICE_ITEM item, bool track);
+    // Ticks or clears the rows the filter shows; hidden rows keep theirs.
+    void checkShownRows(bool checked);
+    // The header's box shows whether every row in sight is ticked.
+    void showHeaderMark();
     QString columnText(DEVICE_ITEM item, int column);
-    DEVICE_ITEM findDevItem(QString ip);
     void addServerItem(QString ip);
     bool askYesNo(QString title, QString text);
     QCheckBox* rowCheckBox(int row) const;
@@ -107,6 +113,8 @@ private:
     Ui::CDeviceMgr* ui;
     MyHeadview* m_header = nullptr;
     QMap<QCheckBox*, QString> m_checkBoxes;
+    // While many boxes change at once, the header's mark waits for the end.
+    bool m_checkingRows = false;
     CDevRestartStatus* m_statusDlg = nullptr;
     QVector<DEVICE_ITEM>* m_devices;
     // The checked devices handed to the last batch dialog.

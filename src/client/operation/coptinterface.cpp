@@ -55,6 +55,11 @@ bool contains(const QString& name, const QString& text)
     return text.isEmpty() || name.contains(text, Qt::CaseInsensitive);
 }
 
+// The function key's width beyond its text (the indicator and a margin),
+// and its least width, as the form gives it.
+constexpr int kKeyTextMargin = 35;
+constexpr int kKeyMinWidth = 150;
+
 constexpr int kAudioTiles = 7;
 constexpr int kAudioRefreshMs = 200;
 
@@ -131,6 +136,8 @@ COptInterface::COptInterface(QWidget* parent)
     connect(m_ui->BTN_Clear, SIGNAL(clicked()), panel, SLOT(clickWindowCloseall()));
     connect(m_ui->BTN_Refresh, SIGNAL(clicked()), panel, SLOT(clickWindowRefresh()));
     keepPlaceWhenHidden(m_ui->widget_Key);
+    // The name follows the key's width, which the row's layout sets.
+    m_ui->radioButton_FuncKey->installEventFilter(this);
 
     connectSearchRow(m_ui->lineEdit_2, m_ui->pushButton_3, m_ui->pushButton_4, &COptInterface::applyWallSearch);
     connectSearchRow(m_ui->lineEdit_5, m_ui->pushButton_19, m_ui->pushButton_20,
@@ -258,6 +265,10 @@ void COptInterface::resizeEvent(QResizeEvent* event)
 
 bool COptInterface::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_ui->radioButton_FuncKey && event->type() == QEvent::Resize) {
+        showFuncKeyText();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (CSignalPreView* tile : m_previewViews)
@@ -363,6 +374,8 @@ void COptInterface::findChosenWallAgain()
     delete m_currentWall;
     m_currentWall = nullptr;
     m_ui->radioButton_FuncKey->setText(QString());
+    m_ui->radioButton_FuncKey->setToolTip(QString());
+    m_ui->radioButton_FuncKey->setMinimumWidth(kKeyMinWidth);
     m_ui->widget->setEnabled(false);
 }
 
@@ -370,8 +383,34 @@ void COptInterface::updateFuncKeyText()
 {
     if (!m_currentWall)
         return;
+    // The key asks for the whole name's width, as far as the row has room:
+    // its text alone would ask for no more than the elided name it shows.
     QRadioButton* key = m_ui->radioButton_FuncKey;
-    key->setText(QFontMetrics(key->font()).elidedText(m_currentWall->name, Qt::ElideRight, key->width() - 35));
+    const int whole = QFontMetrics(key->font()).horizontalAdvance(m_currentWall->name) + kKeyTextMargin;
+    key->setMinimumWidth(qBound(kKeyMinWidth, whole, qMax(kKeyMinWidth, funcKeyRoom())));
+    showFuncKeyText();
+}
+
+void COptInterface::showFuncKeyText()
+{
+    if (!m_currentWall)
+        return;
+    QRadioButton* key = m_ui->radioButton_FuncKey;
+    const QString& name = m_currentWall->name;
+    const QString shown = QFontMetrics(key->font()).elidedText(name, Qt::ElideRight, key->width() - kKeyTextMargin);
+    key->setText(shown);
+    key->setToolTip(shown == name ? QString() : name);
+}
+
+int COptInterface::funcKeyRoom() const
+{
+    // The row's spacers give way first; the buttons keep their least width.
+    const QLayout* column = m_ui->frame->layout();
+    const QMargins margins = column->contentsMargins();
+    const QBoxLayout* row = m_ui->horizontalLayout_23;
+    const int gaps = row->spacing() * (row->count() - 1);
+    return m_ui->frame->contentsRect().width() - margins.left() - margins.right() - gaps
+           - m_ui->widget_Key->minimumSizeHint().width();
 }
 
 void COptInterface::fillModeTable()

@@ -95,6 +95,12 @@ private:
     void chooseWall(const QUuid& wallId);
     void findChosenWallAgain();
     void updateFuncKeyText();
+    // The chosen wall's name on the function key, elided to the key's
+    // width at this moment, and whole in its tool tip when cut.
+    void showFuncKeyText();
+    // The width the function-key row can give the key before the
+    // window-command buttons would have to give way.
+    int funcKeyRoom() const;
     void fillModeTable();
     void clearModeTable();
     void appendModeRow(const ClientLib::MODE_RESOURCE* mode);

@@ -111,6 +111,12 @@ CUsrTempRights::CUsrTempRights(QWidget* parent) : QWidget(parent), ui(new Ui::CU
     ui->pushButton_UsuallRights->setText(QStringLiteral("普通推送"));
     ui->pushButton_RegainRight->setText(QStringLiteral("权限回收"));
     ui->pushButton_RegainAllRight->setText(QStringLiteral("回收所有"));
+    // Each is as wide as its whole text asks (wider than the form's least
+    // 60): held to that least width, the layout cut "全权限推送" at 1366 x 768
+    // while the tables beside it had room to give.
+    for (MyButton* b : {ui->pushButton_AllRightsPush, ui->pushButton_UsuallRights, ui->pushButton_RegainRight,
+                        ui->pushButton_RegainAllRight})
+        b->setMinimumWidth(0);
 
     for (QPushButton* b : {ui->pushButton_SignalFind, ui->pushButton_UserFind, ui->pushButton_RightFind})
         b->setStyleSheet(ButtonSheet::of("114, 159, 207", ButtonSheet::Text::Light, kAsIs));

@@ -16,6 +16,14 @@ void MyHeadview::setUnchecked()
     emit checkStausChange(false);
 }
 
+void MyHeadview::setChecked(bool checked)
+{
+    if (m_checked == checked)
+        return;
+    m_checked = checked;
+    updateSection(m_checkSection);
+}
+
 void MyHeadview::mousePressEvent(QMouseEvent* event)
 {
     if (visualIndexAt(qRound(event->localPos().x())) == m_checkSection) {

@@ -13,6 +13,10 @@ public:
 
     // Clears the box and says so, even when it was already clear.
     void setUnchecked();
+    // Shows the box checked or clear without saying so: the owner keeps it
+    // in step with the rows it stands for.
+    void setChecked(bool checked);
+    bool isChecked() const { return m_checked; }
 
 Q_SIGNALS:
     void checkStausChange(bool);

@@ -1,9 +1,12 @@
 #include "widgets/wheelguard.h"
 
+#include "common/logging.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 
@@ -16,14 +19,16 @@ bool isBox(const QObject* object)
     return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object);
 }
 
-// In a table, a tree or a scrolled area of its window.
-bool isHeld(const QWidget* box)
+// In a table, a tree or a scrolled area of its window, or in a dialog: a
+// dialog's values go to a device or the data server on its OK, and a notch
+// meant for nothing must not change one there.
+bool isGuarded(const QWidget* box)
 {
     for (const QWidget* w = box->parentWidget(); w; w = w->parentWidget()) {
         if (qobject_cast<const QAbstractScrollArea*>(w))
             return true;
         if (w->isWindow())
-            break;
+            return qobject_cast<const QDialog*>(w) != nullptr;
     }
     return false;
 }
@@ -38,6 +43,8 @@ void WheelGuard::install()
         return;
     g_installed = new WheelGuard(qApp);
     qApp->installEventFilter(g_installed);
+    // A line of the start-up log: the running console has the guard.
+    qCDebug(lcWidgets) << "wheel guard installed";
 }
 
 bool WheelGuard::isInstalled()
@@ -61,9 +68,9 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
         if (isBox(watched)) {
             auto* box = static_cast<QWidget*>(watched);
-            if (!box->hasFocus() && isHeld(box)) {
+            if (!box->hasFocus() && isGuarded(box)) {
                 // Left unaccepted, the wheel travels on to the parents, up
-                // to the view or scrolled area that holds the box.
+                // to the view or scrolled area that holds the box, if any.
                 event->ignore();
                 return true;
             }

@@ -3,10 +3,11 @@
 #include <QObject>
 
 // The wheel scrolls, it does not edit: a combo box or spin box that sits in
-// a table or a scrolled area takes the wheel only while it has the keyboard
-// focus; otherwise the wheel goes on to what holds it, which scrolls. And
-// the wheel gives no combo box or spin box the focus (a click or Tab does),
-// or the first notch would make it the focused box that the next changes.
+// a table, a scrolled area or a dialog takes the wheel only while it has the
+// keyboard focus; otherwise the wheel goes on to what holds it, which
+// scrolls if it can. And the wheel gives no combo box or spin box the focus
+// (a click or Tab does), or the first notch would make it the focused box
+// that the next changes.
 //
 // One filter for the whole application, installed once at start-up, so
 // that every page and dialog gets it, the boxes they make later included.

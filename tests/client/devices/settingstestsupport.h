@@ -8,6 +8,7 @@
 #include "devices/deviceitem.h"
 #include "devmgr.h"
 #include "widgets/messageboxes.h"
+#include "widgettest.h"
 
 #include "simaddress.h"
 #include "simbytes.h"
@@ -15,6 +16,7 @@
 #include "simthread.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QList>
 #include <QtTest>
@@ -34,6 +36,24 @@ T* w(const QWidget* dialog, const QString& name)
 inline void click(QWidget* dialog, const QString& button)
 {
     QTest::mouseClick(w<QAbstractButton>(dialog, button), Qt::LeftButton);
+}
+
+// Stray notches up and down over each of `boxes` while the operator works
+// in `focused`, a field clicked first; false when the field does not get
+// the focus or loses it to the wheel.
+inline bool strayNotches(QDialog* dialog, QWidget* focused, const QList<QComboBox*>& boxes)
+{
+    QApplication::setActiveWindow(dialog);
+    if (!QTest::qWaitForWindowActive(dialog))
+        return false;
+    QTest::mouseClick(focused, Qt::LeftButton);
+    if (!QTest::qWaitFor([focused] { return focused->hasFocus(); }, 5000))
+        return false;
+    for (QComboBox* box : boxes) {
+        for (int notches : {1, -1, 1})
+            WidgetTest::wheel(box, box->rect().center(), notches);
+    }
+    return focused->hasFocus();
 }
 
 // A dialog shown as the device page shows it: deleted once it finishes.

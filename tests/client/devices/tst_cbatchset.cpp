@@ -133,6 +133,7 @@ private slots:
     void inputCount();
     void noRows();
     void cancelReportsNothing();
+    void wheelLeavesTheFormAsItIs();
 
 private:
     CBatchSet* open(QVector<DEVICE_ITEM>* rows);
@@ -567,8 +568,9 @@ void TestCBatchSet::fourRows()
     const quint16 functions = kVideoIn | kVideoOut | kAudioIn | kIpc | kPreview | kKvm;
     const QList<quint32> savedAndRebooted = {SimDevice::SaveDevConfig, SimDevice::Reboot};
     QCOMPARE(settledCommands(m_devices[kSecond], 2), savedAndRebooted);
-    QCOMPARE(commands(m_devices[kFirst]), savedAndRebooted);
+    // The reboot has no reply: taken once the device has gone and come back.
     QVERIFY(rebootedAndBack(m_devices[kFirst], away[kFirst]));
+    QCOMPARE(commands(m_devices[kFirst]), savedAndRebooted);
     QVERIFY(rebootedAndBack(m_devices[kSecond], away[kSecond]));
     QCOMPARE(absences(m_devices[kRefusing]), away[kRefusing]);
     QCOMPARE(absences(m_devices[kNeverRead]), away[kNeverRead]);
@@ -658,6 +660,36 @@ void TestCBatchSet::cancelReportsNothing()
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(results.size(), 0);
     QCOMPARE(nextConnection(m_devices[kFirst]), next + 1);
+}
+
+// With the focus in the input count, stray notches over the output count
+// and the input type change neither: "确定" writes each device's own two
+// outputs and type with the function ticked, and leaves the trailing bytes
+// the devices hold as they are.
+void TestCBatchSet::wheelLeavesTheFormAsItIs()
+{
+    QVector<DEVICE_ITEM> rows{readRow(ip(kFirst)), readRow(ip(kSecond))};
+    const Watch firstBefore = watch(kFirst);
+    const Watch secondBefore = watch(kSecond);
+    QPointer<CBatchSet> dialog = open(&rows);
+    auto* outputs = w<QComboBox>(dialog, "comboBox_Ochn");
+    auto* type = w<QComboBox>(dialog, "comboBox_InPutType");
+    QVERIFY(outputs->isEnabled() && type->isEnabled());
+    QCOMPARE(outputs->currentText(), QStringLiteral("2"));
+    QCOMPARE(type->currentText(), QStringLiteral("HDMI/DVI"));
+    QVERIFY(strayNotches(dialog, w<QLineEdit>(dialog, "lineEdit_Ichn"), {outputs, type}));
+    QCOMPARE(outputs->currentText(), QStringLiteral("2"));
+    QCOMPARE(type->currentText(), QStringLiteral("HDMI/DVI"));
+
+    check(dialog, "BTN_AI");
+    QCOMPARE(runOk(dialog), (Results{{ip(kFirst), true}, {ip(kSecond), true}}));
+    const quint16 functions = kVideoIn | kVideoOut | kPreview | kAudioIn;
+    expectWritten(kFirst, firstBefore, record(0x0102, functions, 1, 4, 2, 7).toHex());
+    if (QTest::currentTestFailed())
+        return;
+    expectWritten(kSecond, secondBefore, record(-2, functions, 1, 6, 2, -1).toHex());
+    for (int node : {kFirst, kSecond})
+        QCOMPARE(m_devices[node]->state().config.reserved3, QByteArray(24, '\x77'));
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestCBatchSet)

@@ -97,6 +97,7 @@ private slots:
     void opening_data();
     void opening();
     void videoBoxesEnableTheirFields();
+    void wheelLeavesTheFormAsItIs();
     void saving_data();
     void saving();
     void badAddressRefused_data();
@@ -113,6 +114,9 @@ private slots:
 
 private:
     CSetDev* open(const DEVICE_ITEM& row);
+    // The device got its configuration, its network settings and the
+    // reboot, on one connection, and is back from the reboot.
+    void savedAndRebooted(int away);
     static void type(QWidget* dialog, const char* edit, const QString& text)
     {
         auto* line = w<QLineEdit>(dialog, edit);
@@ -162,6 +166,16 @@ CSetDev* TestCSetDev::open(const DEVICE_ITEM& row)
     auto* dialog = new CSetDev;
     dialog->setDevInfo(row.netCfg, row.devCfg);
     return shown(dialog);
+}
+
+void TestCSetDev::savedAndRebooted(int away)
+{
+    QCOMPARE(settledCommands(m_device, 3),
+             (QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig, SimDevice::Reboot}));
+    QVERIFY(rebootedAndBack(m_device, away));
+    const QList<SimRequest> log = m_device->requests();
+    QCOMPARE(log.at(1).connection, log.at(0).connection);
+    QCOMPARE(log.at(2).connection, log.at(0).connection);
 }
 
 void TestCSetDev::opening_data()
@@ -254,6 +268,39 @@ void TestCSetDev::videoBoxesEnableTheirFields()
     delete dialog;
 }
 
+// With the focus in the address field, stray notches over the input type
+// and the output count change neither: "保存" writes what the device had.
+void TestCSetDev::wheelLeavesTheFormAsItIs()
+{
+    SimDevice::State state = deviceState(kDevice, 0x21);
+    state.config.inputType = 2; // VGA
+    m_device->setState(state);
+    const DEVICE_ITEM row = readRow(ip(kDevice));
+    m_device->clearRequests();
+    const int away = absences(m_device);
+    QPointer<CSetDev> dialog = open(row);
+    auto* inputType = w<QComboBox>(dialog, "comboBox_VidInClass");
+    auto* outputs = w<QComboBox>(dialog, "comboBox_VidOut");
+    QVERIFY(inputType->isEnabled() && outputs->isEnabled());
+    QCOMPARE(inputType->currentText(), QStringLiteral("VGA"));
+    QCOMPARE(outputs->currentText(), QStringLiteral("2"));
+    QVERIFY(strayNotches(dialog, w<QLineEdit>(dialog, "lineEdit_IP"), {inputType, outputs}));
+    QCOMPARE(inputType->currentText(), QStringLiteral("VGA"));
+    QCOMPARE(outputs->currentText(), QStringLiteral("2"));
+
+    click(dialog, "pushButton_Save");
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QTRY_VERIFY(dialog.isNull());
+    savedAndRebooted(away);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray saved = m_device->requests().first().frame.mid(8);
+    QCOMPARE(int(SimBytes::u8(saved, 4)), 2); // VGA
+    QCOMPARE(int(SimBytes::u8(saved, 6)), 2); // two outputs
+    QCOMPARE(m_device->state().config.inputType, qint8(2));
+    QCOMPARE(m_device->state().config.outputCount, qint8(2));
+}
+
 void TestCSetDev::saving_data()
 {
     QTest::addColumn<QString>("count");        // typed into the input count; null: as read
@@ -308,12 +355,10 @@ void TestCSetDev::saving()
                                  QStringLiteral("network %1 %2").arg(at, savedAddress)}));
     QCOMPARE(w<QLineEdit>(dialog, "lineEdit_VidIn")->text(), countShown);
     QTRY_VERIFY(dialog.isNull());
-    QCOMPARE(settledCommands(m_device, 3),
-             (QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig, SimDevice::Reboot}));
-    QVERIFY(rebootedAndBack(m_device, away));
+    savedAndRebooted(away);
+    if (QTest::currentTestFailed())
+        return;
     const QList<SimRequest> log = m_device->requests();
-    QCOMPARE(log.at(1).connection, log.at(0).connection);
-    QCOMPARE(log.at(2).connection, log.at(0).connection);
 
     // The reserved fields as read, the trailing bytes zero.
     QByteArray config;
@@ -398,9 +443,9 @@ void TestCSetDev::addressAsTheDeviceGaveItGoesBack()
 
     QVERIFY(m_boxes->boxes.isEmpty());
     QTRY_VERIFY(dialog.isNull());
-    QCOMPARE(settledCommands(m_device, 3),
-             (QList<quint32>{SimDevice::SaveDevConfig, SimDevice::SaveNetConfig, SimDevice::Reboot}));
-    QVERIFY(rebootedAndBack(m_device, away));
+    savedAndRebooted(away);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_device->state().network.gateway, QString());
     QCOMPARE(m_device->state().network.ip, ip(kDevice));
 }

@@ -10,6 +10,7 @@
 #include "messageboxrecorder.h"
 #include "widgettest.h"
 #include "widgets/cgenedlg.h"
+#include "widgets/myheadview.h"
 
 #include "devmgr.h"
 #include "tessafoldmanage.h"
@@ -137,9 +138,13 @@ bool startDeviceBlock(SimInstallation& sim, int count, QString* error)
 
 enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch };
 
+// How rows come to be ticked around a filter that shows one of them.
+enum class TickedBy { BoxBeforeFilter, CtrlAUnderFilter, HeaderUnderFilter };
+
 } // namespace
 
 Q_DECLARE_METATYPE(CheckAction)
+Q_DECLARE_METATYPE(TickedBy)
 
 class TestDeviceMgr : public QObject
 {
@@ -164,6 +169,7 @@ private slots:
     void asksOneDevicePerTurn();
     void checkRules_data();
     void checkRules();
+    void headerMarkFollowsShownRows();
     void restart();
     void restartAll();
     void settings();
@@ -172,6 +178,7 @@ private slots:
     void singleAfterBatchStartsFromIt();
     void singleSaveShowsOnThePage_data();
     void singleSaveShowsOnThePage();
+    void batchKeepsTheHeldTrailingBytes();
     void factoryResetRowIsReadAgain();
     void offlineRowsAreLeftOut_data();
     void offlineRowsAreLeftOut();
@@ -192,6 +199,11 @@ private:
     QStringList cells(int row) const;
     QCheckBox* box(int row) const;
     QList<bool> checks() const;
+    MyHeadview* header() const { return qobject_cast<MyHeadview*>(table()->horizontalHeader()); }
+    // A click on the header's check box.
+    void clickHeaderBox();
+    // The device filter set to `text` and applied.
+    void filterTo(const QString& text);
     void clickCell(int row, int column = 2);
     // The data server, the reporter and the plain device, in this order.
     void listThree();
@@ -262,6 +274,21 @@ QList<bool> TestDeviceMgr::checks() const
     for (int row = 0; row < table()->rowCount(); ++row)
         out << box(row)->isChecked();
     return out;
+}
+
+void TestDeviceMgr::clickHeaderBox()
+{
+    QHeaderView* h = table()->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(h->sectionViewportPosition(0) + h->sectionSize(0) / 2, h->height() / 2));
+}
+
+void TestDeviceMgr::filterTo(const QString& text)
+{
+    auto* edit = field<QLineEdit>(m_page, "lineEdit_Online");
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    button("BTN_OnlineSearch")->click();
 }
 
 void TestDeviceMgr::clickCell(int row, int column)
@@ -462,43 +489,47 @@ void TestDeviceMgr::filters()
 void TestDeviceMgr::hiddenRowsTakeNoTask_data()
 {
     QTest::addColumn<QString>("task");
-    QTest::addColumn<bool>("ctrlA"); // else checked before the filter, which is reset after
+    QTest::addColumn<TickedBy>("ticked");
     for (const char* task : {"重启", "设置", "升级"}) {
-        QTest::addRow("%s, checked, filtered out, filter reset", task) << QString::fromUtf8(task) << false;
-        QTest::addRow("%s, Ctrl+A under the filter", task) << QString::fromUtf8(task) << true;
+        QTest::addRow("%s, checked, filtered out, filter reset", task) << QString::fromUtf8(task)
+                                                                       << TickedBy::BoxBeforeFilter;
+        QTest::addRow("%s, Ctrl+A under the filter, filter reset", task) << QString::fromUtf8(task)
+                                                                         << TickedBy::CtrlAUnderFilter;
+        QTest::addRow("%s, header box under the filter, filter reset", task) << QString::fromUtf8(task)
+                                                                             << TickedBy::HeaderUnderFilter;
     }
 }
 
 // A task takes only the checked rows in sight: a row the filter hides
-// loses its check, and "Ctrl+A" under the filter does not reach it.
+// loses its check, and a check-all under the filter ("Ctrl+A" or the
+// header's box) does not reach it; the filter reset, it is still clear.
 void TestDeviceMgr::hiddenRowsTakeNoTask()
 {
     QFETCH(QString, task);
-    QFETCH(bool, ctrlA);
+    QFETCH(TickedBy, ticked);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     listThree();
     if (QTest::currentTestFailed())
         return;
     const int serverReboots = device(DataServerNode)->seen().reboots;
-    auto* edit = field<QLineEdit>(m_page, "lineEdit_Online");
-    if (!ctrlA) {
+    if (ticked == TickedBy::BoxBeforeFilter) {
         QTest::mouseClick(box(0), Qt::LeftButton);
         QTest::mouseClick(box(2), Qt::LeftButton);
     }
-    QTest::keyClicks(edit, ip(PlainNode));
-    button("BTN_OnlineSearch")->click();
+    filterTo(ip(PlainNode));
     QCOMPARE(visibleRows(), QStringList{ip(PlainNode)});
-    if (ctrlA) {
+    if (ticked == TickedBy::CtrlAUnderFilter) {
         m_page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_page));
         QTest::keyClick(m_page, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(checks(), (QList<bool>{true, true, true}));
-    } else {
-        QCOMPARE(checks(), (QList<bool>{false, false, true}));
-        button("BTN_OnlineReset")->click();
-        QCOMPARE(visibleRows().size(), 3);
+    } else if (ticked == TickedBy::HeaderUnderFilter) {
+        clickHeaderBox();
     }
+    QCOMPARE(checks(), (QList<bool>{false, false, true}));
+    button("BTN_OnlineReset")->click();
+    QCOMPARE(visibleRows().size(), 3);
+    QCOMPARE(checks(), (QList<bool>{false, false, true}));
 
     if (task == QStringLiteral("重启")) {
         QTest::mouseClick(button("pushButton_Restart"), Qt::LeftButton);
@@ -813,6 +844,60 @@ void TestDeviceMgr::checkRules()
         break;
     }
     QCOMPARE(checks(), after);
+}
+
+// The header's box shows whether every row in sight is ticked, whatever
+// ticked them and whatever the filter shows: its next click clears them if
+// so, else ticks them.
+void TestDeviceMgr::headerMarkFollowsShownRows()
+{
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!header()->isChecked());
+    clickHeaderBox();
+    QCOMPARE(checks(), (QList<bool>{true, true, true}));
+    QVERIFY(header()->isChecked());
+
+    // One unticked by its own box: not all in sight are ticked.
+    QTest::mouseClick(box(1), Qt::LeftButton);
+    QCOMPARE(checks(), (QList<bool>{true, false, true}));
+    QVERIFY(!header()->isChecked());
+    clickHeaderBox();
+    QCOMPARE(checks(), (QList<bool>{true, true, true}));
+
+    // The one row shown is ticked; the filter reset shows two that are not.
+    filterTo(ip(PlainNode));
+    QCOMPARE(checks(), (QList<bool>{false, false, true}));
+    QVERIFY(header()->isChecked());
+    button("BTN_OnlineReset")->click();
+    QVERIFY(!header()->isChecked());
+
+    // Under a filter, the header clears the row shown only.
+    clickHeaderBox();
+    QCOMPARE(checks(), (QList<bool>{true, true, true}));
+    filterTo(ip(DataServerNode));
+    QVERIFY(header()->isChecked());
+    clickHeaderBox();
+    QCOMPARE(checks(), (QList<bool>{false, false, false}));
+    QVERIFY(!header()->isChecked());
+
+    // Nothing in sight: nothing to tick, and the box stays clear.
+    filterTo(ip(SilentNode));
+    QVERIFY(visibleRows().isEmpty());
+    clickHeaderBox();
+    QCOMPARE(checks(), (QList<bool>{false, false, false}));
+    QVERIFY(!header()->isChecked());
+
+    // "Ctrl+A" with every row shown, then a row added: not ticked.
+    button("BTN_OnlineReset")->click();
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    QTest::keyClick(m_page, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(header()->isChecked());
+    m_page->TableAddDevice(ip(SilentNode));
+    QCOMPARE(checks(), (QList<bool>{true, true, true, false}));
+    QVERIFY(!header()->isChecked());
 }
 
 void TestDeviceMgr::restart()
@@ -1130,6 +1215,51 @@ void TestDeviceMgr::singleSaveShowsOnThePage()
     again->close();
 }
 
+// The 24 trailing bytes of a device's configuration are the device's own:
+// the console sends zeros there, which the device does not take. A batch
+// leaves them as the device holds them, and the row keeps them as read, so
+// that the next dialog starts from the device's whole record.
+void TestDeviceMgr::batchKeepsTheHeldTrailingBytes()
+{
+    const QMap<int, QByteArray> held = {{DataServerNode, QByteArray(24, '\x5a')},
+                                        {PlainNode, QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10111213141516"
+                                                                        "1718")}};
+    for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+        SimDevice::State state = device(it.key())->state();
+        state.config.reserved3 = it.value();
+        device(it.key())->setState(state);
+    }
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    const int serverReboots = device(DataServerNode)->seen().reboots;
+    const int plainReboots = device(PlainNode)->seen().reboots;
+    const auto rowBytes = [this](int node) {
+        const NET_SDK::DEVCFG cfg = m_page->findDevItem(ip(node)).devCfg;
+        return QByteArray(cfg.reserved3, sizeof cfg.reserved3);
+    };
+    QCOMPARE(rowBytes(DataServerNode), held.value(DataServerNode));
+    QCOMPARE(rowBytes(PlainNode), held.value(PlainNode));
+
+    QTest::mouseClick(box(0), Qt::LeftButton);
+    QTest::mouseClick(box(2), Qt::LeftButton);
+    CBatchSet* batch = openBatch();
+    QVERIFY(batch);
+    tick(field<QCheckBox>(batch, "BTN_AI"));
+    CDevRestartStatus* status = confirm(batch);
+    QVERIFY(status);
+    QCOMPARE(statusLines(status), (QStringList{ip(DataServerNode) + QStringLiteral("  配置成功"),
+                                               ip(PlainNode) + QStringLiteral("  配置成功")}));
+    status->close();
+    rebootedAndBack(DataServerNode, serverReboots);
+    rebootedAndBack(PlainNode, plainReboots);
+    for (int node : {DataServerNode, PlainNode}) {
+        QCOMPARE(requestCount(device(node), SimDevice::SaveDevConfig), 1);
+        QCOMPARE(device(node)->state().config.reserved3, held.value(node));
+        QCOMPARE(rowBytes(node), held.value(node));
+    }
+}
+
 // After a factory reset the page no longer knows the device's
 // configuration: its row is not configured until the device is heard again.
 void TestDeviceMgr::factoryResetRowIsReadAgain()
@@ -1145,7 +1275,8 @@ void TestDeviceMgr::factoryResetRowIsReadAgain()
     m_boxes->answer(0); // 是(Y)
     QTest::mouseClick(field<QPushButton>(single, "pushButton_Save"), Qt::LeftButton);
     QTRY_COMPARE(topLevelCount<CSetDev>(), 0);
-    QCOMPARE(device(DataServerNode)->seen().factoryResets, 1);
+    // The reset has no reply: the device takes it in its own thread, later.
+    QTRY_COMPARE_WITH_TIMEOUT(device(DataServerNode)->seen().factoryResets, 1, 30000);
     QCOMPARE(cells(0), (QStringList{ip(DataServerNode), "00-1A-2B-3C-4D-01", "", "0", "0", "离线", "V2.1.7"}));
     QCOMPARE(servers(), QStringList{});
 

@@ -134,6 +134,8 @@ private slots:
     void choosingTheSameWallAgain();
     void wallAndSeatOfOneName();
     void nameIsElidedToTheKey();
+    void nameIsWholeWhereThereIsRoom_data();
+    void nameIsWholeWhereThereIsRoom();
     void refreshFindsTheChosenWall();
     void refreshForgetsADeletedWall();
     void onlyTheUsersModesOfTheWall();
@@ -399,6 +401,47 @@ void TestOptInterface::nameIsElidedToTheKey()
     // A name that fits is shown whole.
     choose(QStringLiteral("显示墙"), QStringLiteral("大屏"));
     QTRY_COMPARE(funcKey()->text(), QStringLiteral("大屏"));
+}
+
+void TestOptInterface::nameIsWholeWhereThereIsRoom_data()
+{
+    QTest::addColumn<int>("width");
+    // The page in the main window on a 1366 × 768 and a 1920 × 1080 screen.
+    QTest::newRow("1366 x 768") << 1356;
+    QTest::newRow("1920 x 1080") << 1910;
+}
+
+// The row's spacers give way to the name before it is cut; a name longer
+// than the row can hold is cut, whole in the tool tip, and the window
+// buttons beside it keep their width.
+void TestOptInterface::nameIsWholeWhereThereIsRoom()
+{
+    QFETCH(int, width);
+    const QString longName = QString(60, QChar(0x58D9)); // 60 wide characters
+    QJsonObject r = demoResources();
+    QJsonArray walls = r.value(QStringLiteral("walls")).toArray();
+    walls.append(wallRecord(QUuid::createUuid(), longName, false, QStringLiteral("127.0.0.21")));
+    r.insert(QStringLiteral("walls"), walls);
+    loadResources(r);
+    showPage();
+    m_page->resize(width, 700);
+    auto* keys = field<QWidget>(m_page.get(), "widget_Key");
+
+    choose(QStringLiteral("显示墙"), kCommandWallName);
+    QTRY_COMPARE(funcKey()->text(), kCommandWallName);
+    QCOMPARE(funcKey()->toolTip(), QString());
+
+    choose(QStringLiteral("显示墙"), longName);
+    QTRY_VERIFY(funcKey()->text().endsWith(QChar(0x2026)));
+    QTRY_COMPARE(funcKey()->text(), elidedName(longName));
+    QCOMPARE(funcKey()->toolTip(), longName);
+    QVERIFY(keys->width() >= keys->minimumSizeHint().width());
+    QVERIFY(funcKey()->width() > 150);
+
+    // Back to a name that fits: whole again, no tool tip.
+    choose(QStringLiteral("显示墙"), kCommandWallName);
+    QTRY_COMPARE(funcKey()->text(), kCommandWallName);
+    QCOMPARE(funcKey()->toolTip(), QString());
 }
 
 void TestOptInterface::refreshFindsTheChosenWall()

@@ -3,7 +3,10 @@
 // status window after a restart of a device and of that address. Then as a
 // hurried operator goes on: the same batch on two input nodes twice in a
 // row (the second with a typo in the input count), the single settings of
-// one of them after it, and "设置" with the unanswered address ticked.
+// one of them after it, and "设置" with the unanswered address ticked; the
+// header's check box under a filter, then the filter reset and "设置"; and
+// stray notches of the wheel over both settings dialogs while the focus is
+// in a text field.
 
 #include "shots.h"
 
@@ -13,8 +16,11 @@
 #include "devices/csetdev.h"
 #include "shell/cvelmorant.h"
 #include "widgets/messageboxes.h"
+#include "widgettest.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QElapsedTimer>
@@ -128,6 +134,54 @@ void hurriedSettings(CVelmorant* window, CDeviceMgr* page, QTableWidget* table, 
     tickOnly(table, {});
 }
 
+// Filtered to one input node, the header's box ticked, the filter reset:
+// only that row is ticked, and "设置" opens its own settings. There, and in
+// the batch of both input nodes, notches of the wheel over the boxes while
+// the focus is in a text field.
+void checkAllAndWheel(CVelmorant* window, CDeviceMgr* page, QTableWidget* table)
+{
+    const QStringList inputs = {QStringLiteral("127.0.0.42"), QStringLiteral("127.0.0.43")};
+    tickOnly(table, {});
+    page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Online"))->setText(inputs.last());
+    page->findChild<QPushButton*>(QStringLiteral("BTN_OnlineSearch"))->click();
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+    Shots::shoot(window, QStringLiteral("devicepage-filter-checkall"), true);
+    page->findChild<QPushButton*>(QStringLiteral("BTN_OnlineReset"))->click();
+    table->scrollToTop();
+    Shots::shoot(window, QStringLiteral("devicepage-filter-reset"), true);
+
+    const auto notches = [](QDialog* dialog, const char* field, const QStringList& boxes) {
+        auto* edit = dialog->findChild<QLineEdit*>(QLatin1String(field));
+        QApplication::setActiveWindow(dialog);
+        Shots::settle(200);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        for (const QString& name : boxes) {
+            auto* box = dialog->findChild<QComboBox*>(name);
+            for (int n : {1, -1, 1})
+                WidgetTest::wheel(box, box->rect().center(), n);
+        }
+    };
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Setting"))->click();
+    if (auto* single = shownTopLevel<CSetDev>()) {
+        notches(single, "lineEdit_IP", {QStringLiteral("comboBox_VidInClass"), QStringLiteral("comboBox_VidOut")});
+        Shots::shoot(single, QStringLiteral("devicepage-single-wheel"), true);
+        single->close();
+    } else {
+        std::fprintf(stderr, "device page: no single dialog after the filter\n");
+    }
+    if (!tickOnly(table, inputs))
+        return;
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Setting"))->click();
+    if (auto* batch = shownTopLevel<CBatchSet>()) {
+        notches(batch, "lineEdit_Ichn", {QStringLiteral("comboBox_Ochn"), QStringLiteral("comboBox_InPutType")});
+        Shots::shoot(batch, QStringLiteral("devicepage-batch-wheel"), true);
+        batch->close();
+    }
+    tickOnly(table, {});
+}
+
 } // namespace
 
 VELMORANT_SHOTS(devicePage, 900, Shots::BothModes)
@@ -182,4 +236,5 @@ VELMORANT_SHOTS(devicePage, 900, Shots::BothModes)
     placeholder->setChecked(false);
     status->close();
     hurriedSettings(window, page, table, unanswered);
+    checkAllAndWheel(window, page, table);
 }

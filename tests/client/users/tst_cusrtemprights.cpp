@@ -125,6 +125,8 @@ private slots:
 
     void lists();
     void columnsFitANarrowPage();
+    void buttonsShowTheirWholeText_data();
+    void buttonsShowTheirWholeText();
     void firstPushAdds();
     void controlPushedAndRecalled();
     void recallAllKeepsTheEntries();
@@ -247,6 +249,35 @@ void TestCUsrTempRights::columnsFitANarrowPage()
     page->resize(2400, 842);
     QCoreApplication::processEvents();
     QCOMPARE(signalsView->horizontalHeader()->sectionSize(0), 246);
+}
+
+void TestCUsrTempRights::buttonsShowTheirWholeText_data()
+{
+    QTest::addColumn<QSize>("size");
+    // The page in the main window on a 1366 × 768 screen, a narrower one,
+    // and on a 1920 × 1080 screen.
+    QTest::newRow("1366 x 768") << QSize(1238, 640);
+    QTest::newRow("narrower") << QSize(1100, 600);
+    QTest::newRow("1920 x 1080") << QSize(1790, 960);
+}
+
+// The tables beside them give way first: each push and recall button shows
+// its whole text, with no tool tip to stand in for it.
+void TestCUsrTempRights::buttonsShowTheirWholeText()
+{
+    QFETCH(QSize, size);
+    auto page = openPage();
+    page->resize(size);
+    QCoreApplication::processEvents();
+    const QStringList texts = {"全权限推送", "普通推送", "权限回收", "回收所有"};
+    const QList<const char*> names = {"pushButton_AllRightsPush", "pushButton_UsuallRights", "pushButton_RegainRight",
+                                      "pushButton_RegainAllRight"};
+    for (int i = 0; i < names.size(); ++i) {
+        auto* b = field<QPushButton>(page.get(), names.at(i));
+        QCOMPARE(b->text(), texts.at(i));
+        QCOMPARE(b->toolTip(), QString());
+        QVERIFY2(b->width() >= b->sizeHint().width() && b->width() >= 60, names.at(i));
+    }
 }
 
 void TestCUsrTempRights::firstPushAdds()

@@ -9,6 +9,7 @@
 #include "widgets/mylineedit.h"
 #include "widgettest.h"
 
+#include <QHBoxLayout>
 #include <QTableWidget>
 #include <QToolTip>
 
@@ -20,6 +21,8 @@ class TestSmallWidgets : public QObject
 
 private slots:
     void headerToggles();
+    void headerShownCheckedSaysNothing();
+    void buttonTakesRoomForItsWholeText();
     void headerDrawsItsBox();
 
     void labelFittingEnds_data();
@@ -97,6 +100,26 @@ void TestSmallWidgets::headerToggles()
     QCOMPARE(spy.count(), 5);
     QCOMPARE(spy.at(3).at(0).toBool(), true);
     QCOMPARE(spy.at(4).at(0).toBool(), false);
+}
+
+// The owner shows the box as its rows stand: nothing is said, and the next
+// click turns from what is shown.
+void TestSmallWidgets::headerShownCheckedSaysNothing()
+{
+    HeaderTable t;
+    QVERIFY(t.exposed);
+    QSignalSpy spy(t.header, &MyHeadview::checkStausChange);
+    t.header->setChecked(true);
+    QVERIFY(t.header->isChecked());
+    QCOMPARE(spy.count(), 0);
+    QTest::mouseClick(t.header->viewport(), Qt::LeftButton, {}, sectionCentre(t.header, 0));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    QVERIFY(!t.header->isChecked());
+    t.header->setChecked(false);
+    QCOMPARE(spy.count(), 1);
+    QTest::mouseClick(t.header->viewport(), Qt::LeftButton, {}, sectionCentre(t.header, 0));
+    QCOMPARE(spy.at(1).at(0).toBool(), true);
 }
 
 void TestSmallWidgets::headerDrawsItsBox()
@@ -243,13 +266,45 @@ void TestSmallWidgets::buttonElidesToItsWidth()
     MyButton button;
     button.setText(full);
     QCOMPARE(button.text(), full); // unchanged until resized
+    // What a plain button of the whole text asks for.
+    QPushButton plain(full);
+    const QSize whole = plain.sizeHint();
+    QCOMPARE(button.sizeHint(), whole);
     button.resize(60, 30);
     button.show();
     QVERIFY(QTest::qWaitForWindowExposed(&button));
     QVERIFY(button.text().endsWith(QChar(0x2026)));
     QVERIFY(button.text().size() < full.size());
-    button.resize(QFontMetrics(button.font()).horizontalAdvance(full) + 20, 30);
+    QCOMPARE(button.toolTip(), full);
+    // Cut, it still asks for the whole text.
+    QCOMPARE(button.sizeHint(), whole);
+    QCOMPARE(button.minimumSizeHint(), whole);
+    button.resize(whole.width(), 30);
     QCOMPARE(button.text(), full);
+    QCOMPARE(button.toolTip(), QString());
+    // One pixel less and the text no longer fits whole.
+    button.resize(whole.width() - 1, 30);
+    QVERIFY(button.text().endsWith(QChar(0x2026)));
+    QCOMPARE(button.toolTip(), full);
+}
+
+// In a layout with a neighbour that can give way, the button keeps its
+// whole text.
+void TestSmallWidgets::buttonTakesRoomForItsWholeText()
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* table = new QTableWidget(3, 3);
+    layout->addWidget(table, 1);
+    auto* button = new MyButton;
+    button->setText(QStringLiteral("全权限推送"));
+    layout->addWidget(button);
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(button->text(), QStringLiteral("全权限推送"));
+    QVERIFY(button->width() >= button->sizeHint().width());
+    QCOMPARE(button->toolTip(), QString());
 }
 
 void TestSmallWidgets::comboCentresItsText()

@@ -1,13 +1,16 @@
-// The wheel over combo boxes and spin boxes that sit in tables and scrolled
-// areas: without the keyboard focus such a box keeps its value and the
-// wheel scrolls what holds it; with the focus the box takes the wheel. The
-// guard is the one the program installs (see VELMORANT_WIDGET_TEST_MAIN).
+// The wheel over combo boxes and spin boxes that sit in tables, scrolled
+// areas and dialogs: without the keyboard focus such a box keeps its value
+// and the wheel scrolls what holds it; with the focus the box takes the
+// wheel. The guard is the one the program installs (see
+// VELMORANT_WIDGET_TEST_MAIN).
 
 #include "widgets/mycombobox.h"
 #include "widgets/wheelguard.h"
 #include "widgettest.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -87,6 +90,8 @@ private slots:
     void wheelScrollsTheHolder_data();
     void wheelScrollsTheHolder();
     void boxNothingScrollsKeepsTheWheel();
+    void dialogBoxTakesTheWheelOnlyFocused_data();
+    void dialogBoxTakesTheWheelOnlyFocused();
 };
 
 void TestWheelGuard::installedOnce()
@@ -147,6 +152,57 @@ void TestWheelGuard::boxNothingScrollsKeepsTheWheel()
     QVERIFY(!w.loose->hasFocus());
     WidgetTest::wheel(w.loose, w.loose->rect().center());
     QCOMPARE(w.loose->currentIndex(), 3);
+}
+
+void TestWheelGuard::dialogBoxTakesTheWheelOnlyFocused_data()
+{
+    QTest::addColumn<bool>("spin");
+    QTest::newRow("combo box") << false;
+    QTest::newRow("spin box") << true;
+}
+
+// A dialog's values are written on its OK: with the focus in another field,
+// a notch over a box leaves it as it is, and the box does not take the
+// focus; focused, it takes the wheel.
+void TestWheelGuard::dialogBoxTakesTheWheelOnlyFocused()
+{
+    QFETCH(bool, spin);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new QLineEdit;
+    layout->addWidget(edit);
+    QWidget* box = nullptr;
+    if (spin) {
+        auto* s = new QSpinBox;
+        s->setValue(5);
+        box = s;
+    } else {
+        auto* c = new QComboBox;
+        c->addItems({"1", "2", "3", "4", "5"});
+        c->setCurrentIndex(2);
+        box = c;
+    }
+    // Inside a group, as the forms hold theirs.
+    auto* group = new QWidget;
+    (new QVBoxLayout(group))->addWidget(box);
+    layout->addWidget(group);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    const int value = valueOf(box);
+
+    WidgetTest::wheel(box, box->rect().center());
+    WidgetTest::wheel(box, box->rect().center(), 1);
+    WidgetTest::wheel(box, box->rect().center(), 2);
+    QCOMPARE(valueOf(box), value);
+    QVERIFY(edit->hasFocus());
+
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    WidgetTest::wheel(box, box->rect().center());
+    QVERIFY(valueOf(box) != value);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestWheelGuard)
