@@ -99,6 +99,8 @@ private slots:
     void groupNames();
     void wallNames_data();
     void wallNames();
+    void tileNamesWhole_data();
+    void tileNamesWhole();
 
     void saveSendsTheEditsUnderTheGroup();
     void refusedEntries_data();
@@ -690,6 +692,33 @@ void TestShowAreaMgr::wallNames()
     QCOMPARE(added, QStringList{stored});
     QVERIFY(m_sim.store()->names(SimResourceStore::Wall).contains(stored));
     QCOMPARE(m_sim.store()->count(SimResourceStore::Wall), 5);
+}
+
+void TestShowAreaMgr::tileNamesWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    // The page in the main window maximised on each screen.
+    QTest::newRow("1366 x 768") << QSize(1238, 628);
+    QTest::newRow("1920 x 1080") << QSize(1792, 942);
+}
+
+// The demo's wall names are read whole on their tiles at both sizes.
+void TestShowAreaMgr::tileNamesWhole()
+{
+    QFETCH(QSize, size);
+    m_page->resize(size);
+    for (const QString& group : {QStringLiteral("一楼会议区"), QStringLiteral("指挥中心")}) {
+        QVERIFY(clickGroup(group));
+        QVERIFY(!view()->walls().isEmpty());
+        for (const CWallView* t : view()->walls().keys()) {
+            const auto* label = t->findChild<QLabel*>(QStringLiteral("label"));
+            QCOMPARE(label->text(), t->name());
+            QCOMPARE(t->toolTip(), QString());
+            QVERIFY(label->font().pointSize() >= 9);
+            const QRect used = QFontMetrics(label->font()).boundingRect(label->text());
+            QVERIFY2(used.width() <= label->width(), qPrintable(t->name()));
+        }
+    }
 }
 
 void TestShowAreaMgr::removeGroup_data()
