@@ -1198,7 +1198,9 @@ void TestShowAreaMgr::buttonsActOnTheHighlightedGroup_data()
         int to;
     } moves[] = {{"press-drag down", "press-drag", 0, 1}, {"press-drag up", "press-drag", 1, 0},
                  {"Down", "Down", 0, 1},                  {"Up", "Up", 1, 0},
-                 {"Ctrl+Home", "Ctrl+Home", 1, 0},        {"Ctrl+End", "Ctrl+End", 0, 1}};
+                 {"Ctrl+Home", "Ctrl+Home", 1, 0},        {"Ctrl+End", "Ctrl+End", 0, 1},
+                 // The button pressed before the event loop has run the move on.
+                 {"Down, pressed at once", "Down at once", 0, 1}};
     for (const auto& m : moves) {
         QTest::addRow("%s, 删除", m.tag) << m.move << m.from << m.to << QByteArray("pushButton_Remove");
         QTest::addRow("%s, 修改", m.tag) << m.move << m.from << m.to << QByteArray("pushButton_Modify");
@@ -1219,16 +1221,20 @@ void TestShowAreaMgr::buttonsActOnTheHighlightedGroup()
     const QString fromName = table()->item(from, 0)->text();
     const QString toName = table()->item(to, 0)->text();
     QVERIFY(clickGroup(fromName));
-    RowMover::move(table(), move, from, to);
-
-    QVERIFY(m_boxes->boxes.isEmpty()); // nothing to ask about
-    QCOMPARE(table()->currentRow(), to);
-    QCOMPARE(table()->selectedItems(), QList<QTableWidgetItem*>{table()->item(to, 0)});
-    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), toName);
-    QCOMPARE(view()->currentGroup(), toId);
-    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QString::number(view()->rowCount()));
-    for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
-        QVERIFY(this->button(name)->isEnabled());
+    if (move == QStringLiteral("Down at once")) {
+        // The button itself has the move told before it acts.
+        QTest::keyClick(table(), Qt::Key_Down);
+    } else {
+        RowMover::move(table(), move, from, to);
+        QVERIFY(m_boxes->boxes.isEmpty()); // nothing to ask about
+        QCOMPARE(table()->currentRow(), to);
+        QCOMPARE(table()->selectedItems(), QList<QTableWidgetItem*>{table()->item(to, 0)});
+        QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), toName);
+        QCOMPARE(view()->currentGroup(), toId);
+        QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QString::number(view()->rowCount()));
+        for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
+            QVERIFY(this->button(name)->isEnabled());
+    }
 
     const QStringList groups = m_sim.store()->names(SimResourceStore::Group);
     if (button == "pushButton_Remove") {

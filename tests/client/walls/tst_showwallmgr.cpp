@@ -159,6 +159,15 @@ private:
     void apply() { QTest::mouseClick(w<QPushButton>("pushButton_Apply"), Qt::LeftButton); }
     quint16 functions(int n) const { return device(n)->state().config.functions; }
     int modifies() const { return m_sim->dataServer()->requestCount(SimDataServer::OptModify); }
+    // The walls the modify requests carried, in order.
+    QList<QUuid> modifiedWalls() const
+    {
+        QList<QUuid> out;
+        for (const SimRequest& r : m_sim->dataServer()->requests())
+            if (r.command == SimDataServer::OptModify)
+                out << SimBytes::uuid(r.frame, 36);
+        return out;
+    }
 
     QJsonObject m_seed;
     SimInstallation* m_sim = nullptr;
@@ -1047,6 +1056,8 @@ void TestShowWallMgr::formFollowsTheHighlight_data()
     QTest::newRow("Up") << "Up" << reception << seat;
     QTest::newRow("Ctrl+Home") << "Ctrl+Home" << reception << meeting;
     QTest::newRow("Ctrl+End") << "Ctrl+End" << meeting << reception;
+    // "应用" pressed before the event loop has run the move on.
+    QTest::newRow("Down, 应用 at once") << "Down at once" << meeting << seat;
 }
 
 // One wall shown, the highlight moved to another: the form shows that one,
@@ -1063,6 +1074,15 @@ void TestShowWallMgr::formFollowsTheHighlight()
     const QUuid toId = wallList()->item(rowOf(to), 0)->data(Qt::UserRole).toUuid();
     const QString fromStored = stored(fromId);
     const QString toStored = stored(toId);
+    if (move == QStringLiteral("Down at once")) {
+        QTest::keyClick(wallList(), Qt::Key_Down);
+        apply();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
+        QCOMPARE(modifiedWalls(), QList<QUuid>{toId});
+        QCOMPARE(stored(toId), toStored);
+        return;
+    }
     if (move == QStringLiteral("click"))
         QVERIFY(clickWall(to));
     else
@@ -1090,7 +1110,7 @@ void TestShowWallMgr::formFollowsTheHighlight()
     apply();
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
-    QCOMPARE(modifies(), 1);
+    QCOMPARE(modifiedWalls(), QList<QUuid>{toId});
     QCOMPARE(stored(fromId), fromStored);
     QString renamed = toStored;
     renamed.replace(0, to.size(), to + QStringLiteral("二"));

@@ -112,6 +112,7 @@ void TestWallView::nameWholeWhereThereIsRoom()
     QCOMPARE(shown->text(), name);
     QCOMPARE(tile.toolTip(), QString());
     QVERIFY(shown->font().pointSize() >= 9);
+    QCOMPARE(shown->wordWrap(), lines);
     QCOMPARE(used.height() >= 2 * metrics.height(), lines);
 }
 
