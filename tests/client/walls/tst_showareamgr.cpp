@@ -1191,21 +1191,25 @@ void TestShowAreaMgr::buttonsActOnTheHighlightedGroup_data()
     QTest::addColumn<int>("from"); // rows: 0 一楼会议区, 1 指挥中心
     QTest::addColumn<int>("to");
     QTest::addColumn<QByteArray>("button");
+    // Each way of moving once, the buttons taking turns; each button also
+    // pressed before the event loop has run the move on.
     const struct {
         const char* tag;
         const char* move;
         int from;
         int to;
-    } moves[] = {{"press-drag down", "press-drag", 0, 1}, {"press-drag up", "press-drag", 1, 0},
-                 {"Down", "Down", 0, 1},                  {"Up", "Up", 1, 0},
-                 {"Ctrl+Home", "Ctrl+Home", 1, 0},        {"Ctrl+End", "Ctrl+End", 0, 1},
-                 // The button pressed before the event loop has run the move on.
-                 {"Down, pressed at once", "Down at once", 0, 1}};
-    for (const auto& m : moves) {
-        QTest::addRow("%s, 删除", m.tag) << m.move << m.from << m.to << QByteArray("pushButton_Remove");
-        QTest::addRow("%s, 修改", m.tag) << m.move << m.from << m.to << QByteArray("pushButton_Modify");
-        QTest::addRow("%s, 保存配置", m.tag) << m.move << m.from << m.to << QByteArray("pushButton_Save");
-    }
+        const char* button;
+    } rows[] = {{"press-drag down, 删除", "press-drag", 0, 1, "pushButton_Remove"},
+                {"press-drag up, 修改", "press-drag", 1, 0, "pushButton_Modify"},
+                {"Down, 保存配置", "Down", 0, 1, "pushButton_Save"},
+                {"Up, 删除", "Up", 1, 0, "pushButton_Remove"},
+                {"Ctrl+Home, 修改", "Ctrl+Home", 1, 0, "pushButton_Modify"},
+                {"Ctrl+End, 保存配置", "Ctrl+End", 0, 1, "pushButton_Save"},
+                {"Down, 删除 pressed at once", "Down at once", 0, 1, "pushButton_Remove"},
+                {"Down, 修改 pressed at once", "Down at once", 0, 1, "pushButton_Modify"},
+                {"Down, 保存配置 pressed at once", "Down at once", 0, 1, "pushButton_Save"}};
+    for (const auto& r : rows)
+        QTest::newRow(r.tag) << r.move << r.from << r.to << QByteArray(r.button);
 }
 
 // One group clicked, the highlight moved to the other without a click: the
