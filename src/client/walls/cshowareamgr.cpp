@@ -4,6 +4,8 @@
 #include "common/logging.h"
 #include "tessafoldmanage.h"
 #include "walls/cpainterview.h"
+#include "walls/currentrowfollower.h"
+#include "walls/unsavededits.h"
 #include "widgets/cgenedlg.h"
 #include "widgets/messageboxes.h"
 
@@ -93,8 +95,10 @@ CShowAreaMgr::CShowAreaMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowA
     ui->pushButton_Remove->setStyleSheet(buttonStyle(QStringLiteral("170, 0, 0")));
     ui->tableWidget_SystemSet->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
-    // A click enables the fields, then shows the group (groupClicked).
-    connect(ui->tableWidget_SystemSet, &QTableWidget::itemClicked, this, &CShowAreaMgr::groupClicked);
+    // A click, or a move of the highlight by any other way, shows the group
+    // (groupClicked); a click on the group shown shows it afresh.
+    m_follower = new CurrentRowFollower(ui->tableWidget_SystemSet);
+    connect(m_follower, &CurrentRowFollower::chosen, this, &CShowAreaMgr::groupClicked);
     connect(this, &CShowAreaMgr::notifySendClickedResId, view, &CPainterView::showGroupAllWall);
 }
 
@@ -155,17 +159,6 @@ tagGROUP_RESOURCE* CShowAreaMgr::findGroupRes(const QUuid& id) const
     return nullptr;
 }
 
-int CShowAreaMgr::rowOf(const QUuid& id) const
-{
-    const QTableWidget* table = ui->tableWidget_SystemSet;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, 0);
-        if (item && item->data(Qt::UserRole).toUuid() == id)
-            return row;
-    }
-    return -1;
-}
-
 void CShowAreaMgr::showEvent(QShowEvent* event)
 {
     QMetaObject::invokeMethod(this, &CShowAreaMgr::executeComplexOpt, Qt::QueuedConnection);
@@ -178,14 +171,15 @@ void CShowAreaMgr::executeComplexOpt()
     // Before the login's initialisation there is no cache to show.
     if (!m_groupList || !lib->m_connected || !lib->devAbnormalDetect())
         return;
+    const CurrentRowFollower::Quiet quiet(m_follower);
     clearGroupTable();
     lib->updateEnumGroupRes(RES_WALL);
     fillGroupTable();
     // The clicked group stays current; no click, so the editor keeps what
     // it shows.
-    const int row = rowOf(m_curGroupId);
-    if (!m_curGroupId.isNull() && row >= 0)
-        ui->tableWidget_SystemSet->setCurrentItem(ui->tableWidget_SystemSet->item(row, 0));
+    const int row = m_follower->rowOf(m_curGroupId);
+    if (row >= 0)
+        m_follower->setCurrentRow(row);
 }
 
 void CShowAreaMgr::systemSetSearch()
@@ -205,7 +199,7 @@ void CShowAreaMgr::systemSetSearch()
     };
     const auto hidesPicked = [this, table, &matches] {
         const int current = table->currentRow();
-        const int edited = m_curGroupId.isNull() ? -1 : rowOf(m_curGroupId);
+        const int edited = m_curGroupId.isNull() ? -1 : m_follower->rowOf(m_curGroupId);
         return (current >= 0 && !matches(current)) || (edited >= 0 && !matches(edited));
     };
     // The group picked, or the one the editor shows, goes out of sight: the
@@ -220,7 +214,7 @@ void CShowAreaMgr::systemSetSearch()
     if (!dropPicked)
         return;
     // As with no group clicked: the buttons and fields off, the editor empty.
-    table->setCurrentItem(nullptr);
+    m_follower->setCurrentRow(-1);
     resetGroupFields();
     m_curGroupId = QUuid();
     emit notifySendClickedResId(m_curGroupId);
@@ -228,37 +222,31 @@ void CShowAreaMgr::systemSetSearch()
 
 // ----------------------------------------------------------- the clicked group
 
+bool CShowAreaMgr::formOnCurrentRow()
+{
+    m_follower->flush();
+    const QTableWidgetItem* item = ui->tableWidget_SystemSet->currentItem();
+    return item && !m_curGroupId.isNull() && item->data(Qt::UserRole).toUuid() == m_curGroupId;
+}
+
 void CShowAreaMgr::groupClicked(QTableWidgetItem* item)
 {
-    if (!item)
+    QTableWidgetItem* row =
+        m_follower->take(item, [this] { return settleEdits(); }, [this] { backToEditedGroup(); });
+    if (!row)
         return;
-    // By id: the question's own event loop may refill the table meanwhile.
-    const QUuid id = item->data(Qt::UserRole).toUuid();
-    if (!settleEdits()) {
-        backToEditedGroup();
-        return;
-    }
-    QTableWidget* table = ui->tableWidget_SystemSet;
-    const int row = rowOf(id);
-    if (row < 0) {
-        backToEditedGroup();
-        return;
-    }
-    table->setCurrentItem(table->item(row, 0));
     clickRecoveryProperty();
-    SendClickedItemResInfo(table->item(row, 0));
+    SendClickedItemResInfo(row);
 }
 
 void CShowAreaMgr::backToEditedGroup()
 {
-    QTableWidget* table = ui->tableWidget_SystemSet;
-    const int row = rowOf(m_curGroupId);
-    if (m_curGroupId.isNull() || row < 0) {
-        table->setCurrentItem(nullptr);
+    const int row = m_follower->rowOf(m_curGroupId);
+    m_follower->setCurrentRow(row);
+    if (row < 0) {
         resetGroupFields();
         return;
     }
-    table->setCurrentItem(table->item(row, 0));
     clickRecoveryProperty();
     if (const tagGROUP_RESOURCE* group = findGroupRes(m_curGroupId))
         ui->lineEdit_Name->setText(group->name);
@@ -359,7 +347,7 @@ void CShowAreaMgr::Button_Modify()
 {
     // A rename empties the editor; asked before the name, so that "取消"
     // costs the operator no typing.
-    if (ui->tableWidget_SystemSet->currentItem() && settleEdits())
+    if (formOnCurrentRow() && settleEdits())
         openGroupDialog(&CShowAreaMgr::modifyGroup);
 }
 
@@ -412,7 +400,7 @@ void CShowAreaMgr::modifyGroup(QString Name)
         return;
     }
     group->name = Name;
-    const int row = rowOf(m_curGroupId);
+    const int row = m_follower->rowOf(m_curGroupId);
     if (QTableWidgetItem* item = ui->tableWidget_SystemSet->item(row, 0)) {
         item->setText(Name);
         item->setToolTip(Name);
@@ -424,7 +412,7 @@ void CShowAreaMgr::modifyGroup(QString Name)
 
 void CShowAreaMgr::Button_Remove()
 {
-    if (!ui->tableWidget_SystemSet->currentItem())
+    if (!formOnCurrentRow())
         return;
     if (!MessageBoxes::confirm(nullptr, QStringLiteral("删除配置"), QStringLiteral("是否删除选中配置")))
         return;
@@ -433,7 +421,11 @@ void CShowAreaMgr::Button_Remove()
         warn(QStringLiteral("删除失败"));
         return;
     }
-    ui->tableWidget_SystemSet->removeRow(rowOf(m_curGroupId));
+    {
+        // The highlight goes with the row, not to the next group.
+        const CurrentRowFollower::Quiet quiet(m_follower);
+        ui->tableWidget_SystemSet->removeRow(m_follower->rowOf(m_curGroupId));
+    }
     emit notifydestroyAllWall();
     m_groupList->removeOne(group);
     delete group;
@@ -447,35 +439,23 @@ void CShowAreaMgr::Button_Remove()
 
 void CShowAreaMgr::Button_Save()
 {
-    if (ui->tableWidget_SystemSet->currentItem())
+    if (formOnCurrentRow())
         saveEdits();
 }
 
 bool CShowAreaMgr::settleEdits()
 {
-    CPainterView* view = ui->widget_painterview;
-    if (!view->hasEdits())
+    if (!ui->widget_painterview->hasEdits())
         return true;
     const tagGROUP_RESOURCE* group = findGroupRes(m_curGroupId);
-    const QString text = QStringLiteral("显示区域%1的修改尚未保存，是否保存？")
-                             .arg(group ? QStringLiteral("[%1]").arg(group->name) : QString());
-    switch (MessageBoxes::askUnsaved(this, text)) {
-    case MessageBoxes::Unsaved::Save:
-        return saveEdits();
-    case MessageBoxes::Unsaved::Discard:
-        // The step that goes on puts the tiles and their edits away together.
-        return true;
-    case MessageBoxes::Unsaved::Stay:
-        break;
-    }
-    return false;
+    return UnsavedEdits::settle(this, QStringLiteral("显示区域"), group ? group->name : QString(),
+                                [this] { return saveEdits(); });
 }
 
 bool CShowAreaMgr::saveEdits()
 {
-    // The edits are those of the group the editor shows, the one last
-    // clicked: a press dragged to another row makes that row current
-    // without a click, and its walls are not the ones on the grid.
+    // The edits are those of the group the editor shows: asked about while
+    // the highlight already stands on the next group.
     const QUuid groupId = m_curGroupId;
     if (!findGroupRes(groupId)) {
         warn(QStringLiteral("保存配置失败"));

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class CGeneDlg;
+class CurrentRowFollower;
 class CPainterView;
 class QTableWidgetItem;
 
@@ -20,8 +21,10 @@ class CShowAreaMgr;
 // refuses stay in the editor for the next save). Group and
 // wall changes that the server accepts are copied into the library's
 // wall-group cache, so that the other pages see them without a reload.
-// Whatever would put the editor's unsaved edits away (a click on a group,
-// "重置", a rename) asks first: save them, drop them, or stay with them.
+// Whatever would put the editor's unsaved edits away (another group
+// highlighted, "重置", a rename) asks first: save them, drop them, or stay
+// with them. The editor and the buttons follow the highlighted group,
+// however the highlight moved.
 class CShowAreaMgr : public QWidget
 {
     Q_OBJECT
@@ -74,8 +77,6 @@ private:
     void clearGroupTable();
     void resetGroupFields();
     ClientLib::tagGROUP_RESOURCE* findGroupRes(const QUuid& id) const;
-    // The first row holding that group, or -1.
-    int rowOf(const QUuid& id) const;
     void openGroupDialog(void (CShowAreaMgr::*accepted)(QString));
     // Sends the editor's edits under the group it shows, as "保存配置" does;
     // false when any of them is still not saved.
@@ -86,10 +87,14 @@ private:
     // The group the editor shows made current again, its fields back, the
     // editor untouched.
     void backToEditedGroup();
+    // Before a button acts: the editor on the highlighted group, and a
+    // group shown at all.
+    bool formOnCurrentRow();
     static void warn(const QString& text);
 
     Ui::CShowAreaMgr* ui;
     CGeneDlg* m_dlg = nullptr;
+    CurrentRowFollower* m_follower = nullptr;
     int m_rows = 1;
     int m_cols = 1;
     QUuid m_curGroupId;

@@ -6,13 +6,16 @@
 #include "common/typedname.h"
 #include "devmgr.h"
 #include "tessafoldmanage.h"
+#include "walls/currentrowfollower.h"
+#include "walls/unsavededits.h"
 #include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
 #include "widgets/myintvalidator.h"
 
 #include <QLineEdit>
+#include <QHash>
 #include <QMenu>
-#include <QSet>
+#include <QSignalBlocker>
 
 #include <cstring>
 
@@ -37,6 +40,25 @@ const QString kKvm = QStringLiteral("KVM");
 QString addressOf(const NODE& node)
 {
     return QString::fromUtf8(node.ip, int(qstrnlen(node.ip, sizeof node.ip)));
+}
+
+bool sameCell(const NODE& a, const NODE& b)
+{
+    return addressOf(a) == addressOf(b) && a.master == b.master && a.channel == b.channel && a.row == b.row
+        && a.col == b.col;
+}
+
+// What "应用" would write differently: the fields of the form and the cells.
+bool sameForm(const tagWALL_RESOURCE& a, const tagWALL_RESOURCE& b)
+{
+    if (a.name != b.name || a.wallType != b.wallType || a.geometry.rows != b.geometry.rows
+        || a.geometry.cols != b.geometry.cols || a.geometry.unitWidth != b.geometry.unitWidth
+        || a.geometry.unitHeight != b.geometry.unitHeight || a.nodes.size() != b.nodes.size())
+        return false;
+    for (int i = 0; i < a.nodes.size(); ++i)
+        if (!sameCell(a.nodes.at(i), b.nodes.at(i)))
+            return false;
+    return true;
 }
 
 void warn(const QString& title, const QString& text)
@@ -82,7 +104,10 @@ CShowWallMgr::CShowWallMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowW
             &CShowWallMgr::setSpliceWallList);
     connect(ui->pushButton_WallFind, &QPushButton::clicked, this, &CShowWallMgr::spliceWallListSearch);
     connect(ui->pushButton_WallReset, &QPushButton::clicked, this, &CShowWallMgr::spliceWallListSearch);
-    connect(ui->tableWidget_SpliceWall, &QTableWidget::itemClicked, this, &CShowWallMgr::setSpliceWallInfo);
+    // A click, or a move of the highlight by any other way, shows the wall;
+    // a click on the wall shown shows it afresh.
+    m_follower = new CurrentRowFollower(ui->tableWidget_SpliceWall);
+    connect(m_follower, &CurrentRowFollower::chosen, this, &CShowWallMgr::chooseWall);
     connect(ui->lineEdit_RowCount, &QLineEdit::textChanged, this, &CShowWallMgr::changeSpliceWallRowCol);
     connect(ui->lineEdit_ColumnCount, &QLineEdit::textChanged, this, &CShowWallMgr::changeSpliceWallRowCol);
     connect(ui->comboBox_Resolution, &QComboBox::currentTextChanged, this, &CShowWallMgr::setEnableResolution);
@@ -194,6 +219,14 @@ void CShowWallMgr::prevGroup()
 void CShowWallMgr::setSpliceWallList(int index)
 {
     const QUuid groupId = index >= 0 ? ui->comboBox_Group->itemData(index).toUuid() : QUuid();
+    // Another group empties the form: its edits are asked about first, and
+    // kept, the chooser goes back to the group they belong to.
+    if (groupId != m_listedGroup && !settleEdits()) {
+        const QSignalBlocker block(ui->comboBox_Group);
+        ui->comboBox_Group->setCurrentIndex(ui->comboBox_Group->findData(m_listedGroup));
+        return;
+    }
+    m_listedGroup = groupId;
     m_groupWalls.clear();
     QList<const tagWALL_RESOURCE*> walls;
     if (m_wallGroups) {
@@ -211,6 +244,7 @@ void CShowWallMgr::setSpliceWallList(int index)
         }
     }
     QTableWidget* table = ui->tableWidget_SpliceWall;
+    const CurrentRowFollower::Quiet quiet(m_follower);
     table->setRowCount(walls.size());
     table->setColumnCount(1);
     for (int row = 0; row < walls.size(); ++row) {
@@ -240,7 +274,15 @@ void CShowWallMgr::searchTable(bool find, QLineEdit* edit, QTableWidget* table)
 
 void CShowWallMgr::spliceWallListSearch()
 {
-    searchTable(sender() == ui->pushButton_WallFind, ui->lineEdit_WallSearch, ui->tableWidget_SpliceWall);
+    const bool find = sender() == ui->pushButton_WallFind;
+    // A search that would hide the wall being edited asks about its edits
+    // first; kept, nothing is filtered.
+    const QString text = ui->lineEdit_WallSearch->text();
+    const QTableWidgetItem* shown = ui->tableWidget_SpliceWall->item(m_follower->rowOf(m_shownWall), 0);
+    const bool hidesShown = find && shown && !text.isEmpty() && !shown->text().contains(text);
+    if (hidesShown && m_wallGroups && !m_wallGroups->isEmpty() && !settleEdits())
+        return;
+    searchTable(find, ui->lineEdit_WallSearch, ui->tableWidget_SpliceWall);
     // The wall being edited went out of sight: "应用" must not write it.
     if (HiddenRows::drop(ui->tableWidget_SpliceWall)) {
         resetWallForm();
@@ -251,6 +293,26 @@ void CShowWallMgr::spliceWallListSearch()
 void CShowWallMgr::devNodeListSearch()
 {
     searchTable(sender() == ui->pushButton_NodeSearch, ui->lineEdit_Node, ui->tableWidget_DevNodes);
+}
+
+void CShowWallMgr::chooseWall(QTableWidgetItem* item)
+{
+    QTableWidgetItem* row = m_follower->take(item, [this] { return settleEdits(); }, [this] { backToShownWall(); });
+    if (!row)
+        return;
+    // Gone from the cache since it was listed: no form for it, and none of
+    // the wall shown before under its row.
+    if (!TessafoldManage::getInstance()->idGetVideoWallRes(row->data(Qt::UserRole).toUuid())) {
+        resetWallForm();
+        resetNodeStates();
+        return;
+    }
+    setSpliceWallInfo(row);
+}
+
+void CShowWallMgr::backToShownWall()
+{
+    m_follower->setCurrentRow(m_follower->rowOf(m_shownWall));
 }
 
 void CShowWallMgr::setSpliceWallInfo(QTableWidgetItem* item)
@@ -286,6 +348,66 @@ void CShowWallMgr::setSpliceWallInfo(QTableWidgetItem* item)
         ui->widget_SpliceWall->resetNodes();
     ui->widget_SpliceWall->show();
     markNodeRows(shown.id);
+    m_shownWall = shown.id;
+    m_shownForm = formWall(shown);
+    m_shownHdmi = ui->checkBox->isChecked();
+}
+
+tagWALL_RESOURCE CShowWallMgr::formWall(const tagWALL_RESOURCE& base) const
+{
+    tagWALL_RESOURCE wall = base;
+    // Stored without the blanks around it, as the add-wall dialog stores it.
+    wall.name = TypedName::stored(ui->lineEdit_name->text());
+    const int rows = ui->lineEdit_RowCount->text().toInt();
+    const int cols = ui->lineEdit_ColumnCount->text().toInt();
+    wall.geometry.rows = quint8(rows);
+    wall.geometry.cols = quint8(cols);
+    wall.geometry.unitWidth = ui->lineEdit_Width->text().toUShort();
+    wall.geometry.unitHeight = ui->lineEdit_Height->text().toUShort();
+    wall.wallType = ui->comboBox_WallType->currentText() == kDisplayWall ? WALL_TYPE_WALL : WALL_TYPE_SEAT;
+
+    QHash<int, const NODE*> byCell;
+    const QVector<NODE*> gridNodes = ui->widget_SpliceWall->getNodes();
+    for (const NODE* node : gridNodes) {
+        const int key = node->row << 8 | node->col;
+        if (!byCell.contains(key))
+            byCell.insert(key, node);
+    }
+    // Both the server and the master device keep rows × columns cells, row
+    // by row; the grid's spare last row and column hold no output.
+    wall.nodes.clear();
+    wall.nodes.reserve(qMax(0, rows * cols));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            NODE cell;
+            cell.channel = 255;
+            cell.row = quint8(r);
+            cell.col = quint8(c);
+            if (const NODE* node = byCell.value(r << 8 | c))
+                cell = *node;
+            // A master mark on a cell without an output marks no device.
+            if (cell.master && cell.ip[0] == '\0')
+                cell.master = 0;
+            wall.nodes.append(cell);
+        }
+    }
+    wall.nodeCount = wall.nodes.size();
+    return wall;
+}
+
+bool CShowWallMgr::hasEdits() const
+{
+    if (m_shownWall.isNull())
+        return false;
+    return ui->checkBox->isChecked() != m_shownHdmi || !sameForm(formWall(m_shownForm), m_shownForm);
+}
+
+bool CShowWallMgr::settleEdits()
+{
+    if (!hasEdits())
+        return true;
+    return UnsavedEdits::settle(this, QStringLiteral("显示墙"), m_shownForm.name,
+                                [this] { return applyShownWall(); });
 }
 
 void CShowWallMgr::markNodeRows(const QUuid& editedWall)
@@ -347,8 +469,11 @@ void CShowWallMgr::resetWallForm()
     ui->comboBox_WallType->setCurrentIndex(0);
     ui->comboBox_Resolution->setCurrentIndex(0);
     ui->checkBox->setChecked(false);
-    ui->tableWidget_SpliceWall->setCurrentItem(nullptr);
+    m_follower->setCurrentRow(-1);
     ui->tableWidget_SpliceWall->clearSelection();
+    m_shownWall = QUuid();
+    m_shownForm = tagWALL_RESOURCE();
+    m_shownHdmi = false;
 }
 
 void CShowWallMgr::devNodeListMenuShow(QPoint pos)
@@ -394,8 +519,7 @@ void CShowWallMgr::BroadcastAddNodesList(QString ip)
             qCDebug(lcWalls) << "获取主机配置信息失败!" << ip;
     }
 
-    const QTableWidgetItem* current = ui->tableWidget_SpliceWall->currentItem();
-    const QUuid editedWall = current ? current->data(Qt::UserRole).toUuid() : QUuid();
+    const QUuid editedWall = m_shownWall;
     QTableWidget* table = ui->tableWidget_DevNodes;
     for (int channel = 0; channel < cfg.outputCount; ++channel) {
         // The last wall of the cache that holds this output names it.
@@ -443,23 +567,26 @@ void CShowWallMgr::BroadcastAddNodesList(QString ip)
 
 void CShowWallMgr::clickApply()
 {
-    QTableWidgetItem* item = ui->tableWidget_SpliceWall->currentItem();
-    if (!item) {
+    m_follower->flush();
+    applyShownWall();
+}
+
+bool CShowWallMgr::applyShownWall()
+{
+    if (m_shownWall.isNull()) {
         warn(QStringLiteral("警告"), QStringLiteral("请选择一个显示墙进行设置"));
-        return;
+        return false;
     }
-    // Stored without the blanks around it, as the add-wall dialog stores
-    // it; a name of blanks alone is no name.
-    const QString name = TypedName::stored(ui->lineEdit_name->text());
-    if (name.isEmpty()) {
+    // A name of blanks alone is no name.
+    if (TypedName::stored(ui->lineEdit_name->text()).isEmpty()) {
         warn(QStringLiteral("警告"), QStringLiteral("名称不能为空！"));
-        return;
+        return false;
     }
     const int rows = ui->lineEdit_RowCount->text().toInt();
     const int cols = ui->lineEdit_ColumnCount->text().toInt();
     if (rows > kMaxAppliedSide || cols > kMaxAppliedSide || rows * cols > kMaxAppliedCells) {
         warn(QStringLiteral("警告"), QStringLiteral("参数设置错误!"));
-        return;
+        return false;
     }
     const QVector<NODE*> gridNodes = ui->widget_SpliceWall->getNodes();
     bool hasMaster = false;
@@ -467,59 +594,34 @@ void CShowWallMgr::clickApply()
         hasMaster = hasMaster || node->master;
     if (!hasMaster) {
         warn(QStringLiteral("警告"), QStringLiteral("请设置主控!"));
-        return;
+        return false;
     }
     // Looked up now: any refill of the cache since the wall was chosen has
     // freed the record it was shown from.
     TessafoldManage* lib = TessafoldManage::getInstance();
-    const QUuid wallId = item->data(Qt::UserRole).toUuid();
-    const tagWALL_RESOURCE* cached = lib->idGetVideoWallRes(wallId);
+    const tagWALL_RESOURCE* cached = lib->idGetVideoWallRes(m_shownWall);
     if (!cached) {
-        qCWarning(lcWalls) << "所选显示墙已不在缓存中" << wallId;
+        qCWarning(lcWalls) << "所选显示墙已不在缓存中" << m_shownWall;
         warn(QStringLiteral("警告"), QStringLiteral("请选择一个显示墙进行设置"));
-        return;
+        return false;
     }
 
-    tagWALL_RESOURCE wall = *cached;
-    wall.name = name;
-    wall.geometry.rows = quint8(rows);
-    wall.geometry.cols = quint8(cols);
-    wall.geometry.unitWidth = ui->lineEdit_Width->text().toUShort();
-    wall.geometry.unitHeight = ui->lineEdit_Height->text().toUShort();
-    wall.wallType = ui->comboBox_WallType->currentText() == kDisplayWall ? WALL_TYPE_WALL : WALL_TYPE_SEAT;
-
-    // A master mark on a cell without an output marks no device.
+    // A master mark on a cell without an output marks no device, in the
+    // grid too.
     for (NODE* node : gridNodes)
         if (node->master && node->ip[0] == '\0')
             node->master = 0;
-    // Both the server and the master device keep rows × columns cells, row
-    // by row; the grid's spare last row and column hold no output.
-    wall.nodes.clear();
-    wall.nodes.reserve(rows * cols);
+    const tagWALL_RESOURCE wall = formWall(*cached);
     QStringList addresses;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            NODE cell;
-            cell.channel = 255;
-            cell.row = quint8(r);
-            cell.col = quint8(c);
-            for (const NODE* node : gridNodes) {
-                if (node->row == r && node->col == c) {
-                    cell = *node;
-                    break;
-                }
-            }
-            wall.nodes.append(cell);
-            const QString ip = addressOf(cell);
-            if (!ip.isEmpty() && !addresses.contains(ip))
-                addresses.append(ip);
-        }
+    for (const NODE& cell : wall.nodes) {
+        const QString ip = addressOf(cell);
+        if (!ip.isEmpty() && !addresses.contains(ip))
+            addresses.append(ip);
     }
-    wall.nodeCount = wall.nodes.size();
 
     if (!lib->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_MODIFY)) {
         warn(QStringLiteral("提示"), QStringLiteral("保存配置失败"));
-        return;
+        return false;
     }
 
     // Each device once: the master record to the master only, then its
@@ -598,7 +700,9 @@ void CShowWallMgr::clickApply()
     emit notifyDestroyAllNodes();
     resetWallForm();
     resetNodeStates();
-    item->setText(wall.name);
+    // The row of the wall written, wherever the highlight stands.
+    if (QTableWidgetItem* item = ui->tableWidget_SpliceWall->item(m_follower->rowOf(wall.id), 0))
+        item->setText(wall.name);
 
     // Last, once every device has been written: the box runs its own event
     // loop, and nothing of the apply is left to do after it.
@@ -606,4 +710,5 @@ void CShowWallMgr::clickApply()
         warn(QStringLiteral("提示"), QStringLiteral("保存成功,重启设备后生效。"));
     else
         warn(QStringLiteral("提示"), partialApplyText(written, failures));
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QWidget>
 
+class CurrentRowFollower;
 class QLineEdit;
 class QMenu;
 class QTableWidget;
@@ -21,7 +22,10 @@ class CShowWallMgr;
 // The display wall page: a wall group's walls and seats, the chosen wall's
 // type, name, size and unit resolution, its grid of cells fed by the device
 // outputs that answered the discovery, and "应用", which saves the wall to
-// the data server and writes its layout and roles to its devices.
+// the data server and writes its layout and roles to its devices. The form
+// follows the highlighted wall however the highlight moved, and "应用"
+// writes the wall the form shows; edits not applied are asked about
+// before the form changes wall.
 class CShowWallMgr : public QWidget
 {
     Q_OBJECT
@@ -65,6 +69,19 @@ private:
     void searchTable(bool find, QLineEdit* edit, QTableWidget* table);
     // Line 2 of every row that belongs to a wall, and whether it may be dragged.
     void markNodeRows(const QUuid& editedWall);
+    // The wall of that row shown, once the edits of the wall shown before
+    // are settled; the highlight back on that one when the operator stays.
+    void chooseWall(QTableWidgetItem* item);
+    void backToShownWall();
+    // The wall as "应用" would write it: `base` with what the form holds.
+    ClientLib::tagWALL_RESOURCE formWall(const ClientLib::tagWALL_RESOURCE& base) const;
+    // Whether the form holds anything "应用" has not written yet.
+    bool hasEdits() const;
+    // Before the form changes wall: true to go on (applied, or dropped),
+    // false to stay with the edits.
+    bool settleEdits();
+    // "应用" on the wall the form shows; true when the server took it.
+    bool applyShownWall();
 
     Ui::CShowWallMgr* ui;
     QMenu* m_nodeMenu = nullptr;
@@ -77,4 +94,11 @@ private:
     QList<QUuid> m_groupWalls;
     // HDMI output of each master device, by address.
     QMap<QString, bool> m_hdmiByIp;
+    CurrentRowFollower* m_follower = nullptr;
+    // The group whose walls are listed.
+    QUuid m_listedGroup;
+    // The wall the form shows (null for none), and the form as it was shown.
+    QUuid m_shownWall;
+    ClientLib::tagWALL_RESOURCE m_shownForm;
+    bool m_shownHdmi = false;
 };

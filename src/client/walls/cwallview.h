@@ -11,8 +11,10 @@ class CWallView;
 
 // The tile of one display wall in the wall layout editor: the wall's grid
 // of units on the left third, its name on the rest (dark grey, dark blue
-// while selected). Presses pass through to the editor, which keeps the
-// tiles' wall records and their selection.
+// while selected). The name is shown whole wherever the tile has room for
+// it (smaller, or on more lines, than the tile's own size would make it),
+// and otherwise cut and whole in the tooltip. Presses pass through to the
+// editor, which keeps the tiles' wall records and their selection.
 class CWallView : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ protected:
 
 private:
     void paintLabel(Qt::GlobalColor background);
+    void fitName();
+    void showName(const QFont& font, bool wrap, const QString& text, const QString& tip);
 
     Ui::CWallView* ui;
     CWallNode* m_node = nullptr;

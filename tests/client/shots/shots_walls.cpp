@@ -1,10 +1,12 @@
 // Shots of the display wall page in the logged-in demo: "会议室拼接屏"
 // chosen, its master cell and placed outputs on the grid, and the node list
 // with outputs of this wall, of other walls and of none; then the box of an
-// apply that one device missed. Then the wall-group page with "一楼会议区"
-// shown and a tile selected, the box of a move onto a taken cell and the
-// page after it, the question on leaving unsaved wall-group edits, and the
-// add-wall dialog with its refusals.
+// apply that one device missed; the form following a press dragged onto
+// the next wall, and the question before unapplied cell edits are put away.
+// Then the wall-group page with "一楼会议区" shown and a tile selected, the
+// box of a move onto a taken cell and the page after it, the question on
+// leaving unsaved wall-group edits, the page following a press dragged onto
+// the next group, and the add-wall dialog with its refusals.
 
 #include "shots.h"
 
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -50,6 +53,34 @@ void clickAt(QWidget* target, const QPoint& at)
 void clickItem(QTableWidget* table, QTableWidgetItem* item)
 {
     clickAt(table->viewport(), table->visualItemRect(item).center());
+}
+
+// Pressed on a row and let go a few pixels into the next one, as a hurried
+// click comes out: the next row is current, and no click was made.
+void pressDragToNext(QTableWidget* table, int row)
+{
+    QWidget* rows = table->viewport();
+    const QPoint from = table->visualItemRect(table->item(row, 0)).center();
+    const QPoint to(from.x(), table->visualItemRect(table->item(row + 1, 0)).top() + 3);
+    QMouseEvent press(QEvent::MouseButtonPress, from, rows->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(rows, &press);
+    QMouseEvent move(QEvent::MouseMove, to, rows->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, rows->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(rows, &release);
+}
+
+// An output dropped on a point of the wall's grid, as the node list drags it.
+void dropOutput(QWidget* grid, const QPoint& cell, const QString& output)
+{
+    QMimeData data;
+    data.setText(output);
+    QDragEnterEvent enter(cell, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    QDropEvent drop(cell, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &drop);
 }
 
 // Selects a wall's tile with a click, as the operator does before a move.
@@ -93,6 +124,8 @@ CShowWallMgr* showMeetingWall()
     Shots::showPage(0, 1, 1); // 系统管理 / 显示区域管理 / 显示墙管理
     auto* page = window->findChild<CShowWallMgr*>(QStringLiteral("tab_ShowWall"));
     auto* walls = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SpliceWall"));
+    // As shown afresh: no edit of an earlier shot left to ask about.
+    page->executeComplexOpt();
     waitForNodes(page->findChild<QTableWidget*>(QStringLiteral("tableWidget_DevNodes")));
     const QList<QTableWidgetItem*> found = walls->findItems(QStringLiteral("会议室拼接屏"), Qt::MatchExactly);
     if (found.isEmpty())
@@ -167,13 +200,7 @@ VELMORANT_SHOTS(wallPartialApply, 305, Shots::BothModes)
     // The last cell gets an output of an address no device holds (dropped
     // as the node list would drag it): that device cannot be reached.
     auto* grid = page->findChild<QWidget*>(QStringLiteral("widget_SpliceWall"));
-    const QPoint cell(grid->width() * 3 / 4, grid->height() * 3 / 4);
-    QMimeData data;
-    data.setText(QStringLiteral("127.0.0.99-1"));
-    QDragEnterEvent enter(cell, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(grid, &enter);
-    QDropEvent drop(cell, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(grid, &drop);
+    dropOutput(grid, QPoint(grid->width() * 3 / 4, grid->height() * 3 / 4), QStringLiteral("127.0.0.99-1"));
     Shots::settle(200);
     Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-walls-partial-apply") : QStringLiteral("partial-apply"));
     page->findChild<QPushButton*>(QStringLiteral("pushButton_Apply"))->click();
@@ -193,6 +220,38 @@ VELMORANT_SHOTS(wallBlankName, 306, Shots::BothModes)
     Shots::settle(300);
     if (Shots::screenMode())
         Shots::shoot(page->window(), QStringLiteral("main-walls-blank-name-after"), true);
+}
+
+// 会议室拼接屏 clicked, then pressed and let go on 值班坐席: the form shows
+// 值班坐席, which 应用 would write.
+VELMORANT_SHOTS(wallPressDragged, 307, Shots::ScreenShots)
+{
+    CShowWallMgr* page = showMeetingWall();
+    if (!page)
+        return;
+    pressDragToNext(page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SpliceWall")), 0);
+    Shots::settle(300);
+    Shots::shoot(page->window(), QStringLiteral("main-walls-press-dragged"), true);
+}
+
+// An output dropped on 会议室拼接屏's last cell, then 值班坐席 clicked: the
+// question comes first; closed, the page stays on the edited wall.
+VELMORANT_SHOTS(wallUnsaved, 308, Shots::BothModes)
+{
+    CShowWallMgr* page = showMeetingWall();
+    if (!page)
+        return;
+    auto* grid = page->findChild<QWidget*>(QStringLiteral("widget_SpliceWall"));
+    dropOutput(grid, QPoint(grid->width() * 3 / 4, grid->height() * 3 / 4), QStringLiteral("127.0.0.61-1"));
+    Shots::settle(200);
+    auto* walls = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SpliceWall"));
+    Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-walls-unsaved") : QStringLiteral("walls-unsaved"));
+    clickItem(walls, walls->item(1, 0));
+    Shots::settle(300);
+    if (Shots::screenMode())
+        Shots::shoot(page->window(), QStringLiteral("main-walls-unsaved-stayed"), true);
+    page->executeComplexOpt(); // the edit put away, as when the page is shown again
+    Shots::settle(300);
 }
 
 VELMORANT_SHOTS(wallGroupRefusedMove, 312, Shots::BothModes)
@@ -230,6 +289,18 @@ VELMORANT_SHOTS(wallGroupUnsaved, 314, Shots::BothModes)
     clickItem(groups, found.first());
     // Closed, the box stays with the edit.
     dropEdits(page);
+}
+
+// "一楼会议区" clicked, then pressed and let go on "指挥中心": the page shows
+// 指挥中心, which 修改 and 删除 would act on.
+VELMORANT_SHOTS(wallGroupPressDragged, 315, Shots::ScreenShots)
+{
+    CShowAreaMgr* page = showFloorGroup();
+    if (!page)
+        return;
+    pressDragToNext(page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet")), 0);
+    Shots::settle(300);
+    Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-press-dragged"), true);
 }
 
 VELMORANT_SHOTS(addWallRefusals, 313, Shots::BothModes)

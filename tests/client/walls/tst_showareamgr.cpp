@@ -2,7 +2,8 @@
 // a click showing a group's name, size and walls, adding, renaming and
 // deleting groups, and "保存配置" with what reaches the wire, what the server
 // keeps and how the library's wall-group cache follows it; the question
-// before the editor's unsaved edits would be dropped.
+// before the editor's unsaved edits would be dropped; the editor and the
+// buttons on the highlighted group however the highlight moved.
 
 #include "walls/caddshowwalldlg.h"
 #include "walls/cpainterview.h"
@@ -12,6 +13,8 @@
 
 #include "messageboxrecorder.h"
 #include "painterdriver.h"
+#include "rowmover.h"
+#include "unsavedquestion.h"
 #include "typednames.h"
 #include "wallgroupsim.h"
 #include "widgettest.h"
@@ -96,6 +99,8 @@ private slots:
     void groupNames();
     void wallNames_data();
     void wallNames();
+    void tileNamesWhole_data();
+    void tileNamesWhole();
 
     void saveSendsTheEditsUnderTheGroup();
     void refusedEntries_data();
@@ -111,6 +116,8 @@ private slots:
     void editsOfTilesNoLongerShown();
     void refreshKeepsTheClickedGroup();
     void pressDraggedToAnotherGroup();
+    void buttonsActOnTheHighlightedGroup_data();
+    void buttonsActOnTheHighlightedGroup();
     void refillWhileABoxIsOpen();
     void moveKeepsCellsAppliedMeanwhile();
 
@@ -123,6 +130,7 @@ private slots:
     void groupGoneWhileEdited();
     void questionWhileTheTableIsRefilled();
     void hurriedOperator();
+    void hurriedMovesOfTheHighlight();
 
 private:
     template <typename T>
@@ -161,7 +169,6 @@ private:
     void checkFloorUntouched();
     // The page back on 一楼会议区 with editFloorGroup's edits, as left.
     void checkStayedWithFloorEdits();
-    void checkUnsavedQuestion(const MessageBoxes::Box& box, const QString& text = kUnsavedFloor);
 
     Server m_sim;
     CShowAreaMgr* m_page = nullptr;
@@ -317,15 +324,6 @@ void TestShowAreaMgr::checkStayedWithFloorEdits()
     QVERIFY(view()->hasEdits());
 }
 
-void TestShowAreaMgr::checkUnsavedQuestion(const MessageBoxes::Box& box, const QString& text)
-{
-    QCOMPARE(box.title, QStringLiteral("提示"));
-    QCOMPARE(box.text, text);
-    QCOMPARE(box.icon, QMessageBox::Question);
-    QCOMPARE(MessageBoxRecorder::buttonTexts(box), (QStringList{"是(Y)", "否(N)", "取消"}));
-    QCOMPARE(box.defaultButton, 0);
-    QCOMPARE(box.escapeButton, 2);
-}
 
 // ------------------------------------------------------------------ the table
 
@@ -696,6 +694,33 @@ void TestShowAreaMgr::wallNames()
     QCOMPARE(m_sim.store()->count(SimResourceStore::Wall), 5);
 }
 
+void TestShowAreaMgr::tileNamesWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    // The page in the main window maximised on each screen.
+    QTest::newRow("1366 x 768") << QSize(1238, 628);
+    QTest::newRow("1920 x 1080") << QSize(1792, 942);
+}
+
+// The demo's wall names are read whole on their tiles at both sizes.
+void TestShowAreaMgr::tileNamesWhole()
+{
+    QFETCH(QSize, size);
+    m_page->resize(size);
+    for (const QString& group : {QStringLiteral("一楼会议区"), QStringLiteral("指挥中心")}) {
+        QVERIFY(clickGroup(group));
+        QVERIFY(!view()->walls().isEmpty());
+        for (const CWallView* t : view()->walls().keys()) {
+            const auto* label = t->findChild<QLabel*>(QStringLiteral("label"));
+            QCOMPARE(label->text(), t->name());
+            QCOMPARE(t->toolTip(), QString());
+            QVERIFY(label->font().pointSize() >= 9);
+            const QRect used = QFontMetrics(label->font()).boundingRect(label->text());
+            QVERIFY2(used.width() <= label->width(), qPrintable(t->name()));
+        }
+    }
+}
+
 void TestShowAreaMgr::removeGroup_data()
 {
     QTest::addColumn<int>("answer"); // 0 是(Y), 1 否(N)
@@ -855,7 +880,7 @@ void TestShowAreaMgr::refusedEntries()
     click("pushButton_Modify");
     answerGroupDialog(QStringLiteral("一楼"));
     QCOMPARE(m_boxes->boxes.size(), 2);
-    checkUnsavedQuestion(m_boxes->boxes.last());
+    checkUnsavedQuestion(m_boxes->boxes.last(), kUnsavedFloor);
     QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), expected);
 }
 
@@ -1085,7 +1110,7 @@ void TestShowAreaMgr::editsOfTilesNoLongerShown()
     }
     if (then != QStringLiteral("reset"))
         QVERIFY(clickGroup(saved));
-    checkUnsavedQuestion(m_boxes->boxes.first());
+    checkUnsavedQuestion(m_boxes->boxes.first(), kUnsavedFloor);
     m_sim.server()->clearRequests();
     click("pushButton_Save");
 
@@ -1136,19 +1161,13 @@ void TestShowAreaMgr::pressDraggedToAnotherGroup()
 {
     editFloorGroup();
     const QUuid added = addedWallId();
-    // Pressed on "一楼会议区", dragged to "指挥中心" and let go there: that
-    // row is current, but no click happened.
-    QWidget* rows = table()->viewport();
-    const QPoint from = table()->visualItemRect(table()->item(0, 0)).center();
-    const QPoint to = table()->visualItemRect(table()->item(1, 0)).center();
-    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, to, rows->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(rows, &move);
-    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, to);
-    QCOMPARE(table()->currentRow(), 1);
-    QCOMPARE(view()->currentGroup(), kFloorGroup);
-
-    click("pushButton_Save");
+    // Pressed on "一楼会议区", let go just inside "指挥中心": that row is
+    // current without a click. The editor follows it, its edits asked about
+    // first; saved, they go under the group they were made in.
+    m_boxes->answer(Yes);
+    RowMover::pressDrag(table(), 0, 1);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    checkUnsavedQuestion(m_boxes->boxes.first(), kUnsavedFloor);
     QCOMPARE(m_sim.changes().size(), 4);
     for (const WallRequest& r : m_sim.changes())
         QCOMPARE(r.arg, kFloorGroup);
@@ -1157,6 +1176,101 @@ void TestShowAreaMgr::pressDraggedToAnotherGroup()
     QCOMPARE(stored.group, kFloorGroup);
     QCOMPARE(childIds(cachedGroup(kCommandGroup)), QList<QUuid>{kCommandWall});
     QVERIFY(childIds(cachedGroup(kFloorGroup)).contains(added));
+
+    QCOMPARE(table()->currentRow(), 1);
+    QCOMPARE(table()->selectedItems(), QList<QTableWidgetItem*>{table()->item(1, 0)});
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QStringLiteral("指挥中心"));
+    QCOMPARE(view()->currentGroup(), kCommandGroup);
+    QCOMPARE(shownWalls().keys(), QStringList{"指挥中心大屏"});
+    QVERIFY(!view()->hasEdits());
+}
+
+void TestShowAreaMgr::buttonsActOnTheHighlightedGroup_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<int>("from"); // rows: 0 一楼会议区, 1 指挥中心
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArray>("button");
+    // Each way of moving once, the buttons taking turns; each button also
+    // pressed before the event loop has run the move on.
+    const struct {
+        const char* tag;
+        const char* move;
+        int from;
+        int to;
+        const char* button;
+    } rows[] = {{"press-drag down, 删除", "press-drag", 0, 1, "pushButton_Remove"},
+                {"press-drag up, 修改", "press-drag", 1, 0, "pushButton_Modify"},
+                {"Down, 保存配置", "Down", 0, 1, "pushButton_Save"},
+                {"Up, 删除", "Up", 1, 0, "pushButton_Remove"},
+                {"Ctrl+Home, 修改", "Ctrl+Home", 1, 0, "pushButton_Modify"},
+                {"Ctrl+End, 保存配置", "Ctrl+End", 0, 1, "pushButton_Save"},
+                {"Down, 删除 pressed at once", "Down at once", 0, 1, "pushButton_Remove"},
+                {"Down, 修改 pressed at once", "Down at once", 0, 1, "pushButton_Modify"},
+                {"Down, 保存配置 pressed at once", "Down at once", 0, 1, "pushButton_Save"}};
+    for (const auto& r : rows)
+        QTest::newRow(r.tag) << r.move << r.from << r.to << QByteArray(r.button);
+}
+
+// One group clicked, the highlight moved to the other without a click: the
+// fields and the editor show that one, and each button acts on it alone.
+void TestShowAreaMgr::buttonsActOnTheHighlightedGroup()
+{
+    QFETCH(QString, move);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QByteArray, button);
+    const QUuid fromId = table()->item(from, 0)->data(Qt::UserRole).toUuid();
+    const QUuid toId = table()->item(to, 0)->data(Qt::UserRole).toUuid();
+    const QString fromName = table()->item(from, 0)->text();
+    const QString toName = table()->item(to, 0)->text();
+    QVERIFY(clickGroup(fromName));
+    if (move == QStringLiteral("Down at once")) {
+        // The button itself has the move told before it acts.
+        QTest::keyClick(table(), Qt::Key_Down);
+    } else {
+        RowMover::move(table(), move, from, to);
+        QVERIFY(m_boxes->boxes.isEmpty()); // nothing to ask about
+        QCOMPARE(table()->currentRow(), to);
+        QCOMPARE(table()->selectedItems(), QList<QTableWidgetItem*>{table()->item(to, 0)});
+        QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), toName);
+        QCOMPARE(view()->currentGroup(), toId);
+        QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QString::number(view()->rowCount()));
+        for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
+            QVERIFY(this->button(name)->isEnabled());
+    }
+
+    const QStringList groups = m_sim.store()->names(SimResourceStore::Group);
+    if (button == "pushButton_Remove") {
+        m_boxes->answer(Yes);
+        click("pushButton_Remove");
+        QCOMPARE(m_sim.changes().size(), 1);
+        QCOMPARE(m_sim.changes().first().op, quint32(OPT_DELETE));
+        QCOMPARE(m_sim.changes().first().wallId, toId);
+        QVERIFY(!m_sim.store()->names(SimResourceStore::Group).contains(toName));
+        QVERIFY(m_sim.store()->names(SimResourceStore::Group).contains(fromName));
+        QCOMPARE(shownGroups(), QStringList{fromName});
+        QVERIFY(cachedGroup(fromId));
+    } else if (button == "pushButton_Modify") {
+        click("pushButton_Modify");
+        answerGroupDialog(QStringLiteral("新名字"));
+        QCOMPARE(m_sim.changes().size(), 1);
+        QCOMPARE(m_sim.changes().first().wallId, toId);
+        QStringList renamed = groups;
+        renamed.replace(renamed.indexOf(toName), QStringLiteral("新名字"));
+        QCOMPARE(m_sim.store()->names(SimResourceStore::Group), renamed);
+        QCOMPARE(table()->item(to, 0)->text(), QStringLiteral("新名字"));
+        QCOMPARE(table()->item(from, 0)->text(), fromName);
+    } else {
+        // No edits: every wall of the group shown goes as it is.
+        click("pushButton_Save");
+        QCOMPARE(m_sim.changes().size(), childIds(cachedGroup(toId)).size());
+        for (const WallRequest& r : m_sim.changes()) {
+            QCOMPARE(r.arg, toId);
+            QVERIFY(childIds(cachedGroup(toId)).contains(r.wallId));
+        }
+    }
+    QVERIFY(m_boxes->boxes.size() <= 1);
 }
 
 void TestShowAreaMgr::refillWhileABoxIsOpen()
@@ -1205,7 +1319,8 @@ void TestShowAreaMgr::leavingUnsavedEdits_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<int>("answer");
-    for (const char* step : {"another group", "the same group", "reset", "rename", "a filter hiding it"}) {
+    for (const char* step : {"another group", "a press dragged onto another group", "an arrow key", "the same group",
+                             "reset", "rename", "a filter hiding it"}) {
         QTest::addRow("%s, 是", step) << QString::fromUtf8(step) << int(Yes);
         QTest::addRow("%s, 否", step) << QString::fromUtf8(step) << int(No);
         QTest::addRow("%s, 取消", step) << QString::fromUtf8(step) << int(Cancel);
@@ -1222,8 +1337,14 @@ void TestShowAreaMgr::leavingUnsavedEdits()
     m_sim.server()->clearRequests();
     m_boxes->answer(answer);
     const bool stay = answer == Cancel || answer == Closed;
+    const bool anotherGroup = step == QStringLiteral("another group")
+        || step == QStringLiteral("a press dragged onto another group") || step == QStringLiteral("an arrow key");
     if (step == QStringLiteral("another group")) {
         clickGroup(QStringLiteral("指挥中心"));
+    } else if (step == QStringLiteral("a press dragged onto another group")) {
+        RowMover::pressDrag(table(), 0, 1);
+    } else if (step == QStringLiteral("an arrow key")) {
+        RowMover::key(table(), Qt::Key_Down);
     } else if (step == QStringLiteral("the same group")) {
         clickGroup(QStringLiteral("一楼会议区"));
     } else if (step == QStringLiteral("reset")) {
@@ -1239,7 +1360,7 @@ void TestShowAreaMgr::leavingUnsavedEdits()
             answerGroupDialog(QStringLiteral("一楼"));
     }
     QCOMPARE(m_boxes->boxes.size(), 1);
-    checkUnsavedQuestion(m_boxes->boxes.first());
+    checkUnsavedQuestion(m_boxes->boxes.first(), kUnsavedFloor);
 
     if (stay) {
         QVERIFY(m_sim.changes().isEmpty());
@@ -1264,7 +1385,7 @@ void TestShowAreaMgr::leavingUnsavedEdits()
     QVERIFY(!view()->hasEdits());
 
     using Walls = QMap<QString, QPair<int, int>>;
-    if (step == QStringLiteral("another group")) {
+    if (anotherGroup) {
         QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kCommandGroup);
         QCOMPARE(view()->currentGroup(), kCommandGroup);
         QCOMPARE(shownWalls(), (Walls{{QStringLiteral("指挥中心大屏"), {1, 1}}}));
@@ -1355,7 +1476,7 @@ void TestShowAreaMgr::refusedSaveStaysWithTheEdits()
     m_boxes->answer(Yes);
     clickGroup(QStringLiteral("指挥中心"));
     QCOMPARE(m_boxes->boxes.size(), 2);
-    checkUnsavedQuestion(m_boxes->boxes.at(0));
+    checkUnsavedQuestion(m_boxes->boxes.at(0), kUnsavedFloor);
     QCOMPARE(m_boxes->boxes.at(1).text, refusalText({QStringLiteral("修改显示墙[会议室拼接屏]")}));
     // What was taken is stored; the page stays on the group with the rest.
     SimResourceStore::StoredWall stored;
@@ -1367,7 +1488,7 @@ void TestShowAreaMgr::refusedSaveStaysWithTheEdits()
     // Asked again, and this time it is all taken.
     clickGroup(QStringLiteral("指挥中心"));
     QCOMPARE(m_boxes->boxes.size(), 3);
-    checkUnsavedQuestion(m_boxes->boxes.at(2));
+    checkUnsavedQuestion(m_boxes->boxes.at(2), kUnsavedFloor);
     checkFloorEditsStored();
     QCOMPARE(view()->currentGroup(), kCommandGroup);
 }
@@ -1387,7 +1508,7 @@ void TestShowAreaMgr::addingAGroupKeepsTheEdits()
     m_boxes->answer(Cancel);
     clickGroup(QStringLiteral("一楼会议区"));
     QCOMPARE(m_boxes->boxes.size(), 1);
-    checkUnsavedQuestion(m_boxes->boxes.first());
+    checkUnsavedQuestion(m_boxes->boxes.first(), kUnsavedFloor);
     checkStayedWithFloorEdits();
     click("pushButton_Save");
     checkFloorEditsStored();
@@ -1463,7 +1584,7 @@ void TestShowAreaMgr::hurriedOperator()
     // Return takes the question's default, "是(Y)".
     clickGroup(QStringLiteral("指挥中心"));
     QCOMPARE(m_boxes->boxes.size(), 4);
-    checkUnsavedQuestion(m_boxes->boxes.at(3));
+    checkUnsavedQuestion(m_boxes->boxes.at(3), kUnsavedFloor);
     QCOMPARE(view()->currentGroup(), kCommandGroup);
 
     // Back: the group as the server has it now, without a question.
@@ -1479,6 +1600,34 @@ void TestShowAreaMgr::hurriedOperator()
     QCOMPARE(int(stored.geometry.posRow), 2);
     QVERIFY(m_sim.store()->names(SimResourceStore::Wall).contains(QStringLiteral("测试墙")));
     QCOMPARE(m_sim.store()->children(kFloorGroup).size(), 4);
+}
+
+void TestShowAreaMgr::hurriedMovesOfTheHighlight()
+{
+    // Edits on 一楼会议区; the highlight dragged off it and the question
+    // closed, twice, then an arrow key and "取消": each time the highlight
+    // comes back to the group whose edits the editor holds.
+    editFloorGroup();
+    m_boxes->answer(Closed);
+    RowMover::pressDrag(table(), 0, 1);
+    checkStayedWithFloorEdits();
+    m_boxes->answer(Cancel);
+    RowMover::pressDrag(table(), 0, 1);
+    checkStayedWithFloorEdits();
+    m_boxes->answer(Cancel);
+    RowMover::key(table(), Qt::Key_End, Qt::ControlModifier);
+    checkStayedWithFloorEdits();
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    QVERIFY(m_sim.changes().isEmpty());
+    // "删除" there deletes what is highlighted, edits and all.
+    m_boxes->answer(Yes);
+    click("pushButton_Remove");
+    QCOMPARE(m_boxes->boxes.size(), 4);
+    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("是否删除选中配置"));
+    QCOMPARE(m_sim.changes().size(), 1);
+    QCOMPARE(m_sim.changes().first().wallId, kFloorGroup);
+    QCOMPARE(shownGroups(), QStringList{"指挥中心"});
+    QVERIFY(cachedGroup(kCommandGroup));
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestShowAreaMgr)

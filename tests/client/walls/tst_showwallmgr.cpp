@@ -2,7 +2,9 @@
 // seed: the group chooser and wall list, the stored grid of each kind of
 // wall, the node list built from devices that answer the discovery, and
 // "应用" with what it puts on the wire, in the server's store and in each
-// device, the boxes of its checks and of every failure on the way.
+// device, the boxes of its checks and of every failure on the way; the form
+// on the highlighted wall however the highlight moved, and the question
+// before edits not applied would be put away.
 
 #include "walls/caddshowwalldlg.h"
 #include "walls/cpainterview.h"
@@ -15,6 +17,8 @@
 
 #include "messageboxrecorder.h"
 #include "painterdriver.h"
+#include "rowmover.h"
+#include "unsavedquestion.h"
 #include "widgettest.h"
 
 #include "simaddress.h"
@@ -62,6 +66,13 @@ const QUuid kMeetingWall(QStringLiteral("{9a4b5412-6548-5731-8637-df25cf626e5d}"
 const QUuid kColumnWall(QStringLiteral("{3c51e7a2-5d84-5f0b-9b6e-0a4f2d7c9e13}"));
 const QUuid kFloorGroup(QStringLiteral("{56260fca-9006-5036-b0d8-a1ad933fd0cc}"));
 const QUuid kBlankWall(QStringLiteral("{0e5f7d10-6a2b-4c3d-8e9f-a0b1c2d3e4f5}"));
+const QUuid kSeatWall(QStringLiteral("{ccd937d2-0592-5ed2-840d-37d2e0818347}"));
+const QUuid kCommandWall(QStringLiteral("{b7e626b6-7b91-5c5b-8070-e5efbc509fdb}"));
+
+// The question before the edits of 会议室拼接屏 would be put away.
+const QString kUnsavedMeeting = QStringLiteral("显示墙[会议室拼接屏]的修改尚未保存，是否保存？");
+
+enum Answer { Yes = 0, No = 1, Cancel = 2, Closed = -1 };
 
 struct NodeRow
 {
@@ -107,6 +118,15 @@ private slots:
     void applyAfterTheCacheIsRefilled();
     void afterAWallGroupSave();
 
+    void formFollowsTheHighlight_data();
+    void formFollowsTheHighlight();
+    void pressDraggedOntoANewWall();
+    void unsavedEditsAreAskedAbout_data();
+    void unsavedEditsAreAskedAbout();
+    void whatCountsAsAnEdit_data();
+    void whatCountsAsAnEdit();
+    void hurriedOperator();
+
     void realSearchFillsTheNodeList(); // last: it opens the discovery sockets
 
 private:
@@ -129,9 +149,25 @@ private:
     bool drop(const QString& text, int row, int col);
     void menuAction(int row, int col, const QString& action);
     QString cellText(int row, int col) const;
+    int rowOf(const QString& wall) const;
+    // A stored wall as text: name, type, size and cells.
+    QString stored(const QUuid& id) const;
+    // 会议室拼接屏 shown, 127.0.0.61-1 dropped on its last cell.
+    void editMeetingWall();
+    // 会议室拼接屏 still shown and highlighted, with what editMeetingWall did.
+    void checkStayedWithTheEdits();
     void apply() { QTest::mouseClick(w<QPushButton>("pushButton_Apply"), Qt::LeftButton); }
     quint16 functions(int n) const { return device(n)->state().config.functions; }
     int modifies() const { return m_sim->dataServer()->requestCount(SimDataServer::OptModify); }
+    // The walls the modify requests carried, in order.
+    QList<QUuid> modifiedWalls() const
+    {
+        QList<QUuid> out;
+        for (const SimRequest& r : m_sim->dataServer()->requests())
+            if (r.command == SimDataServer::OptModify)
+                out << SimBytes::uuid(r.frame, 36);
+        return out;
+    }
 
     QJsonObject m_seed;
     SimInstallation* m_sim = nullptr;
@@ -295,6 +331,52 @@ QString TestShowWallMgr::cellText(int row, int col) const
         if (l->geometry().contains(pos))
             return l->text();
     return QStringLiteral("<no cell>");
+}
+
+int TestShowWallMgr::rowOf(const QString& wall) const
+{
+    for (int row = 0; row < wallList()->rowCount(); ++row)
+        if (wallList()->item(row, 0) && wallList()->item(row, 0)->text() == wall)
+            return row;
+    return -1;
+}
+
+QString TestShowWallMgr::stored(const QUuid& id) const
+{
+    Store::StoredWall wall;
+    if (!store()->wall(id, &wall))
+        return QStringLiteral("<none>");
+    QStringList out{wall.name, QString::number(wall.wallType), QString::number(wall.geometry.rows),
+                    QString::number(wall.geometry.cols), QString::number(wall.geometry.unitWidth),
+                    QString::number(wall.geometry.unitHeight)};
+    for (const SimBytes::Cell& cell : wall.nodes)
+        out << QStringLiteral("%1/%2/%3/%4,%5").arg(cell.ip).arg(cell.channel).arg(cell.master).arg(cell.row).arg(cell.col);
+    return out.join(QLatin1Char(' '));
+}
+
+
+void TestShowWallMgr::editMeetingWall()
+{
+    for (int n : {21, 31, 32, 61})
+        m_page->BroadcastAddNodesList(ip(n));
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QVERIFY(drop(output(61, 1), 1, 1));
+    QCOMPARE(cellText(1, 1), "\n" + output(61, 1));
+}
+
+void TestShowWallMgr::checkStayedWithTheEdits()
+{
+    QVERIFY(wallList()->currentItem());
+    QCOMPARE(wallList()->currentItem()->text(), QStringLiteral("会议室拼接屏"));
+    QCOMPARE(wallList()->selectedItems(), QList<QTableWidgetItem*>{wallList()->currentItem()});
+    QCOMPARE(w<QComboBox>("comboBox_Group")->currentText(), QStringLiteral("一楼会议区"));
+    QCOMPARE(wallNames().size(), 3);
+    QVERIFY(grid()->isVisible());
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("会议室拼接屏"));
+    QCOMPARE(cellText(0, 0), "主控\n" + output(21, 1));
+    QCOMPARE(cellText(1, 1), "\n" + output(61, 1));
+    QVERIFY(rows().at(0).text.contains(QStringLiteral("状态:[正在配置]")));
+    QCOMPARE(modifies(), 0);
 }
 
 // ------------------------------------------------------------------ the page
@@ -955,6 +1037,306 @@ void TestShowWallMgr::afterAWallGroupSave()
     QCOMPARE(wallNames(), (QStringList{"会议室拼接屏", "值班坐席", "接待区拼接屏", "前台拼接屏"}));
     QVERIFY(clickWall(QStringLiteral("前台拼接屏")));
     QCOMPARE(w<QLineEdit>("lineEdit_RowCount")->text(), QStringLiteral("1"));
+}
+
+// --------------------------------------------- the highlight and the form
+
+void TestShowWallMgr::formFollowsTheHighlight_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    const QString meeting = QStringLiteral("会议室拼接屏");
+    const QString seat = QStringLiteral("值班坐席");
+    const QString reception = QStringLiteral("接待区拼接屏");
+    QTest::newRow("click") << "click" << meeting << seat;
+    QTest::newRow("press-drag down") << "press-drag" << meeting << seat;
+    QTest::newRow("press-drag up") << "press-drag" << reception << seat;
+    QTest::newRow("Down") << "Down" << meeting << seat;
+    QTest::newRow("Up") << "Up" << reception << seat;
+    QTest::newRow("Ctrl+Home") << "Ctrl+Home" << reception << meeting;
+    QTest::newRow("Ctrl+End") << "Ctrl+End" << meeting << reception;
+    // "应用" pressed before the event loop has run the move on.
+    QTest::newRow("Down, 应用 at once") << "Down at once" << meeting << seat;
+}
+
+// One wall shown, the highlight moved to another: the form shows that one,
+// and "应用" writes it alone.
+void TestShowWallMgr::formFollowsTheHighlight()
+{
+    QFETCH(QString, move);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    for (int n : {21, 31, 32, 23, 37, 24, 39})
+        m_page->BroadcastAddNodesList(ip(n));
+    QVERIFY(clickWall(from));
+    const QUuid fromId = wallList()->item(rowOf(from), 0)->data(Qt::UserRole).toUuid();
+    const QUuid toId = wallList()->item(rowOf(to), 0)->data(Qt::UserRole).toUuid();
+    const QString fromStored = stored(fromId);
+    const QString toStored = stored(toId);
+    if (move == QStringLiteral("Down at once")) {
+        QTest::keyClick(wallList(), Qt::Key_Down);
+        apply();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
+        QCOMPARE(modifiedWalls(), QList<QUuid>{toId});
+        QCOMPARE(stored(toId), toStored);
+        return;
+    }
+    if (move == QStringLiteral("click"))
+        QVERIFY(clickWall(to));
+    else
+        RowMover::move(wallList(), move, rowOf(from), rowOf(to));
+
+    QVERIFY(m_boxes->boxes.isEmpty()); // nothing to ask about
+    QCOMPARE(wallList()->currentRow(), rowOf(to));
+    QCOMPARE(wallList()->selectedItems(), QList<QTableWidgetItem*>{wallList()->currentItem()});
+    const tagWALL_RESOURCE* cached = lib()->idGetVideoWallRes(toId);
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), to);
+    QCOMPARE(w<QLineEdit>("lineEdit_RowCount")->text(), QString::number(cached->geometry.rows));
+    QCOMPARE(w<QLineEdit>("lineEdit_ColumnCount")->text(), QString::number(cached->geometry.cols));
+    QCOMPARE(w<QComboBox>("comboBox_WallType")->currentIndex(), cached->wallType == WALL_TYPE_SEAT ? 1 : 0);
+    QVERIFY(grid()->isVisible());
+    for (const NodeRow& r : rows()) {
+        if (r.wall.isNull())
+            continue; // a free output
+        QCOMPARE(r.text.contains(QStringLiteral("状态:[正在配置]")), r.wall == toId);
+        QCOMPARE(r.draggable, r.wall == toId);
+    }
+
+    // Applied under a new name: that wall alone changes on the server, with
+    // its own cells, and its own row takes the name.
+    w<QLineEdit>("lineEdit_name")->setText(to + QStringLiteral("二"));
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
+    QCOMPARE(modifiedWalls(), QList<QUuid>{toId});
+    QCOMPARE(stored(fromId), fromStored);
+    QString renamed = toStored;
+    renamed.replace(0, to.size(), to + QStringLiteral("二"));
+    QCOMPARE(stored(toId), renamed);
+    QCOMPARE(wallList()->item(rowOf(to + QStringLiteral("二")), 0)->data(Qt::UserRole).toUuid(), toId);
+    QCOMPARE(wallList()->item(rowOf(from), 0)->data(Qt::UserRole).toUuid(), fromId);
+}
+
+// As it was found: 指挥中心大屏 clicked, then pressed and let go a few
+// pixels lower, on 新墙. The form shows 新墙, which has no master yet, so
+// "应用" is refused and nothing is written over it.
+void TestShowWallMgr::pressDraggedOntoANewWall()
+{
+    chooseGroup(QStringLiteral("指挥中心"));
+    QVERIFY(clickWall(QStringLiteral("指挥中心大屏")));
+    const QString command = stored(kCommandWall);
+    const QString blank = stored(kBlankWall);
+    RowMover::pressDrag(wallList(), rowOf(QStringLiteral("指挥中心大屏")), rowOf(QStringLiteral("新墙")));
+    QCOMPARE(wallList()->currentItem()->text(), QStringLiteral("新墙"));
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("新墙"));
+    QCOMPARE(grid()->getNodes().size(), 9);
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("请设置主控!"));
+    QCOMPARE(modifies(), 0);
+    QCOMPARE(stored(kCommandWall), command);
+    QCOMPARE(stored(kBlankWall), blank);
+    QCOMPARE(store()->names(Store::Wall).count(QStringLiteral("指挥中心大屏")), 1);
+}
+
+void TestShowWallMgr::unsavedEditsAreAskedAbout_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("answer");
+    for (const char* step : {"another wall", "a press dragged onto another wall", "an arrow key", "the same wall",
+                             "another group", "a filter hiding it"}) {
+        QTest::addRow("%s, 是", step) << QString::fromUtf8(step) << int(Yes);
+        QTest::addRow("%s, 否", step) << QString::fromUtf8(step) << int(No);
+        QTest::addRow("%s, 取消", step) << QString::fromUtf8(step) << int(Cancel);
+        QTest::addRow("%s, closed", step) << QString::fromUtf8(step) << int(Closed);
+    }
+}
+
+// An output dropped on 会议室拼接屏's last cell, then the form would change
+// wall: asked first. "是(Y)" applies the edits, "否(N)" drops them, "取消"
+// or closing the box stays on the wall with them, highlighted.
+void TestShowWallMgr::unsavedEditsAreAskedAbout()
+{
+    QFETCH(QString, step);
+    QFETCH(int, answer);
+    editMeetingWall();
+    const QString before = stored(kMeetingWall);
+    m_boxes->answer(answer);
+    if (step == QStringLiteral("another wall"))
+        clickWall(QStringLiteral("值班坐席"));
+    else if (step == QStringLiteral("a press dragged onto another wall"))
+        RowMover::pressDrag(wallList(), 0, 1);
+    else if (step == QStringLiteral("an arrow key"))
+        RowMover::key(wallList(), Qt::Key_Down);
+    else if (step == QStringLiteral("the same wall"))
+        clickWall(QStringLiteral("会议室拼接屏"));
+    else if (step == QStringLiteral("another group"))
+        QTest::mouseClick(w<QPushButton>("pushButton_Next"), Qt::LeftButton);
+    else {
+        w<QLineEdit>("lineEdit_WallSearch")->setText(QStringLiteral("坐席"));
+        QTest::mouseClick(w<QPushButton>("pushButton_WallFind"), Qt::LeftButton);
+    }
+    QVERIFY(!m_boxes->boxes.isEmpty());
+    checkUnsavedQuestion(m_boxes->boxes.first(), kUnsavedMeeting);
+
+    if (answer == Cancel || answer == Closed) {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        checkStayedWithTheEdits();
+        QCOMPARE(stored(kMeetingWall), before);
+        // Kept whole: "应用" writes them.
+        apply();
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("保存成功,重启设备后生效。"));
+        Store::StoredWall wall;
+        QVERIFY(store()->wall(kMeetingWall, &wall));
+        QCOMPARE(wall.nodes.at(3).ip, ip(61));
+        return;
+    }
+    Store::StoredWall wall;
+    QVERIFY(store()->wall(kMeetingWall, &wall));
+    if (answer == Yes) {
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("保存成功,重启设备后生效。"));
+        QCOMPARE(modifies(), 1);
+        QCOMPARE(wall.nodes.at(3).ip, ip(61));
+    } else {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(modifies(), 0);
+        QCOMPARE(stored(kMeetingWall), before);
+    }
+    // The form on what the step chose.
+    const QTableWidgetItem* current = wallList()->currentItem();
+    if (step == QStringLiteral("another group")) {
+        QCOMPARE(w<QComboBox>("comboBox_Group")->currentText(), QStringLiteral("指挥中心"));
+        QVERIFY(!current);
+        QVERIFY(!grid()->isVisible());
+        QTest::mouseClick(w<QPushButton>("pushButton_Prev"), Qt::LeftButton);
+    } else if (step == QStringLiteral("a filter hiding it")) {
+        QCOMPARE(wallNames(), QStringList{"值班坐席"});
+        QVERIFY(!current);
+        QVERIFY(!grid()->isVisible());
+        QTest::mouseClick(w<QPushButton>("pushButton_WallReset"), Qt::LeftButton);
+    } else if (step == QStringLiteral("the same wall")) {
+        QCOMPARE(current->text(), QStringLiteral("会议室拼接屏"));
+        QCOMPARE(cellText(1, 1), "\n" + output(answer == Yes ? 61 : 32, 1));
+    } else {
+        QCOMPARE(current->text(), QStringLiteral("值班坐席"));
+        QCOMPARE(wallList()->selectedItems(), QList<QTableWidgetItem*>{wallList()->currentItem()});
+        QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("值班坐席"));
+        QCOMPARE(cellText(0, 0), "主控\n" + output(23, 1));
+    }
+    // Back on 会议室拼接屏: as the server has it, without a question.
+    const int boxes = m_boxes->boxes.size();
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QCOMPARE(m_boxes->boxes.size(), boxes);
+    QCOMPARE(cellText(1, 1), "\n" + output(answer == Yes ? 61 : 32, 1));
+}
+
+void TestShowWallMgr::whatCountsAsAnEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("an output dropped") << "drop" << true;
+    QTest::newRow("an output dropped where it is") << "drop again" << false;
+    QTest::newRow("the master moved") << "master" << true;
+    QTest::newRow("a cell cleared") << "clear" << true;
+    QTest::newRow("the name") << "name" << true;
+    QTest::newRow("the name typed back") << "name back" << false;
+    QTest::newRow("blanks around the name") << "blanks" << false;
+    QTest::newRow("the rows") << "rows" << true;
+    QTest::newRow("the wall type") << "type" << true;
+    QTest::newRow("the unit resolution") << "resolution" << true;
+    QTest::newRow("HDMI output") << "hdmi" << true;
+}
+
+// Whatever "应用" would write differently counts; what it would write the
+// same does not.
+void TestShowWallMgr::whatCountsAsAnEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, asked);
+    m_page->BroadcastAddNodesList(ip(21)); // the master's HDMI flag
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QVERIFY(w<QCheckBox>("checkBox")->isChecked());
+    QLineEdit* name = w<QLineEdit>("lineEdit_name");
+    if (edit == QStringLiteral("drop")) {
+        QVERIFY(drop(output(61, 1), 0, 1));
+    } else if (edit == QStringLiteral("drop again")) {
+        QVERIFY(drop(output(31, 1), 0, 1));
+    } else if (edit == QStringLiteral("master")) {
+        menuAction(1, 1, QStringLiteral("设置主控"));
+    } else if (edit == QStringLiteral("clear")) {
+        menuAction(1, 1, QStringLiteral("清除"));
+    } else if (edit == QStringLiteral("name")) {
+        name->setText(QStringLiteral("会议室大屏"));
+    } else if (edit == QStringLiteral("name back")) {
+        name->setText(QStringLiteral("会议室大屏"));
+        name->setText(QStringLiteral("会议室拼接屏"));
+    } else if (edit == QStringLiteral("blanks")) {
+        name->setText(QStringLiteral(" 会议室拼接屏\u3000"));
+    } else if (edit == QStringLiteral("rows")) {
+        w<QLineEdit>("lineEdit_RowCount")->setText(QStringLiteral("3"));
+    } else if (edit == QStringLiteral("type")) {
+        w<QComboBox>("comboBox_WallType")->setCurrentIndex(1);
+    } else if (edit == QStringLiteral("resolution")) {
+        QComboBox* presets = w<QComboBox>("comboBox_Resolution");
+        presets->setCurrentIndex(presets->findText(QStringLiteral("1366X768")));
+    } else if (edit == QStringLiteral("hdmi")) {
+        w<QCheckBox>("checkBox")->setChecked(false);
+    }
+    m_boxes->answer(No);
+    QVERIFY(clickWall(QStringLiteral("值班坐席")));
+    QCOMPARE(m_boxes->boxes.size(), asked ? 1 : 0);
+    if (asked)
+        checkUnsavedQuestion(m_boxes->boxes.first(), kUnsavedMeeting);
+    QCOMPARE(name->text(), QStringLiteral("值班坐席"));
+    QCOMPARE(modifies(), 0);
+}
+
+void TestShowWallMgr::hurriedOperator()
+{
+    // The edit, then the highlight dragged off twice and the question
+    // closed, then an arrow key and "取消": each time the highlight comes
+    // back to the wall being edited.
+    editMeetingWall();
+    m_boxes->answer(Closed);
+    RowMover::pressDrag(wallList(), 0, 1);
+    checkStayedWithTheEdits();
+    m_boxes->answer(Closed);
+    RowMover::pressDrag(wallList(), 0, 2);
+    checkStayedWithTheEdits();
+    m_boxes->answer(Cancel);
+    RowMover::key(wallList(), Qt::Key_End, Qt::ControlModifier);
+    checkStayedWithTheEdits();
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    // The same output dropped again: still the one edit.
+    QVERIFY(drop(output(61, 1), 1, 1));
+    // "是(Y)" with the name emptied: the apply refuses it, and the page stays
+    // with the edits.
+    w<QLineEdit>("lineEdit_name")->clear();
+    m_boxes->answer(Yes);
+    RowMover::key(wallList(), Qt::Key_Down);
+    QCOMPARE(m_boxes->boxes.size(), 5);
+    checkUnsavedQuestion(m_boxes->boxes.at(3), kUnsavedMeeting);
+    QCOMPARE(m_boxes->boxes.at(4).text, QStringLiteral("名称不能为空！"));
+    QCOMPARE(wallList()->currentItem()->text(), QStringLiteral("会议室拼接屏"));
+    QCOMPARE(cellText(1, 1), "\n" + output(61, 1));
+    QCOMPARE(modifies(), 0);
+    // Named again, and "是(Y)": applied, and on to 值班坐席.
+    w<QLineEdit>("lineEdit_name")->setText(QStringLiteral("会议室拼接屏"));
+    m_boxes->answer(Yes);
+    RowMover::key(wallList(), Qt::Key_Down);
+    QCOMPARE(m_boxes->boxes.size(), 7);
+    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("保存成功,重启设备后生效。"));
+    QCOMPARE(modifies(), 1);
+    Store::StoredWall wall;
+    QVERIFY(store()->wall(kMeetingWall, &wall));
+    QCOMPARE(wall.nodes.at(3).ip, ip(61));
+    QCOMPARE(wallList()->currentItem()->text(), QStringLiteral("值班坐席"));
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("值班坐席"));
 }
 
 // ------------------------------------------------------------- the discovery

@@ -1,4 +1,5 @@
-// The tile of a wall in the layout editor: its name fitted to the label and
+// The tile of a wall in the layout editor: its name fitted to the label
+// (whole where there is room, else cut and whole in the tooltip) and
 // its colours under the console's style sheet, and the small drawing of the
 // wall's own units.
 
@@ -17,6 +18,8 @@ class TestWallView : public QObject
 
 private slots:
     void nameIsFittedToTheLabel();
+    void nameWholeWhereThereIsRoom_data();
+    void nameWholeWhereThereIsRoom();
     void selectedColour();
     void unitLines_data();
     void unitLines();
@@ -41,6 +44,7 @@ void TestWallView::nameIsFittedToTheLabel()
     QVERIFY2(small.endsWith(QChar(0x2026)) && small.size() < name.size(), qPrintable(small));
     QVERIFY(name.startsWith(small.chopped(1)));
     QCOMPARE(tile.name(), name);
+    QCOMPARE(tile.toolTip(), name);
 
     // Grown, it shows more of the name, in the end all of it.
     tile.setGeometry(0, 0, 330, 60);
@@ -48,6 +52,7 @@ void TestWallView::nameIsFittedToTheLabel()
     QVERIFY2(wider.size() > small.size(), qPrintable(wider));
     tile.setGeometry(0, 0, 780, 120);
     QCOMPARE(label(&tile)->text(), name);
+    QCOMPARE(tile.toolTip(), QString());
     QCOMPARE(label(&tile)->width(), 520);
     // Font: a sixth of the label's smaller side.
     QCOMPARE(label(&tile)->font().pointSize(), 120 / 6);
@@ -55,6 +60,60 @@ void TestWallView::nameIsFittedToTheLabel()
     // A tile of a few pixels keeps a font that exists.
     tile.setGeometry(0, 0, 9, 4);
     QCOMPARE(label(&tile)->font().pointSize(), 1);
+}
+
+void TestWallView::nameWholeWhereThereIsRoom_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("lines"); // on more than one line
+
+    // The editor's tiles on a 2 x 3 grid, the main window maximised.
+    const QSize small(188, 154);  // 1366 x 768
+    const QSize large(278, 249);  // 1920 x 1080
+    const QString longName = QStringLiteral("二号楼东侧多功能厅主拼接屏");
+    QTest::newRow("six characters, 1366 x 768") << QStringLiteral("会议室拼接屏") << small << true << false;
+    QTest::newRow("four characters, 1366 x 768") << QStringLiteral("值班坐席") << small << true << false;
+    QTest::newRow("six characters, 1920 x 1080") << QStringLiteral("指挥中心大屏") << large << true << false;
+    QTest::newRow("thirteen characters, 1366 x 768") << longName << small << true << true;
+    QTest::newRow("thirteen characters, 1920 x 1080") << longName << large << true << false;
+    QTest::newRow("thirteen characters, a low tile") << longName << QSize(150, 40) << false << false;
+    QTest::newRow("a Latin name") << QStringLiteral("Lobby video wall west") << small << true << true;
+}
+
+// What the label shows fits in it, at a font still read at a glance, and
+// is the whole name unless the tile has no room for it.
+void TestWallView::nameWholeWhereThereIsRoom()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(bool, whole);
+    QFETCH(bool, lines);
+    QWidget host;
+    host.setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
+    host.resize(800, 400);
+    CWallView tile(name, &host);
+    tile.setWallGrid(2, 2);
+    tile.setGeometry(QRect(QPoint(), size));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    QLabel* shown = label(&tile);
+    const QFontMetrics metrics(shown->font());
+    const int flags = int(shown->alignment()) | (shown->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect used = metrics.boundingRect(shown->contentsRect(), flags, shown->text());
+    QVERIFY2(shown->contentsRect().contains(used), qPrintable(shown->text()));
+    if (!whole) {
+        QVERIFY2(shown->text().endsWith(QChar(0x2026)), qPrintable(shown->text()));
+        QCOMPARE(tile.toolTip(), name);
+        return;
+    }
+    QCOMPARE(shown->text(), name);
+    QCOMPARE(tile.toolTip(), QString());
+    QVERIFY(shown->font().pointSize() >= 9);
+    QCOMPARE(shown->wordWrap(), lines);
+    QCOMPARE(used.height() >= 2 * metrics.height(), lines);
 }
 
 void TestWallView::selectedColour()
