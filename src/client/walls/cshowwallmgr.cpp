@@ -11,6 +11,7 @@
 #include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
 #include "widgets/myintvalidator.h"
+#include "widgets/wheelguard.h"
 
 #include <QLineEdit>
 #include <QHash>
@@ -97,6 +98,9 @@ CShowWallMgr::CShowWallMgr(QWidget* parent) : QWidget(parent), ui(new Ui::CShowW
 {
     ui->setupUi(this);
     setStyleSheet(TessafoldManage::getInstance()->m_styleSheet);
+    // "应用" writes the form's type and resolution: a stray notch must not
+    // change them.
+    WheelGuard::guardForm(ui->groupBox_11);
 
     connect(ui->pushButton_Next, &QPushButton::clicked, this, &CShowWallMgr::nextGroup);
     connect(ui->pushButton_Prev, &QPushButton::clicked, this, &CShowWallMgr::prevGroup);

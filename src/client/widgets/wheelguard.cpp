@@ -14,18 +14,21 @@ namespace {
 
 QPointer<WheelGuard> g_installed;
 
+constexpr char kGuardedForm[] = "velmorantWheelGuardedForm";
+
 bool isBox(const QObject* object)
 {
     return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object);
 }
 
-// In a table, a tree or a scrolled area of its window, or in a dialog: a
-// dialog's values go to a device or the data server on its OK, and a notch
-// meant for nothing must not change one there.
+// In a table, a tree or a scrolled area of its window, in a dialog or in a
+// page's written form: a dialog's values go to a device or the data server
+// on its OK, a form's on its button, and a notch meant for nothing must not
+// change one there.
 bool isGuarded(const QWidget* box)
 {
     for (const QWidget* w = box->parentWidget(); w; w = w->parentWidget()) {
-        if (qobject_cast<const QAbstractScrollArea*>(w))
+        if (qobject_cast<const QAbstractScrollArea*>(w) || w->property(kGuardedForm).toBool())
             return true;
         if (w->isWindow())
             return qobject_cast<const QDialog*>(w) != nullptr;
@@ -50,6 +53,11 @@ void WheelGuard::install()
 bool WheelGuard::isInstalled()
 {
     return !g_installed.isNull();
+}
+
+void WheelGuard::guardForm(QWidget* form)
+{
+    form->setProperty(kGuardedForm, true);
 }
 
 bool WheelGuard::eventFilter(QObject* watched, QEvent* event)

@@ -2,8 +2,11 @@
 
 #include <QObject>
 
+class QWidget;
+
 // The wheel scrolls, it does not edit: a combo box or spin box that sits in
-// a table, a scrolled area or a dialog takes the wheel only while it has the
+// a table, a scrolled area, a dialog or a page's form that a button writes
+// (marked with guardForm) takes the wheel only while it has the
 // keyboard focus; otherwise the wheel goes on to what holds it, which
 // scrolls if it can. And the wheel gives no combo box or spin box the focus
 // (a click or Tab does), or the first notch would make it the focused box
@@ -20,6 +23,9 @@ public:
     // does nothing. Needs the application object.
     static void install();
     static bool isInstalled();
+    // The boxes inside `form` are guarded as a dialog's are: a page whose
+    // form goes to the data server on a button marks it so.
+    static void guardForm(QWidget* form);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -126,6 +126,7 @@ private slots:
     void whatCountsAsAnEdit_data();
     void whatCountsAsAnEdit();
     void hurriedOperator();
+    void wheelLeavesTheFormAsItIs();
 
     void realSearchFillsTheNodeList(); // last: it opens the discovery sockets
 
@@ -1340,6 +1341,36 @@ void TestShowWallMgr::hurriedOperator()
 }
 
 // ------------------------------------------------------------- the discovery
+
+// "应用" writes the type and the resolution: with the focus in the name, a
+// stray notch over either leaves the form as it is, so nothing counts as an
+// edit and the next wall comes without a question.
+void TestShowWallMgr::wheelLeavesTheFormAsItIs()
+{
+    QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+    QLineEdit* name = w<QLineEdit>("lineEdit_name");
+    QComboBox* type = w<QComboBox>("comboBox_WallType");
+    QComboBox* presets = w<QComboBox>("comboBox_Resolution");
+    QVERIFY(type->isEnabled() && type->count() > 1);
+    QVERIFY(presets->isEnabled() && presets->count() > 1);
+    const int typeBefore = type->currentIndex();
+    const int presetBefore = presets->currentIndex();
+    QApplication::setActiveWindow(m_page);
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    name->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(name->hasFocus());
+    for (QComboBox* box : {type, presets}) {
+        WidgetTest::wheel(box, box->rect().center());
+        WidgetTest::wheel(box, box->rect().center(), 1);
+        WidgetTest::wheel(box, box->rect().center(), -2);
+    }
+    QCOMPARE(type->currentIndex(), typeBefore);
+    QCOMPARE(presets->currentIndex(), presetBefore);
+    QVERIFY(name->hasFocus());
+    QVERIFY(clickWall(QStringLiteral("值班坐席")));
+    QCOMPARE(m_boxes->boxes.size(), 0);
+    QCOMPARE(modifies(), 0);
+}
 
 void TestShowWallMgr::realSearchFillsTheNodeList()
 {

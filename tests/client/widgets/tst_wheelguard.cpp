@@ -92,6 +92,7 @@ private slots:
     void boxNothingScrollsKeepsTheWheel();
     void dialogBoxTakesTheWheelOnlyFocused_data();
     void dialogBoxTakesTheWheelOnlyFocused();
+    void guardedFormOfAPage();
 };
 
 void TestWheelGuard::installedOnce()
@@ -203,6 +204,37 @@ void TestWheelGuard::dialogBoxTakesTheWheelOnlyFocused()
     QTRY_VERIFY(box->hasFocus());
     WidgetTest::wheel(box, box->rect().center());
     QVERIFY(valueOf(box) != value);
+}
+
+// A page's form that a button writes is marked: its boxes are guarded as a
+// dialog's are, while a box of the same window outside it keeps the wheel.
+void TestWheelGuard::guardedFormOfAPage()
+{
+    Window w;
+    auto* form = new QWidget;
+    auto* edit = new QLineEdit;
+    auto* marked = new MyCombobox;
+    marked->addItems({"1", "2", "3", "4", "5"});
+    marked->setCurrentIndex(2);
+    auto* column = new QVBoxLayout(form);
+    column->addWidget(edit);
+    column->addWidget(marked);
+    w.window.layout()->addWidget(form);
+    WheelGuard::guardForm(form);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    edit->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+
+    WidgetTest::wheel(marked, marked->rect().center());
+    QCOMPARE(marked->currentIndex(), 2);
+    QVERIFY(edit->hasFocus());
+    WidgetTest::wheel(w.loose, w.loose->rect().center());
+    QCOMPARE(w.loose->currentIndex(), 3);
+
+    marked->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(marked->hasFocus());
+    WidgetTest::wheel(marked, marked->rect().center());
+    QCOMPARE(marked->currentIndex(), 3);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestWheelGuard)
