@@ -111,7 +111,7 @@ void CVelmorant::release(CVelmorant* window)
 
 bool CVelmorant::pagesLetGo()
 {
-    return ui->tab_ShowArea->confirmLeave() && ui->tab_AllUser->confirmLeave();
+    return ui->tab_ShowArea->confirmLeave() && ui->tab_ShowWall->confirmLeave() && ui->tab_AllUser->confirmLeave();
 }
 
 void CVelmorant::closeEvent(QCloseEvent* event)

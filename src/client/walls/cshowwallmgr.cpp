@@ -173,6 +173,10 @@ void CShowWallMgr::showEvent(QShowEvent* event)
 
 void CShowWallMgr::executeComplexOpt()
 {
+    // The refresh empties the form: edits not applied are asked about
+    // first, and kept, the page stays as it is.
+    if (!settleEdits())
+        return;
     resetWallForm();
     resetNodeStates();
     TessafoldManage* lib = TessafoldManage::getInstance();
@@ -404,6 +408,16 @@ bool CShowWallMgr::hasEdits() const
     if (m_shownWall.isNull())
         return false;
     return ui->checkBox->isChecked() != m_shownHdmi || !sameForm(formWall(m_shownForm), m_shownForm);
+}
+
+bool CShowWallMgr::confirmLeave()
+{
+    if (!settleEdits())
+        return false;
+    // Applied or dropped: a refresh still queued while the window goes
+    // finds nothing to ask about.
+    resetWallForm();
+    return true;
 }
 
 bool CShowWallMgr::settleEdits()

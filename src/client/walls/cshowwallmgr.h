@@ -39,6 +39,9 @@ public:
     void initDevNodesList();
     // One device that answered the discovery: a row per video output.
     void BroadcastAddNodesList(QString ip);
+    // Before the window goes (exit, logout, close): edits not applied are
+    // asked about; false to stay.
+    bool confirmLeave();
 
 Q_SIGNALS:
     void notifyDestroyAllNodes();

@@ -160,6 +160,7 @@ private slots:
     void unsavedRightsAskedBeforeTheWindowGoes();
     void unsavedWallGroupAskedBeforeTheWindowGoes_data();
     void unsavedWallGroupAskedBeforeTheWindowGoes();
+    void unsavedWallAskedBeforeTheWindowGoes();
     void settingsReachBothPages();
     void firstRestoreGivesItsOwnSize();
 
@@ -749,6 +750,57 @@ void TestLogin::unsavedWallGroupAskedBeforeTheWindowGoes()
         QVERIFY(dlg.isVisible());
         QTRY_VERIFY(window.isNull());
     }
+}
+
+// 系统管理 → 显示区域管理 → 显示墙管理: 会议室拼接屏 renamed, not applied.
+// A logout asks first; 取消 keeps the window and the name, 否 drops it and
+// the window goes. (The ways out share one question with the wall-group
+// page, whose test tries each.)
+void TestLogin::unsavedWallAskedBeforeTheWindowGoes()
+{
+    REQUIRE_NAMESPACE();
+    QString error;
+    QVERIFY2(m_server->store()->load(m_seed.value(QStringLiteral("resources")).toObject(), &error),
+             qPrintable(error));
+    CLoginDlg dlg;
+    QPointer<CVelmorant> window = loginAsAdmin(dlg);
+    QVERIFY(window);
+    auto* page = window->findChild<CShowWallMgr*>(QStringLiteral("tab_ShowWall"));
+    QVERIFY(page);
+    field<QTabWidget>(window, "tabWidget")->setCurrentIndex(0);
+    field<QTabWidget>(window, "tabWidget_sysmgr")->setCurrentIndex(1);
+    field<QTabWidget>(window, "tabWidget_ShowAreaMgr")->setCurrentWidget(page);
+    auto* walls = field<QTableWidget>(page, "tableWidget_SpliceWall");
+    QTRY_VERIFY(!walls->findItems(QStringLiteral("会议室拼接屏"), Qt::MatchExactly).isEmpty());
+    const QTableWidgetItem* item = walls->findItems(QStringLiteral("会议室拼接屏"), Qt::MatchExactly).first();
+    QTest::mouseClick(walls->viewport(), Qt::LeftButton, Qt::NoModifier, walls->visualItemRect(item).center());
+    auto* name = field<QLineEdit>(page, "lineEdit_name");
+    QCOMPARE(name->text(), QStringLiteral("会议室拼接屏"));
+    name->setText(QStringLiteral("会议室大屏"));
+    const int logoutsBefore = m_server->requestCount(SimDataServer::Logout);
+    const int modifiesBefore = m_server->requestCount(SimDataServer::OptModify);
+    const QString question = QStringLiteral("显示墙[会议室拼接屏]的修改尚未保存，是否保存？");
+    QAction* logout = window->findChild<QAction*>(QStringLiteral("action_U"));
+
+    m_boxes->boxes.clear();
+    m_boxes->answer(2);
+    logout->trigger();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, question);
+    QVERIFY(window->isVisible());
+    QCOMPARE(m_server->requestCount(SimDataServer::Logout), logoutsBefore);
+    QCOMPARE(name->text(), QStringLiteral("会议室大屏"));
+
+    m_boxes->answer(1);
+    logout->trigger();
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.last().text, question);
+    QCOMPARE(m_server->requestCount(SimDataServer::Logout), logoutsBefore + 1);
+    QVERIFY(dlg.isVisible());
+    QTRY_VERIFY(window.isNull());
+    // Dropped for good: nothing asked again, nothing written.
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_server->requestCount(SimDataServer::OptModify), modifiesBefore);
 }
 
 void TestLogin::settingsReachBothPages()

@@ -130,6 +130,25 @@ void shootNextBox(const QString& name, int waitMs)
     poll->start();
 }
 
+void answeringBoxes(const QString& button, const std::function<void()>& step)
+{
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+    });
+    poll.start();
+    step();
+}
+
 bool screenMode()
 {
     return g_screen;

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QString>
 
+#include <functional>
+
 class CLoginDlg;
 class CVelmorant;
 class QPoint;
@@ -38,6 +40,10 @@ void shoot(QWidget* window, const QString& name, bool keepShown = false);
 // box runs its own event loop, in which the check comes. Gives up when no
 // box has opened within waitMs, so that it never takes a later one.
 void shootNextBox(const QString& name, int waitMs = 5000);
+
+// Runs `step`, answering each message box it opens meanwhile with the
+// button of that text (boxes opened after it returns are not touched).
+void answeringBoxes(const QString& button, const std::function<void()>& step);
 
 // True when the whole screen is shot (--screen).
 bool screenMode();

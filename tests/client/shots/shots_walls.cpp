@@ -124,8 +124,8 @@ CShowWallMgr* showMeetingWall()
     Shots::showPage(0, 1, 1); // 系统管理 / 显示区域管理 / 显示墙管理
     auto* page = window->findChild<CShowWallMgr*>(QStringLiteral("tab_ShowWall"));
     auto* walls = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SpliceWall"));
-    // As shown afresh: no edit of an earlier shot left to ask about.
-    page->executeComplexOpt();
+    // As shown afresh, an edit an earlier shot left dropped.
+    Shots::answeringBoxes(QStringLiteral("否(N)"), [page] { page->executeComplexOpt(); });
     waitForNodes(page->findChild<QTableWidget*>(QStringLiteral("tableWidget_DevNodes")));
     const QList<QTableWidgetItem*> found = walls->findItems(QStringLiteral("会议室拼接屏"), Qt::MatchExactly);
     if (found.isEmpty())
@@ -250,7 +250,8 @@ VELMORANT_SHOTS(wallUnsaved, 308, Shots::BothModes)
     Shots::settle(300);
     if (Shots::screenMode())
         Shots::shoot(page->window(), QStringLiteral("main-walls-unsaved-stayed"), true);
-    page->executeComplexOpt(); // the edit put away, as when the page is shown again
+    // The edit dropped, as when the page is shown again and it is not kept.
+    Shots::answeringBoxes(QStringLiteral("否(N)"), [page] { page->executeComplexOpt(); });
     Shots::settle(300);
 }
 

@@ -219,7 +219,13 @@ void TestShowWallMgr::init()
         d->clearFaults();
     }
     m_sim->dataServer()->clearFaults();
-    m_page->executeComplexOpt(); // what showing the page again does
+    {
+        // What showing the page again does; the edits a test left go, as
+        // "否(N)" drops them.
+        MessageBoxRecorder dropEdits;
+        dropEdits.answer(No);
+        m_page->executeComplexOpt();
+    }
     QCOMPARE(w<QComboBox>("comboBox_Group")->currentText(), QStringLiteral("一楼会议区"));
     m_sim->dataServer()->clearRequests();
     for (SimDevice* d : m_sim->devices())
@@ -1147,7 +1153,7 @@ void TestShowWallMgr::unsavedEditsAreAskedAbout_data()
     QTest::addColumn<QString>("step");
     QTest::addColumn<int>("answer");
     for (const char* step : {"another wall", "a press dragged onto another wall", "an arrow key", "the same wall",
-                             "another group", "a filter hiding it"}) {
+                             "another group", "a filter hiding it", "the page shown again"}) {
         QTest::addRow("%s, 是", step) << QString::fromUtf8(step) << int(Yes);
         QTest::addRow("%s, 否", step) << QString::fromUtf8(step) << int(No);
         QTest::addRow("%s, 取消", step) << QString::fromUtf8(step) << int(Cancel);
@@ -1175,6 +1181,8 @@ void TestShowWallMgr::unsavedEditsAreAskedAbout()
         clickWall(QStringLiteral("会议室拼接屏"));
     else if (step == QStringLiteral("another group"))
         QTest::mouseClick(w<QPushButton>("pushButton_Next"), Qt::LeftButton);
+    else if (step == QStringLiteral("the page shown again"))
+        m_page->executeComplexOpt();
     else {
         w<QLineEdit>("lineEdit_WallSearch")->setText(QStringLiteral("坐席"));
         QTest::mouseClick(w<QPushButton>("pushButton_WallFind"), Qt::LeftButton);
@@ -1214,6 +1222,10 @@ void TestShowWallMgr::unsavedEditsAreAskedAbout()
         QVERIFY(!current);
         QVERIFY(!grid()->isVisible());
         QTest::mouseClick(w<QPushButton>("pushButton_Prev"), Qt::LeftButton);
+    } else if (step == QStringLiteral("the page shown again")) {
+        QCOMPARE(w<QComboBox>("comboBox_Group")->currentText(), QStringLiteral("一楼会议区"));
+        QVERIFY(!current);
+        QVERIFY(!grid()->isVisible());
     } else if (step == QStringLiteral("a filter hiding it")) {
         QCOMPARE(wallNames(), QStringList{"值班坐席"});
         QVERIFY(!current);
