@@ -6,7 +6,9 @@
 // namespace; these tests hold the locks of both kinds of discovery.
 
 #include "messageboxrecorder.h"
+#include "logrecorder.h"
 #include "signals/csearchdlg.h"
+#include "signals/onvifhelper.h"
 #include "widgettest.h"
 
 #include "devmgr.h"
@@ -156,8 +158,8 @@ private slots:
     void cameraTextsThatDoNotFitAreRefused();
     void rowsOfBothKinds_data();
     void rowsOfBothKinds();
-    void nothingEndsTheDialogMidSearch_data();
-    void nothingEndsTheDialogMidSearch();
+    void closingEndsTheSearch_data();
+    void closingEndsTheSearch();
 
     void storedInputsAreListedNotTicked_data();
     void storedInputsAreListedNotTicked();
@@ -171,6 +173,11 @@ private slots:
     void hostileCamerasWithAuthentication_data();
     void hostileCamerasWithAuthentication();
     void floodEndsTheSearchInTime();
+    void silentCamerasWithAuthentication_data();
+    void silentCamerasWithAuthentication();
+    void attributeFloodIsNotKept_data();
+    void attributeFloodIsNotKept();
+    void rowsKeepTheOrderCamerasAnswered();
 
 private:
     QTableWidget* table() const { return m_dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
@@ -186,6 +193,11 @@ private:
     // A fourth camera, for the tests that need one of their own: it answers
     // discovery only while a test has configured it so.
     SimCamera* extraCamera(const SimCamera::Config& config);
+    // Forty cameras that answer discovery (the first after `delayMs`, the
+    // others 25 ms apart, so that their answers are not lost in one burst)
+    // and accept every request but never answer one; silent again after the
+    // test.
+    bool startSilentCameras(int delayMs);
     void searchCameras(bool authenticate, const QString& password = kPassword);
     void setKind(const QString& kind);
     QString ip(int n) const { return SimAddress::nodeText(n); }
@@ -199,6 +211,7 @@ private:
     QList<SimDevice*> m_devices;
     QList<SimCamera*> m_cameras;
     SimCamera* m_extra = nullptr;
+    QList<SimCamera*> m_silent;
     QList<SIGNAL_RESOURCE> m_results;
     std::unique_ptr<CSearchDlg> m_dialog;
 };
@@ -236,6 +249,8 @@ void TestSearchDlg::cleanupTestCase()
         c->shutdown();
     if (m_extra)
         m_extra->shutdown();
+    for (SimCamera* c : qAsConst(m_silent))
+        c->shutdown();
     for (SimDevice* d : qAsConst(m_devices))
         d->shutdown();
     m_server->shutdown();
@@ -258,6 +273,18 @@ void TestSearchDlg::init()
 void TestSearchDlg::cleanup()
 {
     m_dialog.reset();
+    CSearchDlg::setCameraSearchTime(1500);
+    CSearchDlg::setCameraCheckTime(0);
+    OnvifHelper::setPostTimeout(0);
+    for (SimCamera* c : qAsConst(m_cameras))
+        c->clearFaults();
+    SimCamera::Config quiet;
+    quiet.discovery = SimCamera::Discovery::Silent;
+    for (SimCamera* c : qAsConst(m_silent)) {
+        c->setConfig(quiet);
+        c->clearFaults();
+        c->clearRequests();
+    }
     if (m_extra) {
         SimCamera::Config silent;
         silent.discovery = SimCamera::Discovery::Silent;
@@ -354,6 +381,29 @@ SimCamera* TestSearchDlg::extraCamera(const SimCamera::Config& config)
     }
     m_extra->setConfig(config);
     return m_extra;
+}
+
+bool TestSearchDlg::startSilentCameras(int delayMs)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (m_silent.size() <= i) {
+            m_silent.append(m_thread->create<SimCamera>());
+            if (!m_silent.last()->listen(SimAddress::node(101 + i), 80) || !m_silent.last()->answerDiscovery())
+                return false;
+        }
+        SimCamera* camera = m_silent.at(i);
+        SimCamera::Config config;
+        config.password = kPassword;
+        config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(101 + i)), false}};
+        config.discoveryDelayMs = delayMs + 25 * i;
+        camera->setConfig(config);
+        camera->clearFaults();
+        SimFault silent = SimFault::silence(SimFault::AnyCommand);
+        silent.times = -1;
+        camera->script(silent);
+        camera->clearRequests();
+    }
+    return true;
 }
 
 void TestSearchDlg::searchCameras(bool authenticate, const QString& password)
@@ -791,18 +841,38 @@ void TestSearchDlg::rowsOfBothKinds()
     }
 }
 
-void TestSearchDlg::nothingEndsTheDialogMidSearch_data()
+void TestSearchDlg::closingEndsTheSearch_data()
 {
     QTest::addColumn<bool>("authenticate");
-    QTest::newRow("while listening") << false;
-    QTest::newRow("while a camera answers") << true;
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"Escape", "取消", "close", "Key_Cancel"}) {
+        QTest::addRow("while listening, by %s", how) << false << QString::fromUtf8(how);
+        QTest::addRow("while cameras are asked, by %s", how) << true << QString::fromUtf8(how);
+    }
 }
 
-void TestSearchDlg::nothingEndsTheDialogMidSearch()
+// The dialog can be closed at any time: the search ends at once, whatever
+// it waits for, and the dialog with it, deleted as the page deletes it.
+void TestSearchDlg::closingEndsTheSearch()
 {
     REQUIRE_NAMESPACE();
     QFETCH(bool, authenticate);
+    QFETCH(QString, how);
     QVERIFY(startCameras());
+    // A camera that takes every request and answers none.
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    SimCamera* silent = extraCamera(config);
+    QVERIFY(silent);
+    SimFault never = SimFault::silence(SimFault::AnyCommand);
+    never.times = -1;
+    silent->script(never);
+    // Left alone, the search would listen for a minute and wait a minute
+    // for the silent camera: it ends only because it is closed.
+    CSearchDlg::setCameraSearchTime(60000);
+    CSearchDlg::setCameraCheckTime(60000);
+    OnvifHelper::setPostTimeout(60000);
     // As the page opens it: deleted once finished.
     m_dialog.reset();
     auto* dialog = new CSearchDlg(&m_results);
@@ -819,39 +889,47 @@ void TestSearchDlg::nothingEndsTheDialogMidSearch()
     dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(kPassword);
     dialog->findChild<QCheckBox*>(QStringLiteral("checkBoxAuthentication"))->setChecked(authenticate);
 
-    // Once the first row is in, everything that could end the dialog or
-    // search again, from the event loop the search keeps running.
+    // Once a row is in (and, with "鉴权", the silent camera is being
+    // asked), from the event loop the search keeps running: a second
+    // search and OK, which do nothing, then the close.
     QStringList during;
-    bool tried = false;
-    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
-        if (tried)
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (table->rowCount() == 0 || (authenticate && silent->requestCount(SimCamera::GetCapabilities) == 0))
             return;
-        tried = true;
-        QTimer::singleShot(0, dialog, [&] {
-            QTest::mouseClick(search, Qt::LeftButton);
-            QTest::keyClick(dialog, Qt::Key_Return);
+        watch.stop();
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        if (how == QLatin1String("Escape"))
             QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (how == QLatin1String("取消"))
             QTest::mouseClick(cancel, Qt::LeftButton);
+        else if (how == QLatin1String("close"))
             dialog->close();
+        else
             QTest::sendKeyEvent(QTest::Click, dialog, Qt::Key_Cancel, QString(), Qt::NoModifier);
-            during.append(QStringLiteral("visible=%1 finished=%2").arg(dialog->isVisible()).arg(finished.size()));
-        });
+        during.append(QStringLiteral("visible=%1 finished=%2").arg(dialog->isVisible()).arg(finished.size()));
     });
-    QSet<QString> probeIds;
-    for (SimCamera* c : qAsConst(m_cameras)) {
-        const QList<QByteArray> probes = c->probes();
-        for (const QByteArray& p : probes)
-            probeIds.insert(QString::fromUtf8(p));
-    }
+    watch.start(10);
     const int probesBefore = m_cameras.first()->probes().size();
+    LogRecorder log;
     QTest::mouseClick(search, Qt::LeftButton);
+    watch.stop();
 
+    // The dialog ended once the search's loops had returned, not before.
     QCOMPARE(during, QStringList{QStringLiteral("visible=1 finished=0")});
-    // The close waited for the search, which ran once and finished whole.
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
-    QCOMPARE(table->rowCount(), authenticate ? 2 : 3);
     QVERIFY(m_results.isEmpty());
+    QTRY_VERIFY(guard.isNull());
+    // The search stopped where it was: what was asked is abandoned, the
+    // silent camera is not waited for.
+    QVERIFY(log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求超时"))).isEmpty());
+    if (authenticate) {
+        QCOMPARE(log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索中止，\\d+台摄像头未完成鉴权$"))).size(), 1);
+        QTRY_COMPARE(silent->connectionCount(), 0);
+    }
+    // One search ran.
     QSet<QString> ids;
     const QList<QByteArray> probes = m_cameras.first()->probes().mid(probesBefore);
     for (const QByteArray& p : probes) {
@@ -860,7 +938,6 @@ void TestSearchDlg::nothingEndsTheDialogMidSearch()
         ids.insert(e.children.value(0).children.value(0).text);
     }
     QCOMPARE(ids.size(), 1);
-    QTRY_VERIFY(guard.isNull());
 }
 
 void TestSearchDlg::storedInputsAreListedNotTicked_data()
@@ -1099,6 +1176,151 @@ void TestSearchDlg::floodEndsTheSearchInTime()
     QVERIFY(rows().size() <= 1000);
     QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestSearchDlg::silentCamerasWithAuthentication_data()
+{
+    QTest::addColumn<int>("postMs");
+    QTest::addColumn<int>("checkMs");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::newRow("ended by each request's wait") << 500 << 60000 << true;
+    QTest::newRow("ended by each request's wait, wrong password") << 500 << 60000 << false;
+    QTest::newRow("ended by the search's end") << 60000 << 2000 << true;
+    QTest::newRow("ended by the search's end, wrong password") << 60000 << 2000 << false;
+}
+
+// Forty cameras that accept and never answer, and good ones, searched with
+// "鉴权": the cameras are asked kChecksAtOnce at a time, and the search ends
+// by its one deadline (listening and asking together) whatever they do.
+// The good cameras answered first: they are kept (with the right password),
+// the cameras not verified by the end are left out and counted.
+void TestSearchDlg::silentCamerasWithAuthentication()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(int, postMs);
+    QFETCH(int, checkMs);
+    QFETCH(bool, rightPassword);
+    QVERIFY(startCameras());
+    QVERIFY(startSilentCameras(500));
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    SimCamera* good = extraCamera(config);
+    QVERIFY(good);
+    CSearchDlg::setCameraSearchTime(3000);
+    CSearchDlg::setCameraCheckTime(checkMs);
+    OnvifHelper::setPostTimeout(postMs);
+    LogRecorder log;
+    searchCameras(true, rightPassword ? kPassword : QStringLiteral("cam5555"));
+    // Every silent camera was heard: it answered within the first half of
+    // the search's listening.
+    const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
+    QVERIFY2(heard.size() == 44, qPrintable(heard.join(QLatin1Char('\n'))));
+
+    QStringList expected;
+    if (rightPassword)
+        expected = QStringList{m_cameras.at(0)->deviceUrl(), m_cameras.at(1)->deviceUrl(), good->deviceUrl()};
+    QStringList found = rows();
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+    int asked = 0;
+    for (SimCamera* c : qAsConst(m_silent))
+        asked += c->requestCount(SimCamera::GetCapabilities);
+    static const QRegularExpression timeout(QStringLiteral("^ONVIF请求超时：.* (\\d+) ms$"));
+    const QStringList timeouts = log.messages(QtWarningMsg, timeout);
+    const QStringList cut = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF搜索时限已到")));
+    const int searchMs = 3000 + checkMs;
+    if (checkMs > postMs) {
+        // Each silent camera's request ran into its own wait.
+        QCOMPARE(asked, 40);
+        QCOMPARE(timeouts.size(), 40);
+        for (const QString& t : timeouts)
+            QCOMPARE(timeout.match(t).captured(1).toInt(), postMs);
+        QVERIFY(cut.isEmpty());
+    } else {
+        // The search's end came first: the kChecksAtOnce silent cameras
+        // asked by then waited no longer, and none was asked after.
+        QCOMPARE(asked, CSearchDlg::kChecksAtOnce);
+        for (const QString& t : timeouts)
+            QVERIFY2(timeout.match(t).captured(1).toInt() <= searchMs, qPrintable(t));
+        QCOMPARE(cut, QStringList{QStringLiteral("ONVIF搜索时限已到，40台摄像头未完成鉴权，未列出")});
+    }
+    QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestSearchDlg::attributeFloodIsNotKept_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("capabilities") << int(SimCamera::GetCapabilities);
+    QTest::newRow("profiles") << int(SimCamera::GetProfiles);
+}
+
+// A camera whose answer holds an element of 100,000 attributes, which a
+// parser would take minutes over: refused before parsing, logged as
+// garbage, the camera not kept, the others kept.
+void TestSearchDlg::attributeFloodIsNotKept()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(int, operation);
+    QVERIFY(startCameras());
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    config.attributeFlood = 100000;
+    config.attributeFloodOperation = SimCamera::Operation(operation);
+    SimCamera* camera = extraCamera(config);
+    QVERIFY(camera);
+    // A busy machine's camera may take its time to send the 900 KB.
+    OnvifHelper::setPostTimeout(60000);
+    LogRecorder log;
+    searchCameras(true);
+    QStringList found = rows();
+    found.sort();
+    QCOMPARE(found, QStringList({m_cameras.at(0)->deviceUrl(), m_cameras.at(1)->deviceUrl()}));
+    // Refused by the count that comes before any parser.
+    const QStringList refused = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答无法解析")));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^ONVIF应答无法解析：more than 256 attributes in one element（\\d+字符）$"))
+                 .match(refused.first())
+                 .hasMatch(),
+             qPrintable(refused.first()));
+    QCOMPARE(camera->requestCount(SimCamera::Operation(operation)), 1);
+    QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), 0);
+}
+
+// With "鉴权" the cameras are asked side by side and end in any order;
+// their rows are in the order they answered the search, each camera once.
+void TestSearchDlg::rowsKeepTheOrderCamerasAnswered()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    config.discovery = SimCamera::Discovery::Repeated;
+    SimCamera* twice = extraCamera(config);
+    QVERIFY(twice);
+    // The first camera answers slowly: it is verified last.
+    SimFault slow = SimFault::delay(SimFault::AnyCommand, 1000);
+    slow.times = -1;
+    m_cameras.at(0)->script(slow);
+    LogRecorder log;
+    searchCameras(true);
+    QStringList answered;
+    const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
+    for (const QString& h : heard)
+        answered.append(h.section(QStringLiteral("："), 1).trimmed());
+    QCOMPARE(QSet<QString>(answered.cbegin(), answered.cend()).size(), answered.size());
+    const QStringList kept = {m_cameras.at(0)->deviceUrl(), m_cameras.at(1)->deviceUrl(), twice->deviceUrl()};
+    QStringList expected;
+    for (const QString& a : qAsConst(answered))
+        if (kept.contains(a))
+            expected.append(a);
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(rows(), expected);
+    QCOMPARE(twice->requestCount(SimCamera::GetCapabilities), 1);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestSearchDlg)
