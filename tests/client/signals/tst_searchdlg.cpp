@@ -889,15 +889,10 @@ void TestSearchDlg::closingEndsTheSearch()
     dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(kPassword);
     dialog->findChild<QCheckBox*>(QStringLiteral("checkBoxAuthentication"))->setChecked(authenticate);
 
-    // Once a row is in (and, with "鉴权", the silent camera is being
-    // asked), from the event loop the search keeps running: a second
-    // search and OK, which do nothing, then the close.
+    // From the event loop the search keeps running: a second search and OK,
+    // which do nothing, then the close.
     QStringList during;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (table->rowCount() == 0 || (authenticate && silent->requestCount(SimCamera::GetCapabilities) == 0))
-            return;
-        watch.stop();
+    auto closeIt = [&] {
         QTest::mouseClick(search, Qt::LeftButton);
         QTest::keyClick(dialog, Qt::Key_Return);
         if (how == QLatin1String("Escape"))
@@ -909,6 +904,22 @@ void TestSearchDlg::closingEndsTheSearch()
         else
             QTest::sendKeyEvent(QTest::Click, dialog, Qt::Key_Cancel, QString(), Qt::NoModifier);
         during.append(QStringLiteral("visible=%1 finished=%2").arg(dialog->isVisible()).arg(finished.size()));
+    };
+    // Listening: as the first camera is listed, before the next answer is
+    // read. With "鉴权": once the silent camera is being asked.
+    bool closing = false;
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (!authenticate && !closing) {
+            closing = true;
+            QTimer::singleShot(0, dialog, closeIt);
+        }
+    });
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (authenticate && !closing && silent->requestCount(SimCamera::GetCapabilities) > 0) {
+            closing = true;
+            closeIt();
+        }
     });
     watch.start(10);
     const int probesBefore = m_cameras.first()->probes().size();
@@ -921,6 +932,9 @@ void TestSearchDlg::closingEndsTheSearch()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
     QVERIFY(m_results.isEmpty());
+    // Listening, nothing was read after the close: one camera listed of four.
+    if (!authenticate)
+        QCOMPARE(table->rowCount(), 1);
     QTRY_VERIFY(guard.isNull());
     // The search stopped where it was: what was asked is abandoned, the
     // silent camera is not waited for.
