@@ -182,11 +182,7 @@ OnvifHelper::OnvifHelper(QObject* parent)
     manager.setProxy(QNetworkProxy::NoProxy);
 }
 
-OnvifHelper::~OnvifHelper()
-{
-    // Their exchanges end while the manager still exists.
-    stopChains();
-}
+OnvifHelper::~OnvifHelper() = default;
 
 void OnvifHelper::setPostTimeout(int msec)
 {

@@ -276,6 +276,7 @@ void TestSearchDlg::cleanup()
     CSearchDlg::setCameraSearchTime(1500);
     CSearchDlg::setCameraCheckTime(0);
     OnvifHelper::setPostTimeout(0);
+    OnvifHelper::setChainTimeout(0);
     for (SimCamera* c : qAsConst(m_cameras))
         c->clearFaults();
     SimCamera::Config quiet;
@@ -844,10 +845,12 @@ void TestSearchDlg::rowsOfBothKinds()
 void TestSearchDlg::closingEndsTheSearch_data()
 {
     QTest::addColumn<bool>("authenticate");
+    QTest::addColumn<bool>("listened"); // closed once the search has stopped listening
     QTest::addColumn<QString>("how");
     for (const char* how : {"Escape", "取消", "close", "Key_Cancel"}) {
-        QTest::addRow("while listening, by %s", how) << false << QString::fromUtf8(how);
-        QTest::addRow("while cameras are asked, by %s", how) << true << QString::fromUtf8(how);
+        QTest::addRow("while listening, by %s", how) << false << false << QString::fromUtf8(how);
+        QTest::addRow("while listening and asking, by %s", how) << true << false << QString::fromUtf8(how);
+        QTest::addRow("while asking after listening, by %s", how) << true << true << QString::fromUtf8(how);
     }
 }
 
@@ -857,6 +860,7 @@ void TestSearchDlg::closingEndsTheSearch()
 {
     REQUIRE_NAMESPACE();
     QFETCH(bool, authenticate);
+    QFETCH(bool, listened);
     QFETCH(QString, how);
     QVERIFY(startCameras());
     // A camera that takes every request and answers none.
@@ -868,9 +872,9 @@ void TestSearchDlg::closingEndsTheSearch()
     SimFault never = SimFault::silence(SimFault::AnyCommand);
     never.times = -1;
     silent->script(never);
-    // Left alone, the search would listen for a minute and wait a minute
-    // for the silent camera: it ends only because it is closed.
-    CSearchDlg::setCameraSearchTime(60000);
+    // Left alone, the search would listen for a minute (or 1.5 s) and wait
+    // a minute for the silent camera: it ends only because it is closed.
+    CSearchDlg::setCameraSearchTime(listened ? 1500 : 60000);
     CSearchDlg::setCameraCheckTime(60000);
     OnvifHelper::setPostTimeout(60000);
     // As the page opens it: deleted once finished.
@@ -906,7 +910,9 @@ void TestSearchDlg::closingEndsTheSearch()
         during.append(QStringLiteral("visible=%1 finished=%2").arg(dialog->isVisible()).arg(finished.size()));
     };
     // Listening: as the first camera is listed, before the next answer is
-    // read. With "鉴权": once the silent camera is being asked.
+    // read. With "鉴权": once the silent camera is being asked (and the
+    // search has stopped listening, when that is asked for).
+    LogRecorder log;
     bool closing = false;
     connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
         if (!authenticate && !closing) {
@@ -916,14 +922,16 @@ void TestSearchDlg::closingEndsTheSearch()
     });
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (authenticate && !closing && silent->requestCount(SimCamera::GetCapabilities) > 0) {
+        const bool stoppedListening =
+            !log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^ONVIF搜索到设备数量"))).isEmpty();
+        if (authenticate && !closing && silent->requestCount(SimCamera::GetCapabilities) > 0
+            && stoppedListening == listened) {
             closing = true;
             closeIt();
         }
     });
     watch.start(10);
     const int probesBefore = m_cameras.first()->probes().size();
-    LogRecorder log;
     QTest::mouseClick(search, Qt::LeftButton);
     watch.stop();
 
@@ -1195,12 +1203,14 @@ void TestSearchDlg::floodEndsTheSearchInTime()
 void TestSearchDlg::silentCamerasWithAuthentication_data()
 {
     QTest::addColumn<int>("postMs");
-    QTest::addColumn<int>("checkMs");
+    QTest::addColumn<int>("listenMs"); // 0: the dialog's own, 5 s
+    QTest::addColumn<int>("checkMs");  // 0: the dialog's own, 15 s
     QTest::addColumn<bool>("rightPassword");
-    QTest::newRow("ended by each request's wait") << 500 << 60000 << true;
-    QTest::newRow("ended by each request's wait, wrong password") << 500 << 60000 << false;
-    QTest::newRow("ended by the search's end") << 60000 << 2000 << true;
-    QTest::newRow("ended by the search's end, wrong password") << 60000 << 2000 << false;
+    QTest::newRow("ended by each request's wait") << 500 << 3000 << 60000 << true;
+    QTest::newRow("ended by each request's wait, wrong password") << 500 << 3000 << 60000 << false;
+    QTest::newRow("ended by the search's end") << 60000 << 3000 << 2000 << true;
+    QTest::newRow("ended by the search's end, wrong password") << 60000 << 3000 << 2000 << false;
+    QTest::newRow("ended by the dialog's own end, 20 s") << 60000 << 0 << 0 << true;
 }
 
 // Forty cameras that accept and never answer, and good ones, searched with
@@ -1212,6 +1222,7 @@ void TestSearchDlg::silentCamerasWithAuthentication()
 {
     REQUIRE_NAMESPACE();
     QFETCH(int, postMs);
+    QFETCH(int, listenMs);
     QFETCH(int, checkMs);
     QFETCH(bool, rightPassword);
     QVERIFY(startCameras());
@@ -1221,9 +1232,11 @@ void TestSearchDlg::silentCamerasWithAuthentication()
     config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
     SimCamera* good = extraCamera(config);
     QVERIFY(good);
-    CSearchDlg::setCameraSearchTime(3000);
+    CSearchDlg::setCameraSearchTime(listenMs);
     CSearchDlg::setCameraCheckTime(checkMs);
     OnvifHelper::setPostTimeout(postMs);
+    // The search's end, not each camera's own 10 s, is what ends them here.
+    OnvifHelper::setChainTimeout(60000);
     LogRecorder log;
     searchCameras(true, rightPassword ? kPassword : QStringLiteral("cam5555"));
     // Every silent camera was heard: it answered within the first half of
@@ -1244,8 +1257,8 @@ void TestSearchDlg::silentCamerasWithAuthentication()
     static const QRegularExpression timeout(QStringLiteral("^ONVIF请求超时：.* (\\d+) ms$"));
     const QStringList timeouts = log.messages(QtWarningMsg, timeout);
     const QStringList cut = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF搜索时限已到")));
-    const int searchMs = 3000 + checkMs;
-    if (checkMs > postMs) {
+    const int searchMs = (listenMs > 0 ? listenMs : 5000) + (checkMs > 0 ? checkMs : 15000);
+    if (searchMs > postMs) {
         // Each silent camera's request ran into its own wait.
         QCOMPARE(asked, 40);
         QCOMPARE(timeouts.size(), 40);
@@ -1253,9 +1266,9 @@ void TestSearchDlg::silentCamerasWithAuthentication()
             QCOMPARE(timeout.match(t).captured(1).toInt(), postMs);
         QVERIFY(cut.isEmpty());
     } else {
-        // The search's end came first: the kChecksAtOnce silent cameras
-        // asked by then waited no longer, and none was asked after.
-        QCOMPARE(asked, CSearchDlg::kChecksAtOnce);
+        // The search's end came first: the eight silent cameras asked by
+        // then (kChecksAtOnce) waited no longer, and none was asked after.
+        QCOMPARE(asked, 8);
         for (const QString& t : timeouts)
             QVERIFY2(timeout.match(t).captured(1).toInt() <= searchMs, qPrintable(t));
         QCOMPARE(cut, QStringList{QStringLiteral("ONVIF搜索时限已到，40台摄像头未完成鉴权，未列出")});
