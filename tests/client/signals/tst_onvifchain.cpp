@@ -16,6 +16,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <numeric>
+
 namespace {
 
 const QString& kSoap = SimOnvif::soap;
@@ -380,12 +382,12 @@ void TestOnvifChain::wholeChainHasOneLimit()
     SimCamera* camera = startCamera(OnvifHelper::kMaxProfiles);
     QVERIFY(camera);
     camera->script(SimFault::silence(SimCamera::GetStreamUri, OnvifHelper::kMaxProfiles));
-    OnvifHelper::setPostTimeout(300);
-    OnvifHelper::setChainTimeout(1500);
+    // 64 exchanges of a second would take a minute: the chain's 8 s end it.
+    OnvifHelper::setPostTimeout(1000);
+    OnvifHelper::setChainTimeout(8000);
 
     OnvifHelper helper;
-    QElapsedTimer clock;
-    clock.start();
+    LogRecorder log;
     bool had = false;
     if (firstOnly) {
         OnvifStream found;
@@ -394,12 +396,15 @@ void TestOnvifChain::wholeChainHasOneLimit()
         QList<OnvifStream> found;
         had = helper.getStreamUris(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found);
     }
-    const qint64 took = clock.elapsed();
     QVERIFY(!had);
-    // 64 exchanges of 300 ms would take 19 s.
-    QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+    // The exchanges run one after another, each into its wait: together no
+    // longer than the chain's time, so at most 8 whole ones and one cut.
+    const QList<int> limits = loggedTimeouts(log);
     const int asked = camera->requestCount(SimCamera::GetStreamUri);
-    QVERIFY2(asked >= 1 && asked <= 8, qPrintable(QString::number(asked)));
+    QCOMPARE(limits.size(), asked);
+    QVERIFY2(asked >= 2 && asked <= 9, qPrintable(QString::number(asked)));
+    QVERIFY2(std::accumulate(limits.cbegin(), limits.cend(), 0) <= 8000,
+             qPrintable(QString::number(std::accumulate(limits.cbegin(), limits.cend(), 0))));
 
     // The limit is the chain's: the next chain has its whole time again.
     camera->clearFaults();

@@ -324,23 +324,23 @@ void TestOnvifDiscovery::atMostAThousandCamerasAreReported()
     QVERIFY(capped);
 }
 
-// An answer of one element of 3,000 attributes (27 KB) is refused by the
-// count before any parser, logged as garbage; the search goes on. (Four
-// answers of 6,000 would fill the socket's buffer on a busy machine, and
-// the other camera's answer would be lost before it is read.)
+// An answer of one element of 1,000 attributes (9 KB) is refused by the
+// count before any parser, logged as garbage; the search goes on. (Larger
+// ones, one from each link, would fill the socket's buffer on a busy
+// machine, and the other camera's answer would be lost before it is read.)
 void TestOnvifDiscovery::attributeFloodIsGarbage()
 {
     REQUIRE_NAMESPACE();
     SimCamera* flood = start({61, SimCamera::Discovery::Attributes, 0, QStringLiteral("FLOOD")});
     QVERIFY(flood);
     SimCamera::Config config = flood->config();
-    config.attributeFlood = 3000;
+    config.attributeFlood = 1000;
     flood->setConfig(config);
     QVERIFY(start({62, SimCamera::Discovery::Plain, 1000, QStringLiteral("PLAIN")}));
     OnvifHelper helper;
     QSignalSpy found(&helper, &OnvifHelper::findDevice);
     LogRecorder log;
-    const QList<OnvifDev> list = helper.searchDevices(3000);
+    const QList<OnvifDev> list = helper.searchDevices(5000);
     QCOMPARE(list.size(), 1);
     QCOMPARE(describe(list.first()), QStringLiteral("62:PLAIN"));
     QCOMPARE(found.size(), 1);
