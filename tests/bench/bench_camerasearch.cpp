@@ -5,10 +5,14 @@
 //   answers every Probe with 30 s of matches, and how many cameras it
 //   reports;
 // - "鉴权" against a camera of 30 profiles that answers each request after
-//   2.5 s, and against one of 3,000 profiles whose stream addresses are
-//   700 KB each: how long the dialog's search takes, how far the peak
-//   resident size grows above what the process held before, and whether
-//   the camera is listed (with the right password, and with a wrong one).
+//   2.5 s, one of 3,000 profiles whose stream addresses are 700 KB each,
+//   40 cameras that accept and never answer beside a good one (which
+//   answers the Probe last), and a camera whose capabilities or profiles
+//   answer holds one element of 100,000 attributes (900 KB): how long the
+//   dialog's search takes, how far the peak resident size grows above what
+//   the process held before, and whether the good camera is listed (with
+//   the right password, and with a wrong one);
+// - the stream chain alone against the attribute floods: how long it takes.
 
 #include "benchenv.h"
 #include "signals/csearchdlg.h"
@@ -38,7 +42,11 @@ struct Run
     double seconds = 0;
     double growthMiB = 0;
     int found = 0;
+    bool kept = false;
 };
+
+// The cameras of BM_AuthenticatedSearch, by its first argument.
+const char* const kCameras[] = {"slow", "huge", "silent", "capsflood", "profilesflood"};
 
 // One run of `search`, which returns how many cameras it found.
 bool measure(const std::function<int()>& search, Run* run)
@@ -60,6 +68,7 @@ void report(benchmark::State& state, const Run& run)
     state.counters["seconds"] = run.seconds;
     state.counters["peak_growth_MiB"] = run.growthMiB;
     state.counters["cameras"] = run.found;
+    state.counters["kept"] = run.kept;
 }
 
 void BM_ProbeFlood(benchmark::State& state)
@@ -79,15 +88,14 @@ void BM_ProbeFlood(benchmark::State& state)
     }
 }
 
-// Arguments: 0 the slow camera, 1 the one of huge addresses; 1 for the
-// right password, 0 for a wrong one.
+// Arguments: the camera, by its index in kCameras; 1 for the right
+// password, 0 for a wrong one. "kept": the camera on kAddress is listed.
 void BM_AuthenticatedSearch(benchmark::State& state)
 {
-    const bool huge = state.range(0) == 1;
+    const QString camera = QString::fromLatin1(kCameras[state.range(0)]);
     const bool rightPassword = state.range(1) == 1;
     SimProcess sim;
-    if (!sim.start(QStringLiteral(VELMORANT_CAMERASEARCH_SIM),
-                   {huge ? QStringLiteral("huge") : QStringLiteral("slow"), kAddress})) {
+    if (!sim.start(QStringLiteral(VELMORANT_CAMERASEARCH_SIM), {camera, kAddress})) {
         state.SkipWithError("no simulated camera");
         return;
     }
@@ -116,6 +124,36 @@ void BM_AuthenticatedSearch(benchmark::State& state)
             state.SkipWithError("cannot reset the peak resident size");
             return;
         }
+        for (int row = 0; row < table->rowCount(); ++row)
+            run.kept = run.kept || table->item(row, 0)->text().contains(QStringLiteral("//%1/").arg(kAddress));
+        report(state, run);
+    }
+}
+
+// The stream chain against a camera whose capabilities (0) or profiles (1)
+// answer holds one element of 100,000 attributes: how long until it ends.
+void BM_AttributeFloodChain(benchmark::State& state)
+{
+    SimProcess sim;
+    if (!sim.start(QStringLiteral(VELMORANT_CAMERASEARCH_SIM),
+                   {QString::fromLatin1(kCameras[3 + state.range(0)]), kAddress})) {
+        state.SkipWithError("no simulated camera");
+        return;
+    }
+    const QString url = QStringLiteral("http://%1/onvif/device_service").arg(kAddress);
+    for (auto _ : state) {
+        Run run;
+        const bool measured = measure(
+            [&] {
+                OnvifHelper helper;
+                OnvifStream stream;
+                return helper.getFirstStreamUri(url, QStringLiteral("admin"), QStringLiteral("cam4444"), &stream) ? 1 : 0;
+            },
+            &run);
+        if (!measured) {
+            state.SkipWithError("cannot reset the peak resident size");
+            return;
+        }
         report(state, run);
     }
 }
@@ -124,11 +162,22 @@ void BM_AuthenticatedSearch(benchmark::State& state)
 
 BENCHMARK(BM_ProbeFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuthenticatedSearch)
-    ->ArgNames({"huge", "right_password"})
+    ->ArgNames({"camera", "right_password"})
     ->Args({0, 1})
     ->Args({0, 0})
     ->Args({1, 1})
     ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Args({3, 1})
+    ->Args({4, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttributeFloodChain)
+    ->ArgNames({"profiles"})
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,16 +1,27 @@
-// camerasearch-sim: one simulated camera that misbehaves, for the camera
-// search benchmark, in a process of its own. Prints "ready" once it
-// listens and answers discovery; ends when its standard input closes. Only
-// inside the private network namespace (discovery is multicast).
+// camerasearch-sim: simulated cameras that misbehave, for the camera search
+// benchmark, in a process of their own. Prints "ready" once they listen and
+// answer discovery; ends when its standard input closes. Only inside the
+// private network namespace (discovery is multicast).
 //
-//   camerasearch-sim flood <address>   every Probe answered by 30 s of
-//                                      matches of 60 KB, 1,500 cameras in
-//                                      turn
-//   camerasearch-sim slow <address>    30 profiles, every answer after 2.5 s
-//   camerasearch-sim huge <address>    3,000 profiles whose stream
-//                                      addresses are 700 KB each
+//   camerasearch-sim flood <address>     every Probe answered by 30 s of
+//                                        matches of 60 KB, 1,500 cameras in
+//                                        turn
+//   camerasearch-sim slow <address>      30 profiles, every answer after 2.5 s
+//   camerasearch-sim huge <address>      3,000 profiles whose stream
+//                                        addresses are 700 KB each
+//   camerasearch-sim silent <address>    a good camera, and on the next 40
+//                                        addresses cameras that accept every
+//                                        request and answer none; these
+//                                        answer the Probe 12 ms apart (as
+//                                        cameras spread their answers), the
+//                                        good one 1 s after the first, so
+//                                        that it is asked last
+//   camerasearch-sim capsflood <address> the capabilities answer holds one
+//                                        element of 100,000 attributes
+//                                        (900 KB)
+//   camerasearch-sim profilesflood <address>  the same in the profiles answer
 //
-// Its user is "admin", its password "cam4444".
+// Their user is "admin", their password "cam4444".
 
 #include "simcamera.h"
 #include "simprocess.h"
@@ -21,24 +32,14 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+SimCamera::Config config(const QString& mode, const QHostAddress& address)
 {
-    QCoreApplication app(argc, argv);
-    const QString mode = app.arguments().value(1);
-    const QHostAddress address(app.arguments().value(2));
-    if (address.isNull() || (mode != QLatin1String("flood") && mode != QLatin1String("slow")
-                             && mode != QLatin1String("huge"))) {
-        std::fprintf(stderr, "usage: camerasearch-sim flood|slow|huge <address>\n");
-        return 2;
-    }
-    SimThread thread;
-    auto* camera = thread.create<SimCamera>();
-    // Its log would hold every request, 700 KB answers' requests included.
-    camera->setRequestLog(false);
     SimCamera::Config config;
     config.password = QStringLiteral("cam4444");
     config.hardware = QStringLiteral("BENCH-") + mode.toUpper();
-    const int profiles = mode == QLatin1String("huge") ? 3000 : 30;
+    const int profiles = mode == QLatin1String("huge") ? 3000 : mode == QLatin1String("slow") ? 30 : 1;
     // One address shared by every profile: the camera itself holds it once.
     const QString uri = mode == QLatin1String("huge")
         ? QStringLiteral("rtsp://%1:554/live?pad=").arg(address.toString()) + QString(700 * 1024, QLatin1Char('p'))
@@ -51,17 +52,57 @@ int main(int argc, char** argv)
         config.floodMs = 30000;
         config.floodPadBytes = 60000;
     }
-    camera->setConfig(config);
-    if (!camera->listen(address, 80) || !camera->answerDiscovery()) {
-        std::fprintf(stderr, "camerasearch-sim: cannot serve on %s\n", qPrintable(address.toString()));
-        return 1;
+    if (mode.endsWith(QLatin1String("flood")) && mode != QLatin1String("flood")) {
+        config.attributeFlood = 100000;
+        config.attributeFloodOperation =
+            mode == QLatin1String("capsflood") ? SimCamera::GetCapabilities : SimCamera::GetProfiles;
+    }
+    return config;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString mode = app.arguments().value(1);
+    const QHostAddress address(app.arguments().value(2));
+    const QStringList modes = {QStringLiteral("flood"),  QStringLiteral("slow"),      QStringLiteral("huge"),
+                               QStringLiteral("silent"), QStringLiteral("capsflood"), QStringLiteral("profilesflood")};
+    if (address.isNull() || !modes.contains(mode)) {
+        std::fprintf(stderr, "usage: camerasearch-sim %s <address>\n", qPrintable(modes.join(QLatin1Char('|'))));
+        return 2;
+    }
+    SimThread thread;
+    QList<SimCamera*> cameras;
+    const int silent = mode == QLatin1String("silent") ? 40 : 0;
+    for (int i = 0; i <= silent; ++i) {
+        const QHostAddress at(address.toIPv4Address() + quint32(i));
+        auto* camera = thread.create<SimCamera>();
+        // Its log would hold every request, 700 KB answers' requests included.
+        camera->setRequestLog(false);
+        SimCamera::Config c = config(mode, at);
+        if (silent > 0)
+            c.discoveryDelayMs = i == 0 ? 1000 : 12 * (i - 1);
+        camera->setConfig(c);
+        cameras.append(camera);
+        if (!camera->listen(at, 80) || !camera->answerDiscovery()) {
+            std::fprintf(stderr, "camerasearch-sim: cannot serve on %s\n", qPrintable(at.toString()));
+            return 1;
+        }
+        if (i > 0) {
+            SimFault never = SimFault::silence(SimFault::AnyCommand);
+            never.times = -1;
+            camera->script(never);
+        }
     }
     if (mode == QLatin1String("slow")) {
         SimFault slow = SimFault::delay(SimFault::AnyCommand, 2500);
         slow.times = -1;
-        camera->script(slow);
+        cameras.first()->script(slow);
     }
     const int rc = SimProcess::serveUntilInputCloses(app);
-    camera->shutdown();
+    for (SimCamera* camera : qAsConst(cameras))
+        camera->shutdown();
     return rc;
 }

@@ -41,6 +41,7 @@ constexpr int kMaxRequestBytes = 1024 * 1024;
 // takes), one burst whenever the node's thread is free.
 constexpr int kFloodBurst = 256;
 const QByteArray kFloodMarker = QByteArrayLiteral("@FLOOD@");
+const char kAttributeFloodMarker[] = "sim-attribute-flood";
 
 // An answer document the way camera firmware writes one: gSOAP-like
 // prefixes declared on the root, indented.
@@ -324,9 +325,11 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
     Answer a(serviceNamespaces());
     QXmlStreamWriter& w = a.w();
     w.writeStartElement(kSoap, QStringLiteral("Body"));
+    int flood = op == config.attributeFloodOperation ? config.attributeFlood : 0;
     if (device && op == GetCapabilities) {
         w.writeStartElement(kTds, QStringLiteral("GetCapabilitiesResponse"));
         w.writeStartElement(kTds, QStringLiteral("Capabilities"));
+        writeAttributeFlood(w, flood);
         w.writeStartElement(kTt, QStringLiteral("Device"));
         a.text(kTt, QStringLiteral("XAddr"), deviceUrl());
         w.writeStartElement(kTt, QStringLiteral("Network"));
@@ -358,6 +361,8 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
             w.writeStartElement(kTrt, QStringLiteral("Profiles"));
             w.writeAttribute(QStringLiteral("token"), p.token);
             w.writeAttribute(QStringLiteral("fixed"), QStringLiteral("true"));
+            writeAttributeFlood(w, flood);
+            flood = 0;
             a.text(kTt, QStringLiteral("Name"), p.token);
             w.writeStartElement(kTt, QStringLiteral("VideoEncoderConfiguration"));
             w.writeAttribute(QStringLiteral("token"), QStringLiteral("Encoder_") + p.token);
@@ -397,7 +402,31 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         refuse(connection, op, QStringLiteral("action"), "ter:ActionNotSupported");
         return;
     }
-    deliver(connection, httpAnswer(200, a.finish()), takeFault(op));
+    deliver(connection, httpAnswer(200, withAttributeFlood(a.finish())), takeFault(op));
+}
+
+void SimCamera::writeAttributeFlood(QXmlStreamWriter& w, int count)
+{
+    if (count > 0)
+        w.writeAttribute(QString::fromLatin1(kAttributeFloodMarker), QString::number(count));
+}
+
+QByteArray SimCamera::withAttributeFlood(QByteArray answer)
+{
+    // The marker's attribute becomes the flood: written as bytes, it costs
+    // the camera next to nothing however busy the machine.
+    const QByteArray marker = QByteArray(kAttributeFloodMarker) + "=\"";
+    const int at = answer.indexOf(marker);
+    if (at < 0)
+        return answer;
+    const int end = answer.indexOf('"', at + marker.size());
+    const int count = answer.mid(at + marker.size(), end - at - marker.size()).toInt();
+    // "a0000", "a0001", ...: every name different, as a parser must check.
+    QByteArray flood;
+    flood.reserve(count * 9);
+    for (int n = 0; n < count; ++n)
+        flood += " a" + QByteArray::number(n, 36).rightJustified(4, '0') + "=\"\"";
+    return answer.replace(at - 1, end + 1 - (at - 1), flood);
 }
 
 void SimCamera::streamEndless(QTcpSocket* connection)
@@ -468,6 +497,11 @@ QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config
         w.writeStartElement(kWsd, QStringLiteral("ProbeMatch"));
         w.writeStartElement(kWsa, QStringLiteral("EndpointReference"));
         a.text(kWsa, QStringLiteral("Address"), QStringLiteral("urn:uuid:") + QUuid::createUuidV5(QUuid(), own).toString(QUuid::WithoutBraces));
+        if (config.discovery == Discovery::Attributes) {
+            w.writeStartElement(kWsa, QStringLiteral("ReferenceParameters"));
+            writeAttributeFlood(w, config.attributeFlood);
+            w.writeEndElement();
+        }
         if (config.discovery == Discovery::Flood && config.floodPadBytes > 0) {
             w.setAutoFormatting(false);
             w.writeStartElement(kWsa, QStringLiteral("ReferenceParameters"));
@@ -493,7 +527,7 @@ QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config
         match(QStringLiteral("http://%1:8899/onvif/device_service").arg(address().toString()),
               QStringLiteral("onvif://www.onvif.org/hardware/SECOND-MATCH"));
     w.writeEndElement();
-    return a.finish();
+    return withAttributeFlood(a.finish());
 }
 
 bool SimCamera::answerDiscovery()

@@ -14,6 +14,7 @@
 
 class QTimer;
 class QUdpSocket;
+class QXmlStreamWriter;
 
 // A simulated ONVIF network camera: its device and media services over
 // HTTP (SOAP 1.2 with a WS-Security UsernameToken, checked as a camera
@@ -45,6 +46,7 @@ public:
         TwoXAddrs,   // two addresses in XAddrs, its own first
         Repeated,    // every answer sent twice
         Flood,       // every Probe answered by a flood of matches (see floodCameras)
+        Attributes,  // its answer's endpoint reference holds one element of attributeFlood attributes
     };
 
     struct Profile
@@ -76,6 +78,13 @@ public:
         // Flood: about this many bytes of small elements in every match's
         // reference parameters, a datagram far costlier to read than to send.
         int floodPadBytes = 0;
+        // Its answer to attributeFloodOperation (and, with
+        // Discovery::Attributes, its discovery answer) holds one element of
+        // this many attributes, 9 bytes each, of names all different: an
+        // answer far costlier to parse than to send. Read whole, the answer
+        // would be a good one.
+        int attributeFlood = 0;
+        Operation attributeFloodOperation = GetCapabilities;
     };
 
     static constexpr const char* kDevicePath = "/onvif/device_service";
@@ -131,6 +140,10 @@ protected:
 private:
     void onProbe();
     QByteArray probeAnswer(const QString& relatesTo, const Config& config) const;
+    // The attributes of Config::attributeFlood: a marker written into the
+    // open element, which withAttributeFlood turns into them.
+    static void writeAttributeFlood(QXmlStreamWriter& w, int count);
+    static QByteArray withAttributeFlood(QByteArray answer);
     // Starts (or prolongs) the flood of answers to a Probe.
     void flood(const QString& relatesTo, const QHostAddress& to, quint16 port, const Config& config);
     void floodBurst();

@@ -15,12 +15,17 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QHostAddress>
 #include <QShortcut>
 #include <QTableWidgetItem>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
+
+#include <functional>
 
 using namespace ClientLib;
 
@@ -28,6 +33,8 @@ namespace {
 
 constexpr int kCameraSearchMs = 5000;
 int g_cameraSearchMs = kCameraSearchMs;
+constexpr int kCameraCheckMs = 15000;
+int g_cameraCheckMs = kCameraCheckMs;
 
 const QString kCameraKind = QStringLiteral("网络摄像头");
 const QString kInputKind = QStringLiteral("输入设备");
@@ -128,6 +135,8 @@ QHash<QString, QString> storedSources()
 
 // A row's own text, without what the listing added to it.
 constexpr int kSourceRole = Qt::UserRole;
+// A camera row's place in the order the cameras answered the search.
+constexpr int kOrderRole = Qt::UserRole + 1;
 
 bool isChoosable(const QTableWidgetItem* item)
 {
@@ -174,13 +183,22 @@ void CSearchDlg::setCameraSearchTime(int msec)
     g_cameraSearchMs = msec > 0 ? msec : kCameraSearchMs;
 }
 
+void CSearchDlg::setCameraCheckTime(int msec)
+{
+    g_cameraCheckMs = msec > 0 ? msec : kCameraCheckMs;
+}
+
 void CSearchDlg::done(int result)
 {
-    // The search's loops run on this dialog's stack: it ends once they
-    // have returned.
+    // The search's loops run on this dialog's stack: they are ended now,
+    // and the dialog ends once they have returned.
     if (m_searching) {
         m_donePending = true;
         m_pendingResult = result;
+        if (m_onvif)
+            m_onvif->stopSearch();
+        if (m_checksWait)
+            m_checksWait->quit();
         return;
     }
     QDialog::done(result);
@@ -309,22 +327,80 @@ void CSearchDlg::Button_IPCSearch()
     const bool authenticate = ui->checkBoxAuthentication->isChecked();
     const QString user = ui->lineEdit_Name->text();
     const QString password = ui->lineEdit_Password->text();
+    // One deadline for the whole search, the cameras' verification included.
+    const QDeadlineTimer end(g_cameraSearchMs + (authenticate ? g_cameraCheckMs : 0), Qt::PreciseTimer);
     OnvifHelper helper;
-    connect(&helper, &OnvifHelper::findDevice, this, [&helper, this, authenticate, user, password](OnvifDev dev) {
-        qCDebug(lcSignals).noquote() << "搜索到设备：" << dev.xaddrs;
-        if (authenticate) {
+    m_onvif = &helper;
+
+    // With "鉴权", each camera found waits its turn; kChecksAtOnce of them
+    // are asked at once, in the order they answered, while the search
+    // listens and after.
+    struct Found
+    {
+        OnvifDev dev;
+        int order;
+    };
+    QList<Found> waiting;
+    int asking = 0;
+    int unverified = 0;
+    int answered = 0;
+    bool listening = true;
+    QEventLoop checksWait;
+    std::function<void()> askNext = [&] {
+        while (asking < kChecksAtOnce && !waiting.isEmpty() && !end.hasExpired()) {
+            const Found camera = waiting.takeFirst();
+            ++asking;
             // The chain asks the first address, the one the row's host and
             // port are read from. One stream is all a camera must show.
-            OnvifStream stream;
-            if (!helper.getFirstStreamUri(OnvifCodec::firstAddress(dev.xaddrs), user, password, &stream)) {
-                qCDebug(lcSignals).noquote() << "设备鉴权失败：" << dev.xaddrs;
-                return;
-            }
+            helper.readStreamsLater(OnvifCodec::firstAddress(camera.dev.xaddrs), user, password, 1, end,
+                                    [&, camera](const QList<OnvifStream>& streams) {
+                                        --asking;
+                                        if (!streams.isEmpty())
+                                            addRow(camera.dev.xaddrs, storedSources(), camera.order);
+                                        else if (end.hasExpired())
+                                            ++unverified;
+                                        else
+                                            qCDebug(lcSignals).noquote() << "设备鉴权失败：" << camera.dev.xaddrs;
+                                        askNext();
+                                        if (!listening && asking == 0)
+                                            checksWait.quit();
+                                    });
         }
-        addRow(dev.xaddrs, storedSources());
+    };
+    connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev& dev) {
+        qCDebug(lcSignals).noquote() << "搜索到设备：" << dev.xaddrs;
+        const int order = answered++;
+        if (!authenticate) {
+            addRow(dev.xaddrs, storedSources(), order);
+            return;
+        }
+        waiting.append({dev, order});
+        askNext();
     });
     const QList<OnvifDev> found = helper.searchDevices(g_cameraSearchMs);
     qCDebug(lcSignals) << "ONVIF搜索到设备数量：" << found.size();
+    listening = false;
+
+    // The chains end by `end` themselves; the timer is the search's own
+    // word for it.
+    if (asking > 0 && !m_donePending) {
+        QTimer timeUp;
+        timeUp.setSingleShot(true);
+        timeUp.setTimerType(Qt::PreciseTimer);
+        connect(&timeUp, &QTimer::timeout, &checksWait, &QEventLoop::quit);
+        timeUp.start(int(qMax<qint64>(0, end.remainingTime())));
+        m_checksWait = &checksWait;
+        checksWait.exec();
+        m_checksWait = nullptr;
+    }
+    helper.stopChains();
+    m_onvif = nullptr;
+    unverified += asking + waiting.size();
+    if (unverified > 0 && m_donePending)
+        qCDebug(lcSignals).noquote() << QStringLiteral("搜索中止，%1台摄像头未完成鉴权").arg(unverified);
+    else if (unverified > 0)
+        qCWarning(lcSignals).noquote()
+            << QStringLiteral("ONVIF搜索时限已到，%1台摄像头未完成鉴权，未列出").arg(unverified);
 
     QApplication::restoreOverrideCursor();
     setSearching(false);
@@ -410,12 +486,22 @@ bool CSearchDlg::cameraMode() const
     return ui->comboBox->currentText() == kCameraKind;
 }
 
-void CSearchDlg::addRow(const QString& text, const QHash<QString, QString>& stored)
+void CSearchDlg::addRow(const QString& text, const QHash<QString, QString>& stored, int order)
 {
-    const int row = ui->tableWidget->rowCount();
+    int row = ui->tableWidget->rowCount();
+    for (int r = 0; order >= 0 && r < ui->tableWidget->rowCount(); ++r) {
+        const QTableWidgetItem* other = ui->tableWidget->item(r, 0);
+        bool camera = false;
+        if (other && other->data(kOrderRole).toInt(&camera) > order && camera) {
+            row = r;
+            break;
+        }
+    }
     ui->tableWidget->insertRow(row);
     auto* item = new QTableWidgetItem(text);
     item->setData(kSourceRole, text);
+    if (order >= 0)
+        item->setData(kOrderRole, order);
     const auto owner = stored.constFind(rowKey(text));
     if (owner == stored.constEnd()) {
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);

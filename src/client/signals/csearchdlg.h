@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class OnvifHelper;
+class QEventLoop;
 class QTableWidgetItem;
 
 namespace Ui {
@@ -26,11 +28,18 @@ public:
     explicit CSearchDlg(QList<ClientLib::SIGNAL_RESOURCE>* results, QWidget* parent = nullptr);
     ~CSearchDlg() override;
 
-    // While a camera search runs, ending the dialog waits for its end.
+    // Ending the dialog during a camera search ends the search at once; the
+    // dialog ends as soon as the search's loops have returned.
     void done(int result) override;
 
     // How long a camera search listens; tests shorten it, 0 restores 5000 ms.
     static void setCameraSearchTime(int msec);
+    // With "鉴权", how long after listening the cameras found may still be
+    // asked for a stream: the whole search ends by then, and cameras not
+    // verified are left out. Tests change it; 0 restores 15000 ms.
+    static void setCameraCheckTime(int msec);
+    // Cameras asked for a stream at once.
+    static constexpr int kChecksAtOnce = 8;
 
 Q_SIGNALS:
     void notifyInfoInsertList();
@@ -49,8 +58,10 @@ private:
     // The texts of the ticked rows, top down.
     QStringList checkedRows() const;
     // A source that a stored signal already names (`stored`, by source)
-    // is listed as such and cannot be ticked.
-    void addRow(const QString& text, const QHash<QString, QString>& stored);
+    // is listed as such and cannot be ticked. A camera row goes where the
+    // order its camera answered the search in (`order`) puts it among the
+    // camera rows; other rows are appended.
+    void addRow(const QString& text, const QHash<QString, QString>& stored, int order = -1);
     // The row's source as found, whatever the row shows.
     static QString sourceText(const QTableWidgetItem* item);
     // Empties the table for a new search.
@@ -67,8 +78,10 @@ private:
     // is listed once.
     QSet<QString> m_askedDevices;
     // A camera search runs in nested event loops: nothing may start a
-    // second one or end the dialog under it.
+    // second one or end the dialog under it; ending the dialog stops it.
     bool m_searching = false;
     bool m_donePending = false;
     int m_pendingResult = QDialog::Rejected;
+    OnvifHelper* m_onvif = nullptr;
+    QEventLoop* m_checksWait = nullptr;
 };

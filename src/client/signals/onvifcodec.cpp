@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -65,27 +66,118 @@ QDomElement search(const QDomNode& root, Match match)
     }
 }
 
-// A pass that bounds what the DOM is given: well-formed, no DTD (its
-// entities could expand without limit), no deeper than kMaxDepth.
-bool scan(QXmlStreamReader& reader, QString* error)
+// A linear pass over the markup, before either parser sees it: counts the
+// start tags, their depth and the attributes of each (one '=' outside
+// quoted values per attribute, as far as a parser reads them), and refuses
+// a DTD (its entities could expand without limit).
+bool boundMarkup(const QString& text, QString* error)
 {
+    const QChar* p = text.constData();
+    const int n = text.size();
+    int elements = 0;
     int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
+    int i = 0;
+    auto skipPast = [&](QLatin1String end) {
+        const int at = text.indexOf(end, i);
+        i = at < 0 ? n : at + end.size();
+    };
+    for (;;) {
+        i = text.indexOf(QLatin1Char('<'), i);
+        if (i < 0)
+            return true;
+        const QStringRef head = text.midRef(i, 9);
+        if (head.startsWith(QLatin1String("<!--"))) {
+            i += 4;
+            skipPast(QLatin1String("-->"));
+        } else if (head.startsWith(QLatin1String("<![CDATA["))) {
+            i += 9;
+            skipPast(QLatin1String("]]>"));
+        } else if (head.startsWith(QLatin1String("<!DOCTYPE"))) {
+            *error = QStringLiteral("declares a DTD");
+            return false;
+        } else if (head.startsWith(QLatin1String("<!"))) {
+            i += 2;
+            skipPast(QLatin1String(">"));
+        } else if (head.startsWith(QLatin1String("</"))) {
+            --depth;
+            i += 2;
+            skipPast(QLatin1String(">"));
+        } else if (head.startsWith(QLatin1String("<?"))) {
+            i += 2;
+            skipPast(QLatin1String("?>"));
+        } else {
+            if (++elements > OnvifCodec::kMaxElements) {
+                *error = QStringLiteral("more than %1 elements").arg(OnvifCodec::kMaxElements);
+                return false;
+            }
+            int attributes = 0;
+            QChar quote; // null outside a quoted value
+            for (++i; i < n; ++i) {
+                const QChar c = p[i];
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (c == QLatin1Char('=')) {
+                    if (++attributes > OnvifCodec::kMaxAttributes) {
+                        *error = QStringLiteral("more than %1 attributes in one element").arg(OnvifCodec::kMaxAttributes);
+                        return false;
+                    }
+                } else if (c == QLatin1Char('>') || c == QLatin1Char('<')) {
+                    break;
+                }
+            }
+            // An empty-element tag ("/>") holds nothing.
+            if (i < n && p[i] == QLatin1Char('>') && p[i - 1] == QLatin1Char('/'))
+                continue;
             if (++depth > OnvifCodec::kMaxDepth) {
                 *error = QStringLiteral("nested deeper than %1 elements").arg(OnvifCodec::kMaxDepth);
                 return false;
             }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::DTD:
+        }
+    }
+}
+
+// The text of a document given as bytes, decoded as a parser decodes it.
+// The counts must see the parser's characters: in bytes, a UTF-16 document
+// hides its markup from them.
+bool decode(const QByteArray& bytes, QString* text, QString* error)
+{
+    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, nullptr);
+    if (!codec && bytes.startsWith(QByteArray("<\0?\0", 4)))
+        codec = QTextCodec::codecForName("UTF-16LE");
+    if (!codec && bytes.startsWith(QByteArray("\0<\0?", 4)))
+        codec = QTextCodec::codecForName("UTF-16BE");
+    if (!codec) {
+        static const QRegularExpression declared(
+            QStringLiteral("^<\\?xml\\s[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+        const QString name = declared.match(QString::fromLatin1(bytes.left(256))).captured(1);
+        codec = QTextCodec::codecForName(name.isEmpty() ? QByteArray("UTF-8") : name.toLatin1());
+        if (!codec) {
+            *error = QStringLiteral("encoding %1 is not supported").arg(name);
+            return false;
+        }
+    }
+    QTextCodec::ConverterState state;
+    *text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0) {
+        *error = QStringLiteral("not valid %1").arg(QString::fromLatin1(codec->name()));
+        return false;
+    }
+    if (text->startsWith(QChar(0xFEFF)))
+        text->remove(0, 1);
+    return true;
+}
+
+// Well-formed, and no DTD; linear once boundMarkup has passed the text.
+bool wellFormed(const QString& text, QString* error)
+{
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::DTD) {
             *error = QStringLiteral("declares a DTD");
             return false;
-        default:
-            break;
         }
     }
     if (reader.hasError()) {
@@ -98,26 +190,26 @@ bool scan(QXmlStreamReader& reader, QString* error)
     return true;
 }
 
-template <typename Input>
-bool parseInput(const Input& input, QDomDocument* doc, QString* error)
+bool parseText(const QString& text, QDomDocument* doc, QString* reason)
 {
-    QString reason;
-    QXmlStreamReader reader(input);
-    bool ok = scan(reader, &reason);
-    if (ok) {
-        int line = 0;
-        int column = 0;
-        QString message;
-        ok = doc->setContent(input, false, &message, &line, &column);
-        if (!ok)
-            reason = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message);
+    if (!boundMarkup(text, reason) || !wellFormed(text, reason))
+        return false;
+    int line = 0;
+    int column = 0;
+    QString message;
+    if (!doc->setContent(text, false, &message, &line, &column)) {
+        *reason = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message);
+        return false;
     }
-    if (!ok) {
-        *doc = QDomDocument();
-        if (error)
-            *error = reason;
-    }
-    return ok;
+    return true;
+}
+
+bool refused(QDomDocument* doc, QString* error, const QString& reason)
+{
+    *doc = QDomDocument();
+    if (error)
+        *error = reason;
+    return false;
 }
 
 // The body text of an operation element.
@@ -217,12 +309,19 @@ QDomElement OnvifCodec::findLocalElement(const QDomNode& node, const QString& lo
 
 bool OnvifCodec::parse(const QByteArray& bytes, QDomDocument* doc, QString* error)
 {
-    return parseInput(bytes, doc, error);
+    QString text;
+    QString reason;
+    if (!decode(bytes, &text, &reason) || !parseText(text, doc, &reason))
+        return refused(doc, error, reason);
+    return true;
 }
 
 bool OnvifCodec::parse(const QString& text, QDomDocument* doc, QString* error)
 {
-    return parseInput(text, doc, error);
+    QString reason;
+    if (!parseText(text, doc, &reason))
+        return refused(doc, error, reason);
+    return true;
 }
 
 QString OnvifCodec::nonceText(const QByteArray& nonce)

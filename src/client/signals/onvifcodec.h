@@ -23,6 +23,16 @@ public:
     static const char kDiscoveryGroup[];
     // Deeper answers are refused: the DOM would recurse through them.
     static constexpr int kMaxDepth = 64;
+    // What one answer may hold, counted before any parser sees it: the
+    // readers' check for repeated attribute names costs the square of an
+    // element's attributes, so a 1 MiB answer of one element would hold
+    // the window for a minute. A camera's widest element is its envelope,
+    // where firmware declares every namespace it knows (some sixty); 256
+    // leaves room for four times that and still bounds the check at about
+    // 0.1 s for a whole 1 MiB answer. A full 1 MiB GetProfiles answer has
+    // some 25,000 elements; 50,000 also bounds the DOM to a few MiB.
+    static constexpr int kMaxAttributes = 256;
+    static constexpr int kMaxElements = 50000;
 
     // The Probe for video transmitters, one UTF-8 datagram.
     static QByteArray probe(const QUuid& messageId);
@@ -42,7 +52,11 @@ public:
 
     // An answer parsed without namespace processing. False, with the reason
     // and `doc` left empty, for text that is no XML, declares a DTD (SOAP
-    // carries none) or nests deeper than kMaxDepth.
+    // carries none), nests deeper than kMaxDepth, or holds more than
+    // kMaxElements elements or an element of more than kMaxAttributes
+    // attributes. Bytes are decoded first as a parser would (byte order
+    // mark, UTF-16 shape, declared encoding, else UTF-8), so that the
+    // counts see the characters the parser sees.
     static bool parse(const QByteArray& bytes, QDomDocument* doc, QString* error = nullptr);
     static bool parse(const QString& text, QDomDocument* doc, QString* error = nullptr);
 

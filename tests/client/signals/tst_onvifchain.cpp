@@ -5,6 +5,7 @@
 #include "signals/onvifcodec.h"
 #include "signals/onvifhelper.h"
 
+#include "logrecorder.h"
 #include "simaddress.h"
 #include "simcamera.h"
 #include "simonvif.h"
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <numeric>
 
 namespace {
 
@@ -56,7 +59,30 @@ QList<quint32> operations(const SimCamera* camera)
 }
 
 // A scripted misbehaviour of the camera for one row.
-enum class Trouble { None, Garbage, Silence, Trickle, Endless, NoMedia, Skew, SmallSkew, WrongPassword, OtherUser };
+enum class Trouble {
+    None,
+    Garbage,
+    Silence,
+    Trickle,
+    Endless,
+    NoMedia,
+    Skew,
+    SmallSkew,
+    WrongPassword,
+    OtherUser,
+    Attributes, // 100,000 attributes in one element of the answer
+};
+
+// The limits of the exchanges that ran into theirs, as logged.
+QList<int> loggedTimeouts(const LogRecorder& log)
+{
+    static const QRegularExpression timeout(QStringLiteral("^ONVIF请求超时：.* (\\d+) ms$"));
+    QList<int> limits;
+    const QStringList warnings = log.messages(QtWarningMsg, timeout);
+    for (const QString& w : warnings)
+        limits.append(timeout.match(w).captured(1).toInt());
+    return limits;
+}
 
 } // namespace
 
@@ -77,6 +103,11 @@ private slots:
     void firstStream();
     void wholeChainHasOneLimit_data();
     void wholeChainHasOneLimit();
+    void eachWaitIsCutToWhatIsLeft_data();
+    void eachWaitIsCutToWhatIsLeft();
+    void chainsRunSeveralAtOnce();
+    void stoppedChainsEndWithoutACall_data();
+    void stoppedChainsEndWithoutACall();
     void requestsAsCamerasReadThem();
     void mediaAddressNamesBothServices();
     void environmentProxyIsNotUsed();
@@ -97,6 +128,9 @@ void TestOnvifChain::init()
 {
     m_thread = std::make_unique<SimThread>();
     OnvifHelper::setPostTimeout(0);
+    // The chain's own limit is set by the tests about it: elsewhere a busy
+    // machine must not run into it.
+    OnvifHelper::setChainTimeout(10 * 60 * 1000);
 }
 
 void TestOnvifChain::cleanup()
@@ -188,6 +222,12 @@ void TestOnvifChain::chain_data()
     }
     QTest::newRow("seventy profiles: the first 64 asked") << p70 << Trouble::None << 0 << true << first64 << ops64
                                                           << QStringList();
+    // Answers whose parse would cost the square of their size are refused
+    // as garbage before they are parsed.
+    QTest::newRow("100,000 attributes for capabilities") << p2 << Trouble::Attributes << int(C::GetCapabilities)
+                                                         << false << QStringList() << capsOnly << QStringList();
+    QTest::newRow("100,000 attributes for profiles") << p2 << Trouble::Attributes << int(C::GetProfiles) << false
+                                                     << QStringList() << capsProfiles << QStringList();
 }
 
 void TestOnvifChain::chain()
@@ -208,6 +248,10 @@ void TestOnvifChain::chain()
         config.clockSkewSec = 3600;
     if (trouble == Trouble::SmallSkew)
         config.clockSkewSec = 120;
+    if (trouble == Trouble::Attributes) {
+        config.attributeFlood = 100000;
+        config.attributeFloodOperation = SimCamera::Operation(troubleOp);
+    }
     SimCamera* camera = startCamera(config);
     QVERIFY(camera);
     switch (trouble) {
@@ -242,6 +286,13 @@ void TestOnvifChain::chain()
     if (cameraProfiles.size() > OnvifHelper::kMaxProfiles)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF设备有%1个媒体配置，只读取前64个")
                                                                   .arg(cameraProfiles.size())));
+    // Refused by the count that comes before any parser; a busy machine's
+    // camera may take its time to send the 900 KB.
+    if (trouble == Trouble::Attributes)
+        OnvifHelper::setPostTimeout(60000);
+    if (trouble == Trouble::Attributes)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^ONVIF应答无法解析：more than 256 attributes in one element")));
 
     OnvifHelper helper;
     const QString user = trouble == Trouble::OtherUser ? QStringLiteral("operator") : QStringLiteral("admin");
@@ -252,7 +303,8 @@ void TestOnvifChain::chain()
     QCOMPARE(helper.getStreamUris(camera->deviceUrl(), user, password, &found), result);
     // A limit ends the exchange, not the camera (the trickle alone would
     // take 20 s).
-    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    if (trouble == Trouble::Silence || trouble == Trouble::Trickle)
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(described(found), streams);
     for (const OnvifStream& s : qAsConst(found)) {
         QVERIFY(s.name.isEmpty());
@@ -330,12 +382,12 @@ void TestOnvifChain::wholeChainHasOneLimit()
     SimCamera* camera = startCamera(OnvifHelper::kMaxProfiles);
     QVERIFY(camera);
     camera->script(SimFault::silence(SimCamera::GetStreamUri, OnvifHelper::kMaxProfiles));
-    OnvifHelper::setPostTimeout(300);
-    OnvifHelper::setChainTimeout(1500);
+    // 64 exchanges of a second would take a minute: the chain's 8 s end it.
+    OnvifHelper::setPostTimeout(1000);
+    OnvifHelper::setChainTimeout(8000);
 
     OnvifHelper helper;
-    QElapsedTimer clock;
-    clock.start();
+    LogRecorder log;
     bool had = false;
     if (firstOnly) {
         OnvifStream found;
@@ -344,18 +396,124 @@ void TestOnvifChain::wholeChainHasOneLimit()
         QList<OnvifStream> found;
         had = helper.getStreamUris(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found);
     }
-    const qint64 took = clock.elapsed();
     QVERIFY(!had);
-    // 64 exchanges of 300 ms would take 19 s.
-    QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+    // The exchanges run one after another, each into its wait: together no
+    // longer than the chain's time, so at most 8 whole ones and one cut.
+    const QList<int> limits = loggedTimeouts(log);
     const int asked = camera->requestCount(SimCamera::GetStreamUri);
-    QVERIFY2(asked >= 1 && asked <= 8, qPrintable(QString::number(asked)));
+    QCOMPARE(limits.size(), asked);
+    QVERIFY2(asked >= 2 && asked <= 9, qPrintable(QString::number(asked)));
+    QVERIFY2(std::accumulate(limits.cbegin(), limits.cend(), 0) <= 8000,
+             qPrintable(QString::number(std::accumulate(limits.cbegin(), limits.cend(), 0))));
 
     // The limit is the chain's: the next chain has its whole time again.
     camera->clearFaults();
     camera->script(SimFault::silence(SimCamera::GetStreamUri, 2));
     OnvifStream found;
     QVERIFY(helper.getFirstStreamUri(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found));
+}
+
+void TestOnvifChain::eachWaitIsCutToWhatIsLeft_data()
+{
+    QTest::addColumn<int>("chainMs");
+    QTest::addColumn<int>("endMs"); // the caller's end; -1 for none
+    QTest::newRow("by the chain's own limit") << 500 << -1;
+    QTest::newRow("by the caller's end") << 60000 << 500;
+}
+
+// An exchange waits no longer than what is left of its chain: a camera
+// that accepts and never answers holds the chain's time, not the
+// exchange's.
+void TestOnvifChain::eachWaitIsCutToWhatIsLeft()
+{
+    QFETCH(int, chainMs);
+    QFETCH(int, endMs);
+    SimCamera* camera = startCamera(1);
+    QVERIFY(camera);
+    camera->script(SimFault::silence(SimCamera::GetCapabilities));
+    OnvifHelper::setPostTimeout(5000);
+    OnvifHelper::setChainTimeout(chainMs);
+    LogRecorder log;
+
+    OnvifHelper helper;
+    if (endMs < 0) {
+        OnvifStream found;
+        QVERIFY(!helper.getFirstStreamUri(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found));
+    } else {
+        bool ended = false;
+        helper.readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1, QDeadlineTimer(endMs),
+                                [&](const QList<OnvifStream>& streams) {
+                                    QVERIFY(streams.isEmpty());
+                                    ended = true;
+                                });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+    }
+    const QList<int> limits = loggedTimeouts(log);
+    QCOMPARE(limits.size(), 1);
+    QVERIFY2(limits.first() > 0 && limits.first() <= 500, qPrintable(QString::number(limits.first())));
+    QCOMPARE(camera->requests().size(), 1);
+}
+
+// The dialog's chains run side by side on the event loop: each camera's
+// wait overlaps the others'.
+void TestOnvifChain::chainsRunSeveralAtOnce()
+{
+    SimCamera* camera = startCamera(1);
+    QVERIFY(camera);
+    // Far longer than sending the requests takes, however busy the machine.
+    SimFault slow = SimFault::delay(SimFault::AnyCommand, 1500);
+    slow.times = -1;
+    camera->script(slow);
+    OnvifHelper helper;
+    constexpr int kChains = 4;
+    QList<QStringList> done;
+    bool returned = false;
+    for (int i = 0; i < kChains; ++i) {
+        helper.readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                                QDeadlineTimer(QDeadlineTimer::Forever), [&](const QList<OnvifStream>& streams) {
+                                    QVERIFY(returned);
+                                    done.append(described(streams));
+                                });
+    }
+    returned = true;
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), kChains, 60000);
+    for (const QStringList& streams : qAsConst(done))
+        QCOMPARE(streams, QStringList{QStringLiteral("Profile_1=") + profiles(1).first().uri});
+    // Every chain's first request came before any chain's second.
+    const QList<quint32> ops = operations(camera);
+    QCOMPARE(ops.mid(0, kChains), QVector<quint32>(kChains, SimCamera::GetCapabilities).toList());
+    QCOMPARE(ops.size(), 3 * kChains);
+}
+
+void TestOnvifChain::stoppedChainsEndWithoutACall_data()
+{
+    QTest::addColumn<bool>("deleteHelper");
+    QTest::newRow("stopChains") << false;
+    QTest::newRow("the helper deleted") << true;
+}
+
+// Chains ended from outside call nothing back and leave no connection.
+void TestOnvifChain::stoppedChainsEndWithoutACall()
+{
+    QFETCH(bool, deleteHelper);
+    SimCamera* camera = startCamera(1);
+    QVERIFY(camera);
+    SimFault silent = SimFault::silence(SimFault::AnyCommand);
+    silent.times = -1;
+    camera->script(silent);
+    auto helper = std::make_unique<OnvifHelper>();
+    int called = 0;
+    for (int i = 0; i < 3; ++i)
+        helper->readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                                 QDeadlineTimer(QDeadlineTimer::Forever), [&](const QList<OnvifStream>&) { ++called; });
+    QTRY_COMPARE_WITH_TIMEOUT(camera->requestCount(SimCamera::GetCapabilities), 3, 60000);
+    if (deleteHelper)
+        helper.reset();
+    else
+        helper->stopChains();
+    QTRY_COMPARE_WITH_TIMEOUT(camera->connectionCount(), 0, 60000);
+    QTest::qWait(50);
+    QCOMPARE(called, 0);
 }
 
 void TestOnvifChain::requestsAsCamerasReadThem()

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <cstdlib>
@@ -97,6 +98,31 @@ QDomDocument dom(const QString& text)
     return doc;
 }
 
+// One element of `count` attributes of names all different ("a0000", ...),
+// each holding `value`.
+QByteArray withAttributes(int count, const QByteArray& value = QByteArray())
+{
+    QByteArray out = "<a";
+    for (int n = 0; n < count; ++n)
+        out += " a" + QByteArray::number(n, 36).rightJustified(4, '0') + "=\"" + value + '"';
+    return out + "/>";
+}
+
+// A root holding empty elements: `count` elements in all.
+QByteArray elements(int count)
+{
+    QByteArray out = "<r>";
+    for (int n = 1; n < count; ++n)
+        out += "<e/>";
+    return out + "</r>";
+}
+
+QByteArray encoded(const char* codec, const QByteArray& utf8)
+{
+    QTextCodec* c = QTextCodec::codecForName(codec);
+    return c ? c->fromUnicode(QString::fromUtf8(utf8)) : QByteArray();
+}
+
 const QString kHardwareScopes = QStringLiteral(
     "onvif://www.onvif.org/type/video_encoder onvif://www.onvif.org/hardware/DS-2CD2T47G2 "
     "onvif://www.onvif.org/name/HIKVISION");
@@ -122,6 +148,8 @@ private slots:
     void probeMatches();
     void badXmlIsRefused_data();
     void badXmlIsRefused();
+    void markupWithinTheBoundsIsRead_data();
+    void markupWithinTheBoundsIsRead();
     void findElementIsASubstringSearch();
     void streamUri_data();
     void streamUri();
@@ -392,6 +420,18 @@ void TestOnvifCodec::probeMatches_data()
         << QByteArray("<Envelope><Body><ProbeMatches><ProbeMatch><XAddrs>http://10.0.0.9/onvif/device_service"
                       "</XAddrs></ProbeMatch></ProbeMatches></Body></Envelope>")
         << camera << "http://10.0.0.9/onvif/device_service" << "";
+    // Read in the encoding the answer is in.
+    const QByteArray utf8 = matches(match(address, QStringLiteral("onvif://www.onvif.org/hardware/摄像机-é")));
+    QByteArray utf16 = encoded("UTF-16LE", utf8);
+    QTest::newRow("UTF-16 with a byte order mark") << utf16.prepend("\xff\xfe") << camera << address << "摄像机-é";
+    QTest::newRow("declared GB18030")
+        << encoded("GB18030", QByteArray(utf8).replace("encoding=\"UTF-8\"", "encoding=\"GB18030\"")) << camera
+        << address << "摄像机-é";
+    QTest::newRow("declared ISO-8859-1")
+        << encoded("ISO-8859-1",
+                   matches(match(address, QStringLiteral("onvif://www.onvif.org/hardware/Caméra")))
+                       .replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\""))
+        << camera << address << "Caméra";
     QTest::newRow("garbage") << QByteArray("\x01\x02 no xml <<<") << int(OnvifCodec::Reply::NotXml) << "" << "";
     QTest::newRow("empty") << QByteArray() << int(OnvifCodec::Reply::NotXml) << "" << "";
     QTest::newRow("cut short") << matches(match(address, kHardwareScopes)).left(300)
@@ -420,33 +460,63 @@ void TestOnvifCodec::badXmlIsRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("asText"); // refused as text (decoded as UTF-8) too
     QByteArray deep;
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
-    QTest::newRow("nested far too deep") << deep << "nested deeper than 64";
+    QTest::newRow("nested far too deep") << deep << "nested deeper than 64" << true;
     QByteArray just;
     for (int i = 0; i < 65; ++i)
         just += "<a>";
     for (int i = 0; i < 65; ++i)
         just += "</a>";
-    QTest::newRow("nested 65 deep") << just << "nested deeper than 64";
+    QTest::newRow("nested 65 deep") << just << "nested deeper than 64" << true;
     QTest::newRow("entities of a DTD")
         << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
                       "<l>&b;</l>")
-        << "declares a DTD";
-    QTest::newRow("unclosed") << QByteArray("<a><b></a>") << "";
+        << "declares a DTD" << true;
+    QTest::newRow("unclosed") << QByteArray("<a><b></a>") << "" << true;
+    // The readers' check for repeated names costs the square of these:
+    // counted, and refused, before either reader sees them.
+    QTest::newRow("5,000 attributes in one element") << withAttributes(5000)
+                                                     << "more than 256 attributes in one element" << true;
+    QTest::newRow("257 attributes") << withAttributes(257) << "more than 256 attributes in one element" << true;
+    QTest::newRow("257 attributes of values holding '>'")
+        << withAttributes(257, "x>y") << "more than 256 attributes in one element" << true;
+    QTest::newRow("257 attributes after a comment")
+        << "<!-- <c d='1'> -->" + withAttributes(257) << "more than 256 attributes in one element" << true;
+    QTest::newRow("50,001 elements") << elements(50001) << "more than 50000 elements" << true;
+    // Bytes are decoded before they are counted, as the readers decode
+    // them: in bytes, a wide encoding hides its markup from a count.
+    const QByteArray flood = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + withAttributes(5000);
+    const QString tooMany = QStringLiteral("more than 256 attributes in one element");
+    QByteArray marked = encoded("UTF-16LE", flood);
+    marked.prepend("\xff\xfe");
+    QTest::newRow("UTF-16 with a byte order mark") << marked << tooMany << false;
+    QTest::newRow("UTF-16LE without a mark") << encoded("UTF-16LE", flood) << tooMany << false;
+    QTest::newRow("UTF-16BE without a mark") << encoded("UTF-16BE", flood) << tooMany << false;
+    QByteArray utf32 = encoded("UTF-32BE", flood);
+    utf32.prepend(QByteArray("\0\0\xfe\xff", 4));
+    QTest::newRow("UTF-32 with a byte order mark") << utf32 << tooMany << false;
+    QTest::newRow("declared UTF-16, in bytes of another encoding")
+        << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + withAttributes(300) << "" << false;
+    QTest::newRow("an encoding nobody knows")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-none\"?><a/>") << "encoding x-none is not supported" << false;
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("<a>\xff\xfe\x80</a>") << "not valid UTF-8" << false;
 }
 
 void TestOnvifCodec::badXmlIsRefused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
+    QFETCH(bool, asText);
     QDomDocument doc;
     QString error;
     QVERIFY(!OnvifCodec::parse(bytes, &doc, &error));
     QVERIFY(doc.documentElement().isNull());
     QVERIFY2(error.contains(reason), qPrintable(error));
-    QVERIFY(!OnvifCodec::parse(QString::fromUtf8(bytes), &doc));
+    if (asText)
+        QVERIFY(!OnvifCodec::parse(QString::fromUtf8(bytes), &doc));
     OnvifDev dev;
     QCOMPARE(OnvifCodec::readProbeMatch(bytes, &dev), OnvifCodec::Reply::NotXml);
 
@@ -456,6 +526,62 @@ void TestOnvifCodec::badXmlIsRefused()
     for (int i = 0; i < 64; ++i)
         shallow += "</a>";
     QVERIFY(OnvifCodec::parse(shallow, &doc));
+}
+
+void TestOnvifCodec::markupWithinTheBoundsIsRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rootAttributes");
+    QTest::addColumn<int>("rootChildren");
+    QTest::newRow("256 attributes") << withAttributes(256) << 256 << 0;
+    QTest::newRow("256 attributes of values holding '=' and '>'") << withAttributes(256, "x=y>z") << 256 << 0;
+    QTest::newRow("256 attributes of single-quoted values holding '\"='")
+        << withAttributes(256).replace("=\"\"", "='\"='") << 256 << 0;
+    QTest::newRow("50,000 elements") << elements(50000) << 0 << 49999;
+    // What looks like a tag of 300 attributes, where no reader reads one.
+    QByteArray tag = "> <c";
+    for (int n = 0; n < 300; ++n)
+        tag += " d" + QByteArray::number(n) + "='1'";
+    tag += "> x=y ";
+    const QByteArray marks = "<r a=\"1\">" + tag.mid(2).replace('<', ' ') + "<!--" + tag + "--><![CDATA[" + tag
+        + "]]><?pi " + tag + "?></r>";
+    QTest::newRow("'=' in text, comments, CDATA and instructions") << marks << 1 << -1;
+    QByteArray deep;
+    for (int n = 0; n < 64; ++n)
+        deep += "<a>";
+    deep += "<b/><b/>";
+    for (int n = 0; n < 64; ++n)
+        deep += "</a>";
+    QTest::newRow("64 deep, with empty elements below") << deep << 0 << 1;
+    QTest::newRow("a wide root of namespaces, as firmware writes it")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
+               + withAttributes(200, "urn:x").replace(" a", " xmlns:a")
+        << 200 << 0;
+}
+
+// What a camera may rightly send passes the counts whole.
+void TestOnvifCodec::markupWithinTheBoundsIsRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rootAttributes);
+    QFETCH(int, rootChildren); // -1: not counted
+    for (int encoding = 0; encoding < 3; ++encoding) {
+        QDomDocument doc;
+        QString error;
+        bool parsed = false;
+        if (encoding == 0) {
+            parsed = OnvifCodec::parse(bytes, &doc, &error);
+        } else if (encoding == 1) {
+            parsed = OnvifCodec::parse(QString::fromUtf8(bytes), &doc, &error);
+        } else {
+            QByteArray wide = encoded("UTF-16LE", bytes);
+            parsed = OnvifCodec::parse(wide.prepend("\xff\xfe"), &doc, &error);
+        }
+        QVERIFY2(parsed, qPrintable(QStringLiteral("%1: %2").arg(encoding).arg(error)));
+        QCOMPARE(doc.documentElement().attributes().count(), rootAttributes);
+        if (rootChildren >= 0)
+            QCOMPARE(doc.documentElement().childNodes().count(), rootChildren);
+    }
 }
 
 void TestOnvifCodec::findElementIsASubstringSearch()

@@ -4,8 +4,10 @@
 // them badly. Consoles listening on 3702 at the same time would split the
 // answers, so these tests hold a lock of their own.
 
+#include "signals/onvifcodec.h"
 #include "signals/onvifhelper.h"
 
+#include "logrecorder.h"
 #include "simaddress.h"
 #include "simcamera.h"
 #include "simthread.h"
@@ -59,6 +61,9 @@ private slots:
     void floodEndsAtItsTime_data();
     void floodEndsAtItsTime();
     void atMostAThousandCamerasAreReported();
+    void attributeFloodIsGarbage();
+    void stopSearchEndsItAtOnce();
+    void eventLoopRunsWhileListening();
 
 private:
     SimCamera* start(const Camera& c);
@@ -289,17 +294,6 @@ void TestOnvifDiscovery::floodEndsAtItsTime()
         QCOMPARE(list.first().xaddrs, camera->floodAddress(0));
 }
 
-namespace {
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg)
-        g_warnings.append(message);
-    g_previousHandler(type, context, message);
-}
-} // namespace
-
 // Ever new cameras answering: the first thousand are reported and kept,
 // the rest named once in the log. A loaded machine may read fewer than a
 // thousand answers in one search; it searches again then.
@@ -312,11 +306,9 @@ void TestOnvifDiscovery::atMostAThousandCamerasAreReported()
     for (int search = 0; search < 6 && !capped; ++search) {
         OnvifHelper helper;
         QSignalSpy found(&helper, &OnvifHelper::findDevice);
-        g_warnings.clear();
-        g_previousHandler = qInstallMessageHandler(recordWarnings);
+        LogRecorder log;
         const QList<OnvifDev> list = helper.searchDevices(10000);
-        qInstallMessageHandler(g_previousHandler);
-        const int logged = g_warnings.filter(QStringLiteral("超过1000个")).size();
+        const int logged = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("超过1000个"))).size();
         QVERIFY2(list.size() <= 1000, qPrintable(QString::number(list.size())));
         QCOMPARE(found.size(), list.size());
         QVERIFY(logged <= 1);
@@ -330,6 +322,70 @@ void TestOnvifDiscovery::atMostAThousandCamerasAreReported()
         capped = list.size() == 1000 && logged == 1;
     }
     QVERIFY(capped);
+}
+
+// An answer of one element of 1,000 attributes (9 KB) is refused by the
+// count before any parser, logged as garbage; the search goes on. (Larger
+// ones, one from each link, would fill the socket's buffer on a busy
+// machine, and the other camera's answer would be lost before it is read.)
+void TestOnvifDiscovery::attributeFloodIsGarbage()
+{
+    REQUIRE_NAMESPACE();
+    SimCamera* flood = start({61, SimCamera::Discovery::Attributes, 0, QStringLiteral("FLOOD")});
+    QVERIFY(flood);
+    SimCamera::Config config = flood->config();
+    config.attributeFlood = 1000;
+    flood->setConfig(config);
+    QVERIFY(start({62, SimCamera::Discovery::Plain, 1000, QStringLiteral("PLAIN")}));
+    OnvifHelper helper;
+    QSignalSpy found(&helper, &OnvifHelper::findDevice);
+    LogRecorder log;
+    const QList<OnvifDev> list = helper.searchDevices(5000);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(describe(list.first()), QStringLiteral("62:PLAIN"));
+    QCOMPARE(found.size(), 1);
+    const QStringList garbage =
+        log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to parse discovery response:")));
+    QVERIFY(!garbage.isEmpty());
+    QVERIFY(garbage.size() <= flood->discoveryReplies());
+    // What it sent, refused by the count.
+    QDomDocument doc;
+    QString reason;
+    QVERIFY(!OnvifCodec::parse(garbage.first().mid(garbage.first().indexOf(QLatin1Char('<'))), &doc, &reason));
+    QCOMPARE(reason, QStringLiteral("more than 256 attributes in one element"));
+}
+
+// The dialog ends a search when it is closed: searchDevices returns at once
+// with what it had, reporting nothing more.
+void TestOnvifDiscovery::stopSearchEndsItAtOnce()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(start({61, SimCamera::Discovery::Plain, 0, QStringLiteral("FIRST")}));
+    QVERIFY(start({62, SimCamera::Discovery::Plain, 300, QStringLiteral("SECOND")}));
+    OnvifHelper helper;
+    QStringList reported;
+    connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev& dev) {
+        reported.append(describe(dev));
+        helper.stopSearch();
+    });
+    // Were the stop not heard, the search would run its minute and report both.
+    const QList<OnvifDev> list = helper.searchDevices(60000);
+    QCOMPARE(reported, QStringList{QStringLiteral("61:FIRST")});
+    QCOMPARE(list.size(), 1);
+}
+
+// While no answer is pending the event loop runs, so that what the slot
+// started (the dialog's stream chains) goes on, and the window repaints.
+void TestOnvifDiscovery::eventLoopRunsWhileListening()
+{
+    REQUIRE_NAMESPACE();
+    SimCamera* camera = start({61, SimCamera::Discovery::Silent, 0, QString()});
+    QVERIFY(camera);
+    OnvifHelper helper;
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] { ran = true; });
+    QVERIFY(helper.searchDevices(300).isEmpty());
+    QVERIFY(ran);
 }
 
 QTEST_GUILESS_MAIN(TestOnvifDiscovery)

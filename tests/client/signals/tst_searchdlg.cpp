@@ -6,7 +6,9 @@
 // namespace; these tests hold the locks of both kinds of discovery.
 
 #include "messageboxrecorder.h"
+#include "logrecorder.h"
 #include "signals/csearchdlg.h"
+#include "signals/onvifhelper.h"
 #include "widgettest.h"
 
 #include "devmgr.h"
@@ -156,8 +158,8 @@ private slots:
     void cameraTextsThatDoNotFitAreRefused();
     void rowsOfBothKinds_data();
     void rowsOfBothKinds();
-    void nothingEndsTheDialogMidSearch_data();
-    void nothingEndsTheDialogMidSearch();
+    void closingEndsTheSearch_data();
+    void closingEndsTheSearch();
 
     void storedInputsAreListedNotTicked_data();
     void storedInputsAreListedNotTicked();
@@ -171,6 +173,11 @@ private slots:
     void hostileCamerasWithAuthentication_data();
     void hostileCamerasWithAuthentication();
     void floodEndsTheSearchInTime();
+    void silentCamerasWithAuthentication_data();
+    void silentCamerasWithAuthentication();
+    void attributeFloodIsNotKept_data();
+    void attributeFloodIsNotKept();
+    void rowsKeepTheOrderCamerasAnswered();
 
 private:
     QTableWidget* table() const { return m_dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
@@ -186,6 +193,11 @@ private:
     // A fourth camera, for the tests that need one of their own: it answers
     // discovery only while a test has configured it so.
     SimCamera* extraCamera(const SimCamera::Config& config);
+    // Forty cameras that answer discovery (the first after `delayMs`, the
+    // others 25 ms apart, so that their answers are not lost in one burst)
+    // and accept every request but never answer one; silent again after the
+    // test.
+    bool startSilentCameras(int delayMs);
     void searchCameras(bool authenticate, const QString& password = kPassword);
     void setKind(const QString& kind);
     QString ip(int n) const { return SimAddress::nodeText(n); }
@@ -199,6 +211,7 @@ private:
     QList<SimDevice*> m_devices;
     QList<SimCamera*> m_cameras;
     SimCamera* m_extra = nullptr;
+    QList<SimCamera*> m_silent;
     QList<SIGNAL_RESOURCE> m_results;
     std::unique_ptr<CSearchDlg> m_dialog;
 };
@@ -236,6 +249,8 @@ void TestSearchDlg::cleanupTestCase()
         c->shutdown();
     if (m_extra)
         m_extra->shutdown();
+    for (SimCamera* c : qAsConst(m_silent))
+        c->shutdown();
     for (SimDevice* d : qAsConst(m_devices))
         d->shutdown();
     m_server->shutdown();
@@ -258,6 +273,19 @@ void TestSearchDlg::init()
 void TestSearchDlg::cleanup()
 {
     m_dialog.reset();
+    CSearchDlg::setCameraSearchTime(1500);
+    CSearchDlg::setCameraCheckTime(0);
+    OnvifHelper::setPostTimeout(0);
+    OnvifHelper::setChainTimeout(0);
+    for (SimCamera* c : qAsConst(m_cameras))
+        c->clearFaults();
+    SimCamera::Config quiet;
+    quiet.discovery = SimCamera::Discovery::Silent;
+    for (SimCamera* c : qAsConst(m_silent)) {
+        c->setConfig(quiet);
+        c->clearFaults();
+        c->clearRequests();
+    }
     if (m_extra) {
         SimCamera::Config silent;
         silent.discovery = SimCamera::Discovery::Silent;
@@ -354,6 +382,29 @@ SimCamera* TestSearchDlg::extraCamera(const SimCamera::Config& config)
     }
     m_extra->setConfig(config);
     return m_extra;
+}
+
+bool TestSearchDlg::startSilentCameras(int delayMs)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (m_silent.size() <= i) {
+            m_silent.append(m_thread->create<SimCamera>());
+            if (!m_silent.last()->listen(SimAddress::node(101 + i), 80) || !m_silent.last()->answerDiscovery())
+                return false;
+        }
+        SimCamera* camera = m_silent.at(i);
+        SimCamera::Config config;
+        config.password = kPassword;
+        config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(101 + i)), false}};
+        config.discoveryDelayMs = delayMs + 25 * i;
+        camera->setConfig(config);
+        camera->clearFaults();
+        SimFault silent = SimFault::silence(SimFault::AnyCommand);
+        silent.times = -1;
+        camera->script(silent);
+        camera->clearRequests();
+    }
+    return true;
 }
 
 void TestSearchDlg::searchCameras(bool authenticate, const QString& password)
@@ -791,18 +842,41 @@ void TestSearchDlg::rowsOfBothKinds()
     }
 }
 
-void TestSearchDlg::nothingEndsTheDialogMidSearch_data()
+void TestSearchDlg::closingEndsTheSearch_data()
 {
     QTest::addColumn<bool>("authenticate");
-    QTest::newRow("while listening") << false;
-    QTest::newRow("while a camera answers") << true;
+    QTest::addColumn<bool>("listened"); // closed once the search has stopped listening
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"Escape", "取消", "close", "Key_Cancel"}) {
+        QTest::addRow("while listening, by %s", how) << false << false << QString::fromUtf8(how);
+        QTest::addRow("while listening and asking, by %s", how) << true << false << QString::fromUtf8(how);
+        QTest::addRow("while asking after listening, by %s", how) << true << true << QString::fromUtf8(how);
+    }
 }
 
-void TestSearchDlg::nothingEndsTheDialogMidSearch()
+// The dialog can be closed at any time: the search ends at once, whatever
+// it waits for, and the dialog with it, deleted as the page deletes it.
+void TestSearchDlg::closingEndsTheSearch()
 {
     REQUIRE_NAMESPACE();
     QFETCH(bool, authenticate);
+    QFETCH(bool, listened);
+    QFETCH(QString, how);
     QVERIFY(startCameras());
+    // A camera that takes every request and answers none.
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    SimCamera* silent = extraCamera(config);
+    QVERIFY(silent);
+    SimFault never = SimFault::silence(SimFault::AnyCommand);
+    never.times = -1;
+    silent->script(never);
+    // Left alone, the search would listen for a minute (or 1.5 s) and wait
+    // a minute for the silent camera: it ends only because it is closed.
+    CSearchDlg::setCameraSearchTime(listened ? 1500 : 60000);
+    CSearchDlg::setCameraCheckTime(60000);
+    OnvifHelper::setPostTimeout(60000);
     // As the page opens it: deleted once finished.
     m_dialog.reset();
     auto* dialog = new CSearchDlg(&m_results);
@@ -819,39 +893,65 @@ void TestSearchDlg::nothingEndsTheDialogMidSearch()
     dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(kPassword);
     dialog->findChild<QCheckBox*>(QStringLiteral("checkBoxAuthentication"))->setChecked(authenticate);
 
-    // Once the first row is in, everything that could end the dialog or
-    // search again, from the event loop the search keeps running.
+    // From the event loop the search keeps running: a second search and OK,
+    // which do nothing, then the close.
     QStringList during;
-    bool tried = false;
-    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
-        if (tried)
-            return;
-        tried = true;
-        QTimer::singleShot(0, dialog, [&] {
-            QTest::mouseClick(search, Qt::LeftButton);
-            QTest::keyClick(dialog, Qt::Key_Return);
+    auto closeIt = [&] {
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        if (how == QLatin1String("Escape"))
             QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (how == QLatin1String("取消"))
             QTest::mouseClick(cancel, Qt::LeftButton);
+        else if (how == QLatin1String("close"))
             dialog->close();
+        else
             QTest::sendKeyEvent(QTest::Click, dialog, Qt::Key_Cancel, QString(), Qt::NoModifier);
-            during.append(QStringLiteral("visible=%1 finished=%2").arg(dialog->isVisible()).arg(finished.size()));
-        });
+        during.append(QStringLiteral("visible=%1 finished=%2").arg(dialog->isVisible()).arg(finished.size()));
+    };
+    // Listening: as the first camera is listed, before the next answer is
+    // read. With "鉴权": once the silent camera is being asked (and the
+    // search has stopped listening, when that is asked for).
+    LogRecorder log;
+    bool closing = false;
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (!authenticate && !closing) {
+            closing = true;
+            QTimer::singleShot(0, dialog, closeIt);
+        }
     });
-    QSet<QString> probeIds;
-    for (SimCamera* c : qAsConst(m_cameras)) {
-        const QList<QByteArray> probes = c->probes();
-        for (const QByteArray& p : probes)
-            probeIds.insert(QString::fromUtf8(p));
-    }
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const bool stoppedListening =
+            !log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^ONVIF搜索到设备数量"))).isEmpty();
+        if (authenticate && !closing && silent->requestCount(SimCamera::GetCapabilities) > 0
+            && stoppedListening == listened) {
+            closing = true;
+            closeIt();
+        }
+    });
+    watch.start(10);
     const int probesBefore = m_cameras.first()->probes().size();
     QTest::mouseClick(search, Qt::LeftButton);
+    watch.stop();
 
+    // The dialog ended once the search's loops had returned, not before.
     QCOMPARE(during, QStringList{QStringLiteral("visible=1 finished=0")});
-    // The close waited for the search, which ran once and finished whole.
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
-    QCOMPARE(table->rowCount(), authenticate ? 2 : 3);
     QVERIFY(m_results.isEmpty());
+    // Listening, nothing was read after the close: one camera listed of four.
+    if (!authenticate)
+        QCOMPARE(table->rowCount(), 1);
+    QTRY_VERIFY(guard.isNull());
+    // The search stopped where it was: what was asked is abandoned, the
+    // silent camera is not waited for.
+    QVERIFY(log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求超时"))).isEmpty());
+    if (authenticate) {
+        QCOMPARE(log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索中止，\\d+台摄像头未完成鉴权$"))).size(), 1);
+        QTRY_COMPARE(silent->connectionCount(), 0);
+    }
+    // One search ran.
     QSet<QString> ids;
     const QList<QByteArray> probes = m_cameras.first()->probes().mid(probesBefore);
     for (const QByteArray& p : probes) {
@@ -860,7 +960,6 @@ void TestSearchDlg::nothingEndsTheDialogMidSearch()
         ids.insert(e.children.value(0).children.value(0).text);
     }
     QCOMPARE(ids.size(), 1);
-    QTRY_VERIFY(guard.isNull());
 }
 
 void TestSearchDlg::storedInputsAreListedNotTicked_data()
@@ -1099,6 +1198,163 @@ void TestSearchDlg::floodEndsTheSearchInTime()
     QVERIFY(rows().size() <= 1000);
     QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestSearchDlg::silentCamerasWithAuthentication_data()
+{
+    QTest::addColumn<int>("postMs");
+    QTest::addColumn<int>("listenMs"); // 0: the dialog's own, 5 s
+    QTest::addColumn<int>("checkMs");  // 0: the dialog's own, 15 s
+    QTest::addColumn<bool>("rightPassword");
+    QTest::newRow("ended by each request's wait") << 500 << 5000 << 60000 << true;
+    QTest::newRow("ended by each request's wait, wrong password") << 500 << 5000 << 60000 << false;
+    QTest::newRow("ended by the search's end") << 60000 << 5000 << 2000 << true;
+    QTest::newRow("ended by the search's end, wrong password") << 60000 << 5000 << 2000 << false;
+    QTest::newRow("ended by the dialog's own end, 20 s") << 60000 << 0 << 0 << true;
+}
+
+// Forty cameras that accept and never answer, and good ones, searched with
+// "鉴权": the cameras are asked kChecksAtOnce at a time, and the search ends
+// by its one deadline (listening and asking together) whatever they do.
+// The good cameras answered first: they are kept (with the right password),
+// the cameras not verified by the end are left out and counted.
+void TestSearchDlg::silentCamerasWithAuthentication()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(int, postMs);
+    QFETCH(int, listenMs);
+    QFETCH(int, checkMs);
+    QFETCH(bool, rightPassword);
+    QVERIFY(startCameras());
+    QVERIFY(startSilentCameras(2000));
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    SimCamera* good = extraCamera(config);
+    QVERIFY(good);
+    CSearchDlg::setCameraSearchTime(listenMs);
+    CSearchDlg::setCameraCheckTime(checkMs);
+    OnvifHelper::setPostTimeout(postMs);
+    // The search's end, not each camera's own 10 s, is what ends them here.
+    OnvifHelper::setChainTimeout(60000);
+    LogRecorder log;
+    searchCameras(true, rightPassword ? kPassword : QStringLiteral("cam5555"));
+    // The good cameras answered first (the silent ones 2 s later); of the
+    // silent ones, those heard while the search listened (on a busy machine,
+    // not always all of them).
+    const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
+    QStringList expected;
+    for (int i = 0; i < 2; ++i)
+        expected.append(m_cameras.at(i)->deviceUrl());
+    expected.append(good->deviceUrl());
+    for (const QString& url : qAsConst(expected))
+        QVERIFY2(heard.mid(0, 4).contains(QStringLiteral("搜索到设备： ") + url), qPrintable(heard.join(QLatin1Char('\n'))));
+    const int silentHeard = heard.size() - 4;
+    QVERIFY2(silentHeard > 8, qPrintable(heard.join(QLatin1Char('\n'))));
+
+    if (!rightPassword)
+        expected.clear();
+    QStringList found = rows();
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+    int asked = 0;
+    for (SimCamera* c : qAsConst(m_silent))
+        asked += c->requestCount(SimCamera::GetCapabilities);
+    static const QRegularExpression timeout(QStringLiteral("^ONVIF请求超时：.* (\\d+) ms$"));
+    const QStringList timeouts = log.messages(QtWarningMsg, timeout);
+    const QStringList cut = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF搜索时限已到")));
+    const int searchMs = (listenMs > 0 ? listenMs : 5000) + (checkMs > 0 ? checkMs : 15000);
+    if (searchMs > postMs) {
+        // Each silent camera's request ran into its own wait.
+        QCOMPARE(asked, silentHeard);
+        QCOMPARE(timeouts.size(), silentHeard);
+        for (const QString& t : timeouts)
+            QCOMPARE(timeout.match(t).captured(1).toInt(), postMs);
+        QVERIFY(cut.isEmpty());
+    } else {
+        // The search's end came first: the eight silent cameras asked by
+        // then (kChecksAtOnce) waited no longer, and none was asked after.
+        QCOMPARE(asked, 8);
+        for (const QString& t : timeouts)
+            QVERIFY2(timeout.match(t).captured(1).toInt() <= searchMs, qPrintable(t));
+        QCOMPARE(cut, QStringList{QStringLiteral("ONVIF搜索时限已到，%1台摄像头未完成鉴权，未列出").arg(silentHeard)});
+    }
+    QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestSearchDlg::attributeFloodIsNotKept_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("capabilities") << int(SimCamera::GetCapabilities);
+    QTest::newRow("profiles") << int(SimCamera::GetProfiles);
+}
+
+// A camera whose answer holds an element of 100,000 attributes, which a
+// parser would take minutes over: refused before parsing, logged as
+// garbage, the camera not kept, the others kept.
+void TestSearchDlg::attributeFloodIsNotKept()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(int, operation);
+    QVERIFY(startCameras());
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    config.attributeFlood = 100000;
+    config.attributeFloodOperation = SimCamera::Operation(operation);
+    SimCamera* camera = extraCamera(config);
+    QVERIFY(camera);
+    // A busy machine's camera may take its time to send the 900 KB.
+    OnvifHelper::setPostTimeout(60000);
+    LogRecorder log;
+    searchCameras(true);
+    QStringList found = rows();
+    found.sort();
+    QCOMPARE(found, QStringList({m_cameras.at(0)->deviceUrl(), m_cameras.at(1)->deviceUrl()}));
+    // Refused by the count that comes before any parser.
+    const QStringList refused = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答无法解析")));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^ONVIF应答无法解析：more than 256 attributes in one element（\\d+字符）$"))
+                 .match(refused.first())
+                 .hasMatch(),
+             qPrintable(refused.first()));
+    QCOMPARE(camera->requestCount(SimCamera::Operation(operation)), 1);
+    QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), 0);
+}
+
+// With "鉴权" the cameras are asked side by side and end in any order;
+// their rows are in the order they answered the search, each camera once.
+void TestSearchDlg::rowsKeepTheOrderCamerasAnswered()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    config.discovery = SimCamera::Discovery::Repeated;
+    SimCamera* twice = extraCamera(config);
+    QVERIFY(twice);
+    // The first camera answers slowly: it is verified last.
+    SimFault slow = SimFault::delay(SimFault::AnyCommand, 1000);
+    slow.times = -1;
+    m_cameras.at(0)->script(slow);
+    LogRecorder log;
+    searchCameras(true);
+    QStringList answered;
+    const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
+    for (const QString& h : heard)
+        answered.append(h.section(QStringLiteral("："), 1).trimmed());
+    QCOMPARE(QSet<QString>(answered.cbegin(), answered.cend()).size(), answered.size());
+    const QStringList kept = {m_cameras.at(0)->deviceUrl(), m_cameras.at(1)->deviceUrl(), twice->deviceUrl()};
+    QStringList expected;
+    for (const QString& a : qAsConst(answered))
+        if (kept.contains(a))
+            expected.append(a);
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(rows(), expected);
+    QCOMPARE(twice->requestCount(SimCamera::GetCapabilities), 1);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestSearchDlg)
