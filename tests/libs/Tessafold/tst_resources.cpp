@@ -373,6 +373,9 @@ void TestResources::listFailuresAppendNothing()
 
 void TestResources::longListInPiecesAndCutShort()
 {
+    // Not about the waits: on a busy machine a hundred pauses of the server
+    // can outlast a list's whole deadline at the usual lengthening.
+    TessafoldManage::setServerWaitScaleForTest(3 * kWaitScale);
     addLongList();
     const QStringList signalNames = store()->names(Store::Signal);
     const QStringList userNames = store()->names(Store::UserKind);
