@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <climits>
+
 namespace {
 // Defined before the collector, so that it is still there when the
 // collector runs at unload.
@@ -46,6 +48,13 @@ constexpr int kDefaultReconnectMs = 3000;
 constexpr int kAnswersPerTurn = 32;
 QAtomicInteger<int> g_heartbeatMs{kDefaultHeartbeatMs};
 QAtomicInteger<int> g_reconnectMs{kDefaultReconnectMs};
+QAtomicInteger<int> g_serverWaitScale{1};
+
+// A wait for the data server's reply, as a test may have lengthened it.
+int serverWait(int ms)
+{
+    return ms > 0 ? int(qMin<qint64>(qint64(ms) * g_serverWaitScale.loadRelaxed(), INT_MAX)) : ms;
+}
 } // namespace
 
 // ------------------------------------------------------------------ singleton
@@ -200,7 +209,7 @@ bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray&
     log.requestForm = requestForm;
     log.replyForm = replyForm;
     QMutexLocker lock(&m_mutex);
-    return m_link->call(request, wait, reply, timeout, 500,
+    return m_link->call(request, wait, reply, serverWait(timeout), serverWait(500),
                         sequenced ? FrameLink::sessionSeq(request) : std::nullopt, log, minBody);
 }
 
@@ -223,7 +232,8 @@ TessafoldManage::Answer TessafoldManage::headExchange(const QByteArray& request,
     if (!m_connected)
         return Answer::None;
     QMutexLocker lock(&m_mutex);
-    const FrameLink::Result r = m_link->exchangeInPlace(request, timeout, furtherTimeout < 0 ? timeout : furtherTimeout,
+    const FrameLink::Result r = m_link->exchangeInPlace(request, serverWait(timeout),
+                                                        serverWait(furtherTimeout < 0 ? timeout : furtherTimeout),
                                                         FrameLink::sessionSeq(request));
     if (r == FrameLink::Result::WriteFailed)
         return Answer::None;
@@ -264,7 +274,8 @@ bool TessafoldManage::devAbnormalDetect()
     const QByteArray probe = cmdAssemble(ClientLib::RES_PROBE, QUuid(), SessionFrame::CMD_ENUM_RES);
     QMutexLocker lock(&m_mutex);
     QByteArray body;
-    const FrameLink::Result r = m_link->exchange(probe, true, body, 500, 500, FrameLink::sessionSeq(probe));
+    const FrameLink::Result r =
+        m_link->exchange(probe, true, body, serverWait(500), serverWait(500), FrameLink::sessionSeq(probe));
     if (r == FrameLink::Result::WriteFailed)
         return false;
     if (r != FrameLink::Result::Ok)
@@ -327,6 +338,12 @@ void TessafoldManage::setHeartbeatIntervalForTest(int ms)
 void TessafoldManage::setReconnectRetryForTest(int ms)
 {
     g_reconnectMs.storeRelaxed(ms > 0 ? ms : kDefaultReconnectMs);
+}
+
+void TessafoldManage::setServerWaitScaleForTest(int factor)
+{
+    // Bounded, so that a lengthened wait still fits in an int.
+    g_serverWaitScale.storeRelaxed(qBound(1, factor, 100));
 }
 
 void TessafoldManage::setLogUsrRes(ClientLib::USER_RESOURE user)

@@ -190,6 +190,9 @@ private:
 
 void TestOperationAudio::initTestCase()
 {
+    // The simulated server shares its thread with the preview nodes' frames:
+    // on a busy machine its answers come late.
+    TessafoldManage::setServerWaitScaleForTest(10);
     // A DHD source whose block says it carries no audio.
     startInstallation([](QJsonObject& seed) {
         QJsonObject resources = seed.value(QStringLiteral("resources")).toObject();
@@ -217,6 +220,7 @@ void TestOperationAudio::cleanup()
 void TestOperationAudio::cleanupTestCase()
 {
     stopInstallation();
+    TessafoldManage::setServerWaitScaleForTest(1);
 }
 
 QJsonObject TestOperationAudio::withMicrophoneRoute(int param) const

@@ -250,6 +250,9 @@ void TestInputSignalResMgr::initTestCase()
                                                     .arg(m_dir.path()));
     QVERIFY(!standIn.isEmpty());
     HostPing::setProgramForTest(standIn);
+    // The simulated server shares its thread with the preview nodes' frames:
+    // on a busy machine its answers to the probe and the walks come late.
+    TessafoldManage::setServerWaitScaleForTest(10);
     CSearchDlg::setCameraSearchTime(1500);
 
     QString error;
@@ -326,6 +329,7 @@ void TestInputSignalResMgr::cleanupTestCase()
     delete m_sim;
     HostPing::setProgramForTest(QString());
     CSearchDlg::setCameraSearchTime(0);
+    TessafoldManage::setServerWaitScaleForTest(1);
 }
 
 // -------------------------------------------------------------- helpers

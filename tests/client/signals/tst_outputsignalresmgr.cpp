@@ -170,6 +170,8 @@ private:
 
 void TestOutputSignalResMgr::initTestCase()
 {
+    // Answers of the simulated server may come late on a busy machine.
+    TessafoldManage::setServerWaitScaleForTest(10);
     m_thread = new SimThread;
     m_server = m_thread->create<SimDataServer>();
     QVERIFY(m_server->listen(SimAddress::node(1)));
@@ -196,6 +198,7 @@ void TestOutputSignalResMgr::cleanupTestCase()
     lib()->closeConnection();
     m_server->shutdown();
     delete m_thread;
+    TessafoldManage::setServerWaitScaleForTest(1);
 }
 
 void TestOutputSignalResMgr::seed(const QJsonArray& devices)

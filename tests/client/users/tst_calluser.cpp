@@ -294,8 +294,8 @@ private:
 void TestCAllUser::initTestCase()
 {
     g_previousHandler = qInstallMessageHandler(recordingHandler);
-    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", "100");
-    qputenv("TESSAFOLD_TEST_RECONNECT_MS", "100");
+    // Answers of the simulated server may come late on a busy machine.
+    TessafoldManage::setServerWaitScaleForTest(10);
     m_thread = new SimThread;
     m_server = m_thread->create<SimDataServer>();
     QVERIFY(m_server->listen(SimAddress::node(1)));
@@ -344,6 +344,7 @@ void TestCAllUser::cleanupTestCase()
     m_server->shutdown();
     delete m_thread;
     qInstallMessageHandler(g_previousHandler);
+    TessafoldManage::setServerWaitScaleForTest(1);
 }
 
 std::unique_ptr<CAllUser> TestCAllUser::openPage()

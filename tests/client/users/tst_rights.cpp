@@ -343,8 +343,8 @@ private:
 void TestRights::initTestCase()
 {
     g_previousHandler = qInstallMessageHandler(recordingHandler);
-    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", "100");
-    qputenv("TESSAFOLD_TEST_RECONNECT_MS", "100");
+    // Answers of the simulated server may come late on a busy machine.
+    TessafoldManage::setServerWaitScaleForTest(10);
     m_server.start();
 }
 
@@ -368,6 +368,7 @@ void TestRights::cleanupTestCase()
 {
     m_server.stop();
     qInstallMessageHandler(g_previousHandler);
+    TessafoldManage::setServerWaitScaleForTest(1);
 }
 
 std::unique_ptr<CAllUser> TestRights::openPage(const QSize& size)

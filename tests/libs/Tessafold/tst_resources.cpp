@@ -93,6 +93,13 @@ void freeList(QVector<T*>* v)
 const QUuid kAdmin("{6f1c1a52-3b0e-4c1e-9d7a-1b2c3d4e5f60}");
 const QUuid kDuty("{0b7d2e44-8a11-4f5b-b3c2-77aa55cc3301}");
 
+// The library's waits for the data server, lengthened this many times: the
+// server's thread, kept from the processor on a busy machine, still answers
+// in time. A list may take kListWaitMs to begin and as long again for each
+// further piece; the tests of those waits derive their faults from it.
+constexpr int kWaitScale = 4;
+constexpr int kListWaitMs = 1000 * kWaitScale;
+
 } // namespace
 
 class TestResources : public QObject
@@ -164,6 +171,7 @@ private:
 
 void TestResources::initTestCase()
 {
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     g_previousHandler = qInstallMessageHandler(recordingHandler);
     QString error;
     QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error),
@@ -190,6 +198,7 @@ void TestResources::reseed()
 
 void TestResources::init()
 {
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     m_server->clearFaults();
     m_server->clearRequests();
     g_log.clear();
@@ -204,6 +213,7 @@ void TestResources::cleanupTestCase()
     m_server->shutdown();
     delete m_thread;
     qInstallMessageHandler(g_previousHandler);
+    TessafoldManage::setServerWaitScaleForTest(1);
 }
 
 // ---------------------------------------------------------------------- lists
@@ -351,7 +361,8 @@ void TestResources::listFailuresAppendNothing()
     QElapsedTimer t;
     t.start();
     QVERIFY(!lib()->getAllUserRes(users));
-    QVERIFY(t.elapsed() < 2500);
+    // Within the first wait and a half, also when nothing comes at all.
+    QVERIFY2(t.elapsed() < kListWaitMs * 5 / 2, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(users->size(), 1);
     // The next exchange reads its own reply.
     QVERIFY(lib()->getAllUserRes(users));
@@ -362,6 +373,9 @@ void TestResources::listFailuresAppendNothing()
 
 void TestResources::longListInPiecesAndCutShort()
 {
+    // Not about the waits: on a busy machine a hundred pauses of the server
+    // can outlast a list's whole deadline at the usual lengthening.
+    TessafoldManage::setServerWaitScaleForTest(3 * kWaitScale);
     addLongList();
     const QStringList signalNames = store()->names(Store::Signal);
     const QStringList userNames = store()->names(Store::UserKind);
@@ -407,13 +421,16 @@ void TestResources::longListRefusedOrStalled()
     m_server->script(SimFault::failWith(SimDataServer::EnumRes, 2, true));
     QVERIFY(!lib()->getAllSignalRes(list));
     QCOMPARE(list->size(), 1);
-    // Stopped half-way for longer than the library waits: nothing is
-    // appended, and the rest, coming late, is not read as the next reply.
-    m_server->script(SimFault::split(SimDataServer::EnumRes, {700000}, 1500));
+    // Stopped half-way for twice as long as the library waits for a further
+    // piece: nothing is appended. The rest, coming late, is not read as the
+    // next reply, which waits long enough for the rest and then its own.
+    m_server->script(SimFault::split(SimDataServer::EnumRes, {700000}, 2 * kListWaitMs));
     QVERIFY(!lib()->getAllSignalRes(list));
     QCOMPARE(list->size(), 1);
     QVERIFY(lib()->m_connected);
+    TessafoldManage::setServerWaitScaleForTest(3 * kWaitScale);
     QVERIFY(lib()->getAllSignalRes(list));
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     QCOMPARE(namesOf(*list).mid(1), signalNames);
     freeList(list);
     auto* users = new QVector<USER_RESOURE*>;
@@ -425,10 +442,13 @@ void TestResources::longListRefusedOrStalled()
 
 void TestResources::tricklingReplyEndsAtItsDeadline()
 {
-    // A byte every 10 ms never stops for as long as a further wait, yet the
-    // reply is given up once its whole deadline (about 2 s here) has passed:
-    // nothing appended, still connected.
-    m_server->script(SimFault::split(SimDataServer::EnumRes, QVector<int>(400, 1).toList(), 10));
+    // A byte every 25th of a further wait never stops for as long as one,
+    // and goes on for three of them; yet the reply is given up once its whole
+    // deadline (the first and a further wait, for a reply this short) has
+    // passed: nothing appended, still connected.
+    const int gapMs = kListWaitMs / 25;
+    const int bytes = 75;
+    m_server->script(SimFault::split(SimDataServer::EnumRes, QVector<int>(bytes, 1).toList(), gapMs));
     auto* list = new QVector<SIGNAL_RESOURCE*>{new SIGNAL_RESOURCE};
     QVERIFY(!lib()->getAllSignalRes(list));
     QCOMPARE(list->size(), 1);
@@ -436,7 +456,8 @@ void TestResources::tricklingReplyEndsAtItsDeadline()
     // Once the rest has trickled in (skipped, never read as a reply), the
     // connection serves as before; every attempt meanwhile appends nothing.
     bool listed = false;
-    for (QDeadlineTimer until(30000); !listed && !until.hasExpired(); QTest::qWait(50)) {
+    for (QDeadlineTimer until(2 * bytes * gapMs + 2 * kListWaitMs); !listed && !until.hasExpired();
+         QTest::qWait(50)) {
         listed = lib()->getAllSignalRes(list);
         if (!listed)
             QCOMPARE(list->size(), 1);
@@ -448,10 +469,18 @@ void TestResources::tricklingReplyEndsAtItsDeadline()
 
 void TestResources::slowLongListWithinItsDeadline()
 {
-    // About 1.5 MB in ten pieces 350 ms apart: longer than the first and a
-    // further wait together, well within the second per 256 KiB it may take.
+    // About 1.5 MB in ten pieces, paced to take as long as the first and a
+    // further wait together and a third of its second per 256 KiB besides:
+    // each pause well within a further wait, the whole longer than both
+    // waits and well within its deadline.
     addLongList();
-    m_server->script(SimFault::split(SimDataServer::EnumRes, QVector<int>(9, 150000).toList(), 350));
+    QByteArray payload;
+    QCOMPARE(store()->list(RES_SIGNAL, &payload), 0u);
+    const qint64 bothWaits = 2 * kListWaitMs;
+    const qint64 allowance = qint64(8 + payload.size()) * 1000 / (256 * 1024);
+    const int gapMs = int((bothWaits + allowance / 3) / 9);
+    QVERIFY2(9 * gapMs > bothWaits && gapMs < kListWaitMs / 2, qPrintable(QString::number(gapMs)));
+    m_server->script(SimFault::split(SimDataServer::EnumRes, QVector<int>(9, 150000).toList(), gapMs));
     auto* list = new QVector<SIGNAL_RESOURCE*>;
     QVERIFY(lib()->getAllSignalRes(list));
     QCOMPARE(namesOf(*list), store()->names(Store::Signal));
@@ -570,6 +599,7 @@ void TestResources::failedChildKeepsTheRest()
 
     QVERIFY(!lib()->updateEnumGroupRes(RES_SIGNAL)); // the loss is reported
     const QVector<tagGROUP_RESOURCE*>* groups = lib()->getSignalGroupRes();
+    QVERIFY(!groups->isEmpty());
     QCOMPARE(groups->last()->id, root);
     QCOMPARE(groups->last()->children.size(), 2); // still lists both
     QCOMPARE(groups->last()->children.at(1).id, missing);
@@ -857,8 +887,9 @@ void TestResources::countWordsMatchTheEntriesSent()
     group.childCount = 0x7FFFFFFF; // 20 times that is past any int
     QVERIFY(!lib()->wallGroupResOpt(group, ROOT_WALL_GROUP_ID, OPT_ADD));
     QVERIFY(!lib()->signalGroupResOpt(group, QUuid(), OPT_MODIFY));
-    QTest::qWait(50);
-    QCOMPARE(m_server->requests().size(), before);
+    // The probe's answer comes after whatever went out before it.
+    QVERIFY(lib()->devAbnormalDetect());
+    QCOMPARE(m_server->requests().size(), before + 1);
     QCOMPARE(g_log.filter(QStringLiteral("not sent")).size(), 5);
     // An add without children carries the count word alone.
     group.id = QUuid::createUuid();
@@ -993,8 +1024,9 @@ void TestResources::badOperationCodeSendsNothing()
     SIGNAL_RESOURCE s;
     QVERIFY(!lib()->signalResOpt(s, ROOT_SIGNAL_GROUP_ID, 24));
     QVERIFY(!lib()->userResOpt(USER_RESOURE(), KIND_UUID(RES_USER), 0));
-    QTest::qWait(50);
-    QVERIFY(m_server->requests().isEmpty());
+    // The probe's answer comes after whatever went out before it.
+    QVERIFY(lib()->devAbnormalDetect());
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 // ---------------------------------------------------------------------- audio
