@@ -46,13 +46,18 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
     m_socket->setProxy(QNetworkProxy::NoProxy);
 
     m_linked = false;
-    qRegisterMetaType<QAbstractSocket::SocketError>();
-    // A wait that ran out is reported as SocketTimeoutError on a socket that
-    // stays connected: that is no lost link.
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::SocketTimeoutError)
-            m_linked = false;
-    });
+    // Run where the socket reports it, on the worker thread, at once: an
+    // error queued to the window's thread could arrive after the link was
+    // rebuilt and drop the new one. A wait that ran out is reported as
+    // SocketTimeoutError on a socket that stays connected: that is no lost
+    // link.
+    connect(
+        m_socket, &QAbstractSocket::errorOccurred, m_socket,
+        [this](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::SocketTimeoutError)
+                m_linked = false;
+        },
+        Qt::DirectConnection);
     m_stop = false;
     m_interval = 66;
 }
