@@ -33,6 +33,11 @@ constexpr int PictureBytesPerPixel = 4; // Format_RGB32
 constexpr int GoodDecodesToEase = 4;
 // Beyond this a client's level no longer grows: its pause is the longest.
 constexpr int HighestLevel = 16;
+// A client in its pause decodes within a budget of its own: so many times
+// the time its last good frame took, at least the least, and never more
+// than the limit.
+constexpr int BudgetPerGoodTime = 4;
+constexpr int LeastBudgetMs = 10;
 
 // Set by tests and read by every decode; the defaults otherwise.
 std::atomic<qint64> g_memoryBytes{FrameDecoder::Limits().memoryBytes};
@@ -586,6 +591,11 @@ QImage FrameDecoder::decode(QSize place)
     Decompress d;
     d.stop = m_stop;
     d.limits = limits;
+    // A node whose good frames decode quickly does not get a hundred
+    // milliseconds for each refused one while its client is in its pause.
+    const bool budgeted = m_level > 0 && m_budgetMs < limits.decodeMs;
+    if (budgeted)
+        d.limits.decodeMs = m_budgetMs;
     {
         const Turn turn(m_stop, m_level > 0);
         if (!turn.held()) {
@@ -639,6 +649,10 @@ QImage FrameDecoder::decode(QSize place)
         // Written while this decoder alone holds it, so bits() copies nothing.
         ok = ok && readRows(d, picture->bits(), picture->bytesPerLine());
         m_chargedFaults = threadPageFaults() - d.faultsAtStart;
+        if (ok) {
+            const qint64 tookMs = (nanoseconds(CLOCK_THREAD_CPUTIME_ID) - d.startCpuNs + 999999) / 1000000;
+            m_budgetMs = int(qBound<qint64>(LeastBudgetMs, tookMs * BudgetPerGoodTime, 1000 * 1000));
+        }
         if (ok)
             image = *picture;
         jpeg_destroy_decompress(&d.info);
@@ -654,6 +668,10 @@ QImage FrameDecoder::decode(QSize place)
         m_failure = d.message[0] ? QString::fromLatin1(d.message) : QStringLiteral("no picture in the frame");
         if (m_outcome == Outcome::Refused) {
             ++m_refusals;
+            // A frame that needs more than the budget, a good one among
+            // them, has twice the budget at its next decode.
+            if (budgeted && d.overTime)
+                m_budgetMs = qMin(limits.decodeMs, 2 * m_budgetMs);
             // Over its memory or scans, a frame is always refused; over its
             // time, it may not be the next time, once.
             m_decoded = !d.overTime || m_triedAgain;

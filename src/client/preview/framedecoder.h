@@ -25,8 +25,11 @@
 // is refused or damaged, the client's next decode waits a pause, which
 // doubles with each further failure up to the longest, and steps back only
 // after several good decodes. Meanwhile its newest frame waits, undecoded.
-// One refused for its decode time alone, which a busy machine stretches, is
-// tried once more after the pause.
+// While in its pause, a client's decodes get no more time than a few times
+// what its last good frame took (doubled after each that needed more), so
+// that refused frames between quick good ones cost little. One refused for
+// its decode time alone, which a busy machine stretches, is tried once more
+// after the pause.
 //
 // No more decodes run at once, in all decoders together, than the process
 // has processors to run on. The others wait for their turn: those of
@@ -55,7 +58,7 @@ public:
         // The pause after a client's first failed frame, and the longest it
         // grows to.
         int refusalPauseMs = 250;
-        int longestRefusalPauseMs = 4000;
+        int longestRefusalPauseMs = 2000;
         // A turn keeps the memory its decodes of about this long needed;
         // one unused this long gives all of it back.
         int keepMemoryMs = 10 * 1000;
@@ -160,6 +163,7 @@ private:
     int m_goodRun = 0;   // good decodes since the level last went up or down
     int m_pauseMs = 0;
     qint64 m_dueAtMs = 0; // on the monotonic clock
+    int m_budgetMs = 1000 * 1000; // decode time while in the pause; none known yet
     std::atomic<int> m_decodes{0};
     std::atomic<int> m_refusals{0};
     long m_chargedFaults = 0;

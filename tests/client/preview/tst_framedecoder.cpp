@@ -170,6 +170,7 @@ private slots:
     void threePicturesTakeTurns();
     void failedFramesCostTheirClient();
     void alternatingFramesStayPaused();
+    void pausedClientsDecodeWithinABudget();
     void badFrames_data();
     void badFrames();
     void limits_data();
@@ -464,6 +465,42 @@ void TestFrameDecoder::alternatingFramesStayPaused()
     }
     QCOMPARE(decoder.pauseMs(), 40);
     QCOMPARE(decoder.refusals(), 6);
+}
+
+void TestFrameDecoder::pausedClientsDecodeWithinABudget()
+{
+    // The limit is generous; no pause.
+    FrameDecoder::Limits limits = lifted();
+    limits.decodeMs = 1000;
+    FrameDecoder::setLimits(limits);
+    const QRegularExpression took(QStringLiteral("more than (\\d+) ms"));
+    const auto budget = [&took](const FrameDecoder& decoder) {
+        return took.match(decoder.failure()).captured(1).toInt();
+    };
+    FrameDecoder decoder;
+    decoder.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!decoder.decode(QSize()).isNull());
+    // In good standing: the whole limit.
+    decoder.keep(endlessFrame());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    QCOMPARE(budget(decoder), 1000);
+    // In its pause: a few times what its last good frame took, and twice
+    // that after a frame needed more.
+    decoder.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!decoder.decode(QSize()).isNull());
+    decoder.keep(endlessFrame());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    const int first = budget(decoder);
+    QVERIFY2(first >= 10 && first < 1000, qPrintable(decoder.failure()));
+    decoder.keep(endlessFrame());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    QCOMPARE(budget(decoder), qMin(2 * first, 1000));
+    // A good frame sets it anew.
+    decoder.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!decoder.decode(QSize()).isNull());
+    decoder.keep(endlessFrame());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    QVERIFY2(budget(decoder) < 2 * first || first >= 500, qPrintable(decoder.failure()));
 }
 
 void TestFrameDecoder::badFrames_data()
