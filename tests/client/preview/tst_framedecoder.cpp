@@ -110,7 +110,6 @@ public:
     {
         m_thread = std::thread([this] {
             m_decoder.decode(QSize(100, 60));
-            m_finished = ++s_finishes;
             m_done = true;
         });
     }
@@ -122,19 +121,15 @@ public:
     bool done() const { return m_done; }
     // Read once done.
     FrameDecoder::Outcome outcome() const { return m_decoder.outcome(); }
-    // The how-manieth of all decodings to finish.
-    int finished() const { return m_finished; }
+    // Decodes started, the refused one of a paused client's included.
+    int decodes() const { return m_decoder.decodes(); }
 
 private:
-    static std::atomic<int> s_finishes;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
-    std::atomic<int> m_finished{0};
     FrameDecoder m_decoder;
     std::thread m_thread;
 };
-
-std::atomic<int> Decoding::s_finishes{0};
 
 using Decodings = std::vector<std::unique_ptr<Decoding>>;
 
@@ -391,11 +386,26 @@ void TestFrameDecoder::threePicturesTakeTurns()
 void TestFrameDecoder::failedFramesCostTheirClient()
 {
     FrameDecoder::Limits limits;
+    limits.refusalPauseMs = 60 * 1000;
+    FrameDecoder::setLimits(limits);
+    {
+        // After a refusal the newest frame waits, whatever it is, and
+        // nothing is decoded until the pause is over.
+        FrameDecoder decoder;
+        QVERIFY(decoder.due());
+        decoder.keep(refusedFrame());
+        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+        QVERIFY(!decoder.due());
+        decoder.keep(jpegOf(QSize(64, 32)));
+        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+        QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Deferred);
+        QVERIFY(decoder.waiting());
+        QCOMPARE(decoder.decodes(), 1);
+    }
     limits.refusalPauseMs = 10;
     limits.longestRefusalPauseMs = 80;
     FrameDecoder::setLimits(limits);
     FrameDecoder decoder;
-    QVERIFY(decoder.due());
     QCOMPARE(decoder.pauseMs(), 0);
     // Refused frames, each of other bytes: the pause doubles with each, up
     // to the longest.
@@ -409,15 +419,6 @@ void TestFrameDecoder::failedFramesCostTheirClient()
     QCOMPARE(decoder.refusals(), 5);
     QCOMPARE(decoder.decodes(), 5);
 
-    // Meanwhile the newest frame waits, whatever it is, and nothing is
-    // decoded. (80 ms pass before the next line on no machine.)
-    decoder.keep(jpegOf(QSize(64, 32)));
-    if (!decoder.due()) {
-        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-        QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Deferred);
-        QVERIFY(decoder.waiting());
-        QCOMPARE(decoder.decodes(), 5);
-    }
 
     // Four good decodes make up for one failed frame: the pause steps back
     // after each four, and the client is in good standing after 4 x 4.
@@ -767,21 +768,23 @@ void TestFrameDecoder::aStoppedWaiterLeavesTheTurns()
 void TestFrameDecoder::turnsGoFirstToClientsInGoodStanding()
 {
     FrameDecoder::setLimits(lifted());
-    Decoding paused(jpegOf(QSize(64, 32)), true);
+    Decoding paused(endlessFrame(), true);
     Decoding good(jpegOf(QSize(64, 32)));
     Decodings holders;
     QVERIFY(holdEveryTurn(holders));
     // A client whose frame was just refused waits first, one in good
-    // standing after it; the first turn to come free goes to the latter.
+    // standing after it; the first turn to come free goes to the latter,
+    // the next to the former.
     paused.start();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
     good.start();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 2);
     holders.back()->stop();
-    QTRY_VERIFY(good.done() && paused.done());
+    QTRY_VERIFY(good.done());
     QCOMPARE(good.outcome(), FrameDecoder::Outcome::Decoded);
-    QCOMPARE(paused.outcome(), FrameDecoder::Outcome::Decoded);
-    QVERIFY(good.finished() < paused.finished());
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
+    QCOMPARE(FrameDecoder::decodesUnderWay(), FrameDecoder::decodesAtOnce());
+    QVERIFY(!paused.done());
 }
 
 void TestFrameDecoder::pausedClientsShareFewTurns()
@@ -803,9 +806,11 @@ void TestFrameDecoder::pausedClientsShareFewTurns()
     good.start();
     QTRY_COMPARE(FrameDecoder::decodesUnderWay(), few + 1);
     QCOMPARE(FrameDecoder::decodesWaiting(), 1);
-    // One paused client's turn ends: the waiting one has it.
-    paused.front()->stop();
-    QTRY_VERIFY(paused.front()->done());
+    // A paused client's turn ends: the waiting one has it.
+    const auto decoding = std::find_if(paused.begin(), paused.end(), [](const auto& d) { return d->decodes() == 2; });
+    QVERIFY(decoding != paused.end());
+    (*decoding)->stop();
+    QTRY_VERIFY((*decoding)->done());
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
     QCOMPARE(FrameDecoder::decodesUnderWay(), few + 1);
 }
@@ -831,9 +836,9 @@ void TestFrameDecoder::memoryIsKeptBetweenDecodes()
     qint64 made = FrameDecoder::memoryMadeResident();
     decoder.keep(hungry);
     QVERIFY2(!decoder.decode(QSize(160, 90)).isNull(), qPrintable(decoder.failure()));
+    QVERIFY2(decoder.chargedFaults() < pages / 10, qPrintable(QString::number(decoder.chargedFaults())));
     QVERIFY2(FrameDecoder::memoryMadeResident() - made >= 45 * MiB,
              qPrintable(QString::number(FrameDecoder::memoryMadeResident() - made)));
-    QVERIFY2(decoder.chargedFaults() < pages / 10, qPrintable(QString::number(decoder.chargedFaults())));
     QVERIFY(FrameDecoder::memoryKept() >= 45 * MiB);
 
     // A steady stream of such frames is decoded in the memory kept.
