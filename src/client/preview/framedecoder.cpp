@@ -31,7 +31,7 @@ constexpr int PictureBytesPerPixel = 4; // Format_RGB32
 
 // Good decodes that make up for one failed frame.
 constexpr int GoodDecodesToEase = 4;
-// Beyond this a client's level no longer grows: its pause is the longest.
+// A client's level grows until its pause is the longest, and never past this.
 constexpr int HighestLevel = 16;
 // A client in its pause decodes within a budget of its own: so many times
 // the time its last good frame took, at least the least, and never more
@@ -650,11 +650,10 @@ QImage FrameDecoder::decode(QSize place)
         ok = ok && readRows(d, picture->bits(), picture->bytesPerLine());
         m_chargedFaults = threadPageFaults() - d.faultsAtStart;
         if (ok) {
+            image = *picture;
             const qint64 tookMs = (nanoseconds(CLOCK_THREAD_CPUTIME_ID) - d.startCpuNs + 999999) / 1000000;
             m_budgetMs = int(qBound<qint64>(LeastBudgetMs, tookMs * BudgetPerGoodTime, 1000 * 1000));
         }
-        if (ok)
-            image = *picture;
         jpeg_destroy_decompress(&d.info);
         arena.keep(monotonicMs(), limits.keepMemoryMs);
         --g_underWay;

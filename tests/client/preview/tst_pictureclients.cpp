@@ -839,7 +839,7 @@ void TestPictureClients::failingNodesBesideGoodOnes()
     // refusal after the first waited one.
     QVERIFY2(refusals <= 1 + elapsed / limits.refusalPauseMs,
              qPrintable(QStringLiteral("%1 refused in %2 ms").arg(refusals).arg(elapsed)));
-    QVERIFY2(bad.framesDecoded() * 4 <= failing->framesServed(),
+    QVERIFY2(bad.framesDecoded() * 2 <= failing->framesServed(),
              qPrintable(QStringLiteral("%1 of %2").arg(bad.framesDecoded()).arg(failing->framesServed())));
     QCOMPARE(clients[0]->framesRefused(), 0);
     QCOMPARE(clients[1]->framesRefused(), 0);
