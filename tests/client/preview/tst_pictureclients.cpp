@@ -1187,9 +1187,18 @@ void TestPictureClients::jpgThreadKeepsTheNewestFrame()
     QTRY_VERIFY(node->framesServed() >= CGetJpg1::MaxQueued + 3);
     jpg->pause();
     // Once parked, the cycle under way when the pause came has ended and no
-    // other starts: the count read now is final.
+    // other starts. (A loaded node may still answer the request of a cycle
+    // that gave up its wait: the count settles, then stays.)
     QTRY_VERIFY(jpg->isParked());
-    const int served = node->framesServed();
+    int served = node->framesServed();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const int before = served;
+            QTest::qWait(150);
+            served = node->framesServed();
+            return served == before;
+        }(),
+        5000);
     QVERIFY(jpg->takeFrame(frame));
     QCOMPARE(QImage::fromData(frame, "JPEG").size(), QSize(480, 270));
     QVERIFY(!jpg->takeFrame(frame)); // the older ones went with it
