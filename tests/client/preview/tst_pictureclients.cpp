@@ -1115,10 +1115,11 @@ void TestPictureClients::releaseDoesNotWaitForDecodes()
     Receiver receiver;
     for (CGetImage1* client : qAsConst(clients))
         connect(client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
-    // No more decodes at once than the machine has cores; the others wait
-    // for their turn.
+    // No more decodes at once than the processors the process may run on
+    // (which Qt's idealThreadCount does not count); the others wait for
+    // their turn.
     QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay() + FrameDecoder::decodesWaiting(), Count, 120000);
-    QCOMPARE(FrameDecoder::decodesAtOnce(), QThread::idealThreadCount());
+    QCOMPARE(FrameDecoder::decodesAtOnce(), FrameDecoder::processorsToUse());
     QCOMPARE(FrameDecoder::decodesUnderWay(), qMin(Count, FrameDecoder::decodesAtOnce()));
 
     // Released as a page releases its clients: every decode sees its
