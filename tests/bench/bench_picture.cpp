@@ -41,6 +41,12 @@
 // 10 ms timer after the first 2 s, how many clients still showed pictures
 // in the 10 s after those, and the cores kept busy meanwhile. The nodes of
 // both run in processes of their own.
+//
+// And what failing frames cost the others: the picture rate of 10 shown
+// clients of good nodes alone, and beside 100 shown clients whose every
+// frame is refused in other bytes each time, or whose frames are good and
+// refused in turn; the cores kept busy, and how many of the 100 still
+// showed pictures. Their nodes too run in a process of their own.
 
 #include "operation/coptinterface.h"
 #include "preview/cgetimage.h"
@@ -96,8 +102,10 @@ constexpr int MeasureMs = 6000;
 // The nodes of the blocked-window and the hostile cases.
 constexpr int SceneNode = 70;
 constexpr int FirstHostileNode = 72;
+constexpr int FirstFailingNode = 76;
 
 double g_baselineCpu = 0;     // CPU share of the 6 shown clients alone
+double g_goodAloneFps = 0;    // pictures a second of each good client alone
 double g_pageBaselineCpu = 0; // CPU share of the page with 6 signals
 SimDataServer* g_server = nullptr;
 
@@ -549,6 +557,47 @@ void BM_BlockedWindow(benchmark::State& state)
     clients.clear();
 }
 
+// picture-sim serving `kind` (--serve=...) on `nodes` nodes from `firstNode`
+// on, `channels` channels each.
+bool startServing(SimProcess& sim, const char* kind, int channels, int firstNode, int nodes)
+{
+    QStringList args{QString::fromLatin1(kind), QString::number(channels)};
+    for (int n = 0; n < nodes; ++n)
+        args.append(SimAddress::nodeText(firstNode + n));
+    return sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args);
+}
+
+// `count` preview tiles of 160 x 90, `columns` to a row, in `window`, shown.
+std::vector<CSignalPreView*> smallTiles(QWidget& window, int count, int columns)
+{
+    auto* grid = new QGridLayout(&window);
+    std::vector<CSignalPreView*> tiles;
+    for (int i = 0; i < count; ++i) {
+        tiles.push_back(new CSignalPreView);
+        tiles.back()->setFixedSize(160, 90);
+        grid->addWidget(tiles.back(), i / columns, i % columns);
+    }
+    window.show();
+    Soak::runEvents(200);
+    return tiles;
+}
+
+// A client at 25 frames a second shown in `tile`; `pictures` counts its
+// frames, not the no-signal picture of a link that failed.
+CGetImage* countedClient(const ClientLib::SIGNAL_RESOURCE& signal, CSignalPreView* tile, QObject* counter,
+                         int* pictures)
+{
+    auto* client = new CGetImage(signal, nullptr);
+    client->setFps(25);
+    client->showIn(tile, &CSignalPreView::updatePixmap);
+    QObject::connect(client, &PictureClient::sendImage, counter,
+                     [pictures, noSignal = noSignalPicture().cacheKey()](QImage& img) {
+                         if (!img.isNull() && img.cacheKey() != noSignal)
+                             ++*pictures;
+                     });
+    return client;
+}
+
 void BM_HostileClients(benchmark::State& state)
 {
     constexpr int Count = 100;
@@ -557,24 +606,13 @@ void BM_HostileClients(benchmark::State& state)
     constexpr int HostileMeasureMs = 10000;
     const bool refused = state.range(0) == 1;
     SimProcess sim;
-    QStringList args{refused ? QStringLiteral("--serve=refused") : QStringLiteral("--serve=hungry"),
-                     QString::number(Count / HostileNodes)};
-    for (int n = 0; n < HostileNodes; ++n)
-        args.append(SimAddress::nodeText(FirstHostileNode + n));
-    if (!sim.start(QStringLiteral(VELMORANT_PICTURE_SIM), args)) {
+    if (!startServing(sim, refused ? "--serve=refused" : "--serve=hungry", Count / HostileNodes, FirstHostileNode,
+                      HostileNodes)) {
         state.SkipWithError("no preview node");
         return;
     }
     QWidget window;
-    auto* grid = new QGridLayout(&window);
-    std::vector<CSignalPreView*> tiles;
-    for (int i = 0; i < Count; ++i) {
-        tiles.push_back(new CSignalPreView);
-        tiles.back()->setFixedSize(160, 90);
-        grid->addWidget(tiles.back(), i / 10, i % 10);
-    }
-    window.show();
-    Soak::runEvents(200);
+    const std::vector<CSignalPreView*> tiles = smallTiles(window, Count, 10);
     HeapMemory::releaseFreed();
     resetPeakResident();
 
@@ -595,17 +633,9 @@ void BM_HostileClients(benchmark::State& state)
         });
         ticks.start(10);
         QVector<CGetImage*> clients;
-        for (int i = 0; i < Count; ++i) {
-            clients.append(new CGetImage(signalNumber(i, FirstHostileNode, HostileNodes), nullptr));
-            clients.back()->setFps(25);
-            clients.back()->showIn(tiles[size_t(i)], &CSignalPreView::updatePixmap);
-            // Frames, not the no-signal picture of a link that failed.
-            QObject::connect(clients.back(), &PictureClient::sendImage, &counter,
-                             [&pictures, i, noSignal = noSignalPicture().cacheKey()](QImage& img) {
-                                 if (!img.isNull() && img.cacheKey() != noSignal)
-                                     ++pictures[size_t(i)];
-                             });
-        }
+        for (int i = 0; i < Count; ++i)
+            clients.append(countedClient(signalNumber(i, FirstHostileNode, HostileNodes), tiles[size_t(i)], &counter,
+                                         &pictures[size_t(i)]));
         Soak::runEvents(FirstMs);
         std::fill(pictures.begin(), pictures.end(), 0);
         const double cpuBefore = processCpuSeconds();
@@ -622,6 +652,78 @@ void BM_HostileClients(benchmark::State& state)
         HeapMemory::releaseFreed();
     }
     state.SetLabel(refused ? "every frame refused" : "every frame needs 49 MiB");
+}
+
+void BM_FailingBesideGood(benchmark::State& state)
+{
+    constexpr int Good = 10;
+    constexpr int Failing = 100;
+    constexpr int FailingNodes = 4;
+    constexpr int FirstMs = 3000;
+    constexpr int FailingMeasureMs = 15000;
+    static const char* const kinds[] = {nullptr, "--serve=varying", "--serve=alternating"};
+    const char* kind = kinds[state.range(0)];
+    const int failing = kind ? Failing : 0;
+    SimProcess sim;
+    if (kind && !startServing(sim, kind, Failing / FailingNodes, FirstFailingNode, FailingNodes)) {
+        state.SkipWithError("no preview node");
+        return;
+    }
+    QWidget window;
+    const std::vector<CSignalPreView*> tiles = smallTiles(window, Good + failing, 11);
+
+    for (auto _ : state) {
+        std::vector<int> pictures(size_t(Good + failing), 0);
+        QObject counter;
+        QVector<CGetImage*> clients;
+        for (int i = 0; i < Good + failing; ++i) {
+            // The good ones on the nodes of the first picture-sim.
+            const ClientLib::SIGNAL_RESOURCE signal =
+                i < Good ? signalNumber(i) : signalNumber(i - Good, FirstFailingNode, FailingNodes);
+            clients.append(countedClient(signal, tiles[size_t(i)], &counter, &pictures[size_t(i)]));
+        }
+        Soak::runEvents(FirstMs);
+        const std::vector<int> before = pictures;
+        const auto refused = [&clients] {
+            int n = 0;
+            for (const CGetImage* client : qAsConst(clients))
+                n += client->framesRefused();
+            return n;
+        };
+        const int refusedBefore = refused();
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        Soak::runEvents(FailingMeasureMs);
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        const double cores = (processCpuSeconds() - cpuBefore) / seconds;
+        int goodPictures = 0;
+        for (int i = 0; i < Good; ++i)
+            goodPictures += pictures[size_t(i)] - before[size_t(i)];
+        int showing = 0;
+        int showingAll = 0;
+        for (int i = Good; i < Good + failing; ++i) {
+            showing += pictures[size_t(i)] > before[size_t(i)];
+            showingAll += pictures[size_t(i)] > 0;
+        }
+        const double goodFps = goodPictures / seconds / Good;
+        if (!kind)
+            g_goodAloneFps = goodFps;
+        state.counters["good_fps"] = goodFps;
+        if (kind && g_goodAloneFps > 0)
+            state.counters["good_ratio"] = goodFps / g_goodAloneFps;
+        state.counters["cores_busy"] = cores;
+        if (kind) {
+            state.counters["refused_per_s"] = (refused() - refusedBefore) / seconds;
+            state.counters["failing_showing"] = showing;
+            state.counters["showing_any_time"] = showingAll;
+        }
+        PictureClient::releaseAll(clients, PictureClient::Release::Now);
+        HeapMemory::releaseFreed();
+    }
+    state.SetLabel(!kind ? "10 good clients alone"
+                         : state.range(0) == 1 ? "beside 100 refused in other bytes each time"
+                                               : "beside 100 good and refused in turn");
 }
 
 void BM_PictureClients(benchmark::State& state)
@@ -718,6 +820,13 @@ BENCHMARK(BM_HostileClients)
     ->ArgNames({"refused"})
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_FailingBesideGood)
+    ->ArgNames({"failing"})
+    ->DenseRange(0, 2)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -5,9 +5,11 @@
 // when its standard input closes. With --serve, every channel serves the
 // same frames, still at 25 new ones a second: a camera-like picture of
 // 1920 x 1080 (in bytes that change from frame to frame), or a hostile
-// node's frame that takes 49 MiB to decode or that is always refused.
+// node's frame that takes 49 MiB to decode or that is always refused: the
+// same bytes each time (refused), or other bytes each time (varying), or a
+// good picture of 480 x 270 and the refused frame in turn (alternating).
 //
-//   picture-sim [--serve=scene1080|hungry|refused] <channels per node> <address>...
+//   picture-sim [--serve=scene1080|hungry|refused|varying|alternating] <channels per node> <address>...
 
 #include "simjpeg.h"
 #include "simpreviewnode.h"
@@ -28,6 +30,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
     QList<QByteArray> served;
+    bool stamped = false; // each frame in other bytes
     if (args.size() > 1 && args.at(1).startsWith(QLatin1String("--serve="))) {
         const QString kind = args.takeAt(1).mid(8);
         if (kind == QLatin1String("scene1080")) {
@@ -37,13 +40,17 @@ int main(int argc, char** argv)
                 served.append(SimPreviewNode::encodeJpeg(scene, quality));
         } else if (kind == QLatin1String("hungry")) {
             served.append(SimJpeg::hungryFrame());
-        } else if (kind == QLatin1String("refused")) {
+        } else if (kind == QLatin1String("refused") || kind == QLatin1String("varying")) {
+            served.append(SimJpeg::refusedFrame());
+            stamped = kind == QLatin1String("varying");
+        } else if (kind == QLatin1String("alternating")) {
+            served.append(SimPreviewNode::encodeJpeg(SimJpeg::scene(QSize(480, 270)), 80));
             served.append(SimJpeg::refusedFrame());
         }
     }
     const int channels = args.size() > 2 ? args.at(1).toInt() : 0;
     if (channels < 1 || channels > 256 || (served.isEmpty() && args.size() != app.arguments().size())) {
-        std::fprintf(stderr, "usage: picture-sim [--serve=scene1080|hungry|refused] <channels per node> <address>...\n");
+        std::fprintf(stderr, "usage: picture-sim [--serve=scene1080|hungry|refused|varying|alternating] <channels per node> <address>...\n");
         return 2;
     }
     std::vector<std::unique_ptr<SimThread>> threads;
@@ -57,6 +64,7 @@ int main(int argc, char** argv)
         node->setFramePool(25);
         node->setFrameInterval(40);
         node->serveFrames(served);
+        node->stampServedFrames(stamped);
         if (!node->listen(QHostAddress(address), 8203)) {
             std::fprintf(stderr, "picture-sim: cannot listen on %s\n", qPrintable(address));
             return 1;

@@ -3,7 +3,8 @@
 // accepted, one that does not gives a null image with its reason, and a
 // kept frame can always be asked whether a larger place needs it again.
 // Whatever the frame, the decode never holds more memory than a decode may
-// take. The input ends with the place: two bytes of height, two of width.
+// take: neither on the heap nor in the working memory its turn keeps. The
+// input ends with the place: two bytes of height, two of width.
 
 #include "preview/framedecoder.h"
 
@@ -70,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Freed blocks that were made before the count started take it below
     // zero; the peak is what the decode added at most.
     if (counting && g_peak.load() > limits.memoryBytes)
+        std::abort();
+    // One decode at a time here, in one turn.
+    if (FrameDecoder::memoryKept() > limits.memoryBytes)
         std::abort();
 
     if (image.isNull()) {

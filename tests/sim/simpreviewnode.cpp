@@ -70,6 +70,12 @@ void SimPreviewNode::serveFrames(const QList<QByteArray>& frames)
     m_servedFrames = frames;
 }
 
+void SimPreviewNode::stampServedFrames(bool on)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_stamped = on;
+}
+
 int SimPreviewNode::framesServed() const
 {
     QMutexLocker lock(&m_stateMutex);
@@ -126,8 +132,15 @@ QByteArray SimPreviewNode::jpegFor(const Link& link, qint32 frameId)
     int pool;
     {
         QMutexLocker lock(&m_stateMutex);
-        if (!m_servedFrames.isEmpty())
-            return m_servedFrames.at(int(quint32(frameId) % quint32(m_servedFrames.size())));
+        if (!m_servedFrames.isEmpty()) {
+            const QByteArray& frame = m_servedFrames.at(int(quint32(frameId) % quint32(m_servedFrames.size())));
+            if (!m_stamped || frame.size() < 2)
+                return frame;
+            // [FF FE][length 6][frame id]: a comment segment.
+            QByteArray comment("\xFF\xFE\x00\x06", 4);
+            SimBytes::putI32(comment, frameId);
+            return frame.left(2) + comment + frame.mid(2);
+        }
         pool = m_poolSize;
     }
     if (pool > 0) {

@@ -42,6 +42,10 @@ public:
     void serveBytes(const QByteArray& frame);
     // The same with several: the frame with id k is the (k mod n)-th.
     void serveFrames(const QList<QByteArray>& frames);
+    // With on, each of those frames carries its frame id in a comment right
+    // after its start marker: its bytes differ from frame to frame, its
+    // picture does not.
+    void stampServedFrames(bool on);
     // Frames served so far, over all connections.
     int framesServed() const;
     // Open links whose last request asked for frames newer than this one:
@@ -79,5 +83,6 @@ private:
     int m_poolSize = 0;
     QList<Channel> m_channels;
     QList<QByteArray> m_servedFrames;
+    bool m_stamped = false;
     int m_served = 0;
 };

@@ -1,5 +1,7 @@
 #include "framedecoder.h"
 
+#include "decodearena.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <csetjmp>
@@ -9,8 +11,11 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-#include <jpeglib.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // Storage grown by a larger frame is given back once frames are this small again.
@@ -24,22 +29,103 @@ constexpr qint64 LargestArea = qint64(8192) * 4320;
 constexpr int RowsPerRead = 16;
 constexpr int PictureBytesPerPixel = 4; // Format_RGB32
 
+// Good decodes that make up for one failed frame.
+constexpr int GoodDecodesToEase = 4;
+// A client's level grows until its pause is the longest, and never past this.
+constexpr int HighestLevel = 16;
+// A client in its pause decodes within a budget of its own: so many times
+// the time its last good frame took, at least the least, and never more
+// than the limit.
+constexpr int BudgetPerGoodTime = 4;
+constexpr int LeastBudgetMs = 10;
+
 // Set by tests and read by every decode; the defaults otherwise.
 std::atomic<qint64> g_memoryBytes{FrameDecoder::Limits().memoryBytes};
 std::atomic<int> g_scans{FrameDecoder::Limits().scans};
 std::atomic<int> g_decodeMs{FrameDecoder::Limits().decodeMs};
+std::atomic<int> g_refusalPauseMs{FrameDecoder::Limits().refusalPauseMs};
+std::atomic<int> g_longestRefusalPauseMs{FrameDecoder::Limits().longestRefusalPauseMs};
+std::atomic<int> g_keepMemoryMs{FrameDecoder::Limits().keepMemoryMs};
 std::atomic<int> g_underWay{0};
 std::atomic<int> g_waiting{0};
+std::atomic<qint64> g_madeResident{0};
 
-// The turns to decode, shared by every decoder: a turn that ends passes to
-// the decode that waited longest.
+qint64 monotonicMs();
+
+// A turn to decode and the working memory it keeps.
+struct Slot
+{
+    DecodeArena arena;
+    qint64 lastUsedMs = 0;
+};
+
+// A decode waiting for its turn: given one when `slot` is set.
+struct Waiter
+{
+    int slot = -1;
+};
+
+// The turns to decode, shared by every decoder.
 struct Turns
 {
     std::mutex mutex;
     std::condition_variable changed;
-    const int atOnce = std::max(1, int(std::thread::hardware_concurrency()));
-    int free = atOnce;
-    std::deque<bool*> waiting; // each waiting decode's "given" flag, oldest first
+    const int atOnce = FrameDecoder::processorsToUse();
+    // Clients in their pause after failed frames share a few turns.
+    const int pausedAtOnce = std::max(1, atOnce / 8);
+    std::vector<Slot> turnSlots = std::vector<Slot>(size_t(atOnce));
+    // Turns not in use: the one used longest ago first, so that the few
+    // that light work needs keep their memory warm.
+    std::vector<int> unused;
+    int pausedHeld = 0;
+    // Decodes waiting, oldest first: [0] of clients in good standing, [1]
+    // of clients in their pause.
+    std::deque<Waiter*> waiting[2];
+
+    Turns()
+    {
+        for (int i = 0; i < atOnce; ++i)
+            unused.push_back(i);
+    }
+
+    // A decode that came just now may start at once.
+    bool mayStart(bool paused) const
+    {
+        if (unused.empty() || !waiting[0].empty())
+            return false;
+        return !paused || (waiting[1].empty() && pausedHeld < pausedAtOnce);
+    }
+
+    // The decode that a turn coming free goes to: the oldest of a client in
+    // good standing, else the oldest of a paused client while few of those
+    // decode. Null: none.
+    Waiter* next()
+    {
+        if (!waiting[0].empty()) {
+            Waiter* w = waiting[0].front();
+            waiting[0].pop_front();
+            return w;
+        }
+        if (!waiting[1].empty() && pausedHeld < pausedAtOnce) {
+            Waiter* w = waiting[1].front();
+            waiting[1].pop_front();
+            ++pausedHeld;
+            return w;
+        }
+        return nullptr;
+    }
+
+    // A turn comes free: to the next decode, else among the free ones,
+    // `warm` at the end (used next), otherwise at the front.
+    void handOn(int slot, bool warm)
+    {
+        if (Waiter* w = next()) {
+            w->slot = slot;
+            changed.notify_all();
+            return;
+        }
+        unused.insert(warm ? unused.end() : unused.begin(), slot);
+    }
 };
 
 Turns& turns()
@@ -53,52 +139,92 @@ Turns& turns()
 class Turn
 {
 public:
-    explicit Turn(const std::atomic<bool>* stop)
+    Turn(const std::atomic<bool>* stop, bool paused) : m_paused(paused)
     {
         Turns& t = turns();
         std::unique_lock<std::mutex> lock(t.mutex);
-        if (t.free > 0 && t.waiting.empty()) {
-            --t.free;
-            m_held = true;
+        if (t.mayStart(paused)) {
+            m_slot = t.unused.back();
+            t.unused.pop_back();
+            t.pausedHeld += paused;
             return;
         }
-        bool given = false;
-        t.waiting.push_back(&given);
+        Waiter waiter;
+        std::deque<Waiter*>& queue = t.waiting[paused];
+        queue.push_back(&waiter);
         ++g_waiting;
-        t.changed.wait(lock, [&] { return given || (stop && stop->load()); });
+        t.changed.wait(lock, [&] { return waiter.slot >= 0 || (stop && stop->load()); });
         --g_waiting;
-        if (!given)
-            t.waiting.erase(std::find(t.waiting.begin(), t.waiting.end(), &given));
-        m_held = given;
+        if (waiter.slot < 0)
+            queue.erase(std::find(queue.begin(), queue.end(), &waiter));
+        m_slot = waiter.slot;
     }
     ~Turn()
     {
-        if (!m_held)
+        if (m_slot < 0)
             return;
         Turns& t = turns();
         std::lock_guard<std::mutex> lock(t.mutex);
-        if (t.waiting.empty()) {
-            ++t.free;
-            return;
-        }
-        *t.waiting.front() = true;
-        t.waiting.pop_front();
-        t.changed.notify_all();
+        t.pausedHeld -= m_paused;
+        t.turnSlots[size_t(m_slot)].lastUsedMs = monotonicMs();
+        t.handOn(m_slot, true);
     }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
-    bool held() const { return m_held; }
+    bool held() const { return m_slot >= 0; }
+    // Its working memory, for the holder alone.
+    DecodeArena& arena() const { return turns().turnSlots[size_t(m_slot)].arena; }
 
 private:
-    bool m_held = false;
+    const bool m_paused;
+    int m_slot = -1;
 };
+
+// Turns that no decode used for `keepMs` give all their memory back: one
+// large frame, or a burst of decodes at once, does not leave it held.
+void giveBackIdleMemory(qint64 nowMs, qint64 keepMs)
+{
+    Turns& t = turns();
+    for (;;) {
+        int slot = -1;
+        {
+            std::lock_guard<std::mutex> lock(t.mutex);
+            for (auto it = t.unused.begin(); it != t.unused.end(); ++it) {
+                const Slot& s = t.turnSlots[size_t(*it)];
+                if (s.arena.resident() > 0 && nowMs - s.lastUsedMs >= keepMs) {
+                    slot = *it;
+                    t.unused.erase(it);
+                    break;
+                }
+            }
+        }
+        if (slot < 0)
+            return;
+        // Outside the lock: giving pages back takes the kernel a while.
+        t.turnSlots[size_t(slot)].arena.release();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.handOn(slot, false);
+    }
+}
 
 qint64 nanoseconds(clockid_t clock)
 {
     timespec now;
     clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+qint64 monotonicMs()
+{
+    return nanoseconds(CLOCK_MONOTONIC) / 1000000;
+}
+
+long threadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 // libjpeg reports a fatal error by calling error_exit, which must not
@@ -122,7 +248,9 @@ struct Decompress
     qint64 startCpuNs = 0;
     qint64 nextCpuCheckNs = 0; // on the monotonic clock
     qint64 workingMemory = 0;
+    qint64 pictureBytes = 0;
     bool overTime = false; // refused for its decode time
+    long faultsAtStart = 0;
 };
 
 Decompress& decompressOf(j_common_ptr info)
@@ -141,6 +269,35 @@ void errorExit(j_common_ptr info)
     Decompress& d = decompressOf(info);
     (*info->err->format_message)(info, d.message);
     giveUp(d, FrameDecoder::Outcome::Damaged);
+}
+
+// An allocation of libjpeg's would take the decode past its working memory,
+// which the reckoning from the header fell short of.
+void arenaOverflow(j_common_ptr info, size_t wanted)
+{
+    Decompress& d = decompressOf(info);
+    const qint64 bytes = qint64(wanted) + d.pictureBytes;
+    std::snprintf(d.message, sizeof d.message, "over %lld MiB of working memory",
+                  static_cast<long long>((bytes + 1024 * 1024 - 1) / (1024 * 1024)));
+    giveUp(d, FrameDecoder::Outcome::Refused);
+}
+
+// The decode's time starts: from here on, what the thread spends is charged.
+void startCharging(Decompress& d)
+{
+    d.startCpuNs = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    d.nextCpuCheckNs = nanoseconds(CLOCK_MONOTONIC) + qint64(d.limits.decodeMs) * 1000000;
+    d.faultsAtStart = threadPageFaults();
+}
+
+// Writes a byte in each page of `bytes` at `data`, so that the kernel maps
+// them now rather than while the decode's time runs.
+void touchPages(uchar* data, qsizetype bytes)
+{
+    static const qsizetype page = qsizetype(std::max(4096L, sysconf(_SC_PAGESIZE)));
+    volatile uchar* at = data;
+    for (qsizetype i = 0; i < bytes; i += page)
+        at[i] = 0;
 }
 
 // Warnings (a damaged but decodable frame) are not worth a line per frame.
@@ -302,6 +459,9 @@ FrameDecoder::Limits FrameDecoder::limits()
     limits.memoryBytes = g_memoryBytes.load();
     limits.scans = g_scans.load();
     limits.decodeMs = g_decodeMs.load();
+    limits.refusalPauseMs = g_refusalPauseMs.load();
+    limits.longestRefusalPauseMs = g_longestRefusalPauseMs.load();
+    limits.keepMemoryMs = g_keepMemoryMs.load();
     return limits;
 }
 
@@ -310,6 +470,9 @@ void FrameDecoder::setLimits(const Limits& limits)
     g_memoryBytes = limits.memoryBytes;
     g_scans = limits.scans;
     g_decodeMs = limits.decodeMs;
+    g_refusalPauseMs = limits.refusalPauseMs;
+    g_longestRefusalPauseMs = limits.longestRefusalPauseMs;
+    g_keepMemoryMs = limits.keepMemoryMs;
 }
 
 int FrameDecoder::decodesUnderWay()
@@ -327,6 +490,35 @@ int FrameDecoder::decodesAtOnce()
     return turns().atOnce;
 }
 
+int FrameDecoder::pausedClientsAtOnce()
+{
+    return turns().pausedAtOnce;
+}
+
+int FrameDecoder::processorsToUse()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+qint64 FrameDecoder::memoryKept()
+{
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    qint64 bytes = 0;
+    for (const Slot& slot : t.turnSlots)
+        bytes += qint64(slot.arena.resident());
+    return bytes;
+}
+
+qint64 FrameDecoder::memoryMadeResident()
+{
+    return g_madeResident.load();
+}
+
 void FrameDecoder::stopRaised()
 {
     Turns& t = turns();
@@ -336,20 +528,18 @@ void FrameDecoder::stopRaised()
 
 void FrameDecoder::keep(const QByteArray& jpeg)
 {
-    // A node that sends a frame that is refused sends it again and again.
-    if (m_refusedForGood && jpeg == m_refused)
-        return;
     if (m_jpeg.capacity() > LargestKeptFrame && jpeg.size() <= LargestKeptFrame)
         m_jpeg = QByteArray();
     m_jpeg.resize(jpeg.size());
     std::memcpy(m_jpeg.data(), jpeg.constData(), size_t(jpeg.size()));
     m_decoded = false;
+    m_triedAgain = false;
     m_decodedSize = QSize();
 }
 
 void FrameDecoder::clear()
 {
-    // A refusal stays known: a relinked node sends the same frame again.
+    // The penalty stays: a relinked node sends the same frames again.
     m_jpeg.clear();
     for (QImage& picture : m_pictures)
         picture = QImage();
@@ -358,72 +548,136 @@ void FrameDecoder::clear()
     m_decodedSize = QSize();
 }
 
+bool FrameDecoder::due() const
+{
+    return m_level == 0 || monotonicMs() >= m_dueAtMs;
+}
+
+void FrameDecoder::reckon(const Limits& limits)
+{
+    if (m_outcome == Outcome::Refused || m_outcome == Outcome::Damaged) {
+        // A damaged frame can cost as much as a refused one before libjpeg
+        // gives up on it.
+        m_goodRun = 0;
+        const qint64 longest = qMax(0, limits.longestRefusalPauseMs);
+        if (m_level == 0 || (m_pauseMs < longest && m_level < HighestLevel))
+            ++m_level;
+    } else if (m_outcome == Outcome::Decoded && m_level > 0 && ++m_goodRun >= GoodDecodesToEase) {
+        --m_level;
+        m_goodRun = 0;
+    }
+    if (m_level == 0) {
+        m_pauseMs = 0;
+        return;
+    }
+    const qint64 pause = qint64(qMax(0, limits.refusalPauseMs)) << qMin(m_level - 1, 30);
+    m_pauseMs = int(qMin<qint64>(pause, qMax(0, limits.longestRefusalPauseMs)));
+    m_dueAtMs = monotonicMs() + m_pauseMs;
+}
+
 QImage FrameDecoder::decode(QSize place)
 {
-    m_decoded = true;
-    m_decodedSize = QSize();
     m_failure.clear();
-    const Turn turn(m_stop);
-    if (!turn.held()) {
-        m_outcome = Outcome::Stopped;
-        m_failure = QStringLiteral("stopped");
+    if (!due()) {
+        m_outcome = Outcome::Deferred;
+        m_failure = QStringLiteral("paused after failed frames");
         return QImage();
     }
-    ++g_underWay;
+    m_decoded = true;
+    m_decodedSize = QSize();
+    const Limits limits = FrameDecoder::limits();
+    QImage image;
+    bool ok = false;
     Decompress d;
     d.stop = m_stop;
-    d.limits = limits();
-    d.startCpuNs = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    d.nextCpuCheckNs = nanoseconds(CLOCK_MONOTONIC) + qint64(d.limits.decodeMs) * 1000000;
+    d.limits = limits;
+    // A node whose good frames decode quickly does not get a hundred
+    // milliseconds for each refused one while its client is in its pause.
+    const bool budgeted = m_level > 0 && m_budgetMs < limits.decodeMs;
+    if (budgeted)
+        d.limits.decodeMs = m_budgetMs;
+    {
+        const Turn turn(m_stop, m_level > 0);
+        if (!turn.held()) {
+            m_outcome = Outcome::Stopped;
+            m_failure = QStringLiteral("stopped");
+            return QImage();
+        }
+        ++m_decodes;
+        ++g_underWay;
+        // Charged from the start; once the memory it works in is resident,
+        // only from then on.
+        startCharging(d);
+        DecodeArena& arena = turn.arena();
 
-    QImage image;
-    bool ok = create(d) && readHeader(d, m_jpeg);
-    if (ok) {
-        m_frameSize = QSize(int(d.info.image_width), int(d.info.image_height));
-        if (m_frameSize.width() > LargestSide || m_frameSize.height() > LargestSide
-            || qint64(m_frameSize.width()) * m_frameSize.height() > LargestArea) {
-            std::snprintf(d.message, sizeof d.message, "%d x %d pixels", m_frameSize.width(), m_frameSize.height());
+        ok = create(d) && readHeader(d, m_jpeg);
+        if (ok) {
+            m_frameSize = QSize(int(d.info.image_width), int(d.info.image_height));
+            if (m_frameSize.width() > LargestSide || m_frameSize.height() > LargestSide
+                || qint64(m_frameSize.width()) * m_frameSize.height() > LargestArea) {
+                std::snprintf(d.message, sizeof d.message, "%d x %d pixels", m_frameSize.width(), m_frameSize.height());
+                d.failure = Outcome::Refused;
+                ok = false;
+            }
+        }
+        ok = ok && setOutput(d, unsigned(eighthsFor(m_frameSize, place)));
+        if (ok && d.workingMemory > d.limits.memoryBytes) {
+            std::snprintf(d.message, sizeof d.message, "%lld MiB of working memory",
+                          static_cast<long long>((d.workingMemory + 1024 * 1024 - 1) / (1024 * 1024)));
             d.failure = Outcome::Refused;
             ok = false;
         }
-    }
-    ok = ok && setOutput(d, unsigned(eighthsFor(m_frameSize, place)));
-    if (ok && d.workingMemory > d.limits.memoryBytes) {
-        std::snprintf(d.message, sizeof d.message, "%lld MiB of working memory",
-                      static_cast<long long>((d.workingMemory + 1024 * 1024 - 1) / (1024 * 1024)));
-        d.failure = Outcome::Refused;
-        ok = false;
-    }
-    if (ok) {
-        // libjpeg's own share, should the reckoning above fall short.
-        const qint64 picture = qint64(d.info.output_width) * d.info.output_height * PictureBytesPerPixel;
-        d.info.mem->max_memory_to_use = long(d.limits.memoryBytes - picture);
-    }
-    ok = ok && startDecompress(d);
-    if (ok) {
-        QImage& picture = pictureOf(QSize(int(d.info.output_width), int(d.info.output_height)));
+        QImage* picture = nullptr;
+        if (ok) {
+            // libjpeg's share, should the reckoning above fall short, is
+            // what the picture leaves. It and the picture are made resident
+            // before the decode's time starts.
+            const QSize size(int(d.info.output_width), int(d.info.output_height));
+            d.pictureBytes = qint64(size.width()) * size.height() * PictureBytesPerPixel;
+            const qint64 share = d.limits.memoryBytes - d.pictureBytes;
+            if (arena.reserve(size_t(d.limits.memoryBytes))) {
+                g_madeResident += qint64(arena.makeResident(size_t(d.workingMemory - d.pictureBytes)));
+                arena.install(&d.info, size_t(share), arenaOverflow);
+            } else {
+                d.info.mem->max_memory_to_use = long(share);
+            }
+            picture = &pictureOf(size);
+            ok = !picture->isNull();
+            startCharging(d);
+        }
+        ok = ok && startDecompress(d);
         // Written while this decoder alone holds it, so bits() copies nothing.
-        ok = !picture.isNull() && readRows(d, picture.bits(), picture.bytesPerLine());
-        if (ok)
-            image = picture;
+        ok = ok && readRows(d, picture->bits(), picture->bytesPerLine());
+        m_chargedFaults = threadPageFaults() - d.faultsAtStart;
+        if (ok) {
+            image = *picture;
+            const qint64 tookMs = (nanoseconds(CLOCK_THREAD_CPUTIME_ID) - d.startCpuNs + 999999) / 1000000;
+            m_budgetMs = int(qBound<qint64>(LeastBudgetMs, tookMs * BudgetPerGoodTime, 1000 * 1000));
+        }
+        jpeg_destroy_decompress(&d.info);
+        arena.keep(monotonicMs(), limits.keepMemoryMs);
+        --g_underWay;
     }
-    jpeg_destroy_decompress(&d.info);
-    --g_underWay;
+    giveBackIdleMemory(monotonicMs(), limits.keepMemoryMs);
+
     m_outcome = ok ? Outcome::Decoded : d.failure;
-    if (!ok) {
+    if (ok) {
+        m_decodedSize = image.size();
+    } else {
         m_failure = d.message[0] ? QString::fromLatin1(d.message) : QStringLiteral("no picture in the frame");
         if (m_outcome == Outcome::Refused) {
+            ++m_refusals;
+            // A frame that needs more than the budget, a good one among
+            // them, has twice the budget at its next decode.
+            if (budgeted && d.overTime)
+                m_budgetMs = qMin(limits.decodeMs, 2 * m_budgetMs);
             // Over its memory or scans, a frame is always refused; over its
             // time, it may not be the next time, once.
-            m_refusedForGood = !d.overTime || m_jpeg == m_refused;
-            m_refused = m_jpeg; // shared: the next frame is kept in storage of its own
-            m_decoded = m_refusedForGood;
+            m_decoded = !d.overTime || m_triedAgain;
+            m_triedAgain = true;
         }
-        return QImage();
     }
-    m_refused = QByteArray();
-    m_refusedForGood = false;
-    m_decodedSize = image.size();
+    reckon(limits);
     return image;
 }
 
@@ -455,6 +709,8 @@ QImage& FrameDecoder::pictureOf(QSize size)
     m_nextPicture = (at + 1) % Count;
     QImage& fresh = m_pictures[at];
     fresh = QImage(size, QImage::Format_RGB32);
+    if (!fresh.isNull())
+        touchPages(fresh.bits(), fresh.sizeInBytes());
     return fresh;
 }
 

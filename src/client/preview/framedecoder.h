@@ -21,12 +21,27 @@
 // or takes more decode time than the limits allow. A decode ends at its
 // next scan or band of rows once the owner's stop flag is raised.
 //
-// No more decodes run at once, in all decoders together, than the machine
-// has cores: the others wait for their turn, first come first served. A
-// frame that was refused is not decoded again when the same bytes come
-// again; that is forgotten once a frame decodes. One refused for its decode
-// time alone, which a busy machine stretches (the first touch of fresh
-// memory is slow on some), is tried once more first.
+// Frames that fail cost their client, whatever their bytes: after a frame
+// is refused or damaged, the client's next decode waits a pause, which
+// doubles with each further failure up to the longest, and steps back only
+// after several good decodes. Meanwhile its newest frame waits, undecoded.
+// While in its pause, a client's decodes get no more time than a few times
+// what its last good frame took (doubled after each that needed more), so
+// that refused frames between quick good ones cost little. One refused for
+// its decode time alone, which a busy machine stretches, is tried once more
+// after the pause.
+//
+// No more decodes run at once, in all decoders together, than the process
+// has processors to run on. The others wait for their turn: those of
+// clients in good standing first, in the order they came, then those of
+// clients in their pause, of which only a few run at once, so that failing
+// frames cannot hold back anyone else's.
+//
+// Each turn keeps the working memory of its decodes from one to the next
+// (DecodeArena), and makes it resident before the decode's time starts:
+// the time limit charges decoding, not the kernel's cost of fresh pages. The
+// memory kept is bounded by the turns times the memory limit, and what
+// recent decodes did not need is given back.
 class FrameDecoder
 {
 public:
@@ -40,21 +55,30 @@ public:
         int scans = 48;
         // CPU time of the decoding thread.
         int decodeMs = 100;
+        // The pause after a client's first failed frame, and the longest it
+        // grows to.
+        int refusalPauseMs = 250;
+        int longestRefusalPauseMs = 2000;
+        // A turn keeps the memory its decodes of about this long needed;
+        // one unused this long gives all of it back.
+        int keepMemoryMs = 10 * 1000;
     };
 
     // What the last decode came to.
     enum class Outcome {
         Decoded,
-        Damaged, // not a JPEG, or one libjpeg gave up on: a null image
-        Refused, // over a limit: a null image, and nothing to show for it
-        Stopped  // the stop flag was raised
+        Damaged,  // not a JPEG, or one libjpeg gave up on: a null image
+        Refused,  // over a limit: a null image, and nothing to show for it
+        Stopped,  // the stop flag was raised
+        Deferred  // in the pause after failed frames: nothing decoded, the frame still waits
     };
 
     // `stop`, when given, is looked at during every decode.
     explicit FrameDecoder(const std::atomic<bool>* stop = nullptr);
+    FrameDecoder(const FrameDecoder&) = delete;
+    FrameDecoder& operator=(const FrameDecoder&) = delete;
 
-    // Keeps a copy of the frame, in the storage of the last one; the bytes
-    // of the last frame refused for good are not kept again, and not decoded.
+    // Keeps a copy of the frame, in the storage of the last one.
     void keep(const QByteArray& jpeg);
     void clear();
     bool hasFrame() const { return !m_jpeg.isEmpty(); }
@@ -65,7 +89,8 @@ public:
 
     // Decodes the kept frame for places of up to `place` device pixels; an
     // invalid size (no place known) decodes it whole. A null image unless
-    // the outcome is Decoded. Waits first for a turn, or until the stop
+    // the outcome is Decoded. Nothing is decoded during the pause after
+    // failed frames (Deferred). Waits first for a turn, or until the stop
     // flag is raised.
     QImage decode(QSize place);
     Outcome outcome() const { return m_outcome; }
@@ -74,6 +99,20 @@ public:
     // The kept frame was decoded and is smaller than `place` needs, and a
     // larger decode of it could serve the place better.
     bool smallerThan(QSize place) const;
+
+    // The pause after failed frames is over (or there is none): decode()
+    // would decode.
+    bool due() const;
+    // Failed frames not yet made up for by good decodes; 0: in good standing.
+    int penaltyLevel() const { return m_level; }
+    // The pause each decode now waits after the one before; 0 in good standing.
+    int pauseMs() const { return m_pauseMs; }
+    // Decodes started and frames refused so far; read from any thread.
+    int decodes() const { return m_decodes.load(); }
+    int refusals() const { return m_refusals.load(); }
+    // Page faults of the decoding thread during the part of the last decode
+    // that its time limit charged.
+    long chargedFaults() const { return m_chargedFaults; }
 
     // The size a frame of `frame` pixels is decoded at for places of up to
     // `place` device pixels: the smallest of libjpeg's fast reductions (to
@@ -88,8 +127,16 @@ public:
     // for tests and benchmarks.
     static int decodesUnderWay();
     static int decodesWaiting();
-    // Decodes that may run at once: the machine's cores.
+    // Decodes that may run at once: the processors the process may run on.
     static int decodesAtOnce();
+    // Of those, decodes of clients in their pause after failed frames.
+    static int pausedClientsAtOnce();
+    // The processors the calling thread may run on (its affinity).
+    static int processorsToUse();
+    // Working memory the turns keep resident, and all they ever made
+    // resident, in bytes.
+    static qint64 memoryKept();
+    static qint64 memoryMadeResident();
     // A stop flag was raised: the decodes waiting for their turn look at theirs.
     static void stopRaised();
 
@@ -97,18 +144,27 @@ private:
     // Eighths of the frame's size decoded: 1, 2, 4 or 8.
     static int eighthsFor(QSize frame, QSize place);
     static QSize reducedSize(QSize frame, int eighths);
-    // A picture of that size to decode into.
+    // A picture of that size to decode into, made resident.
     QImage& pictureOf(QSize size);
+    // The penalty after a decode that came to m_outcome.
+    void reckon(const Limits& limits);
 
     const std::atomic<bool>* m_stop;
     QByteArray m_jpeg;
     bool m_decoded = false;
+    bool m_triedAgain = false; // the kept frame already had its second decode
     QSize m_frameSize;   // the frame's own size, known once it was decoded
     QSize m_decodedSize; // the size it was decoded at
     Outcome m_outcome = Outcome::Decoded;
     QString m_failure;
     QImage m_pictures[3];
     int m_nextPicture = 0;
-    QByteArray m_refused;         // the last frame refused, until a frame decodes
-    bool m_refusedForGood = false; // not to be tried again
+    int m_level = 0;
+    int m_goodRun = 0;   // good decodes since the level last went up or down
+    int m_pauseMs = 0;
+    qint64 m_dueAtMs = 0; // on the monotonic clock
+    int m_budgetMs = 1000 * 1000; // decode time while in the pause; none known yet
+    std::atomic<int> m_decodes{0};
+    std::atomic<int> m_refusals{0};
+    long m_chargedFaults = 0;
 };

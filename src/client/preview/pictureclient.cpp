@@ -46,13 +46,18 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
     m_socket->setProxy(QNetworkProxy::NoProxy);
 
     m_linked = false;
-    qRegisterMetaType<QAbstractSocket::SocketError>();
-    // A wait that ran out is reported as SocketTimeoutError on a socket that
-    // stays connected: that is no lost link.
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::SocketTimeoutError)
-            m_linked = false;
-    });
+    // Run where the socket reports it, on the worker thread, at once: an
+    // error queued to the window's thread could arrive after the link was
+    // rebuilt and drop the new one. A wait that ran out is reported as
+    // SocketTimeoutError on a socket that stays connected: that is no lost
+    // link.
+    connect(
+        m_socket, &QAbstractSocket::errorOccurred, m_socket,
+        [this](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::SocketTimeoutError)
+                m_linked = false;
+        },
+        Qt::DirectConnection);
     m_stop = false;
     m_interval = 66;
 }
@@ -261,16 +266,24 @@ int PictureClient::GetImage()
 
 void PictureClient::sendFrame()
 {
+    // In the pause after failed frames the newest frame waits, and is
+    // decoded once the pause is over.
+    if (!m_frame.due())
+        return;
     QImage image = m_frame.decode(placeBounds());
     switch (m_frame.outcome()) {
     case FrameDecoder::Outcome::Decoded:
+        // Back in good standing: a further refusal starts a new streak.
+        if (m_frame.penaltyLevel() == 0)
+            m_refusalLogged = false;
         break;
     case FrameDecoder::Outcome::Damaged:
         qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes"
                              << m_frame.failure();
         break;
     case FrameDecoder::Outcome::Refused:
-        // A node that sends such frames sends them again and again.
+        // A node that sends such frames sends them again and again: once
+        // for the streak.
         if (!m_refusalLogged)
             qCWarning(lcPreview) << "预览图片超出解码限制，已丢弃" << m_signalRes.name << m_frame.frameBytes()
                                  << "bytes" << m_frame.failure();
@@ -278,6 +291,8 @@ void PictureClient::sendFrame()
         return;
     case FrameDecoder::Outcome::Stopped:
         qCDebug(lcPreview) << "预览图片解码因停止而中断" << m_signalRes.name;
+        return;
+    case FrameDecoder::Outcome::Deferred:
         return;
     }
     handOver(image);

@@ -62,6 +62,11 @@ public:
     // A place's drawn size changed other than by a resize.
     void placesChanged();
 
+    // Frames this client decoded (refused ones included) and frames refused,
+    // for tests and benchmarks; read from any thread.
+    int framesDecoded() const { return m_frame.decodes(); }
+    int framesRefused() const { return m_frame.refusals(); }
+
     enum class Release { Now, Later };
     // Releases a set of clients: each is asked to stop and cut from its
     // tiles and windows before any is joined, so that the caller waits for
@@ -113,8 +118,9 @@ private:
     bool shown() const;
     // The pause after a frame cycle.
     void pauseAfterFrame();
-    // Decodes the kept frame, for the places, and hands it over. A frame
-    // the decoder refuses is dropped: the places keep the picture they show.
+    // Decodes the kept frame, for the places, and hands it over, unless the
+    // client is in its pause after failed frames. A frame the decoder
+    // refuses is dropped: the places keep the picture they show.
     void sendFrame();
     // Hands a picture to the GUI thread (worker thread), in place of one
     // that it has not taken yet.
@@ -149,7 +155,7 @@ private:
     FrameDecoder m_frame{&m_stop};
     PicturePlaces* m_places;    // GUI thread
     bool m_badHostLogged = false;
-    bool m_refusalLogged = false;
+    bool m_refusalLogged = false; // for the present streak of refused frames
 };
 
 template <typename Place>

@@ -2,8 +2,10 @@
 // reductions that covers the place; the decode giving exactly that size in
 // the format the tiles paint, for frames of every colour space, baseline or
 // progressive; when a kept frame is worth decoding again for a place that
-// grew; frames that are damaged; and the limits every frame is held to:
-// size, working memory, scans, decode time, and the owner's stop.
+// grew; frames that are damaged; the limits every frame is held to: size,
+// working memory, scans, decode time, and the owner's stop; the pause that
+// failed frames cost their client; the turns all decoders share, and the
+// working memory the turns keep.
 
 #include "preview/framedecoder.h"
 
@@ -15,7 +17,12 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
+#include <vector>
+
+#include <sched.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(SimJpeg::Encoding)
 Q_DECLARE_METATYPE(SimJpeg::Colour)
@@ -52,6 +59,92 @@ bool near(const QColor& a, const QColor& b, int tolerance)
         && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Refused at once for the memory it would take: 96 MiB of coefficients.
+// Each call gives other bytes: a comment that counts.
+QByteArray refusedFrame()
+{
+    static int count = 0;
+    QByteArray frame = SimJpeg::craft({4096, 4096}, 3, true);
+    const QByteArray number = QByteArray::number(++count);
+    return frame.left(2) + QByteArray("\xFF\xFE\x00", 3) + char(2 + number.size()) + number + frame.mid(2);
+}
+
+// A frame that, with the limits lifted, decodes for minutes.
+QByteArray endlessFrame()
+{
+    return SimJpeg::craft({2048, 2048}, 1, true, 100 * 1000);
+}
+
+// The limits lifted so that only a stop ends a decode; no pause.
+FrameDecoder::Limits lifted()
+{
+    FrameDecoder::Limits limits;
+    limits.scans = 1000 * 1000 * 1000;
+    limits.decodeMs = 1000 * 1000 * 1000;
+    limits.refusalPauseMs = 0;
+    return limits;
+}
+
+// A decoder decoding on a thread of its own once started, until its frame
+// is done or it is stopped. `paused`: its client had a frame refused just
+// before (which took a turn).
+class Decoding
+{
+public:
+    Decoding(const QByteArray& frame, bool paused = false)
+        : m_decoder(&m_stop)
+    {
+        if (paused) {
+            m_decoder.keep(refusedFrame());
+            m_decoder.decode(QSize(100, 60));
+        }
+        m_decoder.keep(frame);
+    }
+    ~Decoding()
+    {
+        stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void start()
+    {
+        m_thread = std::thread([this] {
+            m_decoder.decode(QSize(100, 60));
+            m_done = true;
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        FrameDecoder::stopRaised();
+    }
+    bool done() const { return m_done; }
+    // Read once done.
+    FrameDecoder::Outcome outcome() const { return m_decoder.outcome(); }
+    // Decodes started, the refused one of a paused client's included.
+    int decodes() const { return m_decoder.decodes(); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    FrameDecoder m_decoder;
+    std::thread m_thread;
+};
+
+using Decodings = std::vector<std::unique_ptr<Decoding>>;
+
+// Every turn held by a decode that only a stop ends.
+bool holdEveryTurn(Decodings& holders)
+{
+    for (int i = 0; i < FrameDecoder::decodesAtOnce(); ++i) {
+        holders.push_back(std::make_unique<Decoding>(endlessFrame()));
+        holders.back()->start();
+    }
+    return QTest::qWaitFor([] { return FrameDecoder::decodesUnderWay() == FrameDecoder::decodesAtOnce(); }, 20000);
+}
+
+constexpr qint64 MiB = 1024 * 1024;
+
 } // namespace
 
 class TestFrameDecoder : public QObject
@@ -70,7 +163,9 @@ private slots:
     void grownPlaces();
     void picturesShownAreNotOverwritten();
     void threePicturesTakeTurns();
-    void refusedBytesAreNotDecodedAgain();
+    void failedFramesCostTheirClient();
+    void alternatingFramesStayPaused();
+    void pausedClientsDecodeWithinABudget();
     void badFrames_data();
     void badFrames();
     void limits_data();
@@ -79,6 +174,12 @@ private slots:
     void decodeTimeLimitByDefault();
     void overTimeIsTriedOnceMore();
     void stopEndsADecode();
+    void decodesAtOnceFollowTheAffinity();
+    void aStoppedWaiterLeavesTheTurns();
+    void turnsGoFirstToClientsInGoodStanding();
+    void pausedClientsShareFewTurns();
+    void memoryIsKeptBetweenDecodes();
+    void memoryIsGivenBack();
 };
 
 void TestFrameDecoder::cleanup()
@@ -282,31 +383,125 @@ void TestFrameDecoder::threePicturesTakeTurns()
     QCOMPARE(pictures.size(), 3);
 }
 
-void TestFrameDecoder::refusedBytesAreNotDecodedAgain()
+void TestFrameDecoder::failedFramesCostTheirClient()
 {
-    // Too large for a decode: each of its blocks' coefficients is kept.
-    const QByteArray refused = SimJpeg::craft({4096, 4096}, 3, true);
+    FrameDecoder::Limits limits;
+    limits.refusalPauseMs = 60 * 1000;
+    FrameDecoder::setLimits(limits);
+    {
+        // After a refusal the newest frame waits, whatever it is, and
+        // nothing is decoded until the pause is over.
+        FrameDecoder decoder;
+        QVERIFY(decoder.due());
+        decoder.keep(refusedFrame());
+        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+        QVERIFY(!decoder.due());
+        decoder.keep(jpegOf(QSize(64, 32)));
+        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+        QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Deferred);
+        QVERIFY(decoder.waiting());
+        QCOMPARE(decoder.decodes(), 1);
+    }
+    limits.refusalPauseMs = 10;
+    limits.longestRefusalPauseMs = 80;
+    FrameDecoder::setLimits(limits);
     FrameDecoder decoder;
-    decoder.keep(refused);
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
-    decoder.keep(refused);
-    QVERIFY(!decoder.waiting());
-    // Not after a relink either.
-    decoder.clear();
-    decoder.keep(refused);
-    QVERIFY(!decoder.waiting());
-    // A frame that does not decode leaves the refusal known.
+    QCOMPARE(decoder.pauseMs(), 0);
+    // Refused frames, each of other bytes: the pause doubles with each, up
+    // to the longest.
+    for (int pause : {10, 20, 40, 80, 80}) {
+        QTRY_VERIFY(decoder.due());
+        decoder.keep(refusedFrame());
+        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+        QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
+        QCOMPARE(decoder.pauseMs(), pause);
+    }
+    QCOMPARE(decoder.refusals(), 5);
+    QCOMPARE(decoder.decodes(), 5);
+
+
+    // Four good decodes make up for one failed frame: the pause steps back
+    // after each four, and the client is in good standing after 4 x 4.
+    const int level = decoder.penaltyLevel();
+    QCOMPARE(level, 4);
+    for (int pause : {80, 80, 80, 40, 40, 40, 40, 20, 20, 20, 20, 10, 10, 10, 10, 0}) {
+        QTRY_VERIFY(decoder.due());
+        decoder.keep(jpegOf(QSize(64, 32)));
+        QVERIFY2(!decoder.decode(QSize(100, 60)).isNull(), qPrintable(decoder.failure()));
+        QCOMPARE(decoder.pauseMs(), pause);
+    }
+    QCOMPARE(decoder.penaltyLevel(), 0);
+    QVERIFY(decoder.due());
+
+    // A damaged frame costs as a refused one does; a good one just after it
+    // does not end the pause.
     decoder.keep(QByteArray(300, '\x5A'));
-    QVERIFY(decoder.waiting());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    decoder.keep(refused);
-    QVERIFY(!decoder.waiting());
-    // One that decodes ends it.
+    decoder.decode(QSize(100, 60));
+    QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Damaged);
+    QCOMPARE(decoder.pauseMs(), 10);
+    QTRY_VERIFY(decoder.due());
     decoder.keep(jpegOf(QSize(64, 32)));
     QVERIFY(!decoder.decode(QSize(100, 60)).isNull());
-    decoder.keep(refused);
-    QVERIFY(decoder.waiting());
+    QCOMPARE(decoder.pauseMs(), 10);
+    // The pause stays when the link is rebuilt.
+    decoder.clear();
+    QCOMPARE(decoder.pauseMs(), 10);
+    QCOMPARE(decoder.refusals(), 5);
+}
+
+void TestFrameDecoder::alternatingFramesStayPaused()
+{
+    // A good frame after each refused one: the client keeps showing
+    // pictures, but only at its longest pause.
+    FrameDecoder::Limits limits;
+    limits.refusalPauseMs = 5;
+    limits.longestRefusalPauseMs = 40;
+    FrameDecoder::setLimits(limits);
+    FrameDecoder decoder;
+    for (int i = 0; i < 12; ++i) {
+        QTRY_VERIFY(decoder.due());
+        decoder.keep(i % 2 ? jpegOf(QSize(64, 32)) : refusedFrame());
+        const QImage image = decoder.decode(QSize(100, 60));
+        QCOMPARE(image.isNull(), i % 2 == 0);
+    }
+    QCOMPARE(decoder.pauseMs(), 40);
+    QCOMPARE(decoder.refusals(), 6);
+}
+
+void TestFrameDecoder::pausedClientsDecodeWithinABudget()
+{
+    // The limit is generous; no pause.
+    FrameDecoder::Limits limits = lifted();
+    limits.decodeMs = 1000;
+    FrameDecoder::setLimits(limits);
+    const QRegularExpression took(QStringLiteral("more than (\\d+) ms"));
+    const auto budget = [&took](const FrameDecoder& decoder) {
+        return took.match(decoder.failure()).captured(1).toInt();
+    };
+    FrameDecoder decoder;
+    decoder.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!decoder.decode(QSize()).isNull());
+    // In good standing: the whole limit.
+    decoder.keep(endlessFrame());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    QCOMPARE(budget(decoder), 1000);
+    // In its pause: a few times what its last good frame took, and twice
+    // that after a frame needed more.
+    decoder.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!decoder.decode(QSize()).isNull());
+    decoder.keep(endlessFrame());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    const int first = budget(decoder);
+    QVERIFY2(first >= 10 && first < 1000, qPrintable(decoder.failure()));
+    decoder.keep(endlessFrame());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    QCOMPARE(budget(decoder), qMin(2 * first, 1000));
+    // A good frame sets it anew.
+    decoder.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!decoder.decode(QSize()).isNull());
+    decoder.keep(endlessFrame());
+    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    QVERIFY2(budget(decoder) < 2 * first || first >= 500, qPrintable(decoder.failure()));
 }
 
 void TestFrameDecoder::badFrames_data()
@@ -467,17 +662,20 @@ void TestFrameDecoder::decodeTimeLimitByDefault()
     FrameDecoder::Limits lifted;
     lifted.decodeMs = 60 * 1000;
     FrameDecoder::setLimits(lifted);
-    decoder.keep(slow + QByteArray(1, '\0')); // another frame: refusals are not decoded again
+    QTRY_VERIFY(decoder.due()); // the refusal's pause
+    decoder.keep(slow);
     QVERIFY2(!decoder.decode(QSize(320, 180)).isNull(), qPrintable(decoder.failure()));
 }
 
 void TestFrameDecoder::overTimeIsTriedOnceMore()
 {
     // A busy machine stretches a decode's time: a frame refused for it
-    // alone gets a second decode, the same bytes no third.
+    // alone gets a second decode (after the pause, here none), the same
+    // frame no third.
     const QByteArray slow = SimJpeg::craft({1024, 1024}, 1, true, FrameDecoder::Limits().scans);
     FrameDecoder::Limits limits;
     limits.decodeMs = 1;
+    limits.refusalPauseMs = 0;
     FrameDecoder::setLimits(limits);
     FrameDecoder decoder;
     decoder.keep(slow);
@@ -487,14 +685,15 @@ void TestFrameDecoder::overTimeIsTriedOnceMore()
     QVERIFY(decoder.decode(QSize(100, 100)).isNull());
     QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Refused);
     QVERIFY(!decoder.waiting());
-    decoder.keep(slow);
-    QVERIFY(!decoder.waiting());
-    // Sent again after another frame was refused for its time, it has a
-    // second decode again.
-    decoder.keep(slow + QByteArray(1, '\0'));
-    QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    // Sent again, the same bytes are a frame like any other: it has its
+    // decode, and a second one.
     decoder.keep(slow);
     QVERIFY(decoder.waiting());
+    QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    QVERIFY(decoder.waiting());
+    QVERIFY(decoder.decode(QSize(100, 100)).isNull());
+    QVERIFY(!decoder.waiting());
+    QCOMPARE(decoder.refusals(), 4);
 }
 
 void TestFrameDecoder::stopEndsADecode()
@@ -516,6 +715,163 @@ void TestFrameDecoder::stopEndsADecode()
     stopper.join();
     QVERIFY(image.isNull());
     QCOMPARE(decoder.outcome(), FrameDecoder::Outcome::Stopped);
+}
+
+void TestFrameDecoder::decodesAtOnceFollowTheAffinity()
+{
+    // As many as the processors this process may run on, not the machine's.
+    cpu_set_t mine;
+    QCOMPARE(sched_getaffinity(0, sizeof mine, &mine), 0);
+    QCOMPARE(FrameDecoder::decodesAtOnce(), CPU_COUNT(&mine));
+    // A thread kept to one processor counts one.
+    int seen = 0;
+    std::thread one([&seen, mine] {
+        cpu_set_t single;
+        CPU_ZERO(&single);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &mine)) {
+                CPU_SET(cpu, &single);
+                break;
+            }
+        }
+        if (sched_setaffinity(0, sizeof single, &single) == 0)
+            seen = FrameDecoder::processorsToUse();
+    });
+    one.join();
+    QCOMPARE(seen, 1);
+}
+
+void TestFrameDecoder::aStoppedWaiterLeavesTheTurns()
+{
+    FrameDecoder::setLimits(lifted());
+    Decodings holders;
+    QVERIFY(holdEveryTurn(holders));
+    // A decode waiting for its turn ends at its stop, while every turn is
+    // still held; none is given to it afterwards.
+    {
+        Decoding waiter(endlessFrame());
+        waiter.start();
+        QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
+        waiter.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(waiter.done(), 10000);
+        QCOMPARE(waiter.outcome(), FrameDecoder::Outcome::Stopped);
+        QCOMPARE(FrameDecoder::decodesUnderWay(), FrameDecoder::decodesAtOnce());
+        QCOMPARE(FrameDecoder::decodesWaiting(), 0);
+    }
+    holders.clear();
+    QCOMPARE(FrameDecoder::decodesUnderWay(), 0);
+    // Every turn is there to be had again.
+    QVERIFY(holdEveryTurn(holders));
+    QCOMPARE(FrameDecoder::decodesWaiting(), 0);
+}
+
+void TestFrameDecoder::turnsGoFirstToClientsInGoodStanding()
+{
+    FrameDecoder::setLimits(lifted());
+    Decoding paused(endlessFrame(), true);
+    Decoding good(jpegOf(QSize(64, 32)));
+    Decodings holders;
+    QVERIFY(holdEveryTurn(holders));
+    // A client whose frame was just refused waits first, one in good
+    // standing after it; the first turn to come free goes to the latter,
+    // the next to the former.
+    paused.start();
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
+    good.start();
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 2);
+    holders.back()->stop();
+    QTRY_VERIFY(good.done());
+    QCOMPARE(good.outcome(), FrameDecoder::Outcome::Decoded);
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
+    QCOMPARE(FrameDecoder::decodesUnderWay(), FrameDecoder::decodesAtOnce());
+    QVERIFY(!paused.done());
+}
+
+void TestFrameDecoder::pausedClientsShareFewTurns()
+{
+    FrameDecoder::setLimits(lifted());
+    const int few = FrameDecoder::pausedClientsAtOnce();
+    QCOMPARE(few, qMax(1, FrameDecoder::decodesAtOnce() / 8));
+    if (FrameDecoder::decodesAtOnce() <= few)
+        QSKIP("as many turns as paused clients may have");
+    // One paused client more than may decode at once: it waits although
+    // turns are free, and a client in good standing decodes at once.
+    Decodings paused;
+    for (int i = 0; i <= few; ++i)
+        paused.push_back(std::make_unique<Decoding>(endlessFrame(), true));
+    for (auto& decoding : paused)
+        decoding->start();
+    QTRY_VERIFY(FrameDecoder::decodesUnderWay() == few && FrameDecoder::decodesWaiting() == 1);
+    Decoding good(endlessFrame());
+    good.start();
+    QTRY_COMPARE(FrameDecoder::decodesUnderWay(), few + 1);
+    QCOMPARE(FrameDecoder::decodesWaiting(), 1);
+    // A paused client's turn ends: the waiting one has it.
+    const auto decoding = std::find_if(paused.begin(), paused.end(), [](const auto& d) { return d->decodes() == 2; });
+    QVERIFY(decoding != paused.end());
+    (*decoding)->stop();
+    QTRY_VERIFY((*decoding)->done());
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
+    QCOMPARE(FrameDecoder::decodesUnderWay(), few + 1);
+}
+
+void TestFrameDecoder::memoryIsKeptBetweenDecodes()
+{
+    // The coefficients of all the blocks of this frame take 49 MiB.
+    const QByteArray hungry = SimJpeg::hungryFrame();
+    const qint64 pages = 49 * MiB / qint64(sysconf(_SC_PAGESIZE));
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000; // only the memory counts here
+    limits.keepMemoryMs = 0;     // everything given back after each decode
+    FrameDecoder::setLimits(limits);
+    FrameDecoder decoder;
+    decoder.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!decoder.decode(QSize()).isNull());
+    QCOMPARE(FrameDecoder::memoryKept(), 0);
+
+    // Decoded into fresh memory: it is made resident before the decode's
+    // time starts, so that the kernel's faults are not charged.
+    limits.keepMemoryMs = 60 * 1000;
+    FrameDecoder::setLimits(limits);
+    qint64 made = FrameDecoder::memoryMadeResident();
+    decoder.keep(hungry);
+    QVERIFY2(!decoder.decode(QSize(160, 90)).isNull(), qPrintable(decoder.failure()));
+    QVERIFY2(decoder.chargedFaults() < pages / 10, qPrintable(QString::number(decoder.chargedFaults())));
+    QVERIFY2(FrameDecoder::memoryMadeResident() - made >= 45 * MiB,
+             qPrintable(QString::number(FrameDecoder::memoryMadeResident() - made)));
+    QVERIFY(FrameDecoder::memoryKept() >= 45 * MiB);
+
+    // A steady stream of such frames is decoded in the memory kept.
+    for (int i = 0; i < 3; ++i) {
+        made = FrameDecoder::memoryMadeResident();
+        decoder.keep(hungry);
+        QVERIFY2(!decoder.decode(QSize(160, 90)).isNull(), qPrintable(decoder.failure()));
+        QCOMPARE(FrameDecoder::memoryMadeResident(), made);
+        QVERIFY2(decoder.chargedFaults() < pages / 10, qPrintable(QString::number(decoder.chargedFaults())));
+    }
+    // No more than one turn's worth.
+    QVERIFY(FrameDecoder::memoryKept() <= limits.memoryBytes);
+}
+
+void TestFrameDecoder::memoryIsGivenBack()
+{
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    limits.keepMemoryMs = 100;
+    FrameDecoder::setLimits(limits);
+    FrameDecoder decoder;
+    decoder.keep(SimJpeg::hungryFrame());
+    QVERIFY2(!decoder.decode(QSize(160, 90)).isNull(), qPrintable(decoder.failure()));
+    QVERIFY(FrameDecoder::memoryKept() >= 45 * MiB);
+    // Small frames after one large one: the memory they do not need goes
+    // back once the large one is a while past.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&decoder] {
+            decoder.keep(jpegOf(QSize(64, 32)));
+            decoder.decode(QSize());
+            return FrameDecoder::memoryKept() < 2 * MiB;
+        }(),
+        10000);
 }
 
 QTEST_MAIN(TestFrameDecoder)

@@ -1,8 +1,10 @@
 // The picture clients against a simulated preview node over loopback: the
 // hello and request bytes, frame ids, frame rates, what a failing link shows,
-// relinking after silence and bad answers, frames refused by the decoder,
-// and how quickly a client can be destroyed whatever its node does or its
-// decoder is doing. CGetJpg and CGetJpg1 speak the same link.
+// relinking after silence and bad answers, a socket error that comes late,
+// frames refused by the decoder and the pace they leave their client to,
+// beside clients of good nodes, a frame that needs 49 MiB, and how quickly
+// a client can be destroyed whatever its node does or its decoder is doing.
+// CGetJpg and CGetJpg1 speak the same link.
 
 #include "preview/cgetimage.h"
 #include "preview/cgetimage1.h"
@@ -163,34 +165,6 @@ private:
     std::vector<int> m_fds;
 };
 
-// Counts, every millisecond, whether a decode is under way anywhere.
-class DecodeWatch
-{
-public:
-    DecodeWatch()
-        : m_thread([this] {
-              while (!m_stop) {
-                  if (FrameDecoder::decodesUnderWay() > 0)
-                      ++m_busy;
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              }
-          })
-    {
-    }
-    ~DecodeWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    void reset() { m_busy = 0; }
-    int busy() const { return m_busy; }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_busy{0};
-    std::thread m_thread;
-};
-
 // The frame id of the node's last frame request, -1 before any.
 qint32 lastRequestedFrame(SimPreviewNode* node)
 {
@@ -281,7 +255,11 @@ private slots:
     void unshownClientKeepsItsNewestFrame();
     void refusedFramesKeepTheLastPicture_data();
     void refusedFramesKeepTheLastPicture();
-    void refusedFrameIsNotDecodedAgain();
+    void refusedFramesWaitTheirPause();
+    void failingNodesBesideGoodOnes_data();
+    void failingNodesBesideGoodOnes();
+    void frameNeeding49MiBIsShown();
+    void lateSocketErrorKeepsTheNewLink();
     void decodedSizeFollowsThePlaces_data();
     void decodedSizeFollowsThePlaces();
     void grownPlaceIsSharpenedAtOnce();
@@ -754,16 +732,17 @@ void TestPictureClients::refusedFramesKeepTheLastPicture()
     QVERIFY(!logged(QStringLiteral("无法解码")));
 }
 
-void TestPictureClients::refusedFrameIsNotDecodedAgain()
+void TestPictureClients::refusedFramesWaitTheirPause()
 {
     // Refused after its 48 scans, not after the decode time, which the page
-    // faults of a loaded machine make come sooner or later.
+    // faults of a loaded machine make come sooner or later; small, so that
+    // its refusal costs little.
     FrameDecoder::Limits limits;
     limits.decodeMs = 60 * 1000;
+    limits.refusalPauseMs = 500;
+    limits.longestRefusalPauseMs = 500;
     FrameDecoder::setLimits(limits);
     QVERIFY(startFlow(Operation));
-    // Shown in a tile: frames are decoded for it, the crafted one at an
-    // eighth, within the memory a decode may take.
     QWidget window;
     PlaceWidget& tile = *new PlaceWidget(&window);
     tile.resize(160, 90);
@@ -773,24 +752,153 @@ void TestPictureClients::refusedFrameIsNotDecodedAgain()
         return !tile.images.isEmpty() && tile.images.last().size() == QSize(240, 135);
     };
     QTRY_VERIFY(decodedForTheTile());
-    DecodeWatch watch;
-    // Every new frame the node has is these bytes.
-    m_node->serveBytes(SimJpeg::refusedFrame());
+    QCOMPARE(m_client->framesRefused(), 0);
+
+    // Every new frame the node has is refused, in other bytes each time:
+    // the client keeps fetching, and decodes once a pause.
+    m_node->serveBytes(SimJpeg::craft({256, 256}, 3, true, 49));
+    m_node->stampServedFrames(true);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("超出解码限制")), 20000);
     QVERIFY(logged(QStringLiteral("more than 48 scans")));
+    QElapsedTimer clock;
+    clock.start();
+    const int refused = m_client->framesRefused();
     const int served = m_node->framesServed();
-    watch.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(m_node->framesServed() >= served + 10, 20000);
-    QCOMPARE(watch.busy(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->framesServed() >= served + 40, 20000);
+    // Each refusal but the first of the stretch waited a pause.
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(m_client->framesRefused() - refused <= 1 + elapsed / limits.refusalPauseMs,
+             qPrintable(QStringLiteral("%1 refused in %2 ms").arg(m_client->framesRefused() - refused).arg(elapsed)));
+    QTRY_VERIFY(m_client->framesRefused() > refused);
+    QCOMPARE(loggedCount(QStringLiteral("超出解码限制")), 1);
 
-    // Forgotten once another frame decodes: the same bytes are tried again.
+    // Good frames again: pictures come at the paused pace, then at the
+    // client's rate once four made up for the refusals.
     tile.images.clear();
     m_node->serveBytes(QByteArray());
     QTRY_VERIFY(decodedForTheTile());
-    watch.reset();
-    m_node->serveBytes(SimJpeg::refusedFrame());
-    QTRY_VERIFY_WITH_TIMEOUT(watch.busy() > 0, 20000);
+    const int decoded = m_client->framesDecoded();
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->framesDecoded() >= decoded + 10, 20000);
     QCOMPARE(m_receiver.nullCount(), 0);
+    // A new streak of refusals is logged again.
+    m_node->serveBytes(SimJpeg::craft({256, 256}, 3, true, 49));
+    QTRY_COMPARE_WITH_TIMEOUT(loggedCount(QStringLiteral("超出解码限制")), 2, 20000);
+}
+
+void TestPictureClients::failingNodesBesideGoodOnes_data()
+{
+    QTest::addColumn<bool>("alternating"); // good and refused frames, else refused only
+    QTest::addColumn<bool>("stamped");     // each frame in other bytes
+    QTest::newRow("refused, a byte changed each time") << false << true;
+    QTest::newRow("good and refused in turn") << true << false;
+    QTest::newRow("good and refused in turn, a byte changed each time") << true << true;
+}
+
+void TestPictureClients::failingNodesBesideGoodOnes()
+{
+    QFETCH(bool, alternating);
+    QFETCH(bool, stamped);
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000; // refused for its scans, not its time
+    limits.refusalPauseMs = 400;
+    limits.longestRefusalPauseMs = 1000;
+    FrameDecoder::setLimits(limits);
+    // Two good nodes and a failing one, a client of each; the input page's
+    // clients, whose long header wait gives a loaded node no cause to relink.
+    QList<SimPreviewNode*> nodes;
+    for (int i = 0; i < 3; ++i) {
+        nodes.append(startNode());
+        QVERIFY(nodes.last());
+    }
+    SimPreviewNode* failing = nodes.last();
+    const QByteArray refused = SimJpeg::craft({256, 256}, 3, true, 49);
+    QImage picture(480, 270, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    failing->serveFrames(alternating ? QList<QByteArray>{SimPreviewNode::encodeJpeg(picture, 80), refused}
+                                     : QList<QByteArray>{refused});
+    failing->stampServedFrames(stamped);
+    Receiver receivers[3];
+    std::vector<std::unique_ptr<PictureClient>> clients;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(makeClient(InputPage, signalAt(nodes[i]->address().toString(), 1, 0), &receivers[i]));
+        clients.back()->setFps(25);
+    }
+    PictureClient& bad = *clients.back();
+
+    // The good clients show picture after picture while the failing one is
+    // served frame after frame.
+    QTRY_VERIFY_WITH_TIMEOUT(receivers[0].pictureCount() >= 20 && receivers[1].pictureCount() >= 20
+                                 && failing->framesServed() >= 60,
+                             60000);
+    const qint64 elapsed = clock.elapsed();
+    const int refusals = bad.framesRefused();
+    QVERIFY(refusals >= 1);
+    // Its frames were decoded no faster than its pauses let them: each
+    // refusal after the first waited one.
+    QVERIFY2(refusals <= 1 + elapsed / limits.refusalPauseMs,
+             qPrintable(QStringLiteral("%1 refused in %2 ms").arg(refusals).arg(elapsed)));
+    QVERIFY2(bad.framesDecoded() * 2 <= failing->framesServed(),
+             qPrintable(QStringLiteral("%1 of %2").arg(bad.framesDecoded()).arg(failing->framesServed())));
+    QCOMPARE(clients[0]->framesRefused(), 0);
+    QCOMPARE(clients[1]->framesRefused(), 0);
+    // Of good and refused frames in turn, the good ones are shown.
+    if (alternating)
+        QTRY_VERIFY_WITH_TIMEOUT(receivers[2].pictureCount() >= 2, 30000);
+    else
+        QCOMPARE(receivers[2].images.size(), 0);
+    // One streak, logged once. (Good frames in turn may end a streak by
+    // chance: four in a row at the client's pace.)
+    if (!alternating)
+        QCOMPARE(loggedCount(QStringLiteral("超出解码限制")), 1);
+}
+
+void TestPictureClients::frameNeeding49MiBIsShown()
+{
+    // Its decode keeps the coefficients of all its blocks. The time limit is
+    // lifted: whether fresh memory is charged is tst_framedecoder's to see.
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    FrameDecoder::setLimits(limits);
+    QVERIFY(startFlow(InputPage));
+    QWidget window;
+    PlaceWidget& tile = *new PlaceWidget(&window);
+    tile.resize(160, 90);
+    m_client->showIn(&tile, &PlaceWidget::updatePixmap);
+    window.show();
+    m_node->serveBytes(SimJpeg::hungryFrame());
+    m_node->stampServedFrames(true);
+    // An eighth of 4096 x 2096.
+    const auto decoded = [&tile] {
+        return std::count_if(tile.images.cbegin(), tile.images.cend(),
+                             [](const QImage& image) { return image.size() == QSize(512, 262); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(decoded() >= 3, 30000);
+    QCOMPARE(m_client->framesRefused(), 0);
+    QVERIFY(FrameDecoder::memoryKept() <= FrameDecoder::decodesAtOnce() * limits.memoryBytes);
+}
+
+void TestPictureClients::lateSocketErrorKeepsTheNewLink()
+{
+    QVERIFY(startFlow(InputPage));
+    const int hellos = m_node->requestCount(SimPreviewNode::Hello);
+    // The window's thread is held while the node drops the link and the
+    // client links again and fetches on the new link.
+    m_node->dropConnections();
+    QElapsedTimer held;
+    held.start();
+    while (m_node->requestCount(SimPreviewNode::Hello) == hellos && held.elapsed() < 10000)
+        QThread::msleep(5);
+    QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), hellos + 1);
+    const int served = m_node->framesServed();
+    while (m_node->framesServed() < served + 3 && held.elapsed() < 20000)
+        QThread::msleep(5);
+    QVERIFY(m_node->framesServed() >= served + 3);
+    // Back: the old link's error does not drop the new one.
+    const int pictures = m_receiver.pictureCount();
+    QTRY_VERIFY(m_receiver.pictureCount() >= pictures + 5);
+    QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), hellos + 1);
 }
 
 void TestPictureClients::decodedSizeFollowsThePlaces_data()
@@ -1007,10 +1115,11 @@ void TestPictureClients::releaseDoesNotWaitForDecodes()
     Receiver receiver;
     for (CGetImage1* client : qAsConst(clients))
         connect(client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
-    // No more decodes at once than the machine has cores; the others wait
-    // for their turn.
+    // No more decodes at once than the processors the process may run on
+    // (which Qt's idealThreadCount does not count); the others wait for
+    // their turn.
     QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay() + FrameDecoder::decodesWaiting(), Count, 120000);
-    QCOMPARE(FrameDecoder::decodesAtOnce(), QThread::idealThreadCount());
+    QCOMPARE(FrameDecoder::decodesAtOnce(), FrameDecoder::processorsToUse());
     QCOMPARE(FrameDecoder::decodesUnderWay(), qMin(Count, FrameDecoder::decodesAtOnce()));
 
     // Released as a page releases its clients: every decode sees its
@@ -1079,9 +1188,18 @@ void TestPictureClients::jpgThreadKeepsTheNewestFrame()
     QTRY_VERIFY(node->framesServed() >= CGetJpg1::MaxQueued + 3);
     jpg->pause();
     // Once parked, the cycle under way when the pause came has ended and no
-    // other starts: the count read now is final.
+    // other starts. (A loaded node may still answer the request of a cycle
+    // that gave up its wait: the count settles, then stays.)
     QTRY_VERIFY(jpg->isParked());
-    const int served = node->framesServed();
+    int served = node->framesServed();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const int before = served;
+            QTest::qWait(150);
+            served = node->framesServed();
+            return served == before;
+        }(),
+        5000);
     QVERIFY(jpg->takeFrame(frame));
     QCOMPARE(QImage::fromData(frame, "JPEG").size(), QSize(480, 270));
     QVERIFY(!jpg->takeFrame(frame)); // the older ones went with it
