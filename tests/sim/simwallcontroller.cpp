@@ -378,6 +378,12 @@ qint64 SimWallController::floodedCount() const
     return m_floodedCount;
 }
 
+qint64 SimWallController::floodWrittenAt() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_floodWrittenAt;
+}
+
 QHash<quint32, SimWallController::Rect> SimWallController::lastMoves() const
 {
     QMutexLocker lock(&m_stateMutex);
@@ -449,6 +455,9 @@ void SimWallController::floodStep()
         written += batch.size();
         QMutexLocker lock(&m_stateMutex);
         m_floodedCount += frames;
+        QElapsedTimer now;
+        now.start();
+        m_floodWrittenAt = now.msecsSinceReference();
     }
     m_inFloodStep = false;
 }

@@ -83,6 +83,9 @@ public:
     bool flooding() const;
     // Notifications the floods have written to each subscriber.
     qint64 floodedCount() const;
+    // When the last flood frames were written, in ms of the monotonic clock
+    // (QElapsedTimer's msecsSinceReference(), the same in every process).
+    qint64 floodWrittenAt() const;
     struct Rect {
         qint32 x = 0;
         qint32 y = 0;
@@ -132,6 +135,7 @@ private:
     // ... and what the test thread may read (under m_stateMutex).
     bool m_flooding = false;
     qint64 m_floodedCount = 0;
+    qint64 m_floodWrittenAt = 0;
     QHash<quint32, Rect> m_lastMoves;
     QList<quint32> m_lastMoveOrder;
 };
