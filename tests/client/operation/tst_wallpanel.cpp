@@ -1221,18 +1221,21 @@ void TestWallPanel::silentControllerIsTriedLessOften_data()
 {
     // What the controller does from some point on, and the timer's interval
     // after each tick from then: a keep-alive, then reconnect attempts.
-    QTest::addColumn<bool>("silent"); // else it closes each connection at once
+    QTest::addColumn<QString>("controller");
     QTest::addColumn<QList<int>>("intervals");
     QTest::newRow("silent: ever longer waits, up to twelve times the interval")
-        << true << QList<int>{kReconnectMs, 2 * kReconnectMs, 4 * kReconnectMs, 8 * kReconnectMs,
-                              12 * kReconnectMs, 12 * kReconnectMs};
+        << "silent"
+        << QList<int>{kReconnectMs, 2 * kReconnectMs, 4 * kReconnectMs, 8 * kReconnectMs, 12 * kReconnectMs,
+                      12 * kReconnectMs};
     QTest::newRow("refusing: the usual interval")
-        << false << QList<int>{kKeepAliveMs, kReconnectMs, kReconnectMs, kReconnectMs};
+        << "refusing" << QList<int>{kKeepAliveMs, kReconnectMs, kReconnectMs, kReconnectMs};
+    QTest::newRow("closing the connection on each request: the usual interval")
+        << "closing" << QList<int>{kKeepAliveMs, kReconnectMs, kReconnectMs, kReconnectMs};
 }
 
 void TestWallPanel::silentControllerIsTriedLessOften()
 {
-    QFETCH(bool, silent);
+    QFETCH(QString, controller);
     QFETCH(QList<int>, intervals);
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
@@ -1245,8 +1248,12 @@ void TestWallPanel::silentControllerIsTriedLessOften()
         return m_panel->timer()->interval();
     };
     QCOMPARE(tick(), kKeepAliveMs);
-    if (silent) {
+    if (controller == "silent") {
         m_controller->script(SimFault::silence(SimFault::AnyCommand, -1));
+    } else if (controller == "closing") {
+        SimFault close = SimFault::dropConnection(SimFault::AnyCommand);
+        close.times = -1;
+        m_controller->script(close);
     } else {
         m_controller->setAccepting(false);
         m_controller->dropConnections();
