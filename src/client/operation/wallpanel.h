@@ -106,10 +106,6 @@ public:
     static int reconnectMs();
     // For tests, which shorten both; 0 or less restores the default.
     static void setIntervals(int keepAliveMs, int reconnectMs);
-    // The wait before the next attempt after `unanswered` attempts in a row
-    // that a controller accepted and did not answer: the reconnect interval,
-    // doubled with each, up to 12 times it (5 s to 60 s).
-    static int retryMs(int unanswered);
 
 public Q_SLOTS:
     void timerTimeout();
@@ -176,6 +172,10 @@ private:
     // The timer's interval from here: the keep-alive's, or the wait after
     // unanswered attempts.
     int nextTickMs() const;
+    // The wait before the next attempt after `unanswered` attempts in a row
+    // that a controller accepted and did not answer: the reconnect interval,
+    // doubled with each, up to 12 times it (5 s to 60 s).
+    static int retryMs(int unanswered);
     // Views for the node's list, created from the last record to the first
     // so that the first listed window ends up in front; frees the records.
     void loadWindows(QVector<ClientLib::tagWININFO*>& list);
