@@ -225,8 +225,11 @@ void CMsgThread::drain()
     // A receiver may reconnect or delete the client from within a
     // notification, which deletes this object.
     const QPointer<CMsgThread> alive(this);
+    // A notification costs little beside the repaint it causes: while
+    // repaints are costly, more are handed over for each.
+    const qint64 budget = qBound<qint64>(kBatchMs, m_repaintMs, kLongestBatchMs);
     m_batchClock.start();
-    for (int handed = 0; handed < kBatch && (handed == 0 || m_batchClock.elapsed() < kBatchMs); ++handed) {
+    for (int handed = 0; handed < kBatch && (handed == 0 || m_batchClock.elapsed() < budget); ++handed) {
         Waiting next;
         {
             QMutexLocker lock(&m_mutex);
@@ -245,6 +248,7 @@ void CMsgThread::drain()
         if (!alive || stopRequested())
             return;
     }
+    m_batchMs = m_batchClock.elapsed();
     // The receiver repaints what the batch changed with low priority, after
     // the events posted meanwhile: this one comes after that.
     QCoreApplication::postEvent(this, new QEvent(turnOverEvent()), Qt::LowEventPriority);
@@ -262,7 +266,9 @@ bool CMsgThread::event(QEvent* e)
         return QThread::event(e);
     // Half as long again for the receiver's own work as the batch and its
     // repaint took.
-    const int pause = int(qMin<qint64>(m_batchClock.elapsed() * 3 / 2, kLongestPauseMs));
+    const qint64 busy = m_batchClock.elapsed();
+    m_repaintMs = busy - m_batchMs;
+    const int pause = int(qMin<qint64>(busy * 3 / 2, kLongestPauseMs));
     QTimer::singleShot(pause, this, [this] { resumeDrain(); });
     return true;
 }

@@ -47,9 +47,11 @@ public:
     // spread over more ids than that are held back like the rest.
     static constexpr int kMaxWaitingMoves = 1024;
     // Handed to the receiver in one turn of its event loop at most, and for
-    // no longer than kBatchMs (one at least).
-    static constexpr int kBatch = 256;
+    // no longer than kBatchMs or, while the receiver's repaints take longer,
+    // than the last of them took (kLongestBatchMs at most; one at least).
+    static constexpr int kBatch = 1024;
     static constexpr int kBatchMs = 20;
+    static constexpr int kLongestBatchMs = 250;
     // The longest the receiver is left to itself between two batches.
     static constexpr int kLongestPauseMs = 500;
     // What the socket takes in from the system at a time: beyond that, a
@@ -125,7 +127,11 @@ private:
     // A batch is due, under way, or pausing; posts then start none.
     bool m_drainScheduled = false;
     QAtomicInteger<qint64> m_bufferedPeak{0};
-    QElapsedTimer m_batchClock; // the receiver's thread: since the batch began
+    // The receiver's thread: since the batch began, how long it took, and
+    // how long the rest of its turn (the repaint it caused) took last time.
+    QElapsedTimer m_batchClock;
+    qint64 m_batchMs = 0;
+    qint64 m_repaintMs = 0;
 
     QPointer<QObject> m_receiver;
     bool m_receiverConnected = false;
