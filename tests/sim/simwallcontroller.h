@@ -78,8 +78,10 @@ public:
     // laid on top of the wall's windows.
     void pushOpened(int count, quint32 firstId);
     // "Window moved" for these windows in turn, a new rectangle each time,
-    // for `ms`; the windows keep the last rectangle pushed for them.
-    void floodMoves(const QList<quint32>& winIds, int ms);
+    // for `ms` and until `minFrames` were pushed at least (a busy machine
+    // pushes fewer in the time); the windows keep the last rectangle pushed
+    // for them.
+    void floodMoves(const QList<quint32>& winIds, int ms, qint64 minFrames = 0);
     bool flooding() const;
     // Notifications the floods have written to each subscriber.
     qint64 floodedCount() const;
@@ -108,6 +110,9 @@ private:
     // Status and payload through the faults already taken for the request.
     void reply(QTcpSocket* connection, const QByteArray& request, const std::optional<SimFault>& fault,
                quint32 status, const QByteArray& payload = QByteArray());
+    // The window list, written as it is made, as a controller sends a long
+    // one: its first bytes leave at once, however many windows follow.
+    void streamList(QTcpSocket* connection, const QByteArray& request);
     // The windows' index of winId, -1 when there is none. Under m_stateMutex.
     int indexOf(quint32 winId) const;
     // Applies one command to the windows; the notification it causes in
