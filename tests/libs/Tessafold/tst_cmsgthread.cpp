@@ -611,14 +611,15 @@ void TestMsgThread::movesOfEveryShownWindowMergeWhileTheReceiverIsBusy()
     QList<quint32> ids;
     for (quint32 id = 1; id <= quint32(CMsgThread::kMaxWaitingMoves); ++id)
         ids.append(id);
-    m_controller->floodMoves(ids, 1500);
+    // Every window moves three times at least, however busy the machine.
+    m_controller->floodMoves(ids, 1500, 3 * ids.size());
     QElapsedTimer clock;
     clock.start();
     while (m_controller->flooding() && clock.elapsed() < 30000)
         QThread::msleep(5);
     QVERIFY(!m_controller->flooding());
     const qint64 pushed = m_controller->floodedCount();
-    QVERIFY2(pushed > 2 * ids.size(), qPrintable(QString::number(pushed)));
+    QVERIFY2(pushed >= 3 * ids.size(), qPrintable(QString::number(pushed)));
     m_controller->notify(172, le32(99));
     // One move per window and the last one: every byte of the flood was read.
     QVERIFY(blockUntilWaiting(*thread, ids.size() + 1));
