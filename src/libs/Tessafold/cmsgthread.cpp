@@ -265,10 +265,11 @@ bool CMsgThread::event(QEvent* e)
     if (e->type() != turnOverEvent())
         return QThread::event(e);
     // Half as long again for the receiver's own work as the batch and its
-    // repaint took.
+    // repaint took; a timer in any case, which comes after what was posted
+    // meanwhile.
     const qint64 busy = m_batchClock.elapsed();
     m_repaintMs = busy - m_batchMs;
-    const int pause = int(qMin<qint64>(busy * 3 / 2, kLongestPauseMs));
+    const int pause = int(qBound<qint64>(1, busy * 3 / 2, kLongestPauseMs));
     QTimer::singleShot(pause, this, [this] { resumeDrain(); });
     return true;
 }

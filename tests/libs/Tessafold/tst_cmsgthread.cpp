@@ -585,8 +585,9 @@ void TestMsgThread::waitingNotificationsAreBounded()
     const int batch = m_receiver->got.size();
     QVERIFY(batch > 0);
     QVERIFY2(batch <= CMsgThread::kBatch, qPrintable(QString::number(batch)));
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents();
+    QVERIFY(blockUntilWaiting(*thread, CMsgThread::kMaxWaiting));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
     QCOMPARE(m_receiver->got.size(), batch);
 
     // None is lost, and they come in order.
