@@ -3,7 +3,10 @@
 //   - a window list of 20,000 windows;
 //   - 4,000 "window opened" pushed as fast as the connection takes them;
 //   - "window moved" pushed as fast as the connection takes it for 10 s,
-//     over an ordinary wall of 16 windows.
+//     over an ordinary wall of 16 windows, and over 1,024 windows (as many
+//     as a wall shows);
+//   - a controller that answers until the console has subscribed and then
+//     nothing more, its wall shown for two minutes.
 // Each case runs in a child process of its own whose address space is held
 // to 6 GiB and its time to 400 s, so that a console that would take the
 // machine's memory or never return dies instead; the run says whether it
@@ -12,8 +15,11 @@
 // windows shown, and what a 10 ms timer on the window's thread saw: its
 // longest gap (how long the thread was held), and during the flood the share
 // of its ticks that came. After the flood, how many windows ended where their
-// last notification put them, and whether the stacking follows the order of
-// the last moves.
+// last notification put them, how long after the last notification was
+// written the last of them got there, and whether the stacking follows the
+// order of the last moves. Of the silent controller: the share of each of
+// the two minutes after it went silent that the window's thread was held
+// (the timer's gaps of over 50 ms).
 
 #include "benchenv.h"
 #include "clientlib.h"
@@ -56,8 +62,12 @@ constexpr int FloodMs = 10000;
 // Ticks counted inside the flood, clear of its start and end.
 constexpr qint64 TicksFromMs = 500;
 constexpr qint64 TicksToMs = 9500;
+// The silent controller's wall is watched this long, in minutes.
+constexpr int SilentMinutes = 2;
+// A gap between ticks longer than this is time the thread was held.
+constexpr qint64 HeldGapMs = 50;
 
-enum class Case { Listed, Opened, Flood };
+enum class Case { Listed, Opened, Flood, Flood1024, Silent };
 
 using Figures = QMap<QString, double>;
 
@@ -94,6 +104,17 @@ struct Ticker
             n += t >= from && t < to ? 1 : 0;
         return n;
     }
+    // The time inside [from, to) covered by gaps of over HeldGapMs.
+    qint64 heldBetween(qint64 from, qint64 to) const
+    {
+        qint64 held = 0;
+        for (size_t i = 1; i < at.size(); ++i) {
+            if (at[i] - at[i - 1] <= HeldGapMs)
+                continue;
+            held += qMax<qint64>(0, qMin(at[i], to) - qMax(at[i - 1], from));
+        }
+        return held;
+    }
 };
 
 void runEventsUntil(const std::function<bool()>& done, int ms)
@@ -124,6 +145,8 @@ Figures runCase(Case c, int fd)
     case Case::Listed: args << "list" << "20000"; break;
     case Case::Opened: args << "open" << "4000"; break;
     case Case::Flood: args << "flood" << "16" << QString::number(FloodMs); break;
+    case Case::Flood1024: args << "flood" << "1024" << QString::number(FloodMs); break;
+    case Case::Silent: args << "silent" << "16"; break;
     }
     SimProcess sim;
     if (!sim.start(QStringLiteral(VELMORANT_WALL_SIM), args))
@@ -172,12 +195,19 @@ Figures runCase(Case c, int fd)
     Figures f;
     QList<QByteArray> moved;
     bool done = false;
+    qint64 lastWrittenAt = 0; // the monotonic clock's ms
+    qint64 silentAt = 0;
     const auto readSim = [&] {
         for (QByteArray line = sim.takeLine(); !line.isEmpty(); line = sim.takeLine()) {
-            if (line.startsWith("moved "))
+            if (line.startsWith("moved ")) {
                 moved.append(line);
-            else if (line.startsWith("done "))
+            } else if (line.startsWith("done ")) {
+                lastWrittenAt = line.split(' ').value(2).trimmed().toLongLong();
                 done = true;
+            } else if (line.startsWith("silent ")) {
+                silentAt = line.split(' ').value(1).trimmed().toLongLong();
+                done = true;
+            }
         }
         return done;
     };
@@ -202,7 +232,22 @@ Figures runCase(Case c, int fd)
             120000);
         break;
     }
-    case Case::Flood: {
+    case Case::Silent: {
+        runEventsUntil(readSim, 60000);
+        if (!silentAt)
+            return {{"sim", 0}};
+        // The ticker's clock in the monotonic clock's ms.
+        const qint64 from = silentAt - ticker.clock.msecsSinceReference();
+        const qint64 minute = 60000;
+        runEventsUntil([&] { return ticker.clock.elapsed() >= from + SilentMinutes * minute; },
+                       SilentMinutes * int(minute) + 10000);
+        for (int m = 0; m < SilentMinutes; ++m)
+            f[QStringLiteral("held_min%1_pct").arg(m + 1)] =
+                100.0 * double(ticker.heldBetween(from + m * minute, from + (m + 1) * minute)) / double(minute);
+        break;
+    }
+    case Case::Flood:
+    case Case::Flood1024: {
         Soak::runEvents(int(TicksToMs));
         f["tick_share"] = ticker.ticksBetween(TicksFromMs, TicksToMs) / ((TicksToMs - TicksFromMs) / 10.0);
         runEventsUntil(readSim, 120000);
@@ -229,10 +274,9 @@ Figures runCase(Case c, int fd)
             }
             return n;
         };
-        QElapsedTimer settling;
-        settling.start();
         runEventsUntil([&] { return atLast() == last.size(); }, 120000);
-        f["settle_s"] = settling.elapsed() / 1000.0;
+        // From the last notification written to the last window at its place.
+        f["settle_s"] = (ticker.clock.msecsSinceReference() + ticker.clock.elapsed() - lastWrittenAt) / 1000.0;
         f["at_last_place"] = atLast();
         QList<quint32> stacked;
         for (const CVirWnd* v : panel->windows())
@@ -329,11 +373,23 @@ void BM_MoveFlood10s(benchmark::State& state)
     report(state, Case::Flood);
 }
 
+void BM_MoveFlood1024Windows10s(benchmark::State& state)
+{
+    report(state, Case::Flood1024);
+}
+
+void BM_SilentController2min(benchmark::State& state)
+{
+    report(state, Case::Silent);
+}
+
 } // namespace
 
 BENCHMARK(BM_ListedWindows20000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_OpenedNotifications4000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MoveFlood10s)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MoveFlood1024Windows10s)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SilentController2min)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -10,13 +10,19 @@
 //   wall-sim <address> flood <windows> <ms>  lists <windows>; once a console
 //       has subscribed, pushes "window moved" for them in turn as fast as the
 //       connection takes it for <ms>, then prints "moved <id> <x> <y> <w> <h>"
-//       for each window's last move, the last moved last, and "done <count>"
+//       for each window's last move, the last moved last, and
+//       "done <count> <ms>", <ms> when the last of them was written (the
+//       monotonic clock's ms, QElapsedTimer's msecsSinceReference())
+//   wall-sim <address> silent <windows>      lists <windows>; once a console
+//       has subscribed, answers nothing more on any connection, old or new,
+//       and prints "silent <ms>" (the monotonic clock's ms)
 
 #include "simprocess.h"
 #include "simthread.h"
 #include "simwallcontroller.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTimer>
 
@@ -29,9 +35,10 @@ int main(int argc, char** argv)
     const QString mode = args.value(2);
     const int count = args.value(3).toInt();
     const int ms = args.value(4).toInt();
-    if (args.size() < 4 || count < 0 || (mode != "list" && mode != "open" && mode != "flood")
+    if (args.size() < 4 || count < 0
+        || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent")
         || (mode == "flood" && ms <= 0)) {
-        std::fprintf(stderr, "usage: wall-sim <address> list|open|flood <count> [<ms>]\n");
+        std::fprintf(stderr, "usage: wall-sim <address> list|open|flood|silent <count> [<ms>]\n");
         return 2;
     }
     SimThread thread;
@@ -66,12 +73,20 @@ int main(int argc, char** argv)
             if (controller->subscriberCount() == 0)
                 return;
             started = true;
-            if (mode == "open")
+            if (mode == "open") {
                 controller->pushOpened(count, 1);
-            else if (mode == "flood")
+            } else if (mode == "flood") {
                 controller->floodMoves(ids, ms);
-            else
+            } else if (mode == "silent") {
+                controller->script(SimFault::silence(SimFault::AnyCommand, -1));
+                QElapsedTimer now;
+                now.start();
+                std::printf("silent %lld\n", static_cast<long long>(now.msecsSinceReference()));
+                std::fflush(stdout);
                 watch.stop();
+            } else {
+                watch.stop();
+            }
             return;
         }
         if (controller->flooding())
@@ -82,7 +97,8 @@ int main(int argc, char** argv)
             const SimWallController::Rect r = last.value(id);
             std::printf("moved %u %d %d %u %u\n", id, r.x, r.y, r.w, r.h);
         }
-        std::printf("done %lld\n", static_cast<long long>(controller->floodedCount()));
+        std::printf("done %lld %lld\n", static_cast<long long>(controller->floodedCount()),
+                    static_cast<long long>(controller->floodWrittenAt()));
         std::fflush(stdout);
     });
     watch.start();

@@ -310,6 +310,14 @@ void SimNode::deliver(QTcpSocket* connection, QByteArray reply, const std::optio
     enqueue(connection, out);
 }
 
+void SimNode::deliverStream(QTcpSocket* connection, const QByteArray& head, std::function<QByteArray()> more)
+{
+    Outgoing out;
+    out.bytes = head;
+    out.more = std::move(more);
+    enqueue(connection, out);
+}
+
 void SimNode::enqueue(QTcpSocket* socket, const Outgoing& out)
 {
     m_outgoing[socket].append(out);
@@ -324,7 +332,7 @@ void SimNode::pump(QTcpSocket* socket)
     if (queue.isEmpty())
         return;
     const Outgoing out = queue.takeFirst();
-    if (out.delayMs == 0 && out.pieces.isEmpty() && !out.closeAfter) {
+    if (out.delayMs == 0 && out.pieces.isEmpty() && !out.closeAfter && !out.more) {
         socket->write(out.bytes);
         pump(socket);
         return;
@@ -333,15 +341,27 @@ void SimNode::pump(QTcpSocket* socket)
     QPointer<QTcpSocket> guard(socket);
     QTimer::singleShot(out.delayMs, this, [this, guard, out] {
         if (guard)
-            writePieces(guard, out.bytes, out.pieces, out.gapMs, out.closeAfter);
+            writePieces(guard, out.bytes, out.pieces, out.gapMs, out.closeAfter, out.more);
     });
 }
 
-void SimNode::writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs, bool closeAfter)
+void SimNode::writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs, bool closeAfter,
+                          std::function<QByteArray()> more)
 {
     if (pieces.isEmpty() || bytes.isEmpty()) {
         socket->write(bytes);
         socket->flush();
+        if (more) {
+            const QByteArray next = more();
+            if (!next.isEmpty()) {
+                QPointer<QTcpSocket> guard(socket);
+                QTimer::singleShot(0, this, [this, guard, next, closeAfter, more] {
+                    if (guard)
+                        writePieces(guard, next, {}, 0, closeAfter, more);
+                });
+                return;
+            }
+        }
         if (closeAfter) {
             socket->disconnectFromHost(); // after the bytes written so far
             return;
@@ -355,8 +375,8 @@ void SimNode::writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> piece
     socket->flush();
     const QByteArray rest = bytes.mid(n);
     QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(gapMs, this, [this, guard, rest, pieces, gapMs, closeAfter] {
+    QTimer::singleShot(gapMs, this, [this, guard, rest, pieces, gapMs, closeAfter, more] {
         if (guard)
-            writePieces(guard, rest, pieces, gapMs, closeAfter);
+            writePieces(guard, rest, pieces, gapMs, closeAfter, more);
     });
 }

@@ -98,6 +98,10 @@ protected:
     static void applyStatus(const std::optional<SimFault>& fault, quint32* status, QByteArray* payload);
     // Sends a reply through a fault (or plainly when there is none).
     void deliver(QTcpSocket* connection, QByteArray reply, const std::optional<SimFault>& fault);
+    // Sends a long reply as it is made: `head` at once, then what `more`
+    // gives, a piece per turn of the node's event loop, until it gives none.
+    // Replies queued after it wait for its end.
+    void deliverStream(QTcpSocket* connection, const QByteArray& head, std::function<QByteArray()> more);
     QList<QTcpSocket*> connections() const;
     mutable QMutex m_stateMutex; // for subclasses' state shared with the test thread
 
@@ -116,10 +120,12 @@ private:
         int gapMs = 0;
         int delayMs = 0;
         bool closeAfter = false; // close the connection once these bytes are out
+        std::function<QByteArray()> more; // the rest, a piece at a time
     };
     void enqueue(QTcpSocket* socket, const Outgoing& out);
     void pump(QTcpSocket* socket);
-    void writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs, bool closeAfter);
+    void writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> pieces, int gapMs, bool closeAfter,
+                     std::function<QByteArray()> more);
 
     QHash<QTcpSocket*, QList<Outgoing>> m_outgoing;
     QHash<QTcpSocket*, bool> m_sending;

@@ -35,6 +35,8 @@ constexpr qint64 kFloodBacklog = 64 * 1024;
 constexpr int kFloodTurn = 256 * 1024;
 // Without a subscriber a flood waits this long before it looks again.
 constexpr int kFloodIdleMs = 10;
+// Windows of a list written in one turn of the node's event loop.
+constexpr int kStreamedWindows = 256;
 
 } // namespace
 
@@ -201,6 +203,10 @@ void SimWallController::handleFrame(QTcpSocket* connection, const QByteArray& fr
         reply(connection, frame, fault, ok && off <= 1 ? 0 : 1);
         return;
     }
+    if (command == WinEnum && !fault && payload.isEmpty()) {
+        streamList(connection, frame);
+        return;
+    }
     QByteArray replyPayload;
     quint32 pushType = 0;
     QByteArray push;
@@ -208,6 +214,29 @@ void SimWallController::handleFrame(QTcpSocket* connection, const QByteArray& fr
     reply(connection, frame, fault, status, replyPayload);
     if (pushType != 0)
         notifyInThread(pushType, push);
+}
+
+void SimWallController::streamList(QTcpSocket* connection, const QByteArray& request)
+{
+    QList<QByteArray> windows;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        windows = m_windows;
+    }
+    QByteArray head;
+    SimBytes::putU32(head, quint32(12 + windows.size() * kWindowSize));
+    SimBytes::putU32(head, SimBytes::u32(request, 4));
+    SimBytes::putU32(head, 0);
+    SimBytes::putU32(head, quint32(windows.size()));
+    auto sent = std::make_shared<int>(0);
+    deliverStream(connection, head, [windows, sent] {
+        QByteArray piece;
+        const int end = qMin(windows.size(), *sent + kStreamedWindows);
+        piece.reserve((end - *sent) * kWindowSize);
+        for (; *sent < end; ++*sent)
+            piece.append(windows.at(*sent));
+        return piece;
+    });
 }
 
 int SimWallController::indexOf(quint32 winId) const
@@ -330,19 +359,19 @@ void SimWallController::pushOpened(int count, quint32 firstId)
     });
 }
 
-void SimWallController::floodMoves(const QList<quint32>& winIds, int ms)
+void SimWallController::floodMoves(const QList<quint32>& winIds, int ms, qint64 minFrames)
 {
     auto clock = std::make_shared<QElapsedTimer>();
     auto made = std::make_shared<quint32>(0);
-    inNodeThread([this, winIds, ms, clock, made] {
+    inNodeThread([this, winIds, ms, minFrames, clock, made] {
         {
             QMutexLocker lock(&m_stateMutex);
             m_lastMoves.clear();
             m_lastMoveOrder.clear();
         }
         clock->start();
-        startFlood([this, winIds, ms, clock, made](QByteArray* frame) {
-            if (winIds.isEmpty() || clock->elapsed() >= ms)
+        startFlood([this, winIds, ms, minFrames, clock, made](QByteArray* frame) {
+            if (winIds.isEmpty() || (clock->elapsed() >= ms && qint64(*made) >= minFrames))
                 return false;
             const quint32 k = (*made)++;
             const quint32 id = winIds.at(int(k % quint32(winIds.size())));
@@ -357,10 +386,10 @@ void SimWallController::floodMoves(const QList<quint32>& winIds, int ms)
             *frame = notification(WinMove, movePayload(id, r), ++m_pushes);
             return true;
         });
-        // Over on time even while nobody reads.
+        // Over on time even while nobody reads, once the least was pushed.
         const quint64 serial = m_floodSerial;
-        QTimer::singleShot(ms, this, [this, serial] {
-            if (serial == m_floodSerial && m_flood)
+        QTimer::singleShot(ms, this, [this, serial, minFrames, made] {
+            if (serial == m_floodSerial && m_flood && qint64(*made) >= minFrames)
                 endFlood();
         });
     });
@@ -376,6 +405,12 @@ qint64 SimWallController::floodedCount() const
 {
     QMutexLocker lock(&m_stateMutex);
     return m_floodedCount;
+}
+
+qint64 SimWallController::floodWrittenAt() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_floodWrittenAt;
 }
 
 QHash<quint32, SimWallController::Rect> SimWallController::lastMoves() const
@@ -449,6 +484,9 @@ void SimWallController::floodStep()
         written += batch.size();
         QMutexLocker lock(&m_stateMutex);
         m_floodedCount += frames;
+        QElapsedTimer now;
+        now.start();
+        m_floodWrittenAt = now.msecsSinceReference();
     }
     m_inFloodStep = false;
 }

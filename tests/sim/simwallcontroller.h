@@ -78,11 +78,16 @@ public:
     // laid on top of the wall's windows.
     void pushOpened(int count, quint32 firstId);
     // "Window moved" for these windows in turn, a new rectangle each time,
-    // for `ms`; the windows keep the last rectangle pushed for them.
-    void floodMoves(const QList<quint32>& winIds, int ms);
+    // for `ms` and until `minFrames` were pushed at least (a busy machine
+    // pushes fewer in the time); the windows keep the last rectangle pushed
+    // for them.
+    void floodMoves(const QList<quint32>& winIds, int ms, qint64 minFrames = 0);
     bool flooding() const;
     // Notifications the floods have written to each subscriber.
     qint64 floodedCount() const;
+    // When the last flood frames were written, in ms of the monotonic clock
+    // (QElapsedTimer's msecsSinceReference(), the same in every process).
+    qint64 floodWrittenAt() const;
     struct Rect {
         qint32 x = 0;
         qint32 y = 0;
@@ -105,6 +110,9 @@ private:
     // Status and payload through the faults already taken for the request.
     void reply(QTcpSocket* connection, const QByteArray& request, const std::optional<SimFault>& fault,
                quint32 status, const QByteArray& payload = QByteArray());
+    // The window list, written as it is made, as a controller sends a long
+    // one: its first bytes leave at once, however many windows follow.
+    void streamList(QTcpSocket* connection, const QByteArray& request);
     // The windows' index of winId, -1 when there is none. Under m_stateMutex.
     int indexOf(quint32 winId) const;
     // Applies one command to the windows; the notification it causes in
@@ -132,6 +140,7 @@ private:
     // ... and what the test thread may read (under m_stateMutex).
     bool m_flooding = false;
     qint64 m_floodedCount = 0;
+    qint64 m_floodWrittenAt = 0;
     QHash<quint32, Rect> m_lastMoves;
     QList<quint32> m_lastMoveOrder;
 };

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kKeepAliveMs = 2000;
 constexpr int kReconnectMs = 5000;
+// The longest wait after unanswered attempts, in reconnect intervals (60 s).
+constexpr int kLongestRetry = 12;
 constexpr qint32 kAudioSignal = 6;
 
 // The intervals in use; only tests change them, before any panel exists.
@@ -127,6 +129,15 @@ void WallPanel::setIntervals(int keepAliveMs, int reconnectMs)
 {
     g_keepAliveMs = keepAliveMs > 0 ? keepAliveMs : kKeepAliveMs;
     g_reconnectMs = reconnectMs > 0 ? reconnectMs : kReconnectMs;
+}
+
+int WallPanel::retryMs(int unanswered)
+{
+    const qint64 longest = qint64(kLongestRetry) * reconnectMs();
+    if (unanswered <= 1)
+        return int(qMin<qint64>(reconnectMs(), longest));
+    const int doublings = qMin(unanswered - 1, 8); // 2^8 is past the longest
+    return int(qMin<qint64>(qint64(reconnectMs()) << doublings, longest));
 }
 
 void WallPanel::buildContextMenu()
@@ -431,10 +442,11 @@ void WallPanel::setWall(WALL_RESOURCE** wall)
     if (!wall || *wall == m_wall)
         return;
     m_wall = *wall;
+    m_unanswered = 0;
     layoutCells();
     update();
     connectAndEnumerate();
-    m_timer->start(keepAliveMs());
+    m_timer->start(nextTickMs());
 }
 
 void WallPanel::disconnectWall()
@@ -442,6 +454,7 @@ void WallPanel::disconnectWall()
     m_ctrl->closeConnection();
     m_wall = nullptr;
     m_connected = false;
+    m_unanswered = 0;
     clearWindows();
 }
 
@@ -471,6 +484,8 @@ void WallPanel::connectAndEnumerate()
     QVector<tagWININFO*> list;
     if (!listWindows(list)) {
         qDeleteAll(list);
+        if (m_ctrl->unanswered())
+            ++m_unanswered;
         return;
     }
     loadWindows(list);
@@ -532,12 +547,34 @@ void WallPanel::timerTimeout()
     if (!m_connected) {
         m_timer->setInterval(reconnectMs());
         m_connected = reconnect();
+        if (!m_connected)
+            noteUnanswered();
         return;
     }
-    if (!m_ctrl->KeepAlive()) {
-        clearWindows();
-        m_connected = false;
+    if (m_ctrl->KeepAlive()) {
+        m_unanswered = 0;
+        return;
     }
+    clearWindows();
+    m_connected = false;
+    noteUnanswered();
+}
+
+void WallPanel::noteUnanswered()
+{
+    // Each unanswered exchange held this thread for its whole wait: a
+    // controller that takes connections and then stays silent is tried less
+    // and less often, counted from the end of the attempt. A refused connect
+    // costs nothing and keeps the usual interval.
+    if (!m_ctrl->unanswered())
+        return;
+    ++m_unanswered;
+    m_timer->setInterval(nextTickMs());
+}
+
+int WallPanel::nextTickMs() const
+{
+    return m_connected || m_unanswered == 0 ? keepAliveMs() : retryMs(m_unanswered);
 }
 
 void WallPanel::clickWindowRefresh()
@@ -555,7 +592,7 @@ void WallPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_timer->isActive() && m_wall)
-        m_timer->start(keepAliveMs());
+        m_timer->start(nextTickMs());
     m_ctrl->setWaitMSgCB(false);
 }
 

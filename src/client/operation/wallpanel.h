@@ -166,6 +166,16 @@ private:
     bool listWindows(QVector<ClientLib::tagWININFO*>& list);
     // Logs, once per wall, that it has more windows than are shown.
     void noteOverfull(const QString& windows);
+    // After a failed exchange: when the controller left it unanswered, the
+    // next attempt waits longer.
+    void noteUnanswered();
+    // The timer's interval from here: the keep-alive's, or the wait after
+    // unanswered attempts.
+    int nextTickMs() const;
+    // The wait before the next attempt after `unanswered` attempts in a row
+    // that a controller accepted and did not answer: the reconnect interval,
+    // doubled with each, up to 12 times it (5 s to 60 s).
+    static int retryMs(int unanswered);
     // Views for the node's list, created from the last record to the first
     // so that the first listed window ends up in front; frees the records.
     void loadWindows(QVector<ClientLib::tagWININFO*>& list);
@@ -211,6 +221,10 @@ private:
     CCtrlclt* m_ctrl = nullptr;
     bool m_connected = false;
     QTimer* m_timer = nullptr;
+    // Attempts in a row that the controller accepted and did not answer
+    // (each held this thread for its whole wait); none since an answered
+    // keep-alive.
+    int m_unanswered = 0;
     QVector<CGetImage*>* m_previewClients = nullptr;
     bool m_layoutPending = false;
 

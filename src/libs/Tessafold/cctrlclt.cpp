@@ -66,6 +66,13 @@ bool CCtrlclt::sendData(const QByteArray& request, bool wait, QByteArray& reply,
                         FrameLink::Logging(), SessionFrame::kReplyHead);
 }
 
+bool CCtrlclt::unanswered() const
+{
+    const FrameLink::Result r = m_link->lastResult();
+    return m_connected && (r == FrameLink::Result::NoReply || r == FrameLink::Result::Incomplete)
+           && m_tcpSocket->state() == QAbstractSocket::ConnectedState;
+}
+
 bool CCtrlclt::command(quint32 code, const QByteArray& payload, QByteArray* reply)
 {
     const QByteArray request =

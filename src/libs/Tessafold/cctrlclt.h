@@ -32,6 +32,10 @@ public:
     // One exchange: on success `reply` gets [u32 seq][u32 status][payload]
     // of exactly one frame.
     bool sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
+    // The last exchange failed for want of its reply (none came, or it
+    // stopped half-way) on a connection the node kept open: the node took
+    // the request and left the caller waiting out the whole wait.
+    bool unanswered() const;
 
     // Appends copies of the node's windows, top-most first; the caller
     // deletes them.

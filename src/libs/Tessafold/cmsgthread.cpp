@@ -7,10 +7,12 @@
 #include "tessafoldmanage.h"
 #include "wirewriter.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMetaType>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWaitCondition>
 #include <QtEndian>
 
@@ -27,9 +29,6 @@ constexpr int kNapsBeforeRetry = 40;
 // Socket waits are cut into slices so that a stop request is seen quickly.
 constexpr int kSliceMs = 100;
 constexpr qint64 kReadChunk = 32768;
-// What the socket takes in from the system at a time: a flood is left in the
-// system's buffers, where TCP holds the controller back, rather than in ours.
-constexpr qint64 kReadBuffer = 2 * kReadChunk;
 // A window moved or resized: [u32 winId][rectangle].
 constexpr int kNotifyMove = 164;
 } // namespace
@@ -92,6 +91,12 @@ int CMsgThread::waiting() const
 {
     QMutexLocker lock(&m_mutex);
     return int(m_waiting.size());
+}
+
+int CMsgThread::waitingMoves() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waitingMoves.size();
 }
 
 bool CMsgThread::waitWhilePaused()
@@ -181,17 +186,26 @@ bool CMsgThread::post(int type, std::unique_ptr<char[]> copy)
         // newer one takes the later place, as the window it raises would.
         const auto older = m_waitingMoves.find(winId);
         if (older != m_waitingMoves.end()) {
-            m_waiting.erase(older.value());
-            m_waitingMoves.erase(older);
+            older.value()->copy = std::move(copy);
+            m_waiting.splice(m_waiting.end(), m_waiting, older.value());
+            return true;
         }
     }
-    while (int(m_waiting.size()) >= kMaxWaiting && !stopRequested())
+    const auto full = [this, move] {
+        return move ? m_waitingMoves.size() >= kMaxWaitingMoves : m_waitingOthers >= kMaxWaiting;
+    };
+    while (full() && !stopRequested()) {
+        m_readerHeld = true;
         m_waitCond->wait(&m_mutex);
+    }
+    m_readerHeld = false;
     if (stopRequested())
         return false;
     m_waiting.push_back(Waiting{type, std::move(copy)});
     if (move)
         m_waitingMoves.insert(winId, std::prev(m_waiting.end()));
+    else
+        ++m_waitingOthers;
     if (!m_drainScheduled) {
         m_drainScheduled = true;
         scheduleDrain();
@@ -208,25 +222,68 @@ void CMsgThread::scheduleDrain()
 
 void CMsgThread::drain()
 {
-    for (int handed = 0; handed < kBatch; ++handed) {
+    // A receiver may reconnect or delete the client from within a
+    // notification, which deletes this object.
+    const QPointer<CMsgThread> alive(this);
+    // A notification costs little beside the repaint it causes: while
+    // repaints are costly, more are handed over for each.
+    const qint64 budget = qBound<qint64>(kBatchMs, m_repaintMs, kLongestBatchMs);
+    m_batchClock.start();
+    for (int handed = 0; handed < kBatch && (handed == 0 || m_batchClock.elapsed() < budget); ++handed) {
         Waiting next;
         {
             QMutexLocker lock(&m_mutex);
-            if (m_waiting.empty()) {
-                m_drainScheduled = false;
-                return;
-            }
+            if (m_waiting.empty())
+                break;
             next = std::move(m_waiting.front());
             m_waiting.pop_front();
             if (next.type == kNotifyMove)
                 m_waitingMoves.remove(qFromLittleEndian<quint32>(next.copy.get()));
-            if (int(m_waiting.size()) == kMaxWaiting - 1)
+            else
+                --m_waitingOthers;
+            if (m_readerHeld)
                 m_waitCond->wakeAll(); // room again for the reader
         }
         deliver(next.type, next.copy.release());
+        if (!alive || stopRequested())
+            return;
     }
-    // More wait: the rest after the timers and input that came meanwhile.
-    scheduleDrain();
+    m_batchMs = m_batchClock.elapsed();
+    // The receiver repaints what the batch changed with low priority, after
+    // the events posted meanwhile: this one comes after that.
+    QCoreApplication::postEvent(this, new QEvent(turnOverEvent()), Qt::LowEventPriority);
+}
+
+QEvent::Type CMsgThread::turnOverEvent()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+bool CMsgThread::event(QEvent* e)
+{
+    if (e->type() != turnOverEvent())
+        return QThread::event(e);
+    // Half as long again for the receiver's own work as the batch and its
+    // repaint took; a timer in any case, which comes after what was posted
+    // meanwhile.
+    const qint64 busy = m_batchClock.elapsed();
+    m_repaintMs = busy - m_batchMs;
+    const int pause = int(qBound<qint64>(1, busy * 3 / 2, kLongestPauseMs));
+    QTimer::singleShot(pause, this, [this] { resumeDrain(); });
+    return true;
+}
+
+void CMsgThread::resumeDrain()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_waiting.empty()) {
+            m_drainScheduled = false;
+            return;
+        }
+    }
+    drain();
 }
 
 void CMsgThread::deliver(int type, char* copy)
@@ -239,8 +296,16 @@ void CMsgThread::deliver(int type, char* copy)
     emit notifymsg(type, copy);
 }
 
+void CMsgThread::noteBuffered()
+{
+    const qint64 n = m_tcpSocket->bytesAvailable();
+    if (n > m_bufferedPeak.loadRelaxed())
+        m_bufferedPeak.storeRelease(n);
+}
+
 void CMsgThread::readOnce(char* chunk)
 {
+    noteBuffered();
     const qint64 want = qMin<qint64>(kReadChunk, m_stream.wanted());
     const qint64 n = m_tcpSocket->read(chunk, want);
     if (n <= 0)

@@ -4,6 +4,7 @@
 
 #include <QAtomicInteger>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
@@ -22,22 +23,41 @@ class QWaitCondition;
 // a new char[] the receiver releases with delete[].
 //
 // Notifications wait for the receiver's thread in a queue of their own, which
-// that thread empties a batch per turn of its event loop, so that a flood
-// leaves it time for its timers and input. While a window's move waits, a
-// newer move of that window takes its place (and the later place in the
-// queue: a move raises the window). When too many wait, the socket is not
-// read until the receiver has taken some: TCP then holds the controller
-// back, and nothing is dropped.
+// that thread empties a batch per turn of its event loop. After each batch,
+// once the repaint it causes is done, the receiver is left to itself for half
+// as long again as the batch and that repaint took, so that a flood takes at
+// most two fifths of its thread and leaves it time for its timers and input,
+// however costly each notification is. A window's move waits once: a
+// newer move of that window takes the older one's place (and the later place
+// in the queue: a move raises the window), however much else waits, so the
+// socket is read on while moves merge and the receiver is handed each
+// window's newest position. The queue is bounded in moves (one per window
+// a wall shows) and in everything else; a notification that finds no room
+// is held, and the socket not read, until the receiver has taken some: TCP
+// then holds the controller back, and nothing is dropped.
 class CMsgThread : public QThread
 {
     Q_OBJECT
 
 public:
     static constexpr quint16 kPort = 8209;
-    // Notifications that wait for the receiver at most.
+    // Notifications other than moves that wait for the receiver at most.
     static constexpr int kMaxWaiting = 256;
-    // Handed to the receiver in one turn of its event loop at most.
-    static constexpr int kBatch = 32;
+    // Windows whose moves wait at most: the windows a wall shows. Moves
+    // spread over more ids than that are held back like the rest.
+    static constexpr int kMaxWaitingMoves = 1024;
+    // Handed to the receiver in one turn of its event loop at most, and for
+    // no longer than kBatchMs or, while the receiver's repaints take longer,
+    // than the last of them took (kLongestBatchMs at most; one at least).
+    static constexpr int kBatch = 1024;
+    static constexpr int kBatchMs = 20;
+    static constexpr int kLongestBatchMs = 250;
+    // The longest the receiver is left to itself between two batches.
+    static constexpr int kLongestPauseMs = 500;
+    // What the socket takes in from the system at a time: beyond that, a
+    // backlog waits in the system's buffers, where TCP holds the controller
+    // back, rather than in ours.
+    static constexpr qint64 kReadBuffer = 64 * 1024;
 
     CMsgThread(QString host, void (*callback)(int, char*), QObject* receiver);
     ~CMsgThread() override;
@@ -46,14 +66,18 @@ public:
     void resume();
     // The node accepted the subscription on the current connection.
     bool isSubscribed() const { return m_subscribed.loadAcquire() != 0; }
-    // Notifications waiting for the receiver's thread.
+    // Notifications waiting for the receiver's thread, and of them moves.
     int waiting() const;
+    int waitingMoves() const;
+    // The most bytes the socket has held for the decoder at once.
+    qint64 bufferedPeak() const { return m_bufferedPeak.loadAcquire(); }
 
 Q_SIGNALS:
     void notifymsg(int msg, char* pMsg);
 
 protected:
     void run() override;
+    bool event(QEvent* e) override;
 
 private:
     bool stopRequested() const { return m_stop.loadAcquire() != 0; }
@@ -68,13 +92,18 @@ private:
     bool napBeforeRetry();
     // Reads what the decoder can take and acts on what it completes.
     void readOnce(char* chunk);
-    // Queues a copy for the receiver's thread, waiting while the queue is
-    // full; false (the copy freed) when a stop came meanwhile.
+    // Queues a copy for the receiver's thread, waiting while there is no
+    // room for it; false (the copy freed) when a stop came meanwhile.
     bool post(int type, std::unique_ptr<char[]> copy);
-    // In the receiver's thread: hands over one batch, and asks for another
-    // turn while more wait.
+    void noteBuffered();
+    // In the receiver's thread: hands over one batch, then waits for the
+    // turn's end and its pause before the next. The batch ends early when a
+    // receiver ends this thread from within a notification.
     void drain();
     void scheduleDrain();
+    static QEvent::Type turnOverEvent();
+    // After the pause: the next batch, or the end of the drain when none waits.
+    void resumeDrain();
     void deliver(int type, char* copy);
 
     QString m_host;
@@ -89,10 +118,20 @@ private:
         int type = 0;
         std::unique_ptr<char[]> copy;
     };
-    // Under m_mutex. The move that waits for each window, by window id.
+    // Under m_mutex. The move that waits for each window, by window id, and
+    // how many of the waiting are not moves.
     std::list<Waiting> m_waiting;
     QHash<quint32, std::list<Waiting>::iterator> m_waitingMoves;
+    int m_waitingOthers = 0;
+    bool m_readerHeld = false; // the reader waits for room
+    // A batch is due, under way, or pausing; posts then start none.
     bool m_drainScheduled = false;
+    QAtomicInteger<qint64> m_bufferedPeak{0};
+    // The receiver's thread: since the batch began, how long it took, and
+    // how long the rest of its turn (the repaint it caused) took last time.
+    QElapsedTimer m_batchClock;
+    qint64 m_batchMs = 0;
+    qint64 m_repaintMs = 0;
 
     QPointer<QObject> m_receiver;
     bool m_receiverConnected = false;

@@ -35,6 +35,7 @@ void FrameLink::reset()
 {
     m_stream.reset();
     m_owed = false;
+    m_last = Result::Ok;
 }
 
 FrameLink::Seq FrameLink::sessionSeq(const QByteArray& request)
@@ -59,10 +60,10 @@ FrameLink::Result FrameLink::exchange(const QByteArray& request, bool wait, QByt
 {
     dropStale();
     if (!writeAll(request))
-        return Result::WriteFailed;
+        return m_last = Result::WriteFailed;
     if (!wait)
-        return Result::Ok;
-    return readFrame(body, firstWaitMs, furtherWaitMs, seq);
+        return m_last = Result::Ok;
+    return m_last = readFrame(body, firstWaitMs, furtherWaitMs, seq);
 }
 
 FrameLink::Result FrameLink::exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs,
@@ -70,8 +71,8 @@ FrameLink::Result FrameLink::exchangeInPlace(const QByteArray& request, int firs
 {
     dropStale();
     if (!writeAll(request))
-        return Result::WriteFailed;
-    return readInPlace(firstWaitMs, furtherWaitMs, seq);
+        return m_last = Result::WriteFailed;
+    return m_last = readInPlace(firstWaitMs, furtherWaitMs, seq);
 }
 
 bool FrameLink::call(const QByteArray& request, bool wait, QByteArray& reply, int firstWaitMs,

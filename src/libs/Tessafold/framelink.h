@@ -79,6 +79,8 @@ public:
 
     // An earlier request got no reply at all; its reply is still to come.
     bool owesReply() const { return m_owed; }
+    // What the last exchange came to; Ok after a fresh connection.
+    Result lastResult() const { return m_last; }
     quint32 lastLength() const { return m_stream.lastLength(); }
     static const char* describe(Result r);
     // How long a read may take in all for a reply that announces `length`
@@ -100,4 +102,5 @@ private:
     QTcpSocket* m_socket;
     FrameStream m_stream;
     bool m_owed = false;
+    Result m_last = Result::Ok;
 };

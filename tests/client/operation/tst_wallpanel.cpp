@@ -5,7 +5,8 @@
 // drops of signals, the context menu, the scene-mode lists, views that
 // disappear while a box is open in one of their own handlers, and a
 // controller that lists or opens more windows than a wall shows or floods the
-// panel with moves.
+// panel with moves, one that lists a window id twice, and one that takes
+// connections and then stays silent.
 
 #include "cctrlclt.h"
 #include "preview/cgetimage.h"
@@ -149,14 +150,18 @@ private slots:
     void refusedDrops();
     void notificationsOfAnotherClient();
     void notificationsThatChangeNothing();
+    void anIdListedTwiceMeansItsFrontMostView();
     void windowListIsBounded_data();
     void windowListIsBounded();
     void windowsOpenedPastTheBoundAreNotShown();
     void waitingMovesKeepOpensClosesAndOrder();
+    void moveFloodEndsWhereTheLastMovesPutIt_data();
     void moveFloodEndsWhereTheLastMovesPutIt();
     void picturesFollowTheSource();
     void enlargedWindowGetsASharperFrame();
     void lostConnectionIsRebuilt();
+    void silentControllerIsTriedLessOften_data();
+    void silentControllerIsTriedLessOften();
     void reconnectDuringTheFailureBoxStands();
     void hidingStopsTheTimer();
     void viewsOutliveBoxesInTheirHandlers_data();
@@ -904,13 +909,39 @@ void TestWallPanel::notificationsThatChangeNothing()
     QCOMPARE(viewIds(), QList<quint32>{1});
 }
 
+void TestWallPanel::anIdListedTwiceMeansItsFrontMostView()
+{
+    const Rect a{0, 0, 960, 540};
+    const Rect b{960, 0, 960, 540};
+    setWindows({{5, a}, {5, b}, {6, {0, 540, 960, 540}}});
+    showWall(QSize(401, 301));
+    QCOMPARE(viewIds(), (QList<quint32>{5, 5, 6}));
+    // The front one of the two goes to the bottom: the other is now the
+    // front-most with that id, and a move of it moves that one.
+    m_controller->notify(165, le32(5) + le32(0));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{5, 6, 5}));
+    CVirWnd* front = m_panel->windows().first();
+    CVirWnd* back = m_panel->windows().last();
+    QCOMPARE(rectOf(front->m_info->rect), b);
+    const Rect moved{1920, 1080, 480, 270};
+    m_controller->notify(164, movePayload(5, moved));
+    QTRY_COMPARE(rectOf(front->m_info->rect), moved);
+    QCOMPARE(rectOf(back->m_info->rect), a);
+    QCOMPARE(m_panel->windows().first(), front);
+    // A close takes the front-most too.
+    m_controller->notify(SimWallController::WinClose, le32(5));
+    QTRY_COMPARE(viewIds(), (QList<quint32>{6, 5}));
+    QCOMPARE(m_panel->windows().last(), back);
+}
+
 void TestWallPanel::windowListIsBounded_data()
 {
+    // The bound in figures: a wall shows 1,024 windows at most.
     QTest::addColumn<int>("listed");
     QTest::addColumn<int>("shown");
     QTest::newRow("an ordinary wall") << 16 << 16;
-    QTest::newRow("one past the bound") << WallPanel::kMaxWindows + 1 << WallPanel::kMaxWindows;
-    QTest::newRow("20,000") << 20000 << WallPanel::kMaxWindows;
+    QTest::newRow("one past the bound") << 1025 << 1024;
+    QTest::newRow("20,000") << 20000 << 1024;
 }
 
 void TestWallPanel::windowListIsBounded()
@@ -998,24 +1029,38 @@ void TestWallPanel::waitingMovesKeepOpensClosesAndOrder()
     QCOMPARE(m_panel->selected(), view(1));
 }
 
+void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("an ordinary wall") << 16;
+    // More windows move than notifications may wait otherwise: they merge
+    // per window across everything that waits.
+    QTest::newRow("as many windows as a wall shows") << WallPanel::kMaxWindows;
+}
+
 void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt()
 {
+    QFETCH(int, count);
     QList<QPair<quint32, Rect>> windows;
     QList<quint32> ids;
-    for (quint32 id = 1; id <= 16; ++id) {
+    for (quint32 id = 1; id <= quint32(count); ++id) {
         windows.append({id, {int(id % 4) * 960, int(id / 4 % 4) * 540, 960, 540}});
         ids.append(id);
     }
     setWindows(windows);
     showWall(QSize(401, 301));
-    QCOMPARE(m_panel->windows().size(), 16);
+    QCOMPARE(m_panel->windows().size(), count);
+    // The keep-alive plays no part here: a reply slowed by a busy machine
+    // must not rebuild the list meanwhile.
+    m_panel->timer()->stop();
 
-    m_controller->floodMoves(ids, 2000);
+    // Every window moves three times at least, however busy the machine.
+    m_controller->floodMoves(ids, 2000, 3 * count);
     QThread::msleep(1000); // the window's thread is busy for half the flood
     QTRY_VERIFY_WITH_TIMEOUT(!m_controller->flooding(), 30000);
-    QVERIFY(m_controller->floodedCount() > 16);
+    QVERIFY(m_controller->floodedCount() > count);
     const QHash<quint32, SimWallController::Rect> last = m_controller->lastMoves();
-    QCOMPARE(last.size(), 16);
+    QCOMPARE(last.size(), count);
     const auto atLastPlace = [&] {
         for (CVirWnd* v : m_panel->windows()) {
             const SimWallController::Rect want = last.value(v->m_info->winId);
@@ -1173,6 +1218,75 @@ void TestWallPanel::lostConnectionIsRebuilt()
     QVERIFY(other()->WinClose(5));
     QTRY_COMPARE(viewIds(), QList<quint32>{2});
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestWallPanel::silentControllerIsTriedLessOften_data()
+{
+    // What the controller does from some point on, and the timer's interval
+    // after each tick from then: a keep-alive, then reconnect attempts.
+    QTest::addColumn<QString>("controller");
+    QTest::addColumn<QList<int>>("intervals");
+    QTest::newRow("silent: ever longer waits, up to twelve times the interval")
+        << "silent"
+        << QList<int>{kReconnectMs, 2 * kReconnectMs, 4 * kReconnectMs, 8 * kReconnectMs, 12 * kReconnectMs,
+                      12 * kReconnectMs};
+    QTest::newRow("refusing: the usual interval")
+        << "refusing" << QList<int>{kKeepAliveMs, kReconnectMs, kReconnectMs, kReconnectMs};
+    QTest::newRow("closing the connection on each request: the usual interval")
+        << "closing" << QList<int>{kKeepAliveMs, kReconnectMs, kReconnectMs, kReconnectMs};
+}
+
+void TestWallPanel::silentControllerIsTriedLessOften()
+{
+    QFETCH(QString, controller);
+    QFETCH(QList<int>, intervals);
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    QTRY_VERIFY(m_controller->requestCount(SimWallController::KeepAlive) >= 1);
+    // The ticks are driven here, one after the other, and the interval
+    // each leaves is read: no tick waits for its time.
+    m_panel->timer()->stop();
+    const auto tick = [this] {
+        m_panel->timerTimeout();
+        return m_panel->timer()->interval();
+    };
+    QCOMPARE(tick(), kKeepAliveMs);
+    if (controller == "silent") {
+        m_controller->script(SimFault::silence(SimFault::AnyCommand, -1));
+    } else if (controller == "closing") {
+        SimFault close = SimFault::dropConnection(SimFault::AnyCommand);
+        close.times = -1;
+        m_controller->script(close);
+    } else {
+        m_controller->setAccepting(false);
+        m_controller->dropConnections();
+    }
+    QList<int> seen;
+    for (int i = 0; i < intervals.size(); ++i)
+        seen.append(tick());
+    QCOMPARE(seen, intervals);
+    QVERIFY(!m_panel->isConnected());
+    QVERIFY(m_panel->windows().isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    // Answering again: the next attempt connects, and once a keep-alive is
+    // answered, a controller gone silent again is tried at the usual
+    // interval first.
+    m_controller->clearFaults();
+    m_controller->setAccepting(true);
+    QCOMPARE(tick(), kKeepAliveMs);
+    QVERIFY(m_panel->isConnected());
+    QCOMPARE(viewIds(), QList<quint32>{1});
+    QCOMPARE(tick(), kKeepAliveMs);
+    m_controller->script(SimFault::silence(SimFault::AnyCommand, -1));
+    QCOMPARE(tick(), kReconnectMs);
+    QVERIFY(!m_panel->isConnected());
+    m_controller->clearFaults();
+    // Shown again, the timer keeps to the wait it has come to.
+    m_host->host.hide();
+    m_host->host.show();
+    QVERIFY(m_panel->timer()->isActive());
+    QCOMPARE(m_panel->timer()->interval(), kReconnectMs);
 }
 
 void TestWallPanel::reconnectDuringTheFailureBoxStands()

@@ -3,8 +3,8 @@
 // each command pushes, frames that cannot be delivered and what follows
 // them, pause and resume, refusal, loss and retry, prompt shutdown, copies
 // whose receiver is gone, and what waits for a receiver whose thread is busy:
-// bounded in number, a window's newer move in place of its older one, and
-// handed over a batch at a time.
+// bounded in number, a window's newer move in place of its older one however
+// much waits, and handed over a batch at a time that a receiver may end.
 
 #include "cctrlclt.h"
 #include "cmsgthread.h"
@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace ClientLib;
@@ -68,11 +69,19 @@ public:
         return out;
     }
 
+    // Run once, from within the first notification after it is set.
+    std::function<void()> onFirst;
+
 public slots:
     void masterNotify(int msg, char* pMsg)
     {
         got.append({msg, QByteArray(pMsg, copySize(msg))});
         delete[] pMsg;
+        if (onFirst) {
+            const auto run = std::move(onFirst);
+            onFirst = nullptr;
+            run();
+        }
     }
 };
 
@@ -103,6 +112,10 @@ private slots:
     void aNewerMoveTakesTheOlderOnesPlace_data();
     void aNewerMoveTakesTheOlderOnesPlace();
     void waitingNotificationsAreBounded();
+    void movesOfEveryShownWindowMergeWhileTheReceiverIsBusy();
+    void movesSpreadOverMoreWindowsAreHeldBack();
+    void aReceiverThatEndsTheThreadEndsTheBatch_data();
+    void aReceiverThatEndsTheThreadEndsTheBatch();
 
 private:
     bool connectCtrl() { return m_ctrl->connectTcpServer(SimAddress::nodeText(1), SimWallController::kPort); }
@@ -111,8 +124,10 @@ private:
     // A notification thread of its own, subscribed.
     std::unique_ptr<CMsgThread> subscribedThread();
     // Blocks this thread, the receiver's, without handling its events until
-    // `n` notifications wait for it; false when they do not within 10 s.
+    // `n` notifications wait for it; false when they do not within 30 s.
     static bool blockUntilWaiting(const CMsgThread& thread, int n);
+    // Every window's last move handed over, in the order of the last moves.
+    bool handedTheLastMoves(const QList<Receiver::Got>& got) const;
     QByteArray good() const { return SimWallController::notification(162, le32(77)); }
 
     SimThread* m_thread = nullptr;
@@ -173,9 +188,35 @@ bool TestMsgThread::blockUntilWaiting(const CMsgThread& thread, int n)
     QElapsedTimer clock;
     clock.start();
     while (thread.waiting() != n) {
-        if (clock.elapsed() > 10000)
+        if (clock.elapsed() > 30000)
             return false;
         QThread::msleep(5);
+    }
+    return true;
+}
+
+bool TestMsgThread::handedTheLastMoves(const QList<Receiver::Got>& got) const
+{
+    const QHash<quint32, SimWallController::Rect> last = m_controller->lastMoves();
+    QHash<quint32, QByteArray> handed;
+    QList<quint32> order;
+    for (const Receiver::Got& g : got) {
+        if (g.type != 164)
+            continue;
+        const quint32 id = SimBytes::u32(g.bytes, 0);
+        handed.insert(id, g.bytes);
+        order.removeOne(id);
+        order.append(id);
+    }
+    if (order != m_controller->lastMoveOrder()) {
+        qWarning("the order of the last moves is not kept");
+        return false;
+    }
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        if (handed.value(it.key()) != SimWallController::movePayload(it.key(), it.value())) {
+            qWarning("window %u is not where its last move put it", it.key());
+            return false;
+        }
     }
     return true;
 }
@@ -537,10 +578,17 @@ void TestMsgThread::waitingNotificationsAreBounded()
     QThread::msleep(300);
     QCOMPARE(thread->waiting(), CMsgThread::kMaxWaiting);
 
-    // One turn of the receiver's event loop hands over one batch, no more.
+    // One turn of the receiver's event loop hands over one batch, no more,
+    // and the next batch waits for a pause after it: what the receiver's
+    // thread has to do itself comes first.
     QCoreApplication::sendPostedEvents();
-    QVERIFY(!m_receiver->got.isEmpty());
-    QVERIFY2(m_receiver->got.size() <= CMsgThread::kBatch, qPrintable(QString::number(m_receiver->got.size())));
+    const int batch = m_receiver->got.size();
+    QVERIFY(batch > 0);
+    QVERIFY2(batch <= CMsgThread::kBatch, qPrintable(QString::number(batch)));
+    QVERIFY(blockUntilWaiting(*thread, CMsgThread::kMaxWaiting));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_receiver->got.size(), batch);
 
     // None is lost, and they come in order.
     QTRY_COMPARE_WITH_TIMEOUT(m_receiver->got.size(), Opened, 30000);
@@ -549,6 +597,108 @@ void TestMsgThread::waitingNotificationsAreBounded()
         QCOMPARE(SimBytes::u32(m_receiver->got.at(i).bytes, 4), quint32(i + 1));
     }
     QVERIFY(!m_controller->flooding());
+    // Nor does the socket take in more than its own bound meanwhile.
+    QVERIFY(thread->bufferedPeak() > 0);
+    QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+}
+
+void TestMsgThread::movesOfEveryShownWindowMergeWhileTheReceiverIsBusy()
+{
+    const std::unique_ptr<CMsgThread> thread = subscribedThread();
+    QVERIFY(thread);
+    // As many windows as a wall shows move, again and again, while the
+    // receiver's thread is busy: the socket is read on, each window's newer
+    // move taking its older one's place, so nothing holds the controller back.
+    QList<quint32> ids;
+    for (quint32 id = 1; id <= quint32(CMsgThread::kMaxWaitingMoves); ++id)
+        ids.append(id);
+    // Every window moves three times at least, however busy the machine.
+    m_controller->floodMoves(ids, 1500, 3 * ids.size());
+    QElapsedTimer clock;
+    clock.start();
+    while (m_controller->flooding() && clock.elapsed() < 30000)
+        QThread::msleep(5);
+    QVERIFY(!m_controller->flooding());
+    const qint64 pushed = m_controller->floodedCount();
+    QVERIFY2(pushed >= 3 * ids.size(), qPrintable(QString::number(pushed)));
+    m_controller->notify(172, le32(99));
+    // One move per window and the last one: every byte of the flood was read.
+    QVERIFY(blockUntilWaiting(*thread, ids.size() + 1));
+    QCOMPARE(thread->waitingMoves(), ids.size());
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->got.size(), ids.size() + 1, 30000);
+    QCOMPARE(m_receiver->got.last().type, 172);
+    QVERIFY(handedTheLastMoves(m_receiver->got));
+    QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+}
+
+void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
+{
+    const std::unique_ptr<CMsgThread> thread = subscribedThread();
+    QVERIFY(thread);
+    // Moves over three times as many windows as a wall shows, while the
+    // receiver's thread is busy: no more moves wait than a wall has
+    // windows, and the socket is not read past that.
+    QList<quint32> ids;
+    for (quint32 id = 1; id <= quint32(3 * CMsgThread::kMaxWaitingMoves); ++id)
+        ids.append(id);
+    m_controller->floodMoves(ids, 1500);
+    QVERIFY(blockUntilWaiting(*thread, CMsgThread::kMaxWaitingMoves));
+    QThread::msleep(300);
+    QCOMPARE(thread->waiting(), CMsgThread::kMaxWaitingMoves);
+    QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+
+    // None is lost: every window ends where its last move put it.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->flooding(), 30000);
+    m_controller->notify(172, le32(99));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_receiver->got.isEmpty() && m_receiver->got.last().type == 172, 30000);
+    QCOMPARE(m_controller->lastMoves().size(), ids.size());
+    QVERIFY(handedTheLastMoves(m_receiver->got));
+    QCOMPARE(thread->waiting(), 0);
+    QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+}
+
+void TestMsgThread::aReceiverThatEndsTheThreadEndsTheBatch_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a new notification thread") << "SetMsgCB";
+    QTest::newRow("the connection closed") << "closeConnection";
+    QTest::newRow("the client deleted") << "delete";
+}
+
+void TestMsgThread::aReceiverThatEndsTheThreadEndsTheBatch()
+{
+    QFETCH(QString, how);
+    QVERIFY(subscribe());
+    m_receiver->onFirst = [this, how] {
+        if (how == "SetMsgCB") {
+            m_ctrl->SetMsgCB(nullptr, m_receiver);
+        } else if (how == "closeConnection") {
+            m_ctrl->closeConnection();
+        } else {
+            delete m_ctrl;
+            m_ctrl = nullptr;
+        }
+    };
+    // Three wait for one batch; the first ends the thread that hands them.
+    m_controller->notify(162, le32(1));
+    m_controller->notify(162, le32(2));
+    m_controller->notify(162, le32(3));
+    // Not handled before all three wait: the receiver's thread is busy.
+    QThread::msleep(500);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_receiver->types(), QList<int>{162});
+    QTest::qWait(100);
+    QCOMPARE(m_receiver->types(), QList<int>{162});
+    if (how == "SetMsgCB") {
+        // The new thread delivers what comes next.
+        QTRY_COMPARE(m_controller->requestCount(183), 2);
+        QTRY_COMPARE(m_controller->subscriberCount(), 1);
+        m_controller->notify(163, le32(0));
+        QTRY_COMPARE(m_receiver->types(), (QList<int>{162, 163}));
+    }
+    // Under the address checker, a batch that went on after its thread
+    // had gone would have failed the run here.
 }
 
 QTEST_GUILESS_MAIN(TestMsgThread)

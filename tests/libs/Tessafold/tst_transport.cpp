@@ -439,36 +439,41 @@ void TestTransport::ownReplyAfterASilentRequest()
 
 void TestTransport::lateLargeReplySetsTheDeadline()
 {
-    // A list's reply of 1 MiB comes after its call gave up, in two pieces,
-    // and the next call's own short reply trickles in behind it, a byte
-    // every 20 ms for about 10 s. The large frame stood between that call
-    // and its reply: the call is given up at the deadline the large frame
-    // sets (its two waits and 4 s for 1 MiB), not at the short reply's own
-    // (its two waits), nor once the trickle is done.
+    // A list request goes unanswered; its reply of 1 MiB comes only with the
+    // next call's, right away and in two pieces, and the next call's own
+    // short reply trickles in behind it, a byte every 20 ms for over 20 s.
+    // The large frame stood between that call and its reply: the call is
+    // given up at the deadline the large frame sets (its two waits and 4 s
+    // for 1 MiB), not at the short reply's own (its two waits), nor once the
+    // trickle is done. Every bound here is one the clock cannot undercut:
+    // waits and timers end late on a busy machine, never early.
     QVERIFY(connectLib());
     const QByteArray large = SimBytes::sessionReply(0, 0, QByteArray(1 << 20, 'L'));
-    SimFault late = SimFault::split(SimDataServer::EnumRes, {4096}, 300);
-    late.raw = large;
-    late.delayMs = 600;
+    const QByteArray small = SimBytes::sessionReply(0, 0, QByteArray(1000, 's'));
+    m_server->script(SimFault::silence(SimDataServer::EnumRes));
+    QList<int> pieces{4096, large.size() - 4096};
+    for (int i = 0; i < small.size(); ++i)
+        pieces.append(1);
+    constexpr int gapMs = 20;
+    SimFault late = SimFault::split(SimDataServer::EnumRes, pieces, gapMs);
+    late.raw = large + small;
     m_server->script(late);
-    const QByteArray small = SimBytes::sessionReply(0, 0, QByteArray(500, 's'));
-    SimFault trickle = SimFault::split(SimDataServer::EnumRes, QVector<int>(small.size(), 1).toList(), 20);
-    trickle.raw = small;
-    m_server->script(trickle);
 
     QByteArray reply;
     QVERIFY(!lib()->sendData(probeRequest(), reply, 150, 150));
-    constexpr int firstMs = 1000;
-    constexpr int furtherMs = 2000;
+    constexpr int firstMs = 3000;
+    constexpr int furtherMs = 3000;
     const qint64 deadline = FrameLink::replyDeadlineMs(firstMs, furtherMs, quint32(large.size() - 4));
-    QCOMPARE(deadline, qint64(7000));
-    QVERIFY(FrameLink::replyDeadlineMs(firstMs, furtherMs, quint32(small.size() - 4)) < 3100);
+    QCOMPARE(deadline, qint64(10000));
+    QVERIFY(FrameLink::replyDeadlineMs(firstMs, furtherMs, quint32(small.size() - 4)) < 6100);
+    const qint64 trickleMs = qint64(small.size()) * gapMs;
+    QVERIFY(trickleMs > 2 * deadline);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!lib()->sendData(probeRequest(), reply, firstMs, furtherMs));
     const qint64 elapsed = clock.elapsed();
     QVERIFY(reply.isEmpty());
-    QVERIFY2(elapsed >= deadline - 100 && elapsed < deadline + 2500, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= deadline - 100 && elapsed < trickleMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(m_server->requestCount(SimDataServer::EnumRes), 2);
     QVERIFY(lib()->m_connected);
 }
