@@ -334,7 +334,7 @@ CDevRestartStatus* TestDeviceMgr::confirm(CBatchSet* batch)
 {
     QTest::mouseClick(field<QPushButton>(batch, "pushButton_Ok"), Qt::LeftButton);
     CDevRestartStatus* status = nullptr;
-    QTest::qWaitFor([&status] { return (status = visibleTopLevel<CDevRestartStatus>()) != nullptr; }, 5000);
+    (void)QTest::qWaitFor([&status] { return (status = visibleTopLevel<CDevRestartStatus>()) != nullptr; }, 5000);
     return status;
 }
 
