@@ -138,8 +138,9 @@ void answeringBoxes(const QString& button, const std::function<void()>& step)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
+        // A button shows its key underlined: "否(&N)" for "否(N)".
         for (QAbstractButton* b : box->buttons()) {
-            if (b->text() == button) {
+            if (b->text().remove(QLatin1Char('&')) == button) {
                 b->click();
                 return;
             }
