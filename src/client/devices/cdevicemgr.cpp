@@ -478,12 +478,8 @@ void CDeviceMgr::ClickTableCell(int row)
             if (box != own)
                 box->setChecked(false);
         }
-        if (checked == boxes.size()) {
-            m_header->setUnchecked();
-            own->setChecked(true);
-        } else {
-            own->setChecked(!own->isChecked());
-        }
+        // Every row was ticked: the click leaves only its own.
+        own->setChecked(checked == boxes.size() || !own->isChecked());
     }
     showHeaderMark();
 }
@@ -537,7 +533,6 @@ void CDeviceMgr::hideEvent(QHideEvent* event)
     ui->listWidget->clearSelection();
     {
         const QScopedValueRollback<bool> quiet(m_checkingRows, true);
-        m_header->setUnchecked();
         for (auto it = m_checkBoxes.constBegin(); it != m_checkBoxes.constEnd(); ++it)
             it.key()->setChecked(false);
     }
