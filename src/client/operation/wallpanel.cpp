@@ -1,6 +1,7 @@
 #include "operation/wallpanel.h"
 
 #include "cctrlclt.h"
+#include "cmsgthread.h"
 #include "common/logging.h"
 #include "preview/cgetimage.h"
 #include "operation/cgridlinesetdlg.h"
@@ -22,6 +23,10 @@
 #include <memory>
 
 using namespace ClientLib;
+
+// Every window the panel shows may have a move waiting in the notification
+// thread: moves of shown windows never hold its reader back.
+static_assert(WallPanel::kMaxWindows <= CMsgThread::kMaxWaitingMoves, "a waiting move for every shown window");
 
 namespace {
 
@@ -133,11 +138,8 @@ void WallPanel::setIntervals(int keepAliveMs, int reconnectMs)
 
 int WallPanel::retryMs(int unanswered)
 {
-    const qint64 longest = qint64(kLongestRetry) * reconnectMs();
-    if (unanswered <= 1)
-        return int(qMin<qint64>(reconnectMs(), longest));
-    const int doublings = qMin(unanswered - 1, 8); // 2^8 is past the longest
-    return int(qMin<qint64>(qint64(reconnectMs()) << doublings, longest));
+    const int doublings = qBound(0, unanswered - 1, 8); // 2^8 is past the longest
+    return int(qMin<qint64>(qint64(reconnectMs()) << doublings, qint64(kLongestRetry) * reconnectMs()));
 }
 
 void WallPanel::buildContextMenu()
@@ -484,8 +486,7 @@ void WallPanel::connectAndEnumerate()
     QVector<tagWININFO*> list;
     if (!listWindows(list)) {
         qDeleteAll(list);
-        if (m_ctrl->unanswered())
-            ++m_unanswered;
+        noteUnanswered();
         return;
     }
     loadWindows(list);

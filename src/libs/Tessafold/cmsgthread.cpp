@@ -245,7 +245,7 @@ void CMsgThread::drain()
                 m_waitCond->wakeAll(); // room again for the reader
         }
         deliver(next.type, next.copy.release());
-        if (!alive || stopRequested())
+        if (!alive)
             return;
     }
     m_batchMs = m_batchClock.elapsed();

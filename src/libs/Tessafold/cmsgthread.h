@@ -25,9 +25,12 @@ class QWaitCondition;
 // Notifications wait for the receiver's thread in a queue of their own, which
 // that thread empties a batch per turn of its event loop. After each batch,
 // once the repaint it causes is done, the receiver is left to itself for half
-// as long again as the batch and that repaint took, so that a flood takes at
-// most two fifths of its thread and leaves it time for its timers and input,
-// however costly each notification is. A window's move waits once: a
+// as long again as the batch and what its thread did after it took (the
+// repaint, and anything else it ran meanwhile), so that a flood takes at most
+// two fifths of its thread while a batch and its repaint take less than a
+// third of a second, and leaves it time for its timers and input (the pause
+// is kLongestPauseMs at most; a batch hands over one notification at least).
+// A window's move waits once: a
 // newer move of that window takes the older one's place (and the later place
 // in the queue: a move raises the window), however much else waits, so the
 // socket is read on while moves merge and the receiver is handed each

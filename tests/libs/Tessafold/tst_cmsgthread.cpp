@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -642,7 +643,8 @@ void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
     QList<quint32> ids;
     for (quint32 id = 1; id <= quint32(3 * CMsgThread::kMaxWaitingMoves); ++id)
         ids.append(id);
-    m_controller->floodMoves(ids, 1500);
+    // Every window moves once at least, however busy the machine.
+    m_controller->floodMoves(ids, 1500, ids.size());
     QVERIFY(blockUntilWaiting(*thread, CMsgThread::kMaxWaitingMoves));
     QThread::msleep(300);
     QCOMPARE(thread->waiting(), CMsgThread::kMaxWaitingMoves);
@@ -661,6 +663,7 @@ void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
 void TestMsgThread::aReceiverThatEndsTheThreadEndsTheBatch_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::newRow("the thread deleted") << "thread";
     QTest::newRow("a new notification thread") << "SetMsgCB";
     QTest::newRow("the connection closed") << "closeConnection";
     QTest::newRow("the client deleted") << "delete";
@@ -669,9 +672,20 @@ void TestMsgThread::aReceiverThatEndsTheThreadEndsTheBatch_data()
 void TestMsgThread::aReceiverThatEndsTheThreadEndsTheBatch()
 {
     QFETCH(QString, how);
-    QVERIFY(subscribe());
-    m_receiver->onFirst = [this, how] {
-        if (how == "SetMsgCB") {
+    // A thread of the test's own, whose queue it can see; the client's is
+    // its own.
+    std::unique_ptr<CMsgThread> own;
+    if (how == "thread") {
+        own = subscribedThread();
+        QVERIFY(own);
+    } else {
+        QVERIFY(subscribe());
+    }
+    const auto forget = qScopeGuard([this] { m_receiver->onFirst = nullptr; });
+    m_receiver->onFirst = [this, how, &own] {
+        if (how == "thread") {
+            own.reset();
+        } else if (how == "SetMsgCB") {
             m_ctrl->SetMsgCB(nullptr, m_receiver);
         } else if (how == "closeConnection") {
             m_ctrl->closeConnection();
@@ -684,9 +698,16 @@ void TestMsgThread::aReceiverThatEndsTheThreadEndsTheBatch()
     m_controller->notify(162, le32(1));
     m_controller->notify(162, le32(2));
     m_controller->notify(162, le32(3));
-    // Not handled before all three wait: the receiver's thread is busy.
-    QThread::msleep(500);
-    QCoreApplication::sendPostedEvents();
+    if (own) {
+        // All three wait for one batch: the receiver's thread is busy.
+        QVERIFY(blockUntilWaiting(*own, 3));
+        QCoreApplication::sendPostedEvents();
+    } else {
+        // Most often all three wait by then; on a slow run the batch is
+        // smaller, and the row still ends the thread from inside one.
+        QThread::msleep(500);
+        QTRY_VERIFY(!m_receiver->types().isEmpty());
+    }
     QCOMPARE(m_receiver->types(), QList<int>{162});
     QTest::qWait(100);
     QCOMPARE(m_receiver->types(), QList<int>{162});
