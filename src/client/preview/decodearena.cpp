@@ -57,7 +57,7 @@ bool DecodeArena::reserve(size_t bytes)
         ::munmap(m_base, m_reserved);
     m_base = nullptr;
     m_reserved = 0;
-    m_resident = 0;
+    m_resident.store(0, std::memory_order_relaxed);
     m_stretchPeak = m_previousPeak = 0;
     // Address space only: pages become resident as they are touched.
     void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -68,24 +68,30 @@ bool DecodeArena::reserve(size_t bytes)
     return true;
 }
 
+void DecodeArena::touchPages(void* data, size_t bytes)
+{
+    volatile char* page = static_cast<char*>(data);
+    for (size_t at = 0; at < bytes; at += pageSize())
+        page[at] = 0;
+}
+
 size_t DecodeArena::makeResident(size_t bytes)
 {
     bytes = std::min(roundedUp(bytes, pageSize()), m_reserved);
     m_madeFor = std::max(m_madeFor, bytes);
-    if (bytes <= m_resident)
+    const size_t resident = m_resident.load(std::memory_order_relaxed);
+    if (bytes <= resident)
         return 0;
-    volatile char* page = m_base;
-    for (size_t at = m_resident; at < bytes; at += pageSize())
-        page[at] = 0;
-    const size_t touched = bytes - m_resident;
-    m_resident = bytes;
-    return touched;
+    touchPages(m_base + resident, bytes - resident);
+    m_resident.store(bytes, std::memory_order_relaxed);
+    return bytes - resident;
 }
 
 void DecodeArena::keep(long long nowMs, long long keepMs)
 {
     // Pages the decode touched past what was made resident for it.
-    m_resident = std::max(m_resident, std::min(roundedUp(m_used, pageSize()), m_reserved));
+    size_t resident = std::max(m_resident.load(std::memory_order_relaxed),
+                               std::min(roundedUp(m_used, pageSize()), m_reserved));
     if (m_stretchStartMs < 0 || nowMs - m_stretchStartMs >= keepMs) {
         m_previousPeak = m_stretchStartMs >= 0 && nowMs - m_stretchStartMs < 2 * keepMs ? m_stretchPeak : 0;
         m_stretchPeak = 0;
@@ -94,20 +100,26 @@ void DecodeArena::keep(long long nowMs, long long keepMs)
     // What the decode was given counts as what it needed: the next one of
     // the same frame asks for as much again.
     m_stretchPeak = std::max({m_stretchPeak, m_used, m_madeFor});
+    // Counted once: a decode that ends before it takes any memory (a frame
+    // refused at its header) must not count this one's again.
     m_madeFor = 0;
+    m_used = 0;
     const size_t kept = roundedUp(std::max(m_stretchPeak, m_previousPeak), pageSize());
-    if (m_resident > kept) {
-        ::madvise(m_base + kept, m_resident - kept, MADV_DONTNEED);
-        m_resident = kept;
+    if (resident > kept) {
+        ::madvise(m_base + kept, resident - kept, MADV_DONTNEED);
+        resident = kept;
     }
+    m_resident.store(resident, std::memory_order_relaxed);
 }
 
 void DecodeArena::release()
 {
-    if (m_resident > 0)
-        ::madvise(m_base, m_resident, MADV_DONTNEED);
-    m_resident = 0;
+    const size_t resident = m_resident.load(std::memory_order_relaxed);
+    if (resident > 0)
+        ::madvise(m_base, resident, MADV_DONTNEED);
+    m_resident.store(0, std::memory_order_relaxed);
     m_madeFor = 0;
+    m_used = 0;
     m_stretchPeak = m_previousPeak = 0;
     m_stretchStartMs = -1;
 }

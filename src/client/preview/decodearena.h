@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio> // jpeglib.h needs size_t and FILE first
 
@@ -15,7 +16,8 @@
 // replaces the memory manager of a decompressor by one that hands out
 // pieces of the arena, up to a capacity, and frees them all at once when
 // the decompressor is destroyed. What jpeg_create_decompress allocated stays
-// with libjpeg's own manager, which is destroyed with it.
+// with libjpeg's own manager, and so does what jpeg_read_header allocated
+// before install(): both are destroyed with the decompressor.
 //
 // Memory that recent decodes no longer needed is given back (keep()), so
 // that one large frame does not leave its arena large for good.
@@ -34,19 +36,19 @@ public:
     // Address space for `bytes` at least; nothing is resident that was not
     // before. False when the system gives none.
     bool reserve(size_t bytes);
-    size_t reserved() const { return m_reserved; }
     // The first `bytes` (at most the reservation) are made resident now,
     // before a decode's time starts. Returns the bytes touched for the
     // first time.
     size_t makeResident(size_t bytes);
-    // Bytes resident in the arena.
-    size_t resident() const { return m_resident; }
+    // Bytes resident in the arena; read from any thread.
+    size_t resident() const { return m_resident.load(std::memory_order_relaxed); }
+    // Writes a byte in each page of `bytes` at `data`, so that the kernel
+    // maps them now.
+    static void touchPages(void* data, size_t bytes);
 
-    // Takes over the memory manager of `info`, created and not yet used for
-    // anything else, for one decode of at most `capacity` bytes.
+    // Takes over the memory manager of `info`, its header read, for one
+    // decode of at most `capacity` bytes.
     void install(j_decompress_ptr info, size_t capacity, Overflow overflow);
-    // Bytes the decode under way, or the last one, took.
-    size_t used() const { return m_used; }
 
     // After a decode, at `nowMs` of a monotonic clock: keeps resident what
     // the decodes of the last `keepMs` or so needed, and gives back the rest.
@@ -89,9 +91,11 @@ private:
 
     char* m_base = nullptr;
     size_t m_reserved = 0;
-    size_t m_resident = 0; // from m_base on
+    // From m_base on. Written by the decoding thread, and by release() from
+    // another while the arena is idle; read by any.
+    std::atomic<size_t> m_resident{0};
     size_t m_capacity = 0; // of the decode under way
-    size_t m_used = 0;
+    size_t m_used = 0;     // by the decode under way
     size_t m_madeFor = 0;  // made resident for the decode under way
     Overflow m_overflow = nullptr;
     Manager m_manager;

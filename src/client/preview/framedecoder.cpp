@@ -290,16 +290,6 @@ void startCharging(Decompress& d)
     d.faultsAtStart = threadPageFaults();
 }
 
-// Writes a byte in each page of `bytes` at `data`, so that the kernel maps
-// them now rather than while the decode's time runs.
-void touchPages(uchar* data, qsizetype bytes)
-{
-    static const qsizetype page = qsizetype(std::max(4096L, sysconf(_SC_PAGESIZE)));
-    volatile uchar* at = data;
-    for (qsizetype i = 0; i < bytes; i += page)
-        at[i] = 0;
-}
-
 // Warnings (a damaged but decodable frame) are not worth a line per frame.
 void quietMessage(j_common_ptr, int)
 {
@@ -710,7 +700,7 @@ QImage& FrameDecoder::pictureOf(QSize size)
     QImage& fresh = m_pictures[at];
     fresh = QImage(size, QImage::Format_RGB32);
     if (!fresh.isNull())
-        touchPages(fresh.bits(), fresh.sizeInBytes());
+        DecodeArena::touchPages(fresh.bits(), size_t(fresh.sizeInBytes()));
     return fresh;
 }
 

@@ -127,7 +127,8 @@ public:
     // for tests and benchmarks.
     static int decodesUnderWay();
     static int decodesWaiting();
-    // Decodes that may run at once: the processors the process may run on.
+    // Decodes that may run at once: the processors the thread that first
+    // decoded (or asked) may run on, as processorsToUse() says.
     static int decodesAtOnce();
     // Of those, decodes of clients in their pause after failed frames.
     static int pausedClientsAtOnce();

@@ -179,6 +179,7 @@ private slots:
     void turnsGoFirstToClientsInGoodStanding();
     void pausedClientsShareFewTurns();
     void memoryIsKeptBetweenDecodes();
+    void memoryIsGivenBack_data();
     void memoryIsGivenBack();
 };
 
@@ -853,25 +854,35 @@ void TestFrameDecoder::memoryIsKeptBetweenDecodes()
     QVERIFY(FrameDecoder::memoryKept() <= limits.memoryBytes);
 }
 
+void TestFrameDecoder::memoryIsGivenBack_data()
+{
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("small frames") << jpegOf(QSize(64, 32));
+    // Refused before they take any memory: the large frame's is not counted
+    // again for each of them.
+    QTest::newRow("frames damaged at the header") << QByteArray(300, '\x5A');
+}
+
 void TestFrameDecoder::memoryIsGivenBack()
 {
+    QFETCH(QByteArray, after);
     FrameDecoder::Limits limits;
     limits.decodeMs = 60 * 1000;
     limits.keepMemoryMs = 100;
+    limits.refusalPauseMs = 0; // every damaged frame takes its turn
     FrameDecoder::setLimits(limits);
     FrameDecoder decoder;
     decoder.keep(SimJpeg::hungryFrame());
     QVERIFY2(!decoder.decode(QSize(160, 90)).isNull(), qPrintable(decoder.failure()));
     QVERIFY(FrameDecoder::memoryKept() >= 45 * MiB);
-    // Small frames after one large one: the memory they do not need goes
+    // Other frames after one large one: the memory they do not need goes
     // back once the large one is a while past.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&decoder] {
-            decoder.keep(jpegOf(QSize(64, 32)));
-            decoder.decode(QSize());
-            return FrameDecoder::memoryKept() < 2 * MiB;
-        }(),
-        10000);
+    const auto decodeAndLook = [&decoder, &after] {
+        decoder.keep(after);
+        decoder.decode(QSize());
+        return FrameDecoder::memoryKept() < 2 * MiB;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(decodeAndLook(), 10000);
 }
 
 QTEST_MAIN(TestFrameDecoder)
