@@ -99,7 +99,10 @@ bool boundMarkup(const QString& text, QString* error)
             i += 2;
             skipPast(QLatin1String(">"));
         } else if (head.startsWith(QLatin1String("</"))) {
-            --depth;
+            if (--depth < 0) {
+                *error = QStringLiteral("an end tag without its start");
+                return false;
+            }
             i += 2;
             skipPast(QLatin1String(">"));
         } else if (head.startsWith(QLatin1String("<?"))) {
@@ -161,7 +164,8 @@ bool decode(const QByteArray& bytes, QString* text, QString* error)
     }
     QTextCodec::ConverterState state;
     *text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0) {
+    // A character cut off at the end is as invalid as a wrong one.
+    if (state.invalidChars > 0 || state.remainingChars > 0) {
         *error = QStringLiteral("not valid %1").arg(QString::fromLatin1(codec->name()));
         return false;
     }
@@ -171,9 +175,14 @@ bool decode(const QByteArray& bytes, QString* text, QString* error)
 }
 
 // Well-formed, and no DTD; linear once boundMarkup has passed the text.
+// Names are read as written, as the DOM reads them: resolving each prefix
+// would search every namespace declared in scope, and an answer of
+// thousands of declarations above thousands of prefixed names would cost
+// seconds.
 bool wellFormed(const QString& text, QString* error)
 {
     QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::DTD) {
             *error = QStringLiteral("declares a DTD");

@@ -182,7 +182,11 @@ OnvifHelper::OnvifHelper(QObject* parent)
     manager.setProxy(QNetworkProxy::NoProxy);
 }
 
-OnvifHelper::~OnvifHelper() = default;
+OnvifHelper::~OnvifHelper()
+{
+    // Before the network manager goes: their replies are its.
+    stopChains();
+}
 
 void OnvifHelper::setPostTimeout(int msec)
 {

@@ -503,6 +503,8 @@ void TestOnvifCodec::badXmlIsRefused_data()
     QTest::newRow("an encoding nobody knows")
         << QByteArray("<?xml version=\"1.0\" encoding=\"x-none\"?><a/>") << "encoding x-none is not supported" << false;
     QTest::newRow("bytes that are no UTF-8") << QByteArray("<a>\xff\xfe\x80</a>") << "not valid UTF-8" << false;
+    QTest::newRow("a character cut off at the end") << QByteArray("<a>x</a>\xe6\x91") << "not valid UTF-8" << false;
+    QTest::newRow("end tags before any start") << QByteArray("</x></x><a/>") << "an end tag without its start" << true;
 }
 
 void TestOnvifCodec::badXmlIsRefused()
@@ -553,6 +555,8 @@ void TestOnvifCodec::markupWithinTheBoundsIsRead_data()
     for (int n = 0; n < 64; ++n)
         deep += "</a>";
     QTest::newRow("64 deep, with empty elements below") << deep << 0 << 1;
+    // Prefixes are not resolved: the DOM does not resolve them either.
+    QTest::newRow("a prefix nobody declared") << QByteArray("<s:a><s:b/></s:a>") << 0 << 1;
     QTest::newRow("a wide root of namespaces, as firmware writes it")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
                + withAttributes(200, "urn:x").replace(" a", " xmlns:a")
