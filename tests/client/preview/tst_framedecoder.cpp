@@ -497,12 +497,19 @@ void TestFrameDecoder::pausedClientsDecodeWithinABudget()
     decoder.keep(endlessFrame());
     QVERIFY(decoder.decode(QSize(100, 60)).isNull());
     QCOMPARE(budget(decoder), qMin(2 * first, 1000));
-    // A good frame sets it anew.
+    // Doubled up to the whole limit by more such frames...
+    for (int k = 0; k < 7; ++k) {
+        decoder.keep(endlessFrame());
+        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    }
+    QCOMPARE(budget(decoder), 1000);
+    // ...and set anew by a good frame, from what that one took (a small
+    // frame takes nowhere near a quarter of the limit).
     decoder.keep(jpegOf(QSize(64, 32)));
     QVERIFY(!decoder.decode(QSize()).isNull());
     decoder.keep(endlessFrame());
     QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    QVERIFY2(budget(decoder) < 2 * first || first >= 500, qPrintable(decoder.failure()));
+    QVERIFY2(budget(decoder) < 1000, qPrintable(decoder.failure()));
 }
 
 void TestFrameDecoder::badFrames_data()

@@ -40,6 +40,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -1119,7 +1120,9 @@ void TestPictureClients::releaseDoesNotWaitForDecodes()
     // (which Qt's idealThreadCount does not count); the others wait for
     // their turn.
     QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay() + FrameDecoder::decodesWaiting(), Count, 120000);
-    QCOMPARE(FrameDecoder::decodesAtOnce(), FrameDecoder::processorsToUse());
+    cpu_set_t mine;
+    QCOMPARE(sched_getaffinity(0, sizeof mine, &mine), 0);
+    QCOMPARE(FrameDecoder::decodesAtOnce(), CPU_COUNT(&mine));
     QCOMPARE(FrameDecoder::decodesUnderWay(), qMin(Count, FrameDecoder::decodesAtOnce()));
 
     // Released as a page releases its clients: every decode sees its
