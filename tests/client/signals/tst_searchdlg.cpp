@@ -1334,12 +1334,16 @@ void TestSearchDlg::rowsKeepTheOrderCamerasAnswered()
     config.password = kPassword;
     config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
     config.discovery = SimCamera::Discovery::Repeated;
+    // It answers the search last and is verified first; the other two
+    // answer it at once and their chains slowly: the rows' order and the
+    // checks' differ whatever the machine's speed.
+    config.discoveryDelayMs = 500;
     SimCamera* twice = extraCamera(config);
     QVERIFY(twice);
-    // The first camera answers slowly: it is verified last.
     SimFault slow = SimFault::delay(SimFault::AnyCommand, 1000);
     slow.times = -1;
     m_cameras.at(0)->script(slow);
+    m_cameras.at(1)->script(slow);
     LogRecorder log;
     searchCameras(true);
     QStringList answered;
@@ -1353,6 +1357,7 @@ void TestSearchDlg::rowsKeepTheOrderCamerasAnswered()
         if (kept.contains(a))
             expected.append(a);
     QCOMPARE(expected.size(), 3);
+    QCOMPARE(expected.last(), twice->deviceUrl());
     QCOMPARE(rows(), expected);
     QCOMPARE(twice->requestCount(SimCamera::GetCapabilities), 1);
 }
