@@ -4,9 +4,7 @@
 // command on the server connection.
 
 #include "cctrlclt.h"
-#include "sessionframe.h"
 #include "tessafoldmanage.h"
-#include "winframe.h"
 
 #include "simaddress.h"
 #include "siminstallation.h"
@@ -309,22 +307,19 @@ void TestCtrlclt::listCutToItsTopMost_data()
 {
     QTest::addColumn<int>("windows"); // on the controller, top-most first
     QTest::addColumn<int>("limit");
-    // A list this long takes the simulated controller longer to build than
-    // the command's own 3 s wait on a busy machine: it is asked for with a
-    // wait of the test's own, and decoded as WinEnum decodes it.
-    QTest::addColumn<bool>("ownWait");
-    QTest::newRow("fewer than the limit") << 3 << 5 << false;
-    QTest::newRow("as many as the limit") << 5 << 5 << false;
-    QTest::newRow("one more") << 6 << 5 << false;
-    QTest::newRow("20,000 of them") << 20000 << 1024 << true;
-    QTest::newRow("none wanted") << 4 << 0 << false;
+    QTest::newRow("fewer than the limit") << 3 << 5;
+    QTest::newRow("as many as the limit") << 5 << 5;
+    QTest::newRow("one more") << 6 << 5;
+    // The simulated controller sends the list's head at once and the rest
+    // as it makes it: the reply's length then sets the wait.
+    QTest::newRow("20,000 of them") << 20000 << 1024;
+    QTest::newRow("none wanted") << 4 << 0;
 }
 
 void TestCtrlclt::listCutToItsTopMost()
 {
     QFETCH(int, windows);
     QFETCH(int, limit);
-    QFETCH(bool, ownWait);
     QList<QByteArray> records;
     for (int i = 0; i < windows; ++i)
         records.append(simRecord(quint32(i + 1), i, 2 * i, 100, 50));
@@ -332,14 +327,7 @@ void TestCtrlclt::listCutToItsTopMost()
     QVERIFY(connectCtrl());
     QVector<tagWININFO*> list;
     quint32 listed = 0;
-    if (ownWait) {
-        const QByteArray request = SessionFrame::request(nextSeqPeek(), WinFrame::CMD_WIN_ENUM, QByteArray());
-        QByteArray reply;
-        QVERIFY(m_ctrl->sendData(request, true, reply, 60000));
-        QVERIFY(WinFrame::windowList(reply, list, limit, &listed));
-    } else {
-        QVERIFY(m_ctrl->WinEnum(list, limit, &listed));
-    }
+    QVERIFY(m_ctrl->WinEnum(list, limit, &listed));
     QCOMPARE(listed, quint32(windows));
     // Only the top-most are made; the rest are not decoded at all.
     QCOMPARE(list.size(), qMin(windows, limit));
