@@ -9,11 +9,34 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORANT_ARENA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORANT_ARENA_ASAN 1
+#endif
+#ifdef VELMORANT_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace {
 // libjpeg-turbo's SIMD code wants 32-byte alignment, and reads and writes
 // sample rows in whole vectors: rows are padded as its own manager pads them.
 constexpr size_t Align = 64;
 constexpr JDIMENSION RowSamplesStep = 64;
+// Under the address checker a gap is left before each piece and the arena
+// outside the pieces handed out is poisoned, as the heap's redzones would
+// be: our own code reading or writing past a piece is reported.
+#ifdef VELMORANT_ARENA_ASAN
+constexpr size_t Redzone = Align;
+#else
+constexpr size_t Redzone = 0;
+#endif
 
 size_t roundedUp(size_t value, size_t step)
 {
@@ -44,8 +67,10 @@ struct DecodeArena::VirtualArray
 
 DecodeArena::~DecodeArena()
 {
-    if (m_base)
+    if (m_base) {
+        ASAN_UNPOISON_MEMORY_REGION(m_base, m_reserved);
         ::munmap(m_base, m_reserved);
+    }
 }
 
 bool DecodeArena::reserve(size_t bytes)
@@ -53,8 +78,10 @@ bool DecodeArena::reserve(size_t bytes)
     bytes = roundedUp(std::max<size_t>(bytes, 1), pageSize());
     if (bytes <= m_reserved)
         return true;
-    if (m_base)
+    if (m_base) {
+        ASAN_UNPOISON_MEMORY_REGION(m_base, m_reserved);
         ::munmap(m_base, m_reserved);
+    }
     m_base = nullptr;
     m_reserved = 0;
     m_resident.store(0, std::memory_order_relaxed);
@@ -89,6 +116,8 @@ size_t DecodeArena::makeResident(size_t bytes)
 
 void DecodeArena::keep(long long nowMs, long long keepMs)
 {
+    // The pieces are all back.
+    ASAN_UNPOISON_MEMORY_REGION(m_base, m_reserved);
     // Pages the decode touched past what was made resident for it.
     size_t resident = std::max(m_resident.load(std::memory_order_relaxed),
                                std::min(roundedUp(m_used, pageSize()), m_reserved));
@@ -114,6 +143,7 @@ void DecodeArena::keep(long long nowMs, long long keepMs)
 
 void DecodeArena::release()
 {
+    ASAN_UNPOISON_MEMORY_REGION(m_base, m_reserved);
     const size_t resident = m_resident.load(std::memory_order_relaxed);
     if (resident > 0)
         ::madvise(m_base, resident, MADV_DONTNEED);
@@ -147,6 +177,7 @@ void DecodeArena::install(j_decompress_ptr info, size_t capacity, Overflow overf
     m_manager.original = info->mem;
     m_manager.arena = this;
     info->mem = &m_manager.pub;
+    ASAN_POISON_MEMORY_REGION(m_base, m_reserved);
 }
 
 DecodeArena& DecodeArena::of(j_common_ptr info)
@@ -156,12 +187,13 @@ DecodeArena& DecodeArena::of(j_common_ptr info)
 
 void* DecodeArena::take(j_common_ptr info, size_t bytes)
 {
-    const size_t start = roundedUp(m_used, Align);
+    const size_t start = roundedUp(m_used + Redzone, Align);
     if (bytes > m_capacity || start > m_capacity - bytes) {
         const size_t wanted = bytes > m_capacity ? bytes : start + bytes;
         m_overflow(info, wanted); // does not return
     }
     m_used = start + bytes;
+    ASAN_UNPOISON_MEMORY_REGION(m_base + start, bytes);
     return m_base + start;
 }
 
