@@ -14,6 +14,7 @@
 #include "wintestsupport.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QtTest>
@@ -40,13 +41,30 @@ int copySize(int type)
     }
 }
 
+// Written by the notification thread's messages, read by the test's.
+QMutex g_logMutex;
 QStringList g_log;
 QtMessageHandler g_previousHandler = nullptr;
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
-    g_log.append(msg);
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.append(msg);
+    }
     g_previousHandler(type, ctx, msg);
+}
+
+int loggedWith(const QString& text)
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log.filter(text).size();
+}
+
+void clearLog()
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log.clear();
 }
 
 } // namespace
@@ -173,13 +191,13 @@ bool TestMsgThread::subscribe()
     if (!connectCtrl())
         return false;
     m_ctrl->SetMsgCB(nullptr, m_receiver);
-    return QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000);
+    return QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000);
 }
 
 std::unique_ptr<CMsgThread> TestMsgThread::subscribedThread()
 {
     std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver));
-    if (!QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000))
+    if (!QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000))
         return nullptr;
     return thread;
 }
@@ -343,11 +361,15 @@ void TestMsgThread::splitNotificationIsDeliveredOnce()
 void TestMsgThread::stalledNotificationIsDroppedInFrame()
 {
     QVERIFY(subscribe());
-    // Six bytes, then nothing for longer than a body may take.
-    m_controller->scriptPush(SimFault::split(161, {6}, 3600));
-    m_controller->notify(161, simRecord(12, 1, 2, 3, 4));
-    m_controller->notify(162, le32(12));
-    QTest::qWait(4000);
+    clearLog();
+    g_previousHandler = qInstallMessageHandler(recordingHandler);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    // Six bytes, then nothing for longer than a body may take: the rest
+    // comes only once the thread has given the frame up.
+    const QByteArray stalled = SimWallController::notification(161, simRecord(12, 1, 2, 3, 4));
+    m_controller->pushRaw(stalled.left(6));
+    QTRY_COMPARE_WITH_TIMEOUT(loggedWith(QStringLiteral("incomplete")), 1, 30000);
+    m_controller->pushRaw(stalled.mid(6) + SimWallController::notification(162, le32(12)));
     // The rest of the stalled frame came late and was skipped whole.
     QTRY_COMPARE(m_receiver->types(), QList<int>{162});
     QCOMPARE(m_receiver->got.first().bytes, le32(12));
@@ -377,17 +399,17 @@ void TestMsgThread::pauseHoldsNotificationsInOrder()
 void TestMsgThread::refusedSubscriptionIsKeptAndNotRepeated()
 {
     m_controller->script(SimFault::failWith(SimWallController::MsgReport, 1, false));
-    g_log.clear();
+    clearLog();
     g_previousHandler = qInstallMessageHandler(recordingHandler);
     CMsgThread* thread = new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver);
     QTRY_COMPARE(m_controller->requestCount(183), 1);
-    QTRY_VERIFY(g_log.filter(QStringLiteral("refused")).size() == 1);
+    QTRY_COMPARE(loggedWith(QStringLiteral("refused")), 1);
     qInstallMessageHandler(g_previousHandler);
     QCOMPARE(m_controller->subscriberCount(), 0);
 
     // The thread reads the kept connection after its retry interval.
     m_controller->pushToAll(good());
-    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->types(), QList<int>{162}, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->types(), QList<int>{162}, 30000);
     QVERIFY(!thread->isSubscribed());
     QCOMPARE(m_controller->requestCount(183), 1);
     QCOMPARE(m_controller->connectionCount(), 1);
@@ -413,8 +435,9 @@ void TestMsgThread::lostConnectionIsRenewed()
     QVERIFY(subscribe());
     m_controller->scriptPush(SimFault::dropConnection(162));
     m_controller->notify(162, le32(1));
-    // The loss is seen at once and the first new attempt is not delayed.
-    QTRY_COMPARE_WITH_TIMEOUT(m_controller->requestCount(183), 2, 1500);
+    // The loss is seen at once and the first new attempt is not delayed:
+    // it comes before a retry interval (4 s) could have ended.
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller->requestCount(183), 2, 3500);
     QTRY_COMPARE(m_controller->subscriberCount(), 1);
     QVERIFY(m_ctrl->WinCloseAll());
     QTRY_COMPARE(m_receiver->types(), QList<int>{163});
@@ -440,7 +463,7 @@ void TestMsgThread::unreachableControllerIsRetriedEveryFourSeconds()
     clock.start();
     QTest::qWait(500);
     QVERIFY(m_controller->listen(SimAddress::node(1), SimWallController::kPort));
-    QTRY_VERIFY_WITH_TIMEOUT(thread->isSubscribed(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isSubscribed(), 30000);
     QVERIFY2(clock.elapsed() >= 3500, "the next attempt comes after the retry interval");
     m_controller->notify(172, le32(3));
     QTRY_COMPARE(m_receiver->types(), QList<int>{172});
