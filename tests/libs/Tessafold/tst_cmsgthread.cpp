@@ -4,12 +4,17 @@
 // them, pause and resume, refusal, loss and retry, prompt shutdown, copies
 // whose receiver is gone, and what waits for a receiver whose thread is busy:
 // bounded in number, a window's newer move in place of its older one however
-// much waits, and handed over a batch at a time that a receiver may end.
+// much waits, moves of windows a receiver does not show dropped as read
+// (whatever ids a controller uses, however it frames them), and handed over
+// a batch at a time, paced by the receiver's repaints, that a receiver may
+// end.
 
 #include "cctrlclt.h"
 #include "cmsgthread.h"
+#include "shownwindows.h"
 
 #include "simaddress.h"
+#include "simnotifymix.h"
 #include "simthread.h"
 #include "wintestsupport.h"
 
@@ -67,6 +72,21 @@ void clearLog()
     g_log.clear();
 }
 
+// The windows a wall shows at most, as the wall panel keeps them.
+constexpr int kShown = 1024;
+// The type of a last notification that nothing merges or drops: once it
+// waits, everything before it was read.
+constexpr int kLast = 172;
+
+// Moves a controller pushes: (strategy, count) after one another.
+using Moves = QList<QPair<int, int>>;
+
+// Where the controller ends a window: its rectangle's 16 bytes.
+QByteArray rectOf(const QByteArray& record)
+{
+    return record.mid(8, 16);
+}
+
 } // namespace
 
 // Stands for the wall panel: takes each copy and frees it as the panel does.
@@ -91,17 +111,178 @@ public:
     // Run once, from within the first notification after it is set.
     std::function<void()> onFirst;
 
+    // With a cost set, each notification takes itemMs, and the first of a
+    // batch has a repaint of repaintMs posted as the wall panel's update()
+    // posts one (after the batch, with low priority). Each batch's first
+    // and last notification and the end of its repaint, on this clock.
+    int itemMs = 0;
+    int repaintMs = 0;
+    struct Batch {
+        qint64 first = 0;
+        qint64 last = 0;
+        qint64 repainted = 0;
+        qint64 repaintTook = 0;
+        int handed = 0;
+    };
+    QList<Batch> batches;
+    QElapsedTimer clock;
+
 public slots:
     void masterNotify(int msg, char* pMsg)
     {
         got.append({msg, QByteArray(pMsg, copySize(msg))});
         delete[] pMsg;
+        if (itemMs > 0 || repaintMs > 0) {
+            if (batches.isEmpty() || batches.last().repainted) {
+                batches.append(Batch{clock.elapsed()});
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+            }
+            QThread::msleep(ulong(itemMs));
+            batches.last().last = clock.elapsed();
+            ++batches.last().handed;
+        }
         if (onFirst) {
             const auto run = std::move(onFirst);
             onFirst = nullptr;
             run();
         }
     }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        const qint64 from = clock.elapsed();
+        QThread::msleep(ulong(repaintMs));
+        batches.last().repainted = clock.elapsed();
+        batches.last().repaintTook = batches.last().repainted - from;
+        return true;
+    }
+};
+
+// Stands for the wall panel as it keeps windows: the top-most of a list and
+// those opened while there is room, kShown at most, a moved window raised,
+// and says which it shows as the panel does. Each window's rectangle.
+// The same, fed the controller's notifications straight, is what a receiver
+// that missed none would show.
+class ShowingReceiver : public QObject, public ShownWindows
+{
+    Q_OBJECT
+    Q_INTERFACES(ShownWindows)
+
+public:
+    // Notifications of type kLast handed over, and a repaint's cost.
+    int lastOnes = 0;
+    int repaintMs = 0;
+
+    void load(const QList<QByteArray>& records)
+    {
+        for (int i = qMin(records.size(), kShown) - 1; i >= 0; --i)
+            open(records.at(i));
+    }
+    void apply(int type, const char* payload)
+    {
+        const quint32 id = qFromLittleEndian<quint32>(payload + (type == 161 || type == 167 ? 4 : 0));
+        switch (type) {
+        case 161:
+            if (!m_rects.contains(id) && m_order.size() < kShown)
+                open(QByteArray(payload, 320));
+            break;
+        case 162:
+            if (m_order.removeOne(id))
+                forget(id);
+            break;
+        case 163: {
+            QMutexLocker lock(&m_mutex);
+            m_order.clear();
+            m_rects.clear();
+            break;
+        }
+        case 164:
+            if (m_rects.contains(id)) {
+                {
+                    QMutexLocker lock(&m_mutex);
+                    m_rects.insert(id, QByteArray(payload + 4, 16));
+                }
+                m_order.removeOne(id);
+                m_order.prepend(id);
+            }
+            break;
+        case 165:
+            if (m_rects.contains(id)) {
+                m_order.removeOne(id);
+                if (qFromLittleEndian<qint32>(payload + 4) != 0)
+                    m_order.prepend(id);
+                else
+                    m_order.append(id);
+            }
+            break;
+        case kLast:
+            ++lastOnes;
+            break;
+        default:
+            break;
+        }
+    }
+    void applyAll(const QList<SimWallController::Push>& pushes)
+    {
+        for (const SimWallController::Push& p : pushes) {
+            QByteArray copy = p.payload;
+            copy.resize(qMax(copy.size(), 320));
+            apply(int(p.type), copy.constData());
+        }
+    }
+    bool showsWindow(quint32 winId) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_rects.contains(winId);
+    }
+    // The windows shown, top-most first, and where each is.
+    const QList<quint32>& order() const { return m_order; }
+    QByteArray rect(quint32 winId) const { return m_rects.value(winId); }
+
+public slots:
+    void masterNotify(int msg, char* pMsg)
+    {
+        const std::unique_ptr<char[]> owned(pMsg);
+        QByteArray copy(pMsg, copySize(msg));
+        copy.resize(320);
+        apply(msg, copy.constData());
+        if (repaintMs > 0 && !m_repaintPosted) {
+            m_repaintPosted = true;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+        }
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        m_repaintPosted = false;
+        QThread::msleep(ulong(repaintMs));
+        return true;
+    }
+
+private:
+    void open(const QByteArray& record)
+    {
+        const quint32 id = qFromLittleEndian<quint32>(record.constData() + 4);
+        QMutexLocker lock(&m_mutex);
+        m_rects.insert(id, rectOf(record));
+        m_order.prepend(id);
+    }
+    void forget(quint32 id)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_rects.remove(id);
+    }
+
+    mutable QMutex m_mutex; // m_rects' keys are read by the notification thread
+    QHash<quint32, QByteArray> m_rects;
+    QList<quint32> m_order;
+    bool m_repaintPosted = false;
 };
 
 class TestMsgThread : public QObject
@@ -133,6 +314,11 @@ private slots:
     void waitingNotificationsAreBounded();
     void movesOfEveryShownWindowMergeWhileTheReceiverIsBusy();
     void movesSpreadOverMoreWindowsAreHeldBack();
+    void movesOfWindowsNotShownDoNotHoldTheReader_data();
+    void movesOfWindowsNotShownDoNotHoldTheReader();
+    void aRandomMixEndsAsTheControllerLeftIt_data();
+    void aRandomMixEndsAsTheControllerLeftIt();
+    void batchesAndPausesFollowTheReceiversRepaints();
     void aReceiverThatEndsTheThreadEndsTheBatch_data();
     void aReceiverThatEndsTheThreadEndsTheBatch();
 
@@ -147,6 +333,9 @@ private:
     static bool blockUntilWaiting(const CMsgThread& thread, int n);
     // Every window's last move handed over, in the order of the last moves.
     bool handedTheLastMoves(const QList<Receiver::Got>& got) const;
+    // The receiver shows what one that missed nothing shows, and each of
+    // its windows is where the controller has it.
+    bool showsTheControllersWindows(const ShowingReceiver& receiver, const ShowingReceiver& reference) const;
     QByteArray good() const { return SimWallController::notification(162, le32(77)); }
 
     SimThread* m_thread = nullptr;
@@ -234,6 +423,26 @@ bool TestMsgThread::handedTheLastMoves(const QList<Receiver::Got>& got) const
     for (auto it = last.cbegin(); it != last.cend(); ++it) {
         if (handed.value(it.key()) != SimWallController::movePayload(it.key(), it.value())) {
             qWarning("window %u is not where its last move put it", it.key());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TestMsgThread::showsTheControllersWindows(const ShowingReceiver& receiver,
+                                               const ShowingReceiver& reference) const
+{
+    if (receiver.order() != reference.order()) {
+        qWarning("%d windows shown, %d by a receiver that missed nothing, or in another order",
+                 receiver.order().size(), reference.order().size());
+        return false;
+    }
+    QHash<quint32, QByteArray> truth;
+    for (const QByteArray& record : m_controller->windows())
+        truth.insert(SimBytes::u32(record, 4), rectOf(record));
+    for (quint32 id : receiver.order()) {
+        if (receiver.rect(id) != reference.rect(id) || !truth.contains(id) || receiver.rect(id) != truth.value(id)) {
+            qWarning("window %u is not where the controller has it", id);
             return false;
         }
     }
@@ -661,8 +870,9 @@ void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
     const std::unique_ptr<CMsgThread> thread = subscribedThread();
     QVERIFY(thread);
     // Moves over three times as many windows as a wall shows, while the
-    // receiver's thread is busy: no more moves wait than a wall has
-    // windows, and the socket is not read past that.
+    // thread of a receiver that does not say which windows it shows is
+    // busy: no more moves wait than a wall has windows, and the socket is
+    // not read past that.
     QList<quint32> ids;
     for (quint32 id = 1; id <= quint32(3 * CMsgThread::kMaxWaitingMoves); ++id)
         ids.append(id);
@@ -670,7 +880,8 @@ void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
     m_controller->floodMoves(ids, 1500, ids.size());
     QVERIFY(blockUntilWaiting(*thread, CMsgThread::kMaxWaitingMoves));
     QThread::msleep(300);
-    QCOMPARE(thread->waiting(), CMsgThread::kMaxWaitingMoves);
+    // The bound in figures: a wall shows 1,024 windows at most.
+    QCOMPARE(thread->waiting(), 1024);
     QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
 
     // None is lost: every window ends where its last move put it.
@@ -681,6 +892,161 @@ void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
     QVERIFY(handedTheLastMoves(m_receiver->got));
     QCOMPARE(thread->waiting(), 0);
     QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+}
+
+void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader_data()
+{
+    // The wall's windows, the moves pushed (strategy, count) while the
+    // receiver's thread is busy, and whether the bytes are cut at random.
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<Moves>("moves");
+    QTest::addColumn<bool>("cut");
+    using M = SimNotifyMix;
+    QTest::newRow("over four times as many windows as are shown")
+        << 4 * kShown << Moves{{M::MoreIdsThanShown, 12 * kShown}} << false;
+    QTest::newRow("the same, frames cut at random")
+        << 4 * kShown << Moves{{M::MoreIdsThanShown, 12 * kShown}} << true;
+    QTest::newRow("one window fewer than are shown")
+        << kShown - 1 << Moves{{M::UnderTheBound, 3 * kShown}} << false;
+    QTest::newRow("as many windows as are shown")
+        << kShown << Moves{{M::AtTheBound, 3 * kShown}} << false;
+    QTest::newRow("one window more than are shown")
+        << kShown + 1 << Moves{{M::OverTheBound, 3 * kShown}} << true;
+    QTest::newRow("new ids each time, among a wall's own")
+        << 16 << Moves{{M::NewIds, 10 * kShown}, {M::AtTheBound, 64}, {M::NewIds, 10 * kShown}}
+        << false;
+    QTest::newRow("ids never opened, among a wall's own")
+        << 16 << Moves{{M::NeverOpened, 10 * kShown}, {M::AtTheBound, 64}, {M::NeverOpened, kShown}}
+        << true;
+}
+
+void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
+{
+    QFETCH(int, listed);
+    QFETCH(Moves, moves);
+    QFETCH(bool, cut);
+    SimNotifyMix mix(7, kShown);
+    const QList<QByteArray> wall = mix.wall(listed);
+    for (const QPair<int, int>& m : moves)
+        mix.add(SimNotifyMix::Strategy(m.first), m.second);
+    QList<SimWallController::Push> pushes = mix.pushes();
+    pushes.append({kLast, le32(99)});
+    m_controller->setWindows(wall);
+    ShowingReceiver receiver;
+    receiver.load(wall);
+    ShowingReceiver reference;
+    reference.load(wall);
+    reference.applyAll(pushes);
+    // The windows shown that moved wait for the receiver, one move each.
+    QSet<quint32> moved;
+    for (const SimWallController::Push& p : qAsConst(pushes))
+        if (p.type == 164 && receiver.showsWindow(SimBytes::u32(p.payload, 0)))
+            moved.insert(SimBytes::u32(p.payload, 0));
+
+    std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    m_controller->pushSequence(pushes, cut ? 11 : 0);
+    // The receiver's thread is busy meanwhile, and the reader reads on to
+    // the last notification: the moves of windows it does not show are
+    // dropped as they come.
+    QVERIFY(blockUntilWaiting(*thread, moved.size() + 1));
+    QCOMPARE(thread->waitingMoves(), moved.size());
+    QVERIFY(thread->droppedMoves() > 0 || moved.size() == listed);
+    // The bound in figures: no more moves wait than a wall shows windows.
+    QVERIFY2(thread->waitingMovesPeak() <= 1024, qPrintable(QString::number(thread->waitingMovesPeak())));
+    QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 60000);
+    QVERIFY(showsTheControllersWindows(receiver, reference));
+    QCOMPARE(thread->waiting(), 0);
+}
+
+void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt_data()
+{
+    // A fixed seed here; VELMORANT_NOTIFY_MIXES=n runs seeds 1 to n.
+    QTest::addColumn<quint32>("seed");
+    bool ok = false;
+    const int mixes = qEnvironmentVariableIntValue("VELMORANT_NOTIFY_MIXES", &ok);
+    if (!ok || mixes <= 0) {
+        QTest::newRow("seed 15") << 15u;
+        return;
+    }
+    for (quint32 seed = 1; seed <= quint32(mixes); ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt()
+{
+    QFETCH(quint32, seed);
+    SimNotifyMix mix(seed, kShown);
+    QString said;
+    const QList<QByteArray> wall = mix.randomMix(24000, &said);
+    qInfo().noquote() << said;
+    QList<SimWallController::Push> pushes = mix.pushes();
+    pushes.append({kLast, le32(99)});
+    m_controller->setWindows(wall);
+    ShowingReceiver receiver;
+    receiver.load(wall);
+    // The receiver's thread is slow to repaint: notifications wait.
+    receiver.repaintMs = 1 + int(seed % 20);
+    ShowingReceiver reference;
+    reference.load(wall);
+    reference.applyAll(pushes);
+
+    std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    m_controller->pushSequence(pushes, mix.framingSeed());
+    // Once the controller stops, every window shown is where it has it.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 120000);
+    QVERIFY(!m_controller->flooding());
+    QVERIFY(showsTheControllersWindows(receiver, reference));
+    // What waited between the threads stayed within its bounds.
+    QVERIFY2(thread->waitingMovesPeak() <= 1024, qPrintable(QString::number(thread->waitingMovesPeak())));
+    QVERIFY2(thread->waitingPeak() <= CMsgThread::kMaxWaitingMoves + CMsgThread::kMaxWaiting,
+             qPrintable(QString::number(thread->waitingPeak())));
+    QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+    QCOMPARE(thread->waiting(), 0);
+}
+
+void TestMsgThread::batchesAndPausesFollowTheReceiversRepaints()
+{
+    // Each notification costs the receiver 2 ms and each batch a repaint
+    // of 120 ms: the next batch may last as long as that repaint, and the
+    // receiver is then left to itself half as long again as its turn took.
+    constexpr int Moves = 300;
+    m_receiver->itemMs = 2;
+    m_receiver->repaintMs = 120;
+    const std::unique_ptr<CMsgThread> thread = subscribedThread();
+    QVERIFY(thread);
+    QList<quint32> ids;
+    for (quint32 id = 1; id <= quint32(Moves); ++id)
+        ids.append(id);
+    m_controller->floodMoves(ids, 0, Moves);
+    QVERIFY(blockUntilWaiting(*thread, Moves));
+    m_receiver->clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->got.size(), Moves, 120000);
+    QTRY_VERIFY(m_receiver->batches.last().repainted > 0);
+
+    const QList<Receiver::Batch>& batches = m_receiver->batches;
+    QVERIFY2(batches.size() >= 3, qPrintable(QString::number(batches.size())));
+    qint64 longest = 0;
+    for (int i = 1; i + 1 < batches.size(); ++i) {
+        // (The last may end early, for want of more.)
+        longest = qMax(longest, batches.at(i).last - batches.at(i).first);
+    }
+    qint64 shortestRepaint = m_receiver->repaintMs;
+    for (const Receiver::Batch& b : batches)
+        shortestRepaint = qMin(shortestRepaint, b.repaintTook);
+    const qint64 budget = qMin<qint64>(shortestRepaint, CMsgThread::kLongestBatchMs);
+    QVERIFY2(longest + 10 >= budget, qPrintable(QStringLiteral("longest batch %1 ms, repaint %2 ms")
+                                                     .arg(longest).arg(shortestRepaint)));
+    for (int i = 0; i + 1 < batches.size(); ++i) {
+        const qint64 turn = batches.at(i).repainted - batches.at(i).first;
+        const qint64 pause = batches.at(i + 1).first - batches.at(i).repainted;
+        const qint64 least = qMin<qint64>(turn * 3 / 2, CMsgThread::kLongestPauseMs);
+        QVERIFY2(pause + 2 >= least, qPrintable(QStringLiteral("batch %1: a turn of %2 ms, then a pause of %3 ms")
+                                                   .arg(i).arg(turn).arg(pause)));
+    }
 }
 
 void TestMsgThread::aReceiverThatEndsTheThreadEndsTheBatch_data()
