@@ -35,7 +35,9 @@
 #include "preview/cgetimage.h"
 
 #include "simaddress.h"
+#include "simnotifymix.h"
 #include "simprocess.h"
+#include "simshownwall.h"
 #include "soak.h"
 
 #include <QApplication>
@@ -264,16 +266,26 @@ Figures runCase(Case c, int fd, int seed)
         break;
     }
     case Case::Mix: {
+        // What a panel that missed nothing shows, from the same mix.
+        SimNotifyMix mix(quint32(seed), WallPanel::kMaxWindows);
+        SimShownWall reference(WallPanel::kMaxWindows);
+        reference.load(mix.randomMix(MixNotifications, nullptr));
+        reference.applyAll(mix.pushes());
         runEventsUntil(readSim, 300000);
+        // The windows shown that are not what that panel shows, or not
+        // where the controller has them.
         const auto wrong = [&] {
-            int n = 0;
-            for (const CVirWnd* v : panel->windows()) {
-                const tagWINPOSITION& r = v->m_info->rect;
-                const tagWINPOSITION want = truth.value(v->m_info->winId);
-                n += truth.contains(v->m_info->winId) && r.x == want.x && r.y == want.y && r.w == want.w
-                             && r.h == want.h
-                         ? 0
-                         : 1;
+            const QVector<CVirWnd*>& views = panel->windows();
+            int n = qAbs(views.size() - reference.order().size());
+            for (int i = 0; i < views.size(); ++i) {
+                const tagWINPOSITION& r = views.at(i)->m_info->rect;
+                const quint32 id = views.at(i)->m_info->winId;
+                const QByteArray rect = QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
+                const tagWINPOSITION want = truth.value(id);
+                const bool right = i < reference.order().size() && reference.order().at(i) == id
+                                   && reference.rect(id) == rect && truth.contains(id) && r.x == want.x
+                                   && r.y == want.y && r.w == want.w && r.h == want.h;
+                n += right ? 0 : 1;
             }
             return n;
         };

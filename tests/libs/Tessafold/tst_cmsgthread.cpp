@@ -15,6 +15,7 @@
 
 #include "simaddress.h"
 #include "simnotifymix.h"
+#include "simshownwall.h"
 #include "simthread.h"
 #include "wintestsupport.h"
 
@@ -161,11 +162,8 @@ protected:
     }
 };
 
-// Stands for the wall panel as it keeps windows: the top-most of a list and
-// those opened while there is room, kShown at most, a moved window raised,
-// and says which it shows as the panel does. Each window's rectangle.
-// The same, fed the controller's notifications straight, is what a receiver
-// that missed none would show.
+// Stands for the wall panel as it keeps windows (SimShownWall: kShown at
+// most, a moved window raised), and says which it shows as the panel does.
 class ShowingReceiver : public QObject, public ShownWindows
 {
     Q_OBJECT
@@ -178,77 +176,27 @@ public:
 
     void load(const QList<QByteArray>& records)
     {
-        for (int i = qMin(records.size(), kShown) - 1; i >= 0; --i)
-            open(records.at(i));
-    }
-    void apply(int type, const char* payload)
-    {
-        const quint32 id = qFromLittleEndian<quint32>(payload + (type == 161 || type == 167 ? 4 : 0));
-        switch (type) {
-        case 161:
-            if (!m_rects.contains(id) && m_order.size() < kShown)
-                open(QByteArray(payload, 320));
-            break;
-        case 162:
-            if (m_order.removeOne(id))
-                forget(id);
-            break;
-        case 163: {
-            QMutexLocker lock(&m_mutex);
-            m_order.clear();
-            m_rects.clear();
-            break;
-        }
-        case 164:
-            if (m_rects.contains(id)) {
-                {
-                    QMutexLocker lock(&m_mutex);
-                    m_rects.insert(id, QByteArray(payload + 4, 16));
-                }
-                m_order.removeOne(id);
-                m_order.prepend(id);
-            }
-            break;
-        case 165:
-            if (m_rects.contains(id)) {
-                m_order.removeOne(id);
-                if (qFromLittleEndian<qint32>(payload + 4) != 0)
-                    m_order.prepend(id);
-                else
-                    m_order.append(id);
-            }
-            break;
-        case kLast:
-            ++lastOnes;
-            break;
-        default:
-            break;
-        }
-    }
-    void applyAll(const QList<SimWallController::Push>& pushes)
-    {
-        for (const SimWallController::Push& p : pushes) {
-            QByteArray copy = p.payload;
-            copy.resize(qMax(copy.size(), 320));
-            apply(int(p.type), copy.constData());
-        }
+        QMutexLocker lock(&m_mutex);
+        m_wall.load(records);
     }
     bool showsWindow(quint32 winId) const override
     {
         QMutexLocker lock(&m_mutex);
-        return m_rects.contains(winId);
+        return m_wall.shows(winId);
     }
-    // The windows shown, top-most first, and where each is.
-    const QList<quint32>& order() const { return m_order; }
-    QByteArray rect(quint32 winId) const { return m_rects.value(winId); }
+    // Read on this object's thread, which alone changes it.
+    const SimShownWall& wall() const { return m_wall; }
 
 public slots:
     void masterNotify(int msg, char* pMsg)
     {
         const std::unique_ptr<char[]> owned(pMsg);
-        QByteArray copy(pMsg, copySize(msg));
-        copy.resize(320);
-        apply(msg, copy.constData());
+        if (msg == kLast)
+            ++lastOnes;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_wall.apply(quint32(msg), QByteArray(pMsg, copySize(msg)));
+        }
         if (repaintMs > 0 && !m_repaintPosted) {
             m_repaintPosted = true;
             QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
@@ -266,22 +214,8 @@ protected:
     }
 
 private:
-    void open(const QByteArray& record)
-    {
-        const quint32 id = qFromLittleEndian<quint32>(record.constData() + 4);
-        QMutexLocker lock(&m_mutex);
-        m_rects.insert(id, rectOf(record));
-        m_order.prepend(id);
-    }
-    void forget(quint32 id)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_rects.remove(id);
-    }
-
-    mutable QMutex m_mutex; // m_rects' keys are read by the notification thread
-    QHash<quint32, QByteArray> m_rects;
-    QList<quint32> m_order;
+    mutable QMutex m_mutex; // the notification thread asks what it shows
+    SimShownWall m_wall{kShown};
     bool m_repaintPosted = false;
 };
 
@@ -335,7 +269,7 @@ private:
     bool handedTheLastMoves(const QList<Receiver::Got>& got) const;
     // The receiver shows what one that missed nothing shows, and each of
     // its windows is where the controller has it.
-    bool showsTheControllersWindows(const ShowingReceiver& receiver, const ShowingReceiver& reference) const;
+    bool showsTheControllersWindows(const SimShownWall& shown, const SimShownWall& reference) const;
     QByteArray good() const { return SimWallController::notification(162, le32(77)); }
 
     SimThread* m_thread = nullptr;
@@ -429,19 +363,18 @@ bool TestMsgThread::handedTheLastMoves(const QList<Receiver::Got>& got) const
     return true;
 }
 
-bool TestMsgThread::showsTheControllersWindows(const ShowingReceiver& receiver,
-                                               const ShowingReceiver& reference) const
+bool TestMsgThread::showsTheControllersWindows(const SimShownWall& shown, const SimShownWall& reference) const
 {
-    if (receiver.order() != reference.order()) {
+    if (shown.order() != reference.order()) {
         qWarning("%d windows shown, %d by a receiver that missed nothing, or in another order",
-                 receiver.order().size(), reference.order().size());
+                 shown.order().size(), reference.order().size());
         return false;
     }
     QHash<quint32, QByteArray> truth;
     for (const QByteArray& record : m_controller->windows())
         truth.insert(SimBytes::u32(record, 4), rectOf(record));
-    for (quint32 id : receiver.order()) {
-        if (receiver.rect(id) != reference.rect(id) || !truth.contains(id) || receiver.rect(id) != truth.value(id)) {
+    for (quint32 id : shown.order()) {
+        if (shown.rect(id) != reference.rect(id) || !truth.contains(id) || shown.rect(id) != truth.value(id)) {
             qWarning("window %u is not where the controller has it", id);
             return false;
         }
@@ -934,7 +867,7 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
     m_controller->setWindows(wall);
     ShowingReceiver receiver;
     receiver.load(wall);
-    ShowingReceiver reference;
+    SimShownWall reference(kShown);
     reference.load(wall);
     reference.applyAll(pushes);
     // The windows shown that moved wait for the receiver, one move each.
@@ -957,7 +890,7 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
     QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
 
     QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 60000);
-    QVERIFY(showsTheControllersWindows(receiver, reference));
+    QVERIFY(showsTheControllersWindows(receiver.wall(), reference));
     QCOMPARE(thread->waiting(), 0);
 }
 
@@ -989,7 +922,7 @@ void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt()
     receiver.load(wall);
     // The receiver's thread is slow to repaint: notifications wait.
     receiver.repaintMs = 1 + int(seed % 20);
-    ShowingReceiver reference;
+    SimShownWall reference(kShown);
     reference.load(wall);
     reference.applyAll(pushes);
 
@@ -999,7 +932,7 @@ void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt()
     // Once the controller stops, every window shown is where it has it.
     QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 120000);
     QVERIFY(!m_controller->flooding());
-    QVERIFY(showsTheControllersWindows(receiver, reference));
+    QVERIFY(showsTheControllersWindows(receiver.wall(), reference));
     // What waited between the threads stayed within its bounds.
     QVERIFY2(thread->waitingMovesPeak() <= 1024, qPrintable(QString::number(thread->waitingMovesPeak())));
     QVERIFY2(thread->waitingPeak() <= CMsgThread::kMaxWaitingMoves + CMsgThread::kMaxWaiting,
