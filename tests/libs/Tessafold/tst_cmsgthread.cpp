@@ -173,6 +173,8 @@ public:
     // Notifications of type kLast handed over, and a repaint's cost.
     int lastOnes = 0;
     int repaintMs = 0;
+    // Run with each notification's type before it is applied.
+    std::function<void(int)> onNotify;
 
     void load(const QList<QByteArray>& records)
     {
@@ -191,6 +193,8 @@ public slots:
     void masterNotify(int msg, char* pMsg)
     {
         const std::unique_ptr<char[]> owned(pMsg);
+        if (onNotify)
+            onNotify(msg);
         if (msg == kLast)
             ++lastOnes;
         {
@@ -250,6 +254,7 @@ private slots:
     void movesSpreadOverMoreWindowsAreHeldBack();
     void movesOfWindowsNotShownDoNotHoldTheReader_data();
     void movesOfWindowsNotShownDoNotHoldTheReader();
+    void aMoveReadWhileItsOpeningIsHandledIsKept();
     void aRandomMixEndsAsTheControllerLeftIt_data();
     void aRandomMixEndsAsTheControllerLeftIt();
     void batchesAndPausesFollowTheReceiversRepaints();
@@ -851,6 +856,10 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader_data()
     QTest::newRow("ids never opened, among a wall's own")
         << 16 << Moves{{M::NeverOpened, 10 * kShown}, {M::AtTheBound, 64}, {M::NeverOpened, kShown}}
         << true;
+    // A window opened meanwhile is not shown yet: its moves wait with its
+    // opening, as those of a window whose closing or layer change waits.
+    QTest::newRow("openings, closings and layers among the moves")
+        << 64 << Moves{{M::NeverOpened, 2 * kShown}, {M::OpensAndCloses, 600}, {M::NewIds, 2 * kShown}} << false;
 }
 
 void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
@@ -870,11 +879,21 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
     SimShownWall reference(kShown);
     reference.load(wall);
     reference.applyAll(pushes);
-    // The windows shown that moved wait for the receiver, one move each.
+    // The windows shown that moved wait for the receiver, one move each, as
+    // do those a waiting notification names, and every other notification.
     QSet<quint32> moved;
-    for (const SimWallController::Push& p : qAsConst(pushes))
-        if (p.type == 164 && receiver.showsWindow(SimBytes::u32(p.payload, 0)))
-            moved.insert(SimBytes::u32(p.payload, 0));
+    QSet<quint32> named;
+    int others = 0;
+    for (const SimWallController::Push& p : qAsConst(pushes)) {
+        const quint32 id = SimBytes::u32(p.payload, p.type == 161 ? 4 : 0);
+        if (p.type != 164) {
+            ++others;
+            if (p.type != 163 && p.type != quint32(kLast))
+                named.insert(id);
+        } else if (receiver.showsWindow(id) || named.contains(id)) {
+            moved.insert(id);
+        }
+    }
 
     std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
     QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
@@ -882,7 +901,7 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
     // The receiver's thread is busy meanwhile, and the reader reads on to
     // the last notification: the moves of windows it does not show are
     // dropped as they come.
-    QVERIFY(blockUntilWaiting(*thread, moved.size() + 1));
+    QVERIFY(blockUntilWaiting(*thread, moved.size() + others));
     QCOMPARE(thread->waitingMoves(), moved.size());
     QVERIFY(thread->droppedMoves() > 0 || moved.size() == listed);
     // The bound in figures: no more moves wait than a wall shows windows.
@@ -892,6 +911,32 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
     QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 60000);
     QVERIFY(showsTheControllersWindows(receiver.wall(), reference));
     QCOMPARE(thread->waiting(), 0);
+}
+
+void TestMsgThread::aMoveReadWhileItsOpeningIsHandledIsKept()
+{
+    ShowingReceiver receiver;
+    std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    // The window's move comes, and is read, while the receiver is handling
+    // its opening and does not show it yet.
+    const CMsgThread* reader = thread.get();
+    const QByteArray moved = SimWallController::movePayload(5, {100, 200, 300, 400});
+    receiver.onNotify = [this, reader, moved](int type) {
+        if (type != 161)
+            return;
+        m_controller->notify(164, moved);
+        m_controller->notify(kLast, le32(99));
+        QElapsedTimer clock;
+        clock.start();
+        while (reader->waiting() + reader->droppedMoves() < 2 && clock.elapsed() < 30000)
+            QThread::msleep(1);
+    };
+    m_controller->notify(161, SimNotifyMix::window(5, {0, 0, 960, 540}));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 60000);
+    QCOMPARE(thread->droppedMoves(), 0);
+    QCOMPARE(receiver.wall().order(), QList<quint32>{5});
+    QCOMPARE(receiver.wall().rect(5), moved.mid(4));
 }
 
 void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt_data()
