@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using namespace ClientLib;
 using namespace WinTest;
@@ -47,15 +48,16 @@ int copySize(int type)
     }
 }
 
-// Written by the notification thread's messages, read by the test's.
-QMutex g_logMutex;
+// Written by the notification thread's messages, read by the test's (a
+// standard mutex, which the thread checker sees through).
+std::mutex g_logMutex;
 QStringList g_log;
 QtMessageHandler g_previousHandler = nullptr;
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
     {
-        QMutexLocker lock(&g_logMutex);
+        const std::lock_guard<std::mutex> lock(g_logMutex);
         g_log.append(msg);
     }
     g_previousHandler(type, ctx, msg);
@@ -63,13 +65,13 @@ void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QStri
 
 int loggedWith(const QString& text)
 {
-    QMutexLocker lock(&g_logMutex);
+    const std::lock_guard<std::mutex> lock(g_logMutex);
     return g_log.filter(text).size();
 }
 
 void clearLog()
 {
-    QMutexLocker lock(&g_logMutex);
+    const std::lock_guard<std::mutex> lock(g_logMutex);
     g_log.clear();
 }
 
