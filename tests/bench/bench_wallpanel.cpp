@@ -3,10 +3,15 @@
 //   - a window list of 20,000 windows;
 //   - 4,000 "window opened" pushed as fast as the connection takes them;
 //   - "window moved" pushed as fast as the connection takes it for 10 s,
-//     over an ordinary wall of 16 windows, and over 1,024 windows (as many
-//     as a wall shows);
+//     over an ordinary wall of 16 windows, over 1,024 windows (as many as a
+//     wall shows), and over 4,000 windows, of which the wall shows the
+//     top-most 1,024;
 //   - a controller that answers until the console has subscribed and then
-//     nothing more, its wall shown for two minutes.
+//     nothing more, its wall shown for two minutes;
+//   - seeded random mixes of window notifications that try to get around
+//     what the console keeps of them (moves over far more windows than are
+//     shown, over just fewer, as many and just more, new ids, ids never
+//     opened, openings and closings among them, frames cut at random).
 // Each case runs in a child process of its own whose address space is held
 // to 6 GiB and its time to 400 s, so that a console that would take the
 // machine's memory or never return dies instead; the run says whether it
@@ -14,12 +19,14 @@
 // child runs, so that a child that dies has one too) and at the end, the
 // windows shown, and what a 10 ms timer on the window's thread saw: its
 // longest gap (how long the thread was held), and during the flood the share
-// of its ticks that came. After the flood, how many windows ended where their
-// last notification put them, how long after the last notification was
+// of its ticks that came. After the flood, how many shown windows ended where
+// their last notification put them, how long after the last notification was
 // written the last of them got there, and whether the stacking follows the
 // order of the last moves. Of the silent controller: the share of each of
 // the two minutes after it went silent that the window's thread was held
-// (the timer's gaps of over 50 ms).
+// (the timer's gaps of over 50 ms). Of a mix: the windows shown that are not
+// where the controller has them once it stops (none, when sound), and how
+// long after the last notification the last of them got there.
 
 #include "benchenv.h"
 #include "clientlib.h"
@@ -28,13 +35,16 @@
 #include "preview/cgetimage.h"
 
 #include "simaddress.h"
+#include "simnotifymix.h"
 #include "simprocess.h"
+#include "simshownwall.h"
 #include "soak.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -66,8 +76,10 @@ constexpr qint64 TicksToMs = 9500;
 constexpr int SilentMinutes = 2;
 // A gap between ticks longer than this is time the thread was held.
 constexpr qint64 HeldGapMs = 50;
+// Notifications in a mix.
+constexpr int MixNotifications = 60000;
 
-enum class Case { Listed, Opened, Flood, Flood1024, Silent };
+enum class Case { Listed, Opened, Flood, Flood1024, Flood4000, Silent, Mix };
 
 using Figures = QMap<QString, double>;
 
@@ -132,7 +144,7 @@ double mib(qint64 kib)
 
 // One case, in the child: the console's side. Says its resident size before
 // the case on `fd` at once.
-Figures runCase(Case c, int fd)
+Figures runCase(Case c, int fd, int seed)
 {
     static char name[] = "bench_wallpanel";
     static char* argv[] = {name, nullptr};
@@ -146,7 +158,9 @@ Figures runCase(Case c, int fd)
     case Case::Opened: args << "open" << "4000"; break;
     case Case::Flood: args << "flood" << "16" << QString::number(FloodMs); break;
     case Case::Flood1024: args << "flood" << "1024" << QString::number(FloodMs); break;
+    case Case::Flood4000: args << "flood" << "4000" << QString::number(FloodMs); break;
     case Case::Silent: args << "silent" << "16"; break;
+    case Case::Mix: args << "mix" << QString::number(seed) << QString::number(MixNotifications); break;
     }
     SimProcess sim;
     if (!sim.start(QStringLiteral(VELMORANT_WALL_SIM), args))
@@ -194,6 +208,7 @@ Figures runCase(Case c, int fd)
     panel->setWall(&wall);
     Figures f;
     QList<QByteArray> moved;
+    QHash<quint32, tagWINPOSITION> truth;
     bool done = false;
     qint64 lastWrittenAt = 0; // the monotonic clock's ms
     qint64 silentAt = 0;
@@ -201,6 +216,10 @@ Figures runCase(Case c, int fd)
         for (QByteArray line = sim.takeLine(); !line.isEmpty(); line = sim.takeLine()) {
             if (line.startsWith("moved ")) {
                 moved.append(line);
+            } else if (line.startsWith("window ")) {
+                const QList<QByteArray> w = line.split(' ');
+                truth.insert(w.value(1).toUInt(), tagWINPOSITION{w.value(2).toInt(), w.value(3).toInt(),
+                                                                 w.value(4).toUInt(), w.value(5).toUInt()});
             } else if (line.startsWith("done ")) {
                 lastWrittenAt = line.split(' ').value(2).trimmed().toLongLong();
                 done = true;
@@ -246,8 +265,39 @@ Figures runCase(Case c, int fd)
                 100.0 * double(ticker.heldBetween(from + m * minute, from + (m + 1) * minute)) / double(minute);
         break;
     }
+    case Case::Mix: {
+        // What a panel that missed nothing shows, from the same mix.
+        SimNotifyMix mix(quint32(seed), WallPanel::kMaxWindows);
+        SimShownWall reference(WallPanel::kMaxWindows);
+        reference.load(mix.randomMix(MixNotifications, nullptr));
+        reference.applyAll(mix.pushes());
+        runEventsUntil(readSim, 300000);
+        // The windows shown that are not what that panel shows, or not
+        // where the controller has them.
+        const auto wrong = [&] {
+            const QVector<CVirWnd*>& views = panel->windows();
+            int n = qAbs(views.size() - reference.order().size());
+            for (int i = 0; i < views.size(); ++i) {
+                const tagWINPOSITION& r = views.at(i)->m_info->rect;
+                const quint32 id = views.at(i)->m_info->winId;
+                const QByteArray rect = QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
+                const tagWINPOSITION want = truth.value(id);
+                const bool right = i < reference.order().size() && reference.order().at(i) == id
+                                   && reference.rect(id) == rect && truth.contains(id) && r.x == want.x
+                                   && r.y == want.y && r.w == want.w && r.h == want.h;
+                n += right ? 0 : 1;
+            }
+            return n;
+        };
+        runEventsUntil([&] { return wrong() == 0; }, 60000);
+        f["settle_s"] = (ticker.clock.msecsSinceReference() + ticker.clock.elapsed() - lastWrittenAt) / 1000.0;
+        f["wrong_windows"] = wrong();
+        f["wall_windows"] = truth.size();
+        break;
+    }
     case Case::Flood:
-    case Case::Flood1024: {
+    case Case::Flood1024:
+    case Case::Flood4000: {
         Soak::runEvents(int(TicksToMs));
         f["tick_share"] = ticker.ticksBetween(TicksFromMs, TicksToMs) / ((TicksToMs - TicksFromMs) / 10.0);
         runEventsUntil(readSim, 120000);
@@ -274,14 +324,23 @@ Figures runCase(Case c, int fd)
             }
             return n;
         };
-        runEventsUntil([&] { return atLast() == last.size(); }, 120000);
+        // Every window shown (each of them moved) at its last place.
+        runEventsUntil([&] { return !panel->windows().isEmpty() && atLast() == panel->windows().size(); },
+                       120000);
         // From the last notification written to the last window at its place.
         f["settle_s"] = (ticker.clock.msecsSinceReference() + ticker.clock.elapsed() - lastWrittenAt) / 1000.0;
         f["at_last_place"] = atLast();
         QList<quint32> stacked;
-        for (const CVirWnd* v : panel->windows())
+        QSet<quint32> shownIds;
+        for (const CVirWnd* v : panel->windows()) {
             stacked.append(v->m_info->winId);
-        f["order_kept"] = stacked == order ? 1 : 0;
+            shownIds.insert(v->m_info->winId);
+        }
+        QList<quint32> shownOrder;
+        for (quint32 id : qAsConst(order))
+            if (shownIds.contains(id))
+                shownOrder.append(id);
+        f["order_kept"] = stacked == shownOrder ? 1 : 0;
         break;
     }
     }
@@ -295,7 +354,7 @@ Figures runCase(Case c, int fd)
 
 // Runs a case in a child process and reads its figures; "lived" 0 when the
 // child died.
-Figures inChild(Case c)
+Figures inChild(Case c, int seed = 0)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -306,7 +365,7 @@ Figures inChild(Case c)
         const rlimit limit{AddressSpace, AddressSpace};
         setrlimit(RLIMIT_AS, &limit);
         alarm(ChildSeconds);
-        const Figures f = runCase(c, fds[1]);
+        const Figures f = runCase(c, fds[1], seed);
         std::string out;
         for (auto it = f.begin(); it != f.end(); ++it)
             out += it.key().toStdString() + ' ' + std::to_string(it.value()) + '\n';
@@ -349,10 +408,10 @@ Figures inChild(Case c)
     return f;
 }
 
-void report(benchmark::State& state, Case c)
+void report(benchmark::State& state, Case c, int seed = 0)
 {
     for (auto _ : state) {
-        const Figures f = inChild(c);
+        const Figures f = inChild(c, seed);
         for (auto it = f.begin(); it != f.end(); ++it)
             state.counters[it.key().toStdString()] = it.value();
     }
@@ -378,9 +437,19 @@ void BM_MoveFlood1024Windows10s(benchmark::State& state)
     report(state, Case::Flood1024);
 }
 
+void BM_MoveFlood4000Windows10s(benchmark::State& state)
+{
+    report(state, Case::Flood4000);
+}
+
 void BM_SilentController2min(benchmark::State& state)
 {
     report(state, Case::Silent);
+}
+
+void BM_NotificationMix(benchmark::State& state)
+{
+    report(state, Case::Mix, int(state.range(0)));
 }
 
 } // namespace
@@ -389,7 +458,10 @@ BENCHMARK(BM_ListedWindows20000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_OpenedNotifications4000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MoveFlood10s)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MoveFlood1024Windows10s)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MoveFlood4000Windows10s)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SilentController2min)->Iterations(1)->Unit(benchmark::kSecond);
+// Seeds of their own, beyond the one the tests run.
+BENCHMARK(BM_NotificationMix)->DenseRange(1, 8)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

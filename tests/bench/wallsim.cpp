@@ -16,7 +16,16 @@
 //   wall-sim <address> silent <windows>      lists <windows>; once a console
 //       has subscribed, answers nothing more on any connection, old or new,
 //       and prints "silent <ms>" (the monotonic clock's ms)
+//   wall-sim <address> mix <seed> <count>    lists the wall of a random mix
+//       of about <count> notifications made from <seed> (moves over far
+//       more windows than are shown, over just fewer, as many and just
+//       more, new ids, ids never opened, openings and closings among them,
+//       frames cut at random or not); once a console has subscribed, pushes
+//       it as fast as the connection takes it, then prints
+//       "window <id> <x> <y> <w> <h>" for each window the wall has, and
+//       "done <count> <ms>" as for a flood
 
+#include "simnotifymix.h"
 #include "simprocess.h"
 #include "simthread.h"
 #include "simwallcontroller.h"
@@ -36,16 +45,23 @@ int main(int argc, char** argv)
     const int count = args.value(3).toInt();
     const int ms = args.value(4).toInt();
     if (args.size() < 4 || count < 0
-        || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent")
-        || (mode == "flood" && ms <= 0)) {
-        std::fprintf(stderr, "usage: wall-sim <address> list|open|flood|silent <count> [<ms>]\n");
+        || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent" && mode != "mix")
+        || ((mode == "flood" || mode == "mix") && ms <= 0)) {
+        std::fprintf(stderr, "usage: wall-sim <address> list|open|flood|silent|mix <count> [<ms>]\n");
         return 2;
     }
     SimThread thread;
     auto* controller = thread.create<SimWallController>();
     controller->setRequestLog(false);
     QList<quint32> ids;
-    if (mode != "open") {
+    // Of a mix, <count> is the seed and <ms> the notifications; the
+    // console shows 1,024 windows at most.
+    SimNotifyMix mix(quint32(count), 1024);
+    if (mode == "mix") {
+        QString said;
+        controller->setWindows(mix.randomMix(ms, &said));
+        std::fprintf(stderr, "wall-sim: %s\n", qPrintable(said));
+    } else if (mode != "open") {
         QList<QByteArray> records;
         for (int i = 0; i < count; ++i) {
             SimWallController::Window w;
@@ -77,6 +93,8 @@ int main(int argc, char** argv)
                 controller->pushOpened(count, 1);
             } else if (mode == "flood") {
                 controller->floodMoves(ids, ms);
+            } else if (mode == "mix") {
+                controller->pushSequence(mix.pushes(), mix.framingSeed());
             } else if (mode == "silent") {
                 controller->script(SimFault::silence(SimFault::AnyCommand, -1));
                 QElapsedTimer now;
@@ -92,6 +110,12 @@ int main(int argc, char** argv)
         if (controller->flooding())
             return;
         watch.stop();
+        if (mode == "mix") {
+            for (const QByteArray& record : controller->windows()) {
+                const SimWallController::Window w = SimWallController::window(record);
+                std::printf("window %u %d %d %u %u\n", w.winId, w.x, w.y, w.w, w.h);
+            }
+        }
         const QHash<quint32, SimWallController::Rect> last = controller->lastMoves();
         for (quint32 id : controller->lastMoveOrder()) {
             const SimWallController::Rect r = last.value(id);

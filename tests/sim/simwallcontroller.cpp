@@ -3,6 +3,7 @@
 #include "simbytes.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -395,6 +396,45 @@ void SimWallController::floodMoves(const QList<quint32>& winIds, int ms, qint64 
     });
 }
 
+void SimWallController::pushSequence(const QList<Push>& pushes, quint32 framingSeed)
+{
+    auto made = std::make_shared<int>(0);
+    auto pieces = framingSeed ? std::make_shared<QRandomGenerator>(framingSeed) : nullptr;
+    inNodeThread([this, pushes, made, pieces] {
+        startFlood(
+            [this, pushes, made](QByteArray* frame) {
+                if (*made >= pushes.size())
+                    return false;
+                const Push& p = pushes.at((*made)++);
+                applyPushed(p.type, p.payload);
+                QMutexLocker lock(&m_stateMutex);
+                *frame = notification(p.type, p.payload, ++m_pushes);
+                return true;
+            },
+            pieces);
+    });
+}
+
+void SimWallController::applyPushed(quint32 type, const QByteArray& payload)
+{
+    if (type == WinOpen || type == WinCloseAll) {
+        QMutexLocker lock(&m_stateMutex);
+        if (type == WinCloseAll) {
+            m_windows.clear();
+        } else if (payload.size() == kWindowSize) {
+            const int at = indexOf(SimBytes::u32(payload, kWinId));
+            if (at >= 0)
+                m_windows.removeAt(at);
+            m_windows.prepend(payload);
+        }
+        return;
+    }
+    // The others as the command of the same type changes the wall.
+    QByteArray unused;
+    quint32 pushType = 0;
+    apply(type, payload, &unused, &pushType, &unused);
+}
+
 bool SimWallController::flooding() const
 {
     QMutexLocker lock(&m_stateMutex);
@@ -425,10 +465,11 @@ QList<quint32> SimWallController::lastMoveOrder() const
     return m_lastMoveOrder;
 }
 
-void SimWallController::startFlood(std::function<bool(QByteArray*)> next)
+void SimWallController::startFlood(std::function<bool(QByteArray*)> next, std::shared_ptr<QRandomGenerator> pieces)
 {
     ++m_floodSerial;
     m_flood = std::move(next);
+    m_floodPieces = std::move(pieces);
     {
         QMutexLocker lock(&m_stateMutex);
         m_flooding = true;
@@ -479,8 +520,19 @@ void SimWallController::floodStep()
             }
             batch += frame;
         }
-        for (QTcpSocket* s : to)
-            s->write(batch);
+        if (m_floodPieces) {
+            for (int at = 0; at < batch.size();) {
+                const int n = qMin(batch.size() - at, 1 + int(m_floodPieces->bounded(700)));
+                for (QTcpSocket* s : to) {
+                    s->write(batch.constData() + at, n);
+                    s->flush();
+                }
+                at += n;
+            }
+        } else {
+            for (QTcpSocket* s : to)
+                s->write(batch);
+        }
         written += batch.size();
         QMutexLocker lock(&m_stateMutex);
         m_floodedCount += frames;

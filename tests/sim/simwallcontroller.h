@@ -7,6 +7,9 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
+
+class QRandomGenerator;
 
 // The simulated master-control node of one display wall (TCP 8209). It
 // keeps the wall's windows in stacking order (top-most first) as the raw
@@ -82,6 +85,17 @@ public:
     // pushes fewer in the time); the windows keep the last rectangle pushed
     // for them.
     void floodMoves(const QList<quint32>& winIds, int ms, qint64 minFrames = 0);
+    // These notifications, each applied to the wall as it is pushed (an
+    // opened window laid on top as sent, a closed one taken away, a moved
+    // one given its rectangle, ...; one for a window the wall does not have
+    // changes nothing). A non-zero `framingSeed` cuts the bytes at seeded
+    // random places into writes of their own, frames split across segments
+    // and several in one; otherwise many frames go in each write.
+    struct Push {
+        quint32 type = 0;
+        QByteArray payload;
+    };
+    void pushSequence(const QList<Push>& pushes, quint32 framingSeed = 0);
     bool flooding() const;
     // Notifications the floods have written to each subscriber.
     qint64 floodedCount() const;
@@ -120,8 +134,11 @@ private:
     quint32 apply(quint32 command, const QByteArray& payload, QByteArray* replyPayload,
                   quint32* pushType, QByteArray* push);
     void notifyInThread(quint32 type, const QByteArray& payload);
-    // Starts a flood whose frames `next` makes (false once it is over).
-    void startFlood(std::function<bool(QByteArray*)> next);
+    // Starts a flood whose frames `next` makes (false once it is over),
+    // cut into writes by `pieces` when it is set.
+    void startFlood(std::function<bool(QByteArray*)> next, std::shared_ptr<QRandomGenerator> pieces = nullptr);
+    // A pushed notification's change to the wall.
+    void applyPushed(quint32 type, const QByteArray& payload);
     // Writes flood frames while every subscriber has room; runs again on
     // bytesWritten.
     void floodStep();
@@ -135,6 +152,7 @@ private:
 
     // The flood under way (the node's thread only) ...
     std::function<bool(QByteArray*)> m_flood;
+    std::shared_ptr<QRandomGenerator> m_floodPieces;
     quint64 m_floodSerial = 0;
     bool m_inFloodStep = false;
     // ... and what the test thread may read (under m_stateMutex).

@@ -513,10 +513,15 @@ bool WallPanel::reconnect()
 
 bool WallPanel::listWindows(QVector<tagWININFO*>& list)
 {
+    // A move the notification thread reads from now on may be newer than
+    // the list: it is kept for any window until the list is shown.
+    setListing(true);
     // Only the windows shown are decoded.
     quint32 listed = 0;
-    if (!m_ctrl->WinEnum(list, kMaxWindows, &listed))
+    if (!m_ctrl->WinEnum(list, kMaxWindows, &listed)) {
+        setListing(false);
         return false;
+    }
     if (listed > quint32(kMaxWindows))
         noteOverfull(QString::number(listed));
     return true;
@@ -541,6 +546,19 @@ void WallPanel::loadWindows(QVector<tagWININFO*>& list)
         delete list.at(i);
     }
     list.clear();
+    setListing(false);
+}
+
+void WallPanel::setListing(bool listing)
+{
+    QMutexLocker lock(&m_shownMutex);
+    m_listing = listing;
+}
+
+bool WallPanel::showsWindow(quint32 winId) const
+{
+    QMutexLocker lock(&m_shownMutex);
+    return m_listing || m_byId.contains(winId);
 }
 
 void WallPanel::timerTimeout()
@@ -660,7 +678,10 @@ void WallPanel::createWindow(tagWININFO* info)
     view->show();
     view->raise();
     m_windows->prepend(view);
-    m_byId.insert(info->winId, view);
+    {
+        QMutexLocker lock(&m_shownMutex);
+        m_byId.insert(info->winId, view);
+    }
     m_selected = view;
     connect(view, &CVirWnd::willMove, this, &WallPanel::moveWindow);
     connect(view, &CVirWnd::willActive, this, &WallPanel::activeWindow);
@@ -690,7 +711,10 @@ void WallPanel::removeWindow(uint winId)
     if (m_selected == view)
         m_selected = nullptr;
     m_windows->removeOne(view);
-    m_byId.remove(winId, view);
+    {
+        QMutexLocker lock(&m_shownMutex);
+        m_byId.remove(winId, view);
+    }
     discardView(view);
 }
 
@@ -698,7 +722,10 @@ void WallPanel::clearWindows()
 {
     const QVector<CVirWnd*> views = *m_windows;
     m_windows->clear();
-    m_byId.clear();
+    {
+        QMutexLocker lock(&m_shownMutex);
+        m_byId.clear();
+    }
     m_selected = nullptr;
     for (CVirWnd* view : views)
         discardView(view);

@@ -4,9 +4,11 @@
 #include "operation/cvirwnd.h"
 #include "operation/window_desc.h"
 #include "common/globaldef.h"
+#include "shownwindows.h"
 
 #include <QList>
 #include <QMultiHash>
+#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
@@ -25,9 +27,10 @@ class QTimer;
 // context menu and drops become window commands to that node; the panel
 // changes its views only once the node has accepted, and follows the
 // node's notifications of changes made by anyone.
-class WallPanel : public QWidget
+class WallPanel : public QWidget, public ShownWindows
 {
     Q_OBJECT
+    Q_INTERFACES(ShownWindows)
 
 public:
     struct UnitCell
@@ -99,6 +102,9 @@ public:
     CVirWnd* selected() const { return m_selected; }
     QMenu* contextMenu() const { return m_menu; }
     QTimer* timer() const { return m_timer; }
+    // Asked by the notification thread: whether a move of the window may
+    // change what is shown (every window while a list is read).
+    bool showsWindow(quint32 winId) const override;
 
     // Timer intervals: a keep-alive every 2 s while connected, a reconnect
     // attempt every 5 s while not.
@@ -164,6 +170,8 @@ private:
     bool reconnect();
     // The controller's window list, the top-most kMaxWindows at most.
     bool listWindows(QVector<ClientLib::tagWININFO*>& list);
+    // From a list's request until its windows are shown, every move is kept.
+    void setListing(bool listing);
     // Logs, once per wall, that it has more windows than are shown.
     void noteOverfull(const QString& windows);
     // After a failed exchange: when the controller left it unanswered, the
@@ -231,7 +239,11 @@ private:
     int m_viewHandlerDepth = 0;
     QList<QPointer<CVirWnd>> m_retiredViews;
     // The views of m_windows by window id; an id a controller listed twice
-    // has two.
+    // has two. Changed under m_shownMutex, which the notification thread
+    // reads it under, as it does m_listing: a window list has been asked
+    // for and its windows are not yet shown.
     QMultiHash<uint, CVirWnd*> m_byId;
+    mutable QMutex m_shownMutex;
+    bool m_listing = false;
     QSet<QUuid> m_overfullWalls;
 };

@@ -3,6 +3,7 @@
 #include "framelink.h"
 #include "linksocket.h"
 #include "sessionframe.h"
+#include "shownwindows.h"
 #include "tessafoldlogging.h"
 #include "tessafoldmanage.h"
 #include "wirewriter.h"
@@ -31,6 +32,25 @@ constexpr int kSliceMs = 100;
 constexpr qint64 kReadChunk = 32768;
 // A window moved or resized: [u32 winId][rectangle].
 constexpr int kNotifyMove = 164;
+
+// The window a notification other than a move names, if any: opened and
+// source changed carry a record whose id follows its signal type; closed
+// and layer begin with the id.
+bool namedWindow(int type, const char* copy, quint32* winId)
+{
+    switch (type) {
+    case 161:
+    case 167:
+        *winId = qFromLittleEndian<quint32>(copy + 4);
+        return true;
+    case 162:
+    case 165:
+        *winId = qFromLittleEndian<quint32>(copy);
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* receiver)
@@ -48,6 +68,7 @@ CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* rece
     m_waitCond = new QWaitCondition;
     qRegisterMetaType<char*>("char*");
     m_receiver = receiver;
+    m_shown = qobject_cast<ShownWindows*>(receiver);
     if (receiver) {
         if (receiver->thread() != thread())
             qCWarning(lcTessafold) << "notification receiver lives in another thread than its client";
@@ -97,6 +118,24 @@ int CMsgThread::waitingMoves() const
 {
     QMutexLocker lock(&m_mutex);
     return m_waitingMoves.size();
+}
+
+int CMsgThread::waitingPeak() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waitingPeak;
+}
+
+int CMsgThread::waitingMovesPeak() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waitingMovesPeak;
+}
+
+qint64 CMsgThread::droppedMoves() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_droppedMoves;
 }
 
 bool CMsgThread::waitWhilePaused()
@@ -176,6 +215,22 @@ bool CMsgThread::connectServer(const QString& host, quint16 port)
     return true;
 }
 
+bool CMsgThread::moveUnneeded(quint32 winId) const
+{
+    // What names the window may still make it shown (an opening); until the
+    // receiver has handled it, its moves wait.
+    return m_shown && !m_named.contains(winId) && !m_shown->showsWindow(winId);
+}
+
+void CMsgThread::noteNamed(quint32 winId, int delta)
+{
+    const int n = m_named.value(winId) + delta;
+    if (n > 0)
+        m_named.insert(winId, n);
+    else
+        m_named.remove(winId);
+}
+
 bool CMsgThread::post(int type, std::unique_ptr<char[]> copy)
 {
     QMutexLocker lock(&m_mutex);
@@ -194,18 +249,32 @@ bool CMsgThread::post(int type, std::unique_ptr<char[]> copy)
     const auto full = [this, move] {
         return move ? m_waitingMoves.size() >= kMaxWaitingMoves : m_waitingOthers >= kMaxWaiting;
     };
-    while (full() && !stopRequested()) {
+    for (;;) {
+        // Asked again after each wait: what the receiver shows changes as
+        // it takes notifications.
+        if (move && moveUnneeded(winId)) {
+            ++m_droppedMoves;
+            m_readerHeld = false;
+            return true;
+        }
+        if (!full() || stopRequested())
+            break;
         m_readerHeld = true;
         m_waitCond->wait(&m_mutex);
     }
     m_readerHeld = false;
     if (stopRequested())
         return false;
+    quint32 named = 0;
+    if (!move && namedWindow(type, copy.get(), &named))
+        noteNamed(named, 1);
     m_waiting.push_back(Waiting{type, std::move(copy)});
     if (move)
         m_waitingMoves.insert(winId, std::prev(m_waiting.end()));
     else
         ++m_waitingOthers;
+    m_waitingPeak = qMax(m_waitingPeak, int(m_waiting.size()));
+    m_waitingMovesPeak = qMax(m_waitingMovesPeak, m_waitingMoves.size());
     if (!m_drainScheduled) {
         m_drainScheduled = true;
         scheduleDrain();
@@ -244,9 +313,17 @@ void CMsgThread::drain()
             if (m_readerHeld)
                 m_waitCond->wakeAll(); // room again for the reader
         }
+        // What the copy names is read before the receiver takes it.
+        quint32 named = 0;
+        const bool names = next.type != kNotifyMove && namedWindow(next.type, next.copy.get(), &named);
         deliver(next.type, next.copy.release());
         if (!alive)
             return;
+        if (names) {
+            // The receiver has shown what this notification made it show.
+            QMutexLocker lock(&m_mutex);
+            noteNamed(named, -1);
+        }
     }
     m_batchMs = m_batchClock.elapsed();
     // The receiver repaints what the batch changed with low priority, after

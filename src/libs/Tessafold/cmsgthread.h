@@ -16,6 +16,7 @@
 
 class QTcpSocket;
 class QWaitCondition;
+class ShownWindows;
 
 // The notification thread of one window-control client: its own connection
 // to the wall controller, a subscription (command 183), and every pushed
@@ -30,14 +31,18 @@ class QWaitCondition;
 // two fifths of its thread while a batch and its repaint take less than a
 // third of a second, and leaves it time for its timers and input (the pause
 // is kLongestPauseMs at most; a batch hands over one notification at least).
-// A window's move waits once: a
-// newer move of that window takes the older one's place (and the later place
-// in the queue: a move raises the window), however much else waits, so the
-// socket is read on while moves merge and the receiver is handed each
-// window's newest position. The queue is bounded in moves (one per window
-// a wall shows) and in everything else; a notification that finds no room
-// is held, and the socket not read, until the receiver has taken some: TCP
-// then holds the controller back, and nothing is dropped.
+// A window's move waits once: a newer move of that window takes the older
+// one's place (and the later place in the queue: a move raises the window),
+// however much else waits, so the socket is read on while moves merge and
+// the receiver is handed each window's newest position. A receiver that says
+// which windows it shows (ShownWindows) has the moves of the others dropped
+// as they are read, unless a notification that waits names that window: they
+// change nothing it shows, so a controller that moves far more windows than
+// it shows never holds the reading back. The queue is bounded in moves (one
+// per window a wall shows) and in everything else; a notification that finds
+// no room is held, and the socket not read, until the receiver has taken
+// some: TCP then holds the controller back, and nothing is dropped that the
+// receiver may need.
 class CMsgThread : public QThread
 {
     Q_OBJECT
@@ -47,7 +52,9 @@ public:
     // Notifications other than moves that wait for the receiver at most.
     static constexpr int kMaxWaiting = 256;
     // Windows whose moves wait at most: the windows a wall shows. Moves
-    // spread over more ids than that are held back like the rest.
+    // spread over more ids than that, for a receiver that does not say
+    // which it shows or while a notification waits that names them, are
+    // held back like the rest.
     static constexpr int kMaxWaitingMoves = 1024;
     // Handed to the receiver in one turn of its event loop at most, and for
     // no longer than kBatchMs or, while the receiver's repaints take longer,
@@ -72,6 +79,12 @@ public:
     // Notifications waiting for the receiver's thread, and of them moves.
     int waiting() const;
     int waitingMoves() const;
+    // The most that have waited at once, and of them moves.
+    int waitingPeak() const;
+    int waitingMovesPeak() const;
+    // Moves dropped as read: their windows were not shown and nothing
+    // waiting named them.
+    qint64 droppedMoves() const;
     // The most bytes the socket has held for the decoder at once.
     qint64 bufferedPeak() const { return m_bufferedPeak.loadAcquire(); }
 
@@ -98,6 +111,12 @@ private:
     // Queues a copy for the receiver's thread, waiting while there is no
     // room for it; false (the copy freed) when a stop came meanwhile.
     bool post(int type, std::unique_ptr<char[]> copy);
+    // Under m_mutex: a move of this window changes nothing the receiver
+    // shows or is about to show.
+    bool moveUnneeded(quint32 winId) const;
+    // Under m_mutex: one more (or one fewer) notification that names the
+    // window waits or is being handed over.
+    void noteNamed(quint32 winId, int delta);
     void noteBuffered();
     // In the receiver's thread: hands over one batch, then waits for the
     // turn's end and its pause before the next. The batch ends early when a
@@ -126,6 +145,12 @@ private:
     std::list<Waiting> m_waiting;
     QHash<quint32, std::list<Waiting>::iterator> m_waitingMoves;
     int m_waitingOthers = 0;
+    // Notifications other than moves that name each window, waiting or
+    // being handed over (until the receiver's slot has returned).
+    QHash<quint32, int> m_named;
+    int m_waitingPeak = 0;
+    int m_waitingMovesPeak = 0;
+    qint64 m_droppedMoves = 0;
     bool m_readerHeld = false; // the reader waits for room
     // A batch is due, under way, or pausing; posts then start none.
     bool m_drainScheduled = false;
@@ -137,6 +162,9 @@ private:
     qint64 m_repaintMs = 0;
 
     QPointer<QObject> m_receiver;
+    // The receiver, when it says which windows it shows; asked from this
+    // thread under m_mutex.
+    const ShownWindows* m_shown = nullptr;
     bool m_receiverConnected = false;
     NotifyStream m_stream;
     QElapsedTimer m_quiet; // since the last bytes came

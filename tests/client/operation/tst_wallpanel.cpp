@@ -5,8 +5,9 @@
 // drops of signals, the context menu, the scene-mode lists, views that
 // disappear while a box is open in one of their own handlers, and a
 // controller that lists or opens more windows than a wall shows or floods the
-// panel with moves, one that lists a window id twice, and one that takes
-// connections and then stays silent.
+// panel with moves (of more windows than it shows, too, and while the list is
+// read), one that lists a window id twice, and one that takes connections and
+// then stays silent.
 
 #include "cctrlclt.h"
 #include "preview/cgetimage.h"
@@ -31,6 +32,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace ClientLib;
 using namespace WallPanelTest;
@@ -157,6 +159,7 @@ private slots:
     void waitingMovesKeepOpensClosesAndOrder();
     void moveFloodEndsWhereTheLastMovesPutIt_data();
     void moveFloodEndsWhereTheLastMovesPutIt();
+    void aMoveReadWhileTheListIsReadIsKept();
     void picturesFollowTheSource();
     void enlargedWindowGetsASharperFrame();
     void lostConnectionIsRebuilt();
@@ -1036,6 +1039,9 @@ void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt_data()
     // More windows move than notifications may wait otherwise: they merge
     // per window across everything that waits.
     QTest::newRow("as many windows as a wall shows") << WallPanel::kMaxWindows;
+    // Moves of the windows below the ones shown change nothing on screen:
+    // they never hold back those of the windows shown.
+    QTest::newRow("four times as many windows as a wall shows") << 4 * WallPanel::kMaxWindows;
 }
 
 void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt()
@@ -1049,7 +1055,7 @@ void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt()
     }
     setWindows(windows);
     showWall(QSize(401, 301));
-    QCOMPARE(m_panel->windows().size(), count);
+    QCOMPARE(m_panel->windows().size(), qMin(count, WallPanel::kMaxWindows));
     // The keep-alive plays no part here: a reply slowed by a busy machine
     // must not rebuild the list meanwhile.
     m_panel->timer()->stop();
@@ -1071,11 +1077,37 @@ void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt()
     };
     QTRY_VERIFY_WITH_TIMEOUT(atLastPlace(), 30000);
     // The last moved lies on top.
+    const QList<quint32> shown = viewIds();
     QList<quint32> order;
     for (quint32 id : m_controller->lastMoveOrder())
-        order.prepend(id);
-    QCOMPARE(viewIds(), order);
+        if (shown.contains(id))
+            order.prepend(id);
+    QCOMPARE(shown, order);
     QCOMPARE(m_panel->selected(), view(order.first()));
+}
+
+void TestWallPanel::aMoveReadWhileTheListIsReadIsKept()
+{
+    const Rect a{0, 0, 960, 540};
+    setWindows({{1, a}, {2, {960, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    m_panel->timer()->stop();
+    // The list the refresh reads is taken before window 1 moves, and comes
+    // after the move's notification: the notification thread reads the
+    // move while no view is shown, and it must still reach the view that
+    // the list makes.
+    m_controller->script(SimFault::delay(SimWallController::WinEnum, 1500));
+    const Rect moved{1920, 1080, 480, 270};
+    std::unique_ptr<QThread> mover(QThread::create([this, moved] {
+        QThread::msleep(300);
+        m_controller->notify(SimWallController::WinMove, movePayload(1, moved));
+    }));
+    mover->start();
+    m_panel->clickWindowRefresh();
+    QVERIFY(mover->wait(30000));
+    QVERIFY(view(1));
+    QTRY_COMPARE(rectOf(view(1)->m_info->rect), moved);
+    QCOMPARE(viewIds(), (QList<quint32>{1, 2}));
 }
 
 void TestWallPanel::picturesFollowTheSource()

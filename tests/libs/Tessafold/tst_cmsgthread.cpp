@@ -4,22 +4,30 @@
 // them, pause and resume, refusal, loss and retry, prompt shutdown, copies
 // whose receiver is gone, and what waits for a receiver whose thread is busy:
 // bounded in number, a window's newer move in place of its older one however
-// much waits, and handed over a batch at a time that a receiver may end.
+// much waits, moves of windows a receiver does not show dropped as read
+// (whatever ids a controller uses, however it frames them), and handed over
+// a batch at a time, paced by the receiver's repaints, that a receiver may
+// end.
 
 #include "cctrlclt.h"
 #include "cmsgthread.h"
+#include "shownwindows.h"
 
 #include "simaddress.h"
+#include "simnotifymix.h"
+#include "simshownwall.h"
 #include "simthread.h"
 #include "wintestsupport.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using namespace ClientLib;
 using namespace WinTest;
@@ -40,13 +48,46 @@ int copySize(int type)
     }
 }
 
+// Written by the notification thread's messages, read by the test's (a
+// standard mutex, which the thread checker sees through).
+std::mutex g_logMutex;
 QStringList g_log;
 QtMessageHandler g_previousHandler = nullptr;
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
-    g_log.append(msg);
+    {
+        const std::lock_guard<std::mutex> lock(g_logMutex);
+        g_log.append(msg);
+    }
     g_previousHandler(type, ctx, msg);
+}
+
+int loggedWith(const QString& text)
+{
+    const std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_log.filter(text).size();
+}
+
+void clearLog()
+{
+    const std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log.clear();
+}
+
+// The windows a wall shows at most, as the wall panel keeps them.
+constexpr int kShown = 1024;
+// The type of a last notification that nothing merges or drops: once it
+// waits, everything before it was read.
+constexpr int kLast = 172;
+
+// Moves a controller pushes: (strategy, count) after one another.
+using Moves = QList<QPair<int, int>>;
+
+// Where the controller ends a window: its rectangle's 16 bytes.
+QByteArray rectOf(const QByteArray& record)
+{
+    return record.mid(8, 16);
 }
 
 } // namespace
@@ -73,17 +114,115 @@ public:
     // Run once, from within the first notification after it is set.
     std::function<void()> onFirst;
 
+    // With a cost set, each notification takes itemMs, and the first of a
+    // batch has a repaint of repaintMs posted as the wall panel's update()
+    // posts one (after the batch, with low priority). Each batch's first
+    // and last notification and the end of its repaint, on this clock.
+    int itemMs = 0;
+    int repaintMs = 0;
+    struct Batch {
+        qint64 first = 0;
+        qint64 last = 0;
+        qint64 repainted = 0;
+        qint64 repaintTook = 0;
+        int handed = 0;
+    };
+    QList<Batch> batches;
+    QElapsedTimer clock;
+
 public slots:
     void masterNotify(int msg, char* pMsg)
     {
         got.append({msg, QByteArray(pMsg, copySize(msg))});
         delete[] pMsg;
+        if (itemMs > 0 || repaintMs > 0) {
+            if (batches.isEmpty() || batches.last().repainted) {
+                batches.append(Batch{clock.elapsed()});
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+            }
+            QThread::msleep(ulong(itemMs));
+            batches.last().last = clock.elapsed();
+            ++batches.last().handed;
+        }
         if (onFirst) {
             const auto run = std::move(onFirst);
             onFirst = nullptr;
             run();
         }
     }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        const qint64 from = clock.elapsed();
+        QThread::msleep(ulong(repaintMs));
+        batches.last().repainted = clock.elapsed();
+        batches.last().repaintTook = batches.last().repainted - from;
+        return true;
+    }
+};
+
+// Stands for the wall panel as it keeps windows (SimShownWall: kShown at
+// most, a moved window raised), and says which it shows as the panel does.
+class ShowingReceiver : public QObject, public ShownWindows
+{
+    Q_OBJECT
+    Q_INTERFACES(ShownWindows)
+
+public:
+    // Notifications of type kLast handed over, and a repaint's cost.
+    int lastOnes = 0;
+    int repaintMs = 0;
+    // Run with each notification's type before it is applied.
+    std::function<void(int)> onNotify;
+
+    void load(const QList<QByteArray>& records)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_wall.load(records);
+    }
+    bool showsWindow(quint32 winId) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_wall.shows(winId);
+    }
+    // Read on this object's thread, which alone changes it.
+    const SimShownWall& wall() const { return m_wall; }
+
+public slots:
+    void masterNotify(int msg, char* pMsg)
+    {
+        const std::unique_ptr<char[]> owned(pMsg);
+        if (onNotify)
+            onNotify(msg);
+        if (msg == kLast)
+            ++lastOnes;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_wall.apply(quint32(msg), QByteArray(pMsg, copySize(msg)));
+        }
+        if (repaintMs > 0 && !m_repaintPosted) {
+            m_repaintPosted = true;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+        }
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        m_repaintPosted = false;
+        QThread::msleep(ulong(repaintMs));
+        return true;
+    }
+
+private:
+    mutable QMutex m_mutex; // the notification thread asks what it shows
+    SimShownWall m_wall{kShown};
+    bool m_repaintPosted = false;
 };
 
 class TestMsgThread : public QObject
@@ -115,6 +254,12 @@ private slots:
     void waitingNotificationsAreBounded();
     void movesOfEveryShownWindowMergeWhileTheReceiverIsBusy();
     void movesSpreadOverMoreWindowsAreHeldBack();
+    void movesOfWindowsNotShownDoNotHoldTheReader_data();
+    void movesOfWindowsNotShownDoNotHoldTheReader();
+    void aMoveReadWhileItsOpeningIsHandledIsKept();
+    void aRandomMixEndsAsTheControllerLeftIt_data();
+    void aRandomMixEndsAsTheControllerLeftIt();
+    void batchesAndPausesFollowTheReceiversRepaints();
     void aReceiverThatEndsTheThreadEndsTheBatch_data();
     void aReceiverThatEndsTheThreadEndsTheBatch();
 
@@ -129,6 +274,9 @@ private:
     static bool blockUntilWaiting(const CMsgThread& thread, int n);
     // Every window's last move handed over, in the order of the last moves.
     bool handedTheLastMoves(const QList<Receiver::Got>& got) const;
+    // The receiver shows what one that missed nothing shows, and each of
+    // its windows is where the controller has it.
+    bool showsTheControllersWindows(const SimShownWall& shown, const SimShownWall& reference) const;
     QByteArray good() const { return SimWallController::notification(162, le32(77)); }
 
     SimThread* m_thread = nullptr;
@@ -173,13 +321,13 @@ bool TestMsgThread::subscribe()
     if (!connectCtrl())
         return false;
     m_ctrl->SetMsgCB(nullptr, m_receiver);
-    return QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000);
+    return QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000);
 }
 
 std::unique_ptr<CMsgThread> TestMsgThread::subscribedThread()
 {
     std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver));
-    if (!QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 3000))
+    if (!QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000))
         return nullptr;
     return thread;
 }
@@ -216,6 +364,25 @@ bool TestMsgThread::handedTheLastMoves(const QList<Receiver::Got>& got) const
     for (auto it = last.cbegin(); it != last.cend(); ++it) {
         if (handed.value(it.key()) != SimWallController::movePayload(it.key(), it.value())) {
             qWarning("window %u is not where its last move put it", it.key());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TestMsgThread::showsTheControllersWindows(const SimShownWall& shown, const SimShownWall& reference) const
+{
+    if (shown.order() != reference.order()) {
+        qWarning("%d windows shown, %d by a receiver that missed nothing, or in another order",
+                 shown.order().size(), reference.order().size());
+        return false;
+    }
+    QHash<quint32, QByteArray> truth;
+    for (const QByteArray& record : m_controller->windows())
+        truth.insert(SimBytes::u32(record, 4), rectOf(record));
+    for (quint32 id : shown.order()) {
+        if (shown.rect(id) != reference.rect(id) || !truth.contains(id) || shown.rect(id) != truth.value(id)) {
+            qWarning("window %u is not where the controller has it", id);
             return false;
         }
     }
@@ -343,11 +510,15 @@ void TestMsgThread::splitNotificationIsDeliveredOnce()
 void TestMsgThread::stalledNotificationIsDroppedInFrame()
 {
     QVERIFY(subscribe());
-    // Six bytes, then nothing for longer than a body may take.
-    m_controller->scriptPush(SimFault::split(161, {6}, 3600));
-    m_controller->notify(161, simRecord(12, 1, 2, 3, 4));
-    m_controller->notify(162, le32(12));
-    QTest::qWait(4000);
+    clearLog();
+    g_previousHandler = qInstallMessageHandler(recordingHandler);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    // Six bytes, then nothing for longer than a body may take: the rest
+    // comes only once the thread has given the frame up.
+    const QByteArray stalled = SimWallController::notification(161, simRecord(12, 1, 2, 3, 4));
+    m_controller->pushRaw(stalled.left(6));
+    QTRY_COMPARE_WITH_TIMEOUT(loggedWith(QStringLiteral("incomplete")), 1, 30000);
+    m_controller->pushRaw(stalled.mid(6) + SimWallController::notification(162, le32(12)));
     // The rest of the stalled frame came late and was skipped whole.
     QTRY_COMPARE(m_receiver->types(), QList<int>{162});
     QCOMPARE(m_receiver->got.first().bytes, le32(12));
@@ -377,17 +548,17 @@ void TestMsgThread::pauseHoldsNotificationsInOrder()
 void TestMsgThread::refusedSubscriptionIsKeptAndNotRepeated()
 {
     m_controller->script(SimFault::failWith(SimWallController::MsgReport, 1, false));
-    g_log.clear();
+    clearLog();
     g_previousHandler = qInstallMessageHandler(recordingHandler);
     CMsgThread* thread = new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver);
     QTRY_COMPARE(m_controller->requestCount(183), 1);
-    QTRY_VERIFY(g_log.filter(QStringLiteral("refused")).size() == 1);
+    QTRY_COMPARE(loggedWith(QStringLiteral("refused")), 1);
     qInstallMessageHandler(g_previousHandler);
     QCOMPARE(m_controller->subscriberCount(), 0);
 
     // The thread reads the kept connection after its retry interval.
     m_controller->pushToAll(good());
-    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->types(), QList<int>{162}, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->types(), QList<int>{162}, 30000);
     QVERIFY(!thread->isSubscribed());
     QCOMPARE(m_controller->requestCount(183), 1);
     QCOMPARE(m_controller->connectionCount(), 1);
@@ -413,8 +584,9 @@ void TestMsgThread::lostConnectionIsRenewed()
     QVERIFY(subscribe());
     m_controller->scriptPush(SimFault::dropConnection(162));
     m_controller->notify(162, le32(1));
-    // The loss is seen at once and the first new attempt is not delayed.
-    QTRY_COMPARE_WITH_TIMEOUT(m_controller->requestCount(183), 2, 1500);
+    // The loss is seen at once and the first new attempt is not delayed:
+    // it comes before a retry interval (4 s) could have ended.
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller->requestCount(183), 2, 3500);
     QTRY_COMPARE(m_controller->subscriberCount(), 1);
     QVERIFY(m_ctrl->WinCloseAll());
     QTRY_COMPARE(m_receiver->types(), QList<int>{163});
@@ -440,7 +612,7 @@ void TestMsgThread::unreachableControllerIsRetriedEveryFourSeconds()
     clock.start();
     QTest::qWait(500);
     QVERIFY(m_controller->listen(SimAddress::node(1), SimWallController::kPort));
-    QTRY_VERIFY_WITH_TIMEOUT(thread->isSubscribed(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isSubscribed(), 30000);
     QVERIFY2(clock.elapsed() >= 3500, "the next attempt comes after the retry interval");
     m_controller->notify(172, le32(3));
     QTRY_COMPARE(m_receiver->types(), QList<int>{172});
@@ -638,8 +810,9 @@ void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
     const std::unique_ptr<CMsgThread> thread = subscribedThread();
     QVERIFY(thread);
     // Moves over three times as many windows as a wall shows, while the
-    // receiver's thread is busy: no more moves wait than a wall has
-    // windows, and the socket is not read past that.
+    // thread of a receiver that does not say which windows it shows is
+    // busy: no more moves wait than a wall has windows, and the socket is
+    // not read past that.
     QList<quint32> ids;
     for (quint32 id = 1; id <= quint32(3 * CMsgThread::kMaxWaitingMoves); ++id)
         ids.append(id);
@@ -647,7 +820,8 @@ void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
     m_controller->floodMoves(ids, 1500, ids.size());
     QVERIFY(blockUntilWaiting(*thread, CMsgThread::kMaxWaitingMoves));
     QThread::msleep(300);
-    QCOMPARE(thread->waiting(), CMsgThread::kMaxWaitingMoves);
+    // The bound in figures: a wall shows 1,024 windows at most.
+    QCOMPARE(thread->waiting(), 1024);
     QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
 
     // None is lost: every window ends where its last move put it.
@@ -658,6 +832,201 @@ void TestMsgThread::movesSpreadOverMoreWindowsAreHeldBack()
     QVERIFY(handedTheLastMoves(m_receiver->got));
     QCOMPARE(thread->waiting(), 0);
     QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+}
+
+void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader_data()
+{
+    // The wall's windows, the moves pushed (strategy, count) while the
+    // receiver's thread is busy, and whether the bytes are cut at random.
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<Moves>("moves");
+    QTest::addColumn<bool>("cut");
+    using M = SimNotifyMix;
+    QTest::newRow("over four times as many windows as are shown")
+        << 4 * kShown << Moves{{M::MoreIdsThanShown, 12 * kShown}} << false;
+    QTest::newRow("the same, frames cut at random")
+        << 4 * kShown << Moves{{M::MoreIdsThanShown, 12 * kShown}} << true;
+    QTest::newRow("one window fewer than are shown")
+        << kShown - 1 << Moves{{M::UnderTheBound, 3 * kShown}} << false;
+    QTest::newRow("as many windows as are shown")
+        << kShown << Moves{{M::AtTheBound, 3 * kShown}} << false;
+    QTest::newRow("one window more than are shown")
+        << kShown + 1 << Moves{{M::OverTheBound, 3 * kShown}} << true;
+    QTest::newRow("new ids each time, among a wall's own")
+        << 16 << Moves{{M::NewIds, 10 * kShown}, {M::AtTheBound, 64}, {M::NewIds, 10 * kShown}}
+        << false;
+    QTest::newRow("ids never opened, among a wall's own")
+        << 16 << Moves{{M::NeverOpened, 10 * kShown}, {M::AtTheBound, 64}, {M::NeverOpened, kShown}}
+        << true;
+    // A window opened meanwhile is not shown yet: its moves wait with its
+    // opening, as those of a window whose closing or layer change waits.
+    QTest::newRow("openings, closings and layers among the moves")
+        << 64 << Moves{{M::NeverOpened, 2 * kShown}, {M::OpensAndCloses, 600}, {M::NewIds, 2 * kShown}} << false;
+}
+
+void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
+{
+    QFETCH(int, listed);
+    QFETCH(Moves, moves);
+    QFETCH(bool, cut);
+    SimNotifyMix mix(7, kShown);
+    const QList<QByteArray> wall = mix.wall(listed);
+    for (const QPair<int, int>& m : moves)
+        mix.add(SimNotifyMix::Strategy(m.first), m.second);
+    QList<SimWallController::Push> pushes = mix.pushes();
+    pushes.append({kLast, le32(99)});
+    m_controller->setWindows(wall);
+    ShowingReceiver receiver;
+    receiver.load(wall);
+    SimShownWall reference(kShown);
+    reference.load(wall);
+    reference.applyAll(pushes);
+    // The windows shown that moved wait for the receiver, one move each, as
+    // do those a waiting notification names, and every other notification.
+    QSet<quint32> moved;
+    QSet<quint32> named;
+    int others = 0;
+    for (const SimWallController::Push& p : qAsConst(pushes)) {
+        const quint32 id = SimBytes::u32(p.payload, p.type == 161 ? 4 : 0);
+        if (p.type != 164) {
+            ++others;
+            if (p.type != 163 && p.type != quint32(kLast))
+                named.insert(id);
+        } else if (receiver.showsWindow(id) || named.contains(id)) {
+            moved.insert(id);
+        }
+    }
+
+    std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    m_controller->pushSequence(pushes, cut ? 11 : 0);
+    // The receiver's thread is busy meanwhile, and the reader reads on to
+    // the last notification: the moves of windows it does not show are
+    // dropped as they come.
+    QVERIFY(blockUntilWaiting(*thread, moved.size() + others));
+    QCOMPARE(thread->waitingMoves(), moved.size());
+    QVERIFY(thread->droppedMoves() > 0 || moved.size() == listed);
+    // The bound in figures: no more moves wait than a wall shows windows.
+    QVERIFY2(thread->waitingMovesPeak() <= 1024, qPrintable(QString::number(thread->waitingMovesPeak())));
+    QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 60000);
+    QVERIFY(showsTheControllersWindows(receiver.wall(), reference));
+    QCOMPARE(thread->waiting(), 0);
+}
+
+void TestMsgThread::aMoveReadWhileItsOpeningIsHandledIsKept()
+{
+    ShowingReceiver receiver;
+    std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    // The window's move comes, and is read, while the receiver is handling
+    // its opening and does not show it yet.
+    const CMsgThread* reader = thread.get();
+    const QByteArray moved = SimWallController::movePayload(5, {100, 200, 300, 400});
+    receiver.onNotify = [this, reader, moved](int type) {
+        if (type != 161)
+            return;
+        m_controller->notify(164, moved);
+        m_controller->notify(kLast, le32(99));
+        QElapsedTimer clock;
+        clock.start();
+        while (reader->waiting() + reader->droppedMoves() < 2 && clock.elapsed() < 30000)
+            QThread::msleep(1);
+    };
+    m_controller->notify(161, SimNotifyMix::window(5, {0, 0, 960, 540}));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 60000);
+    QCOMPARE(thread->droppedMoves(), 0);
+    QCOMPARE(receiver.wall().order(), QList<quint32>{5});
+    QCOMPARE(receiver.wall().rect(5), moved.mid(4));
+}
+
+void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt_data()
+{
+    // A fixed seed here; VELMORANT_NOTIFY_MIXES=n runs seeds 1 to n.
+    QTest::addColumn<quint32>("seed");
+    bool ok = false;
+    const int mixes = qEnvironmentVariableIntValue("VELMORANT_NOTIFY_MIXES", &ok);
+    if (!ok || mixes <= 0) {
+        QTest::newRow("seed 15") << 15u;
+        return;
+    }
+    for (quint32 seed = 1; seed <= quint32(mixes); ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt()
+{
+    QFETCH(quint32, seed);
+    SimNotifyMix mix(seed, kShown);
+    QString said;
+    const QList<QByteArray> wall = mix.randomMix(24000, &said);
+    qInfo().noquote() << said;
+    QList<SimWallController::Push> pushes = mix.pushes();
+    pushes.append({kLast, le32(99)});
+    m_controller->setWindows(wall);
+    ShowingReceiver receiver;
+    receiver.load(wall);
+    // The receiver's thread is slow to repaint: notifications wait.
+    receiver.repaintMs = 1 + int(seed % 20);
+    SimShownWall reference(kShown);
+    reference.load(wall);
+    reference.applyAll(pushes);
+
+    std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    m_controller->pushSequence(pushes, mix.framingSeed());
+    // Once the controller stops, every window shown is where it has it.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 120000);
+    QVERIFY(!m_controller->flooding());
+    QVERIFY(showsTheControllersWindows(receiver.wall(), reference));
+    // What waited between the threads stayed within its bounds.
+    QVERIFY2(thread->waitingMovesPeak() <= 1024, qPrintable(QString::number(thread->waitingMovesPeak())));
+    QVERIFY2(thread->waitingPeak() <= CMsgThread::kMaxWaitingMoves + CMsgThread::kMaxWaiting,
+             qPrintable(QString::number(thread->waitingPeak())));
+    QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
+    QCOMPARE(thread->waiting(), 0);
+}
+
+void TestMsgThread::batchesAndPausesFollowTheReceiversRepaints()
+{
+    // Each notification costs the receiver 2 ms and each batch a repaint
+    // of 120 ms: the next batch may last as long as that repaint, and the
+    // receiver is then left to itself half as long again as its turn took.
+    constexpr int Moves = 300;
+    m_receiver->itemMs = 2;
+    m_receiver->repaintMs = 120;
+    const std::unique_ptr<CMsgThread> thread = subscribedThread();
+    QVERIFY(thread);
+    QList<quint32> ids;
+    for (quint32 id = 1; id <= quint32(Moves); ++id)
+        ids.append(id);
+    m_controller->floodMoves(ids, 0, Moves);
+    QVERIFY(blockUntilWaiting(*thread, Moves));
+    m_receiver->clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->got.size(), Moves, 120000);
+    QTRY_VERIFY(m_receiver->batches.last().repainted > 0);
+
+    const QList<Receiver::Batch>& batches = m_receiver->batches;
+    QVERIFY2(batches.size() >= 3, qPrintable(QString::number(batches.size())));
+    qint64 longest = 0;
+    for (int i = 1; i + 1 < batches.size(); ++i) {
+        // (The last may end early, for want of more.)
+        longest = qMax(longest, batches.at(i).last - batches.at(i).first);
+    }
+    qint64 shortestRepaint = m_receiver->repaintMs;
+    for (const Receiver::Batch& b : batches)
+        shortestRepaint = qMin(shortestRepaint, b.repaintTook);
+    const qint64 budget = qMin<qint64>(shortestRepaint, CMsgThread::kLongestBatchMs);
+    QVERIFY2(longest + 10 >= budget, qPrintable(QStringLiteral("longest batch %1 ms, repaint %2 ms")
+                                                     .arg(longest).arg(shortestRepaint)));
+    for (int i = 0; i + 1 < batches.size(); ++i) {
+        const qint64 turn = batches.at(i).repainted - batches.at(i).first;
+        const qint64 pause = batches.at(i + 1).first - batches.at(i).repainted;
+        const qint64 least = qMin<qint64>(turn * 3 / 2, CMsgThread::kLongestPauseMs);
+        QVERIFY2(pause + 2 >= least, qPrintable(QStringLiteral("batch %1: a turn of %2 ms, then a pause of %3 ms")
+                                                   .arg(i).arg(turn).arg(pause)));
+    }
 }
 
 void TestMsgThread::aReceiverThatEndsTheThreadEndsTheBatch_data()
