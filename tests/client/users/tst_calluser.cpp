@@ -26,6 +26,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -732,9 +733,27 @@ void TestCAllUser::editRefused()
 
 void TestCAllUser::editOfTheLoggedInUserFollowsTheLogin()
 {
+    // A loss found, and a new login tried, within a tenth of a second: the
+    // waits below are for the server's own count, not for the timers.
+    TessafoldManage::setHeartbeatIntervalForTest(100);
+    TessafoldManage::setReconnectRetryForTest(100);
+    const auto timers = qScopeGuard([] {
+        TessafoldManage::setHeartbeatIntervalForTest(0);
+        TessafoldManage::setReconnectRetryForTest(0);
+    });
+    // Every login and beat answered later than the heartbeat's own half
+    // second, as a server kept from the processor answers: the waits this
+    // test lengthened hold for the heartbeat too.
+    SimFault slow;
+    slow.times = -1;
+    slow.delayMs = 800;
+    for (const SimDataServer::Command command : {SimDataServer::Login, SimDataServer::Heartbeat}) {
+        slow.command = command;
+        m_server->script(slow);
+    }
     const int before = m_server->logins().size();
     lib()->setAutoHeart();
-    QTRY_COMPARE(m_server->logins().size(), before + 1); // the heartbeat's own login
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->logins().size(), before + 1, 60000); // the heartbeat's own login
     auto page = openPage();
     QVERIFY(pick(page.get(), QStringLiteral("root")));
     click(field<QPushButton>(page.get(), "pushButton_Edit"));
@@ -750,7 +769,7 @@ void TestCAllUser::editOfTheLoggedInUserFollowsTheLogin()
     // password.
     QSignalSpy state(lib(), &TessafoldManage::connectState);
     m_server->dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(state.size() >= 2 && state.last().first().toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(state.size() >= 2 && state.last().first().toBool(), 60000);
     QCOMPARE(state.first().first().toBool(), false);
     QVERIFY(m_server->logins().size() >= before + 3);
     QVERIFY(lib()->devAbnormalDetect());
