@@ -7,6 +7,7 @@
 #include "shell/fontaliases.h"
 #include "shell/startup.h"
 #include "tessafoldmanage.h"
+#include "widgets/tooltipwrap.h"
 #include "widgets/wheelguard.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Startup::translate();
     WheelGuard::install();
+    ToolTipWrap::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
     Startup::logPlatform();
 

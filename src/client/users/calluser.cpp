@@ -6,6 +6,7 @@
 #include "ui_calluser.h"
 #include "users/buttonsheet.h"
 #include "users/cnewedit.h"
+#include "widgets/currentrowfollower.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QSet>
 #include <QShowEvent>
@@ -96,13 +96,13 @@ CAllUser::CAllUser(QWidget* parent) : QWidget(parent), ui(new Ui::CAllUser)
 
     connect(ui->pushButton_UserFind, &QPushButton::clicked, this, &CAllUser::userListSearch);
     connect(ui->pushButton_UserRest, &QPushButton::clicked, this, &CAllUser::userListSearch);
-    connect(ui->tableWidget_UserList, &QTableWidget::currentItemChanged, this, &CAllUser::clickRecoveryProperty);
+    // A click, a press dragged onto another row or a key: the right half
+    // follows the highlight, unsaved rights asked about first.
+    m_follower = new CurrentRowFollower(ui->tableWidget_UserList);
+    connect(m_follower, &CurrentRowFollower::chosen, this, &CAllUser::userChosen);
     connect(ui->pushButton_NewCreate, &QPushButton::clicked, this, &CAllUser::Button_NewCreate);
     connect(ui->pushButton_Edit, &QPushButton::clicked, this, &CAllUser::Button_Edit);
     connect(ui->pushButton_Delete, &QPushButton::clicked, this, &CAllUser::Button_Delete);
-    // A click on another user is asked about first while rights edits are
-    // unsaved.
-    ui->tableWidget_UserList->viewport()->installEventFilter(this);
 
     ui->pushButton_Edit->setStyleSheet(ButtonSheet::of("0, 170, 255"));
     ui->pushButton_Delete->setStyleSheet(ButtonSheet::of("170, 0, 0"));
@@ -206,21 +206,6 @@ bool CAllUser::confirmLeave()
     return settleRights();
 }
 
-bool CAllUser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->tableWidget_UserList->viewport()
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-        QTableWidget* table = ui->tableWidget_UserList;
-        const QTableWidgetItem* item = table->itemAt(static_cast<QMouseEvent*>(event)->pos());
-        const QTableWidgetItem* nameItem = item ? table->item(item->row(), 0) : nullptr;
-        // Staying keeps the click from reaching the table: the user being
-        // edited stays picked.
-        if (nameItem && nameItem->data(Qt::UserRole).toUuid() != m_rightsUser && !settleRights())
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void CAllUser::startRefresh()
 {
     // Unsaved rights edits stay on screen until the refresh has asked.
@@ -245,18 +230,16 @@ void CAllUser::executeComplexOpt()
     // The refresh drops what the rights area holds.
     if (!settleRights())
         return;
-    m_rightsUser = QUuid();
-    setRightsShown(false);
-    setUserButtonsEnabled(false);
+    // Also when the refresh cannot run: no user picked.
+    showNoUser();
     TessafoldManage* l = lib();
     if (l->m_connected && l->devAbnormalDetect()) {
+        const CurrentRowFollower::Quiet quiet(m_follower);
         freeResources();
         fetchAll();
         clearUserTable();
         fillUserTable();
         qCDebug(lcUsers) << "users refreshed:" << m_users.size();
-    } else {
-        ui->tableWidget_UserList->setCurrentItem(nullptr);
     }
 }
 
@@ -315,13 +298,30 @@ void CAllUser::setRightsShown(bool shown)
     const Qt::ScrollBarPolicy policy = shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     ui->scrollArea->setHorizontalScrollBarPolicy(policy);
     ui->scrollArea->setVerticalScrollBarPolicy(policy);
+    ui->pushButton_SaveAccess->setEnabled(shown);
+    updateRightsTitle();
+}
+
+void CAllUser::updateRightsTitle()
+{
+    const bool shown = !ui->scrollAreaWidgetContents->isHidden() && !m_rightsUser.isNull();
+    ui->label_RightsOf->setVisible(shown);
+    if (shown)
+        ui->label_RightsOf->setText(QStringLiteral("用户“%1”的权限").arg(userName(m_rightsUser)));
+    else
+        ui->label_RightsOf->clear();
 }
 
 void CAllUser::setUserButtonsEnabled(bool enabled)
 {
     ui->pushButton_Edit->setEnabled(enabled);
     ui->pushButton_Delete->setEnabled(enabled);
-    ui->pushButton_SaveAccess->setEnabled(enabled);
+}
+
+QString CAllUser::userName(const QUuid& id) const
+{
+    const int index = userIndex(id);
+    return index >= 0 ? m_users.records().at(index)->name : QString();
 }
 
 int CAllUser::userIndex(const QUuid& id) const
@@ -368,6 +368,9 @@ void CAllUser::userListSearch()
     }
     if (m_users.size() == 0)
         return;
+    // A move of the highlight still waiting is followed first: the rows
+    // below are those the page shows.
+    m_follower->flush();
     const QString text = ui->lineEdit_UserList->text();
     const auto matches = [table, &text](int row) {
         const QTableWidgetItem* name = table->item(row, 0);
@@ -381,13 +384,59 @@ void CAllUser::userListSearch()
         return;
     for (int row = 0; row < table->rowCount(); ++row)
         table->setRowHidden(row, !matches(row));
-    if (HiddenRows::drop(table)) {
-        // As with no user picked: nothing to edit, delete or save.
-        m_rightsUser = QUuid();
-        clearRights();
-        setRightsShown(false);
-        setUserButtonsEnabled(false);
+    const CurrentRowFollower::Quiet quiet(m_follower);
+    // As with no user picked: nothing to edit, delete or save.
+    if (HiddenRows::drop(table))
+        showNoUser();
+}
+
+void CAllUser::userChosen(QTableWidgetItem* item)
+{
+    // The row's id is in its name, whichever of its cells the highlight is on.
+    QTableWidgetItem* nameItem = item ? ui->tableWidget_UserList->item(item->row(), 0) : nullptr;
+    if (!nameItem)
+        return;
+    const QUuid id = nameItem->data(Qt::UserRole).toUuid();
+    // The user's own row clicked again keeps its edits.
+    QTableWidgetItem* row = m_follower->take(
+        nameItem, [this, id] { return id == m_rightsUser || settleRights(); }, [this] { backToShownUser(); });
+    if (!row)
+        return;
+    m_shownUser = id;
+    clickRecoveryProperty();
+    accessPageRefresh();
+}
+
+void CAllUser::backToShownUser()
+{
+    const int row = m_follower->rowOf(m_shownUser);
+    if (row < 0 || ui->tableWidget_UserList->isRowHidden(row)) {
+        showNoUser();
+        return;
     }
+    m_follower->setCurrentRow(row);
+}
+
+void CAllUser::showNoUser()
+{
+    m_follower->setCurrentRow(-1);
+    ui->tableWidget_UserList->clearSelection();
+    m_shownUser = QUuid();
+    m_rightsUser = QUuid();
+    clearRights();
+    setRightsShown(false);
+    setUserButtonsEnabled(false);
+}
+
+QTableWidgetItem* CAllUser::shownRow()
+{
+    m_follower->flush();
+    QTableWidget* table = ui->tableWidget_UserList;
+    const QTableWidgetItem* current = table->currentItem();
+    if (!current || m_shownUser.isNull() || table->isRowHidden(current->row()))
+        return nullptr;
+    QTableWidgetItem* nameItem = table->item(current->row(), 0);
+    return nameItem && nameItem->data(Qt::UserRole).toUuid() == m_shownUser ? nameItem : nullptr;
 }
 
 void CAllUser::clickRecoveryProperty()
@@ -437,11 +486,9 @@ void CAllUser::createNewUserRes(USER_RESOURE userRes)
 
 void CAllUser::Button_Edit()
 {
-    const QTableWidgetItem* current = ui->tableWidget_UserList->currentItem();
-    if (!current)
+    if (!shownRow())
         return;
-    const QTableWidgetItem* nameItem = ui->tableWidget_UserList->item(current->row(), 0);
-    const QUuid id = nameItem ? nameItem->data(Qt::UserRole).toUuid() : QUuid();
+    const QUuid id = m_shownUser;
     auto* dialog = DialogConventions::newDialog<CNewEdit>(nullptr);
     const int index = userIndex(id);
     if (index >= 0)
@@ -483,20 +530,23 @@ void CAllUser::editUserRes(USER_RESOURE userRes)
         users[index] = new USER_RESOURE(userRes);
     }
     QTableWidget* table = ui->tableWidget_UserList;
-    if (const QTableWidgetItem* current = table->currentItem()) {
+    const int row = m_follower->rowOf(userRes.id);
+    if (row >= 0) {
         // The tool tips keep the texts the row was made with.
-        if (QTableWidgetItem* item = table->item(current->row(), 0))
+        if (QTableWidgetItem* item = table->item(row, 0))
             item->setText(userRes.name);
-        if (QTableWidgetItem* item = table->item(current->row(), 1))
+        if (QTableWidgetItem* item = table->item(row, 1))
             item->setText(levelText(userRes.level));
     }
     table->viewport()->update();
     // The row follows its new level: a system administrator has every
     // right and nothing to edit; a former one gets its rights loaded.
-    if (userRes.id == m_rightsUser && userRes.level == USER_LEVEL_SYSADMIN)
-        m_rightsUser = QUuid();
-    clickRecoveryProperty();
-    accessPageRefresh();
+    if (userRes.id == m_shownUser) {
+        if (userRes.id == m_rightsUser && userRes.level == USER_LEVEL_SYSADMIN)
+            m_rightsUser = QUuid();
+        clickRecoveryProperty();
+        accessPageRefresh();
+    }
     // The library logs in again with this record after a lost connection.
     if (l->m_logUsrRes.id == userRes.id) {
         qCDebug(lcUsers) << "the logged-in user" << userRes.name << "follows the change";
@@ -509,24 +559,23 @@ void CAllUser::editUserRes(USER_RESOURE userRes)
 void CAllUser::Button_Delete()
 {
     QTableWidget* table = ui->tableWidget_UserList;
-    if (!table->currentItem())
+    if (!shownRow())
         return;
+    const QUuid id = m_shownUser;
     ModalScope modal(this);
     // Not the account the console runs under: the status line would go on
     // naming it, and a lost connection would log in with it again.
-    if (const QTableWidgetItem* nameItem = table->item(table->currentItem()->row(), 0);
-        nameItem && isLoggedInUser(nameItem->data(Qt::UserRole).toUuid())) {
-        qCWarning(lcUsers) << "not deleting" << nameItem->text() << ": the logged-in user";
+    if (isLoggedInUser(id)) {
+        qCWarning(lcUsers) << "not deleting" << userName(id) << ": the logged-in user";
         failureBox(QStringLiteral("不能删除当前登录的用户！"));
         return;
     }
-    if (!MessageBoxes::confirm(nullptr, QStringLiteral("删除用户"), QStringLiteral("是否删除该用户?")))
+    // Named, so that the operator sees which user goes.
+    const QString name = userName(id);
+    if (!MessageBoxes::confirm(nullptr, QStringLiteral("删除用户"), QStringLiteral("是否删除用户“%1”?").arg(name)))
         return;
-    const QTableWidgetItem* current = table->currentItem();
-    const int row = current ? current->row() : -1;
-    const QTableWidgetItem* nameItem = row >= 0 ? table->item(row, 0) : nullptr;
-    const QUuid id = nameItem ? nameItem->data(Qt::UserRole).toUuid() : QUuid();
-    const int index = nameItem ? userIndex(id) : -1;
+    const int row = m_follower->rowOf(id);
+    const int index = row >= 0 ? userIndex(id) : -1;
     if (index < 0) {
         qCWarning(lcUsers) << "user to delete" << id << "is not in the page's list";
         failureBox(QStringLiteral("删除用户失败！"));
@@ -555,17 +604,17 @@ void CAllUser::Button_Delete()
     deleteOnServer(*m_modes.vector(), [&id](const MODE_RESOURCE& m) { return m.ownerId == id; },
                    [l](const MODE_RESOURCE& m) { return l->modeResOpt(m, KIND_UUID(RES_MODE), OPT_DELETE); });
 
-    // Rights edits go with their user.
-    m_rightsUser = QUuid();
-    table->removeRow(row);
+    {
+        // The highlight goes with the row, not on to the next user.
+        const CurrentRowFollower::Quiet quiet(m_follower);
+        table->removeRow(row);
+    }
     table->viewport()->update();
     delete users.takeAt(index);
     table->clearFocus();
-    table->clearSelection();
-    // No row is current either, so that the next click on any row picks it.
-    table->setCurrentItem(nullptr);
-    setRightsShown(false);
-    setUserButtonsEnabled(false);
+    // Rights edits go with their user; no row is current either, so that
+    // the next click on any row picks it.
+    showNoUser();
 }
 
 // ====================================================================== rights
@@ -720,7 +769,9 @@ void CAllUser::setupRights()
     connect(ui->BTN_Clear, &QPushButton::clicked, this, &CAllUser::wallClearAccess);
     connect(ui->tableWidget_SpliceWall, &QTableWidget::itemSelectionChanged, this, &CAllUser::clickWallCheckbox);
     connect(ui->pushButton_SaveAccess, &QPushButton::clicked, this, &CAllUser::saveAccess);
-    connect(ui->tableWidget_UserList, &QTableWidget::itemSelectionChanged, this, &CAllUser::accessPageRefresh);
+    ui->treeWidget_Distribute->viewport()->installEventFilter(this);
+    ui->treeWidget_UnDistribute->viewport()->installEventFilter(this);
+    ui->tableWidget_SpliceWall->viewport()->installEventFilter(this);
 
     struct Group {
         QPushButton* find;
@@ -840,7 +891,10 @@ QUuid CAllUser::currentRightsUser() const
     if (levelItem && levelItem->text() == kSysAdminText)
         return QUuid();
     const QTableWidgetItem* nameItem = table->item(current->row(), 0);
-    return nameItem ? nameItem->data(Qt::UserRole).toUuid() : QUuid();
+    // The built-in accounts' rights are not shown, and so not edited.
+    if (!nameItem || isReservedName(nameItem->text()))
+        return QUuid();
+    return nameItem->data(Qt::UserRole).toUuid();
 }
 
 void CAllUser::clearRights()
@@ -922,6 +976,7 @@ void CAllUser::accessPageRefresh()
     }
     m_rightsUser = userId;
     m_rightsLoaded = rightsOnScreen();
+    updateRightsTitle();
     if (access)
         qCDebug(lcUsers) << "rights of" << userId << "loaded:" << access->signalRights.size() << "signal,"
                          << access->wallRights.size() << "wall," << access->audioRights.size() << "audio entries";
@@ -997,17 +1052,28 @@ void CAllUser::filterAudioTree(QPushButton* find, QPushButton* reset, QLineEdit*
 
 void CAllUser::fitRightsColumns()
 {
+    // Shares of what each shows inside its frame and scroll bar: shares of
+    // the whole width would not fit and bring up a sideways scroll bar.
     for (QTreeWidget* tree : {ui->treeWidget_Distribute, ui->treeWidget_UnDistribute}) {
         QHeaderView* header = tree->header();
         header->setSectionResizeMode(QHeaderView::Fixed);
-        header->resizeSection(0, tree->width() / 2);
-        header->resizeSection(1, tree->width() / 2);
+        header->resizeSection(0, tree->viewport()->width() / 2);
+        header->resizeSection(1, tree->viewport()->width() / 2);
     }
     QTableWidget* table = ui->tableWidget_SpliceWall;
     QHeaderView* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     for (int c = 0; c < 6; ++c)
-        header->resizeSection(c, table->width() / 6);
+        header->resizeSection(c, table->viewport()->width() / 6);
+}
+
+bool CAllUser::eventFilter(QObject* watched, QEvent* event)
+{
+    // A scroll bar that comes or goes with the rows changes what the
+    // columns share.
+    if (event->type() == QEvent::Resize)
+        fitRightsColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 // ------------------------------------------------------------------ area rows
@@ -1255,10 +1321,14 @@ ACCESS_RESOURCE CAllUser::buildAccess(const QUuid& userId, const ACCESS_RESOURCE
 
 void CAllUser::saveAccess()
 {
-    // Only what the area holds is saved, for the user it was loaded for.
-    const QUuid userId = currentRightsUser();
-    if (userId.isNull() || userId != m_rightsUser)
+    // Only what the area holds is saved, for the user it was loaded for,
+    // whose row is highlighted.
+    if (!shownRow() || m_rightsUser.isNull() || m_rightsUser != m_shownUser) {
+        qCWarning(lcUsers) << "rights not saved: no user's rights on screen";
+        ModalScope modal(this);
+        failureBox(QStringLiteral("请先选择要保存权限的用户！"));
         return;
+    }
     saveRights();
 }
 

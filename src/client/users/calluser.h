@@ -12,12 +12,14 @@ namespace Ui {
 class CAllUser;
 }
 
+class CurrentRowFollower;
 class QCheckBox;
 class QHideEvent;
 class QLineEdit;
 class QPushButton;
 class QResizeEvent;
 class QShowEvent;
+class QTableWidgetItem;
 class QTreeWidget;
 
 // The users and rights page. On the left the installation's users: search,
@@ -46,6 +48,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The viewports of the audio trees and the area table.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
@@ -92,8 +95,9 @@ private:
     void setupRights();
     ClientLib::tagWALL_RESOURCE* wallOfRow(int row) const;
     ClientLib::ACCESS_RESOURCE* accessOf(const QUuid& userId) const;
-    // The id of the user of the table's current row, null for none or for
-    // a system administrator, whose rights are not edited.
+    // The id of the user of the table's current row, null for none, for a
+    // system administrator or a built-in account, whose rights are not
+    // edited.
     QUuid currentRightsUser() const;
     // The record the page saves: what the trees and the table show, and the
     // bits and entries of `old` that they do not.
@@ -113,6 +117,22 @@ private:
     // Brings the page's tabs back to the front.
     void bringToFront();
 
+    // ---- the user the page shows
+    // The highlight came onto a user's row however it moved (or its row was
+    // clicked where it stood): unsaved rights of another user are asked
+    // about first, and kept, the highlight goes back to their user.
+    void userChosen(QTableWidgetItem* item);
+    void backToShownUser();
+    // The page shows no user: nothing on the right, nothing to act on.
+    void showNoUser();
+    // The row the user buttons act on: the highlighted one, once a move of
+    // the highlight not yet followed has been, when it is in sight and
+    // holds the user the page shows. Null otherwise.
+    QTableWidgetItem* shownRow();
+    QString userName(const QUuid& id) const;
+    // The rights half's title names the user whose rights it holds.
+    void updateRightsTitle();
+
     void addUserRow(QString name, int level, QUuid id);
     void fillUserTable();
     void clearUserTable();
@@ -123,6 +143,8 @@ private:
     // What a show does before the refresh runs, and the refresh queued.
     void startRefresh();
     void setRightsShown(bool shown);
+    // Edit and Delete; "权限保存" goes with the rights area, which holds
+    // the only thing it saves.
     void setUserButtonsEnabled(bool enabled);
     int userIndex(const QUuid& id) const;
     // True when a user other than `id` may still log in.
@@ -148,6 +170,11 @@ private:
 
     // Wall-area table row to the check box in its first column.
     QMap<int, QCheckBox*> m_rowChecks;
+
+    CurrentRowFollower* m_follower = nullptr;
+    // The user whose row the page took (null: none): always the table's
+    // current row, in sight.
+    QUuid m_shownUser;
 
     int m_modalDepth = 0;
     bool m_refreshDue = false;

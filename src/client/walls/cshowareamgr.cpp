@@ -4,9 +4,9 @@
 #include "common/logging.h"
 #include "tessafoldmanage.h"
 #include "walls/cpainterview.h"
-#include "walls/currentrowfollower.h"
 #include "walls/unsavededits.h"
 #include "widgets/cgenedlg.h"
+#include "widgets/currentrowfollower.h"
 #include "widgets/messageboxes.h"
 
 #include <QRegularExpression>

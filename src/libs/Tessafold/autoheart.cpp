@@ -9,7 +9,7 @@
 #include <QTcpSocket>
 
 namespace {
-// Waits of the heartbeat connection.
+// Waits of the heartbeat connection (as a test may lengthen them).
 constexpr int kConnectWaitMs = 500;
 constexpr int kReplyWaitMs = 500;
 } // namespace
@@ -60,7 +60,8 @@ bool AutoHeart::nap(int ms)
 
 bool AutoHeart::sendData(const QByteArray& request, QByteArray& reply, int timeout)
 {
-    return m_link->exchange(request, true, reply, timeout, kReplyWaitMs, FrameLink::sessionSeq(request))
+    return m_link->exchange(request, true, reply, TessafoldManage::serverWait(timeout),
+                            TessafoldManage::serverWait(kReplyWaitMs), FrameLink::sessionSeq(request))
         == FrameLink::Result::Ok;
 }
 
@@ -69,7 +70,7 @@ bool AutoHeart::connectServer()
     if (m_loggedIn)
         return true;
     disconnect();
-    if (!m_link->connectTo(m_host, quint16(m_port), kConnectWaitMs))
+    if (!m_link->connectTo(m_host, quint16(m_port), TessafoldManage::serverWait(kConnectWaitMs)))
         return false;
     if (!userLogin())
         return false;

@@ -49,13 +49,12 @@ constexpr int kAnswersPerTurn = 32;
 QAtomicInteger<int> g_heartbeatMs{kDefaultHeartbeatMs};
 QAtomicInteger<int> g_reconnectMs{kDefaultReconnectMs};
 QAtomicInteger<int> g_serverWaitScale{1};
+} // namespace
 
-// A wait for the data server's reply, as a test may have lengthened it.
-int serverWait(int ms)
+int TessafoldManage::serverWait(int ms)
 {
     return ms > 0 ? int(qMin<qint64>(qint64(ms) * g_serverWaitScale.loadRelaxed(), INT_MAX)) : ms;
 }
-} // namespace
 
 // ------------------------------------------------------------------ singleton
 
@@ -397,7 +396,7 @@ void TessafoldManage::reConnect()
     // m_connected stays false until the login is through: it means "the
     // server socket is connected", and nobody may use it before.
     setConnected(false);
-    if (m_link->connectTo(m_host, m_port, 300)) {
+    if (m_link->connectTo(m_host, m_port, serverWait(300))) {
         const QByteArray request = SessionFrame::request(
             nextSeq(), SessionFrame::CMD_LOGIN,
             SessionFrame::loginPayload(m_logUsrRes.name, m_logUsrRes.password));

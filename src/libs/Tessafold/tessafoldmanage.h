@@ -74,11 +74,16 @@ public:
     static void setReconnectRetryForTest(int ms);
     // For tests: every wait for a reply from the data server (a list: 1 s
     // for it to begin and 1 s per further piece; an operation or a login:
-    // 3 s and 0.5 s; the probe: 0.5 s and 0.5 s) is multiplied by `factor`
+    // 3 s and 0.5 s; the probe: 0.5 s and 0.5 s; the heartbeat's connection,
+    // login and beat: 0.5 s each; the connection of a reconnection: 0.3 s)
+    // is multiplied by `factor`
     // (clamped to 1..100; 1 restores them). A test that is not about these
     // waits lengthens them, so that a simulated server kept from the
     // processor still answers in time.
     static void setServerWaitScaleForTest(int factor);
+    // A wait of `ms` for the data server (the heartbeat's included), as a
+    // test may have lengthened it.
+    static int serverWait(int ms);
     // The logged-in user; handed to the running heartbeat for its next login.
     void setLogUsrRes(ClientLib::USER_RESOURE user);
     // Replaces the heartbeat by a new one for the current server and user.

@@ -1,6 +1,7 @@
 // The program itself, started as an operator starts it: its start-up log
-// says that the wheel guard is in place before the login dialog shows, so a
-// start that leaves the guard out shows here. The program waits at its
+// says that the wheel guard and the wrap of long tool tips are in place
+// before the login dialog shows, so a start that leaves either out shows
+// here. The program waits at its
 // login dialog; the test ends it.
 
 #include <QDeadlineTimer>
@@ -39,14 +40,17 @@ void TestProgramStart::startInstallsTheWheelGuard()
     // A sanitized start on a busy machine takes seconds; the bound is for a
     // program that hangs, not a measure of its speed.
     const QByteArray line("wheel guard installed");
+    const QByteArray tips("tool tip wrap installed");
     QByteArray log;
     QDeadlineTimer deadline(120000);
-    while (!log.contains(line) && program.state() == QProcess::Running && !deadline.hasExpired()) {
+    while (!(log.contains(line) && log.contains(tips)) && program.state() == QProcess::Running
+           && !deadline.hasExpired()) {
         program.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
         log += program.readAll();
     }
     log += program.readAll();
     QVERIFY2(log.contains(line), log.constData());
+    QVERIFY2(log.contains(tips), log.constData());
     QCOMPARE(program.state(), QProcess::Running); // still at its login dialog
 }
 

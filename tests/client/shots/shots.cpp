@@ -7,6 +7,7 @@
 #include "shell/startup.h"
 #include "siminstallation.h"
 #include "tessafoldmanage.h"
+#include "widgets/tooltipwrap.h"
 #include "widgets/wheelguard.h"
 
 #include <QApplication>
@@ -255,6 +256,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Startup::translate();
     WheelGuard::install();
+    ToolTipWrap::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.png")));
     QStringList args = QApplication::arguments().mid(1);
     g_screen = args.removeAll(QStringLiteral("--screen")) > 0;

@@ -1,5 +1,7 @@
 // Shots of the users and rights pages in the demo: the user list with
-// 值班员 picked and the first of its wall areas on the picker, the user
+// 值班员 picked and the first of its wall areas on the picker, a press
+// dragged from 值班员 onto 运维管理员 (the rights follow; the delete question
+// names 运维管理员; with an edit of 值班员's rights, its question), the user
 // edit dialog open on that user, a new user named 值班员 refused, the list
 // after a new user, a wall area ending before it starts refused at
 // "权限保存", a search that hid the picked 值班员, ten notches of the wheel
@@ -11,6 +13,7 @@
 #include "users/calluser.h"
 #include "users/cnewedit.h"
 #include "users/cusrtemprights.h"
+#include "rowmover.h"
 #include "widgettest.h"
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -29,17 +33,23 @@ CNewEdit* openDialog()
     return qobject_cast<CNewEdit*>(QApplication::activeModalWidget());
 }
 
-// Picks the user of that name on the user page: current first, then
-// selected, as a click does (the rights load on the selection change). A
-// pick made so reloads the rights without asking. False when not listed.
-bool pickUser(QTableWidget* table, const QString& name)
+// Picks the user of that name on the user page with a click on its row.
+// Unsaved rights of the user before are asked about: answered with the
+// button of that text. False when the name is not listed.
+bool pickUser(QTableWidget* table, const QString& name, const QString& answer = QStringLiteral("否(N)"))
 {
     const QList<QTableWidgetItem*> found = table->findItems(name, Qt::MatchExactly);
     if (found.isEmpty())
         return false;
-    table->setCurrentItem(found.first(), QItemSelectionModel::NoUpdate);
-    table->selectRow(found.first()->row());
+    const QRect cell = table->visualItemRect(found.first());
+    Shots::answeringBoxes(answer, [table, cell] { Shots::click(table->viewport(), cell.center()); });
     return true;
+}
+
+int rowOf(QTableWidget* table, const QString& name)
+{
+    const QList<QTableWidgetItem*> found = table->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? -1 : found.first()->row();
 }
 
 } // namespace
@@ -64,6 +74,34 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     Shots::shoot(window, QStringLiteral("users-rights-lower"), true);
     scroll->verticalScrollBar()->setValue(0);
+
+    // Pressed on 值班员 and let go on 运维管理员: the right half follows the
+    // highlight, its title naming 运维管理员.
+    RowMover::pressDrag(table, rowOf(table, QStringLiteral("值班员")), rowOf(table, QStringLiteral("运维管理员")));
+    Shots::settle(100);
+    Shots::shoot(window, QStringLiteral("users-press-drag"), true);
+    // Asked to delete: the question names the user highlighted (closed
+    // unanswered, nothing goes).
+    Shots::shootNextBox(QStringLiteral("users-delete-asks"));
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Delete"))->click();
+    Shots::settle(100);
+    // Back on 值班员, a signal moved to "全权限" and the press dragged off
+    // again: asked first, naming 值班员; the box closed, the highlight
+    // stays with the edit.
+    pickUser(table, QStringLiteral("值班员"));
+    auto* none = page->findChild<QTreeWidget*>(QStringLiteral("treeWidget_NoAccess"));
+    if (none->topLevelItemCount() > 0 && none->topLevelItem(0)->childCount() > 0) {
+        none->topLevelItem(0)->child(0)->setSelected(true);
+        page->findChild<QPushButton*>(QStringLiteral("pushButton_HightAc"))->click();
+    }
+    Shots::shootNextBox(QStringLiteral("users-press-drag-asks"));
+    RowMover::pressDrag(table, rowOf(table, QStringLiteral("值班员")), rowOf(table, QStringLiteral("运维管理员")));
+    Shots::settle(100);
+    Shots::shoot(window, QStringLiteral("users-press-drag-stayed"), true);
+    // Dropped, as the shots go on without it.
+    pickUser(table, QStringLiteral("运维管理员"));
+    pickUser(table, QStringLiteral("值班员"));
+    Shots::settle(100);
 
     // Ten notches of the wheel meant to scroll the rights area, the mouse
     // resting on the wall box of 值班员's area: the area scrolls; brought

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/fontaliases.h"
+#include "widgets/tooltipwrap.h"
 #include "widgets/wheelguard.h"
 
 #include <QAbstractButton>
@@ -22,13 +23,15 @@ T* field(QWidget* parent, const char* name)
 
 // main() of a widget test: the console's font aliases are in place before
 // the application object, as in the program, so texts lay out alike; the
-// wheel over boxes in scrolled areas is guarded as in the program.
+// wheel over boxes in scrolled areas is guarded, and long tool tips wrap,
+// as in the program.
 #define VELMORANT_WIDGET_TEST_MAIN(TestObject)                                                    \
     int main(int argc, char** argv)                                                               \
     {                                                                                             \
         FontAliases::install();                                                                   \
         QApplication app(argc, argv);                                                             \
         WheelGuard::install();                                                                    \
+        ToolTipWrap::install();                                                                   \
         TestObject tc;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
         return QTest::qExec(&tc, argc, argv);                                                     \

@@ -8,6 +8,8 @@
 #include "tessafoldmanage.h"
 #include "users/calluser.h"
 #include "users/cnewedit.h"
+#include "widgets/elidedlabel.h"
+#include "widgets/tooltipwrap.h"
 
 #include "messageboxrecorder.h"
 #include "widgettest.h"
@@ -22,14 +24,19 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <memory>
 
@@ -162,13 +169,15 @@ bool rightsShown(CAllUser* page)
     return shown;
 }
 
-// Edit, Delete and Save together; -1 when they disagree.
+// Edit and Delete together; -1 when they disagree, or when Save does not
+// go with the rights area (it saves nothing else).
 int buttonsEnabled(CAllUser* page)
 {
     const bool edit = field<QPushButton>(page, "pushButton_Edit")->isEnabled();
     const bool del = field<QPushButton>(page, "pushButton_Delete")->isEnabled();
     const bool save = field<QPushButton>(page, "pushButton_SaveAccess")->isEnabled();
-    return edit == del && del == save ? int(edit) : -1;
+    const bool rights = !field<QWidget>(page, "scrollAreaWidgetContents")->isHidden();
+    return edit == del && save == rights ? int(edit) : -1;
 }
 
 CNewEdit* openDialog()
@@ -270,6 +279,8 @@ private slots:
     void accessDeleteRefused();
     void systemAdministratorsStay_data();
     void systemAdministratorsStay();
+
+    void longNameOnScreen();
 
     void passwordsStayOutOfTheLog();
     void showWhileDisconnectedKeepsTheRows();
@@ -425,6 +436,10 @@ void TestCAllUser::selection()
     QVERIFY(pick(page.get(), name));
     QCOMPARE(rightsShown(page.get()), rights);
     QCOMPARE(buttonsEnabled(page.get()), int(buttons));
+    // The rights, when shown, under the user's name.
+    auto* title = field<QLabel>(page.get(), "label_RightsOf");
+    QCOMPARE(title->isVisible(), rights);
+    QCOMPARE(title->text(), rights ? QStringLiteral("用户“%1”的权限").arg(name) : QString());
 }
 
 void TestCAllUser::search_data()
@@ -515,10 +530,17 @@ void TestCAllUser::hiddenUserIsNotActedOn()
 
     m_boxes->answer(0);
     click(field<QPushButton>(page.get(), button.constData()));
-    // Not only the button: the page itself has nobody to act on.
+    QVERIFY(m_boxes->boxes.isEmpty());
+    // Not only the button: the page itself has nobody to act on. "权限保存"
+    // says so; the others are not asked for.
     QVERIFY(QMetaObject::invokeMethod(page.get(), slot.constData()));
     QCoreApplication::processEvents();
-    QVERIFY(m_boxes->boxes.isEmpty());
+    if (slot == "saveAccess") {
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("请先选择要保存权限的用户！"));
+    } else {
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
     QVERIFY(!openDialog());
     QVERIFY(operations().isEmpty());
     QVERIFY(storedNames(m_server->store()).contains(QStringLiteral("值班员")));
@@ -540,7 +562,7 @@ void TestCAllUser::filterThenAnotherUser()
     m_boxes->answer(0);
     click(field<QPushButton>(page.get(), "pushButton_Delete"));
     QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除该用户?"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除用户“访客”?"));
     const QList<SimRequest> ops = operations();
     QCOMPARE(ops.size(), 1);
     QCOMPARE(deletedIdOf(ops.first()), kGuest);
@@ -732,9 +754,27 @@ void TestCAllUser::editRefused()
 
 void TestCAllUser::editOfTheLoggedInUserFollowsTheLogin()
 {
+    // A loss found, and a new login tried, within a tenth of a second: the
+    // waits below are for the server's own count, not for the timers.
+    TessafoldManage::setHeartbeatIntervalForTest(100);
+    TessafoldManage::setReconnectRetryForTest(100);
+    const auto timers = qScopeGuard([] {
+        TessafoldManage::setHeartbeatIntervalForTest(0);
+        TessafoldManage::setReconnectRetryForTest(0);
+    });
+    // Every login and beat answered later than the heartbeat's own half
+    // second, as a server kept from the processor answers: the waits this
+    // test lengthened hold for the heartbeat too.
+    SimFault slow;
+    slow.times = -1;
+    slow.delayMs = 800;
+    for (const SimDataServer::Command command : {SimDataServer::Login, SimDataServer::Heartbeat}) {
+        slow.command = command;
+        m_server->script(slow);
+    }
     const int before = m_server->logins().size();
     lib()->setAutoHeart();
-    QTRY_COMPARE(m_server->logins().size(), before + 1); // the heartbeat's own login
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->logins().size(), before + 1, 60000); // the heartbeat's own login
     auto page = openPage();
     QVERIFY(pick(page.get(), QStringLiteral("root")));
     click(field<QPushButton>(page.get(), "pushButton_Edit"));
@@ -750,7 +790,7 @@ void TestCAllUser::editOfTheLoggedInUserFollowsTheLogin()
     // password.
     QSignalSpy state(lib(), &TessafoldManage::connectState);
     m_server->dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(state.size() >= 2 && state.last().first().toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(state.size() >= 2 && state.last().first().toBool(), 60000);
     QCOMPARE(state.first().first().toBool(), false);
     QVERIFY(m_server->logins().size() >= before + 3);
     QVERIFY(lib()->devAbnormalDetect());
@@ -896,7 +936,7 @@ void TestCAllUser::deleteAnswers()
     QCOMPARE(m_boxes->boxes.size(), 1);
     const MessageBoxes::Box& box = m_boxes->boxes.first();
     QCOMPARE(box.title, QStringLiteral("删除用户"));
-    QCOMPARE(box.text, QStringLiteral("是否删除该用户?"));
+    QCOMPARE(box.text, QStringLiteral("是否删除用户“运维管理员”?"));
     QCOMPARE(MessageBoxRecorder::buttonTexts(box), QStringList({"是(Y)", "否(N)"}));
     QCOMPARE(box.defaultButton, 0);
     Store* store = m_server->store();
@@ -1047,6 +1087,57 @@ void TestCAllUser::systemAdministratorsStay()
         QVERIFY(storedUser(m_server->store(), id).id.isNull());
     else
         QCOMPARE(storedUser(m_server->store(), id).level, int(USER_LEVEL_ADMIN));
+}
+
+// ------------------------------------------------------------- a long name
+
+// A user named with 300 characters: the rights half's title names it cut
+// short to its width, the whole of it in its tip; the row's tip and the
+// title's wrap on the screen; the delete question names it whole.
+void TestCAllUser::longNameOnScreen()
+{
+    const QString name = QString(300, QLatin1Char('n')) + QStringLiteral("-x");
+    const QUuid id("{a1000000-0000-4000-8000-000000000031}");
+    reseed(seedUsers() << User{id, name, QStringLiteral("l0ng-pw"), USER_LEVEL_USER, QUuid()});
+    auto page = openPage();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QVERIFY(pick(page.get(), name));
+    auto* title = field<ElidedLabel>(page.get(), "label_RightsOf");
+    const QString titleText = QStringLiteral("用户“%1”的权限").arg(name);
+    QCOMPARE(title->text(), titleText);
+    QCOMPARE(title->toolTip(), titleText);
+    QVERIFY(title->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(title->width() < page->width());
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto tipFor = [](QWidget* target, const QPoint& at) -> QLabel* {
+        QHelpEvent help(QEvent::ToolTip, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &help);
+        return ToolTipWrap::shownTip();
+    };
+    auto tipText = [](const QLabel* tip) {
+        QTextDocument doc;
+        doc.setHtml(tip->text());
+        return doc.toPlainText().remove(QLatin1Char('\n'));
+    };
+    QTableWidget* t = table(page.get());
+    QLabel* tip = tipFor(t->viewport(), t->visualItemRect(t->item(rowOf(page.get(), name), 0)).center());
+    QVERIFY(tip);
+    QVERIFY(screen.contains(tip->geometry()));
+    QVERIFY(tip->height() > 3 * tip->fontMetrics().lineSpacing());
+    QCOMPARE(tipText(tip), name);
+    QToolTip::hideText();
+    tip = tipFor(title, title->rect().center());
+    QVERIFY(tip);
+    QVERIFY(screen.contains(tip->geometry()));
+    QCOMPARE(tipText(tip), titleText);
+    QToolTip::hideText();
+
+    m_boxes->answer(1);
+    click(field<QPushButton>(page.get(), "pushButton_Delete"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除用户“%1”?").arg(name));
+    QVERIFY(operations().isEmpty());
 }
 
 // ---------------------------------------------------------------- the log

@@ -154,8 +154,8 @@ private:
 
 void TestCUsrTempRights::initTestCase()
 {
-    qputenv("TESSAFOLD_TEST_HEARTBEAT_MS", "100");
-    qputenv("TESSAFOLD_TEST_RECONNECT_MS", "100");
+    // Answers of the simulated server may come late on a busy machine.
+    TessafoldManage::setServerWaitScaleForTest(10);
     m_server.start();
 }
 
@@ -179,6 +179,7 @@ void TestCUsrTempRights::cleanup()
 void TestCUsrTempRights::cleanupTestCase()
 {
     m_server.stop();
+    TessafoldManage::setServerWaitScaleForTest(1);
 }
 
 std::unique_ptr<CUsrTempRights> TestCUsrTempRights::openPage()

@@ -8,12 +8,14 @@
 
 #include "messageboxrecorder.h"
 #include "rightssim.h"
+#include "rowmover.h"
 #include "widgettest.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -192,6 +194,8 @@ void unsavedAnswers()
 }
 
 const QString kUnsavedDuty = QStringLiteral("用户“值班员”的权限修改尚未保存，是否保存？");
+// "权限保存" with no user's rights on screen.
+const QString kNothingToSave = QStringLiteral("请先选择要保存权限的用户！");
 
 QString wallTag(const QUuid& id)
 {
@@ -241,6 +245,80 @@ const QString kAllChannels = QStringLiteral("功放一[ch:1 一号,ch:3 三号,c
 
 // The page as the main window shows it maximised at 1366 × 768.
 const QSize kSmallPage(1230, 610);
+// And at 1920 × 1080, on the screenshots' X server (whose fonts and scale
+// leave the page a little smaller than a plain screen of that size would).
+const QSize kLargePage(1718, 902);
+// Both, by the screen's name.
+const QList<QPair<QByteArray, QSize>> kScreens{{"1920 × 1080", kLargePage}, {"1366 × 768", kSmallPage}};
+
+QTableWidget* userList(CAllUser* page)
+{
+    return w<QTableWidget>(page, "tableWidget_UserList");
+}
+
+int userRow(CAllUser* page, const QString& name)
+{
+    QTableWidget* t = userList(page);
+    for (int row = 0; row < t->rowCount(); ++row)
+        if (t->item(row, 0)->text() == name)
+            return row;
+    return -1;
+}
+
+// The rights half's title as shown; empty when hidden.
+QString rightsTitle(CAllUser* page)
+{
+    auto* title = w<QLabel>(page, "label_RightsOf");
+    return title->isVisible() ? title->text() : QString();
+}
+
+QString titleOf(const QString& user)
+{
+    return QStringLiteral("用户“%1”的权限").arg(user);
+}
+
+// What each user's "全权限" tree shows as seeded by highlightSeed().
+QString fullRightsOf(const QString& user)
+{
+    if (user == QStringLiteral("运维管理员"))
+        return QStringLiteral("DHD[主席台电脑]");
+    if (user == QStringLiteral("值班员"))
+        return QStringLiteral("AHD[大厅摄像机]");
+    return QString();
+}
+
+// 运维管理员 with 主席台电脑 and 值班员 with 大厅摄像机 at full rights.
+QJsonObject highlightSeed()
+{
+    return resources({access(kOps, signalEntries({{kS1, 7}})), access(kDuty, signalEntries({{kS3, 7}}))});
+}
+
+QUuid idOf(const QString& user)
+{
+    for (const User& u : users())
+        if (u.name == user)
+            return u.id;
+    return QUuid();
+}
+
+// The page and its rights half show `user` alone: highlighted and
+// selected, its rights with its name above them.
+void checkShows(CAllUser* page, const QString& user)
+{
+    QTableWidget* t = userList(page);
+    QCOMPARE(currentUser(page), user);
+    QCOMPARE(t->selectedItems().size(), 2);
+    QCOMPARE(t->selectedItems().first()->row(), t->currentRow());
+    if (user == QLatin1String("root")) {
+        QVERIFY(!rightsAreaShown(page));
+        QCOMPARE(rightsTitle(page), QString());
+        QVERIFY(!w<QPushButton>(page, "pushButton_SaveAccess")->isEnabled());
+        return;
+    }
+    QVERIFY(rightsAreaShown(page));
+    QCOMPARE(rightsTitle(page), titleOf(user));
+    QVERIFY(w<QPushButton>(page, "pushButton_SaveAccess")->isEnabled());
+}
 
 // The rights area scrolled so that `widget` is a third down its view.
 void scrollTo(CAllUser* page, QWidget* widget)
@@ -330,6 +408,18 @@ private slots:
     void wheelScrollsTheRightsArea();
     void wheelOverAreaRowsScrollsThemFirst();
 
+    void theSlipAsFound_data();
+    void theSlipAsFound();
+    void rightsFollowTheHighlight_data();
+    void rightsFollowTheHighlight();
+    void unsavedRightsOnEveryMove_data();
+    void unsavedRightsOnEveryMove();
+    void buttonsActOnTheHighlightedUser_data();
+    void buttonsActOnTheHighlightedUser();
+    void hurriedOperator();
+    void rightsFitWithoutSidewaysScroll_data();
+    void rightsFitWithoutSidewaysScroll();
+
 private:
     std::unique_ptr<CAllUser> openPage(const QSize& size = QSize(1600, 900));
     // The question about unsaved edits, checked; false when it is not the
@@ -396,9 +486,10 @@ void TestRights::form()
     QTreeWidget* audio = tree(page.get(), "treeWidget_Distribute");
     QCOMPARE(audio->headerItem()->text(0), QStringLiteral("通道号"));
     QCOMPARE(audio->headerItem()->text(1), QStringLiteral("名字"));
-    // Halves and sixths of the widths, as the page fits them.
-    QCOMPARE(audio->header()->sectionSize(0), audio->width() / 2);
-    QCOMPARE(table->horizontalHeader()->sectionSize(5), table->width() / 6);
+    // Halves and sixths of the widths shown, as the page fits them.
+    QCOMPARE(audio->header()->sectionSize(0), audio->viewport()->width() / 2);
+    QCOMPARE(table->horizontalHeader()->sectionSize(4), table->viewport()->width() / 6);
+    QCOMPARE(table->horizontalHeader()->length(), table->viewport()->width()); // the last one stretches
     QVERIFY(w<CSpliceWallAc>(page.get(), "SpliceWall"));
     // Groups and devices cannot be picked; signals and channels can.
     QTreeWidget* none = tree(page.get(), "treeWidget_NoAccess");
@@ -1322,7 +1413,7 @@ void TestRights::unsavedGoWithTheDeletedUser()
     click(w<QPushButton>(page.get(), "pushButton_Delete"));
     // Only the question about the user.
     QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除该用户?"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除用户“运维管理员”?"));
     QCOMPARE(currentUserRow(page.get()), -1);
     QVERIFY(pick(page.get(), QStringLiteral("root")));
     showAgain(page.get());
@@ -1375,16 +1466,20 @@ void TestRights::unsavedOnAFilterHidingTheUser()
     QVERIFY(!rightsAreaShown(page.get()));
     QVERIFY(!w<QPushButton>(page.get(), "pushButton_SaveAccess")->isEnabled());
     QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QString());
-    // "权限保存" now sends nothing, and 访客, picked, gets its own rights.
+    // "权限保存" now sends nothing, and says so; 访客, picked, gets its own
+    // rights.
+    QVERIFY(!w<QPushButton>(page.get(), "pushButton_SaveAccess")->isEnabled());
     QVERIFY(QMetaObject::invokeMethod(page.get(), "saveAccess"));
     QCOMPARE(m_server.operations().size(), answer == 0 ? 1 : 0);
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.last().text, kNothingToSave);
     QVERIFY(pick(page.get(), QStringLiteral("访客")));
     QCOMPARE(treeText(tree(page.get(), "treeWidget_NoAccess")), kAllSignals);
     click(w<QPushButton>(page.get(), "pushButton_UserRest"));
     QVERIFY(pick(page.get(), QStringLiteral("值班员")));
     QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")),
              answer == 0 ? QStringLiteral("AHD[大厅摄像机,车库摄像机]") : QStringLiteral("AHD[大厅摄像机]"));
-    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.size(), 2);
 }
 
 // Without edits nothing is asked; the rights of the user out of sight go
@@ -1405,8 +1500,11 @@ void TestRights::filterHidingTheUserClearsItsRights()
                              "treeWidget_Distribute", "treeWidget_UnDistribute"})
         QCOMPARE(treeText(tree(page.get(), name)), QString());
     QVERIFY(areaRows(page.get()).isEmpty());
+    QVERIFY(!w<QPushButton>(page.get(), "pushButton_SaveAccess")->isEnabled());
     QVERIFY(QMetaObject::invokeMethod(page.get(), "saveAccess"));
     QVERIFY(m_server.operations().isEmpty());
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, kNothingToSave);
     QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7", "S1:0x1"}));
 }
 
@@ -1428,6 +1526,7 @@ void TestRights::editsKeptOnTheirOwnRow()
     click(field<QPushButton>(dialog, "pushButton_OK"));
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(currentUser(page.get()), QStringLiteral("白班员"));
+    QCOMPARE(rightsTitle(page.get()), titleOf(QStringLiteral("白班员")));
     QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[车库摄像机]"));
     QVERIFY(m_boxes->boxes.isEmpty());
     m_boxes->answer(0);
@@ -1607,6 +1706,352 @@ void TestRights::wheelOverAreaRowsScrollsThemFirst()
     QCOMPARE(areaRows(page.get()), before);
     QVERIFY(!aBoxHasFocus());
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+// ----------------------------------------------------------- the highlight
+
+void TestRights::theSlipAsFound_data()
+{
+    QTest::addColumn<QSize>("size");
+    for (const auto& screen : kScreens)
+        QTest::newRow(screen.first.constData()) << screen.second;
+}
+
+// As it was found: 值班员 clicked, then pressed and let go on 运维管理员.
+// The rights half shows 运维管理员's and says so; "权限保存" stores them
+// there; leaving the row asks about 运维管理员 and "是" stores them there;
+// "删除" names 运维管理员 and deletes it alone.
+void TestRights::theSlipAsFound()
+{
+    QFETCH(QSize, size);
+    m_server.seed(highlightSeed());
+    auto page = openPage(size);
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    RowMover::pressDrag(userList(page.get()), userRow(page.get(), QStringLiteral("值班员")),
+                        userRow(page.get(), QStringLiteral("运维管理员")));
+    checkShows(page.get(), QStringLiteral("运维管理员"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("DHD[主席台电脑]"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    // "权限保存": 运维管理员's rights, and only theirs.
+    grantGarage(page.get());
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_server.operations().size(), 1);
+    QCOMPARE(signalFlags(m_server.record(kOps)), QStringList({"S1:0x7", "S4:0x7"}));
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7"}));
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    // Edits made now are 运维管理员's: asked about by its name, stored there.
+    select(tree(page.get(), "treeWidget_NoAccess"), {"模拟一"});
+    click(w<QPushButton>(page.get(), "pushButton_LowAc"));
+    m_boxes->answer(0);
+    QVERIFY(pick(page.get(), QStringLiteral("访客")));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("用户“运维管理员”的权限修改尚未保存，是否保存？"));
+    QCOMPARE(signalFlags(m_server.record(kOps)), QStringList({"S1:0x7", "S4:0x7", "S5:0x1"}));
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7"}));
+
+    // Dragged again from 值班员 onto 运维管理员, and "删除": asked by name,
+    // 运维管理员 deleted with its record, 值班员 untouched.
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    RowMover::pressDrag(userList(page.get()), userRow(page.get(), QStringLiteral("值班员")),
+                        userRow(page.get(), QStringLiteral("运维管理员")));
+    checkShows(page.get(), QStringLiteral("运维管理员"));
+    m_server->clearRequests();
+    m_boxes->answer(0);
+    click(w<QPushButton>(page.get(), "pushButton_Delete"));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("是否删除用户“运维管理员”?"));
+    QCOMPARE(m_server.operations().first().command, quint32(SimDataServer::OptDelete));
+    QVERIFY(!m_server->store()->names(Store::UserKind).contains(QStringLiteral("运维管理员")));
+    QVERIFY(m_server->store()->names(Store::UserKind).contains(QStringLiteral("值班员")));
+    bool found = true;
+    m_server.record(kOps, &found);
+    QVERIFY(!found);
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7"}));
+    QCOMPARE(currentUserRow(page.get()), -1);
+    QVERIFY(!rightsAreaShown(page.get()));
+    QCOMPARE(rightsTitle(page.get()), QString());
+}
+
+void TestRights::rightsFollowTheHighlight_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    const QString ops = QStringLiteral("运维管理员");
+    const QString duty = QStringLiteral("值班员");
+    const QString guest = QStringLiteral("访客");
+    for (const auto& size : kScreens) {
+        const char* at = size.first.constData();
+        QTest::addRow("%s, click", at) << size.second << "click" << duty << ops;
+        QTest::addRow("%s, press-drag up", at) << size.second << "press-drag" << duty << ops;
+        QTest::addRow("%s, press-drag down", at) << size.second << "press-drag" << ops << duty;
+        QTest::addRow("%s, Down", at) << size.second << "Down" << ops << duty;
+        QTest::addRow("%s, Up", at) << size.second << "Up" << guest << duty;
+        QTest::addRow("%s, Ctrl+End", at) << size.second << "Ctrl+End" << ops << guest;
+        QTest::addRow("%s, Ctrl+Home onto a system administrator", at)
+            << size.second << "Ctrl+Home" << duty << QStringLiteral("root");
+        // "权限保存" pressed before the event loop has run the move on.
+        QTest::addRow("%s, Down, 权限保存 at once", at) << size.second << "Down at once" << ops << duty;
+    }
+}
+
+// Without edits the right half follows the highlight however it moves, and
+// "权限保存" stores what it shows for the user it names.
+void TestRights::rightsFollowTheHighlight()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, move);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    m_server.seed(highlightSeed());
+    auto page = openPage(size);
+    QVERIFY(pick(page.get(), from));
+    checkShows(page.get(), from);
+    const QStringList fromStored = signalFlags(m_server.record(idOf(from)));
+    const QStringList toStored = signalFlags(m_server.record(idOf(to)));
+    if (move == QLatin1String("Down at once")) {
+        QTest::keyClick(userList(page.get()), Qt::Key_Down);
+        click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+        QVERIFY(m_boxes->boxes.isEmpty());
+        checkShows(page.get(), to);
+        const QList<SimRequest> ops = m_server.operations();
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(signalFlags(m_server.record(idOf(to))), toStored);
+        QCOMPARE(signalFlags(m_server.record(idOf(from))), fromStored);
+        return;
+    }
+    if (move == QLatin1String("click"))
+        QVERIFY(pick(page.get(), to));
+    else
+        RowMover::move(userList(page.get()), move, userRow(page.get(), from), userRow(page.get(), to));
+
+    QVERIFY(m_boxes->boxes.isEmpty()); // nothing to ask about
+    checkShows(page.get(), to);
+    if (to == QLatin1String("root")) {
+        click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+        QVERIFY(m_server.operations().isEmpty());
+        return;
+    }
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), fullRightsOf(to));
+    // Saved: that user's alone.
+    grantGarage(page.get());
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(m_server.operations().size(), 1);
+    QCOMPARE(signalFlags(m_server.record(idOf(to))), toStored + QStringList{"S4:0x7"});
+    QCOMPARE(signalFlags(m_server.record(idOf(from))), fromStored);
+}
+
+void TestRights::unsavedRightsOnEveryMove_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("answer");
+    const QString ops = QStringLiteral("运维管理员");
+    const QString guest = QStringLiteral("访客");
+    const QList<QPair<const char*, int>> answers{{"是", 0}, {"否", 1}, {"取消", 2}, {"closed", -1}};
+    for (const auto& size : kScreens) {
+        for (const auto& a : answers) {
+            const char* at = size.first.constData();
+            QTest::addRow("%s, press-drag up, %s", at, a.first) << size.second << "press-drag" << ops << a.second;
+            QTest::addRow("%s, press-drag down, %s", at, a.first) << size.second << "press-drag" << guest << a.second;
+            QTest::addRow("%s, Up, %s", at, a.first) << size.second << "Up" << ops << a.second;
+            QTest::addRow("%s, Down, %s", at, a.first) << size.second << "Down" << guest << a.second;
+        }
+    }
+}
+
+// 值班员's rights edited, then the highlight moved off: asked first, by
+// name. "是" stores the edits for 值班员, "否" drops them, "取消" or closing
+// the box stays with them, highlighted.
+void TestRights::unsavedRightsOnEveryMove()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, move);
+    QFETCH(QString, to);
+    QFETCH(int, answer);
+    m_server.seed(highlightSeed());
+    auto page = openPage(size);
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    m_boxes->answer(answer);
+    RowMover::move(userList(page.get()), move, userRow(page.get(), QStringLiteral("值班员")), userRow(page.get(), to));
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(askedAboutDuty());
+    QCOMPARE(signalFlags(m_server.record(kOps)), QStringList({"S1:0x7"}));
+    QCOMPARE(signalFlags(m_server.record(kDuty)),
+             answer == 0 ? QStringList({"S3:0x7", "S4:0x7"}) : QStringList({"S3:0x7"}));
+    QCOMPARE(m_server.operations().size(), answer == 0 ? 1 : 0);
+    if (answer == 0 || answer == 1) {
+        checkShows(page.get(), to);
+        QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), fullRightsOf(to));
+        return;
+    }
+    // Stayed: the edits on screen under 值班员's name, and "权限保存" stores
+    // them there.
+    checkShows(page.get(), QStringLiteral("值班员"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[大厅摄像机,车库摄像机]"));
+    click(w<QPushButton>(page.get(), "pushButton_SaveAccess"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7", "S4:0x7"}));
+    QCOMPARE(signalFlags(m_server.record(kOps)), QStringList({"S1:0x7"}));
+}
+
+void TestRights::buttonsActOnTheHighlightedUser_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("button");
+    for (const char* button : {"编辑", "删除"}) {
+        QTest::addRow("press-drag, %s", button) << "press-drag" << button;
+        QTest::addRow("Down, %s", button) << "Down" << button;
+        // Pressed before the event loop has run the move on.
+        QTest::addRow("Down, %s at once", button) << "Down at once" << button;
+    }
+}
+
+// 运维管理员 shown, the highlight moved onto 值班员: "编辑" opens on 值班员,
+// "删除" names 值班员 and deletes it alone.
+void TestRights::buttonsActOnTheHighlightedUser()
+{
+    QFETCH(QString, move);
+    QFETCH(QString, button);
+    m_server.seed(highlightSeed());
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("运维管理员")));
+    const int from = userRow(page.get(), QStringLiteral("运维管理员"));
+    if (move == QLatin1String("Down at once"))
+        QTest::keyClick(userList(page.get()), Qt::Key_Down);
+    else
+        RowMover::move(userList(page.get()), move, from, from + 1);
+    m_boxes->answer(0);
+    if (button == QStringLiteral("编辑")) {
+        click(w<QPushButton>(page.get(), "pushButton_Edit"));
+        auto* dialog = qobject_cast<CNewEdit*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(field<QLineEdit>(dialog, "lineEdit_UserName")->text(), QStringLiteral("值班员"));
+        dialog->close();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(m_boxes->boxes.isEmpty());
+        checkShows(page.get(), QStringLiteral("值班员"));
+        return;
+    }
+    click(w<QPushButton>(page.get(), "pushButton_Delete"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除用户“值班员”?"));
+    const QStringList names = m_server->store()->names(Store::UserKind);
+    QVERIFY(!names.contains(QStringLiteral("值班员")));
+    QVERIFY(names.contains(QStringLiteral("运维管理员")));
+    QCOMPARE(signalFlags(m_server.record(kOps)), QStringList({"S1:0x7"}));
+    QCOMPARE(userRow(page.get(), QStringLiteral("值班员")), -1);
+    QVERIFY(userRow(page.get(), QStringLiteral("运维管理员")) >= 0);
+}
+
+void TestRights::hurriedOperator()
+{
+    // 值班员's rights edited, then the highlight dragged off both ways with
+    // the question closed, then Ctrl+End and "取消": each time the
+    // highlight comes back to 值班员, with the edit.
+    m_server.seed(highlightSeed());
+    auto page = openPage(kSmallPage);
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    const int duty = userRow(page.get(), QStringLiteral("值班员"));
+    m_boxes->answer(-1);
+    RowMover::pressDrag(userList(page.get()), duty, duty - 1);
+    checkShows(page.get(), QStringLiteral("值班员"));
+    m_boxes->answer(-1);
+    RowMover::pressDrag(userList(page.get()), duty, duty + 1);
+    checkShows(page.get(), QStringLiteral("值班员"));
+    m_boxes->answer(2);
+    RowMover::key(userList(page.get()), Qt::Key_End, Qt::ControlModifier);
+    checkShows(page.get(), QStringLiteral("值班员"));
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    for (const MessageBoxes::Box& box : qAsConst(m_boxes->boxes))
+        QCOMPARE(box.text, kUnsavedDuty);
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[大厅摄像机,车库摄像机]"));
+
+    // An area ending before it starts, and "是(Y)" on the next move: the save
+    // refuses it, and the page stays with the edits.
+    click(w<QPushButton>(page.get(), "BTN_Add"));
+    choose(combo(page.get(), 0, 1), 0); // 墙A, 2 × 3
+    choose(combo(page.get(), 0, 3), 1); // columns 2 to 1
+    choose(combo(page.get(), 0, 5), 0);
+    m_boxes->answer(0);
+    RowMover::key(userList(page.get()), Qt::Key_Down);
+    QCOMPARE(m_boxes->boxes.size(), 5);
+    QCOMPARE(m_boxes->boxes.at(3).text, kUnsavedDuty);
+    QCOMPARE(m_boxes->boxes.at(4).text,
+             QStringLiteral("显示墙“墙A”的区域有误：\n起始行不能大于结束行，起始列不能大于结束列！"));
+    checkShows(page.get(), QStringLiteral("值班员"));
+    QVERIFY(m_server.operations().isEmpty());
+
+    // Put right, and "是(Y)": stored for 值班员, and on to 访客.
+    choose(combo(page.get(), 0, 5), 2);
+    m_boxes->answer(0);
+    RowMover::key(userList(page.get()), Qt::Key_Down);
+    QCOMPARE(m_boxes->boxes.size(), 6);
+    QCOMPARE(m_server.operations().size(), 1);
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7", "S4:0x7"}));
+    QCOMPARE(storedAreas(m_server.record(kDuty)), QStringList({"W1:0,1,1,2"}));
+    checkShows(page.get(), QStringLiteral("访客"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QString());
+}
+
+void TestRights::rightsFitWithoutSidewaysScroll_data()
+{
+    theSlipAsFound_data();
+}
+
+// The three signal columns side by side in sight, with their search rows'
+// buttons and their trees' scroll bars: nothing to scroll sideways for.
+void TestRights::rightsFitWithoutSidewaysScroll()
+{
+    QFETCH(QSize, size);
+    // Channels enough for a scroll bar down the side of "未分配" once shown.
+    QList<QPair<int, QString>> channels;
+    for (int c = 1; c <= 16; ++c)
+        channels.append({c, QStringLiteral("广播%1").arg(c)});
+    m_server.seed(resources({}, {device(QUuid("{b3000000-0000-4000-8000-000000000021}"), "广播功放", 1, channels)}));
+    auto page = openPage(size);
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    auto* scroll = w<QScrollArea>(page.get(), "scrollArea");
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QWidget* view = scroll->viewport();
+    for (const char* name : {"BTN_SignalReset1", "BTN_SignalReset2", "BTN_SignalReset3", "treeWidget_HightAccess",
+                             "treeWidget_LowAccess", "treeWidget_NoAccess", "SpliceWall", "treeWidget_UnDistribute"}) {
+        QWidget* widget = w<QWidget>(page.get(), name);
+        const QRect at(widget->mapTo(view, QPoint(0, 0)), widget->size());
+        QVERIFY2(at.left() >= 0 && at.right() < view->width(),
+                 qPrintable(QStringLiteral("%1 at %2..%3 of %4").arg(name).arg(at.left()).arg(at.right()).arg(view->width())));
+    }
+    // The columns share the width alike.
+    const int high = w<QWidget>(page.get(), "groupBox_19")->width();
+    QVERIFY(qAbs(w<QWidget>(page.get(), "groupBox_21")->width() - high) <= 2);
+    // Nor do the area rows or the audio channels scroll sideways, the first
+    // time they are shown and once enough rows have come for a scroll bar
+    // down their side.
+    QTRY_VERIFY(tree(page.get(), "treeWidget_UnDistribute")->verticalScrollBar()->isVisible());
+    for (const char* name : {"tableWidget_SpliceWall", "treeWidget_Distribute", "treeWidget_UnDistribute"}) {
+        auto* view = w<QAbstractItemView>(page.get(), name);
+        const QHeaderView* header = qobject_cast<QTableView*>(view) ? qobject_cast<QTableView*>(view)->horizontalHeader()
+                                                                    : qobject_cast<QTreeView*>(view)->header();
+        QVERIFY2(header->length() == view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(header->length()).arg(view->viewport()->width())));
+    }
+    for (int i = 0; i < 12; ++i)
+        click(w<QPushButton>(page.get(), "BTN_Add"));
+    select(tree(page.get(), "treeWidget_UnDistribute"), {"功放一/ch:1", "功放一/ch:3", "功放二/ch:1"});
+    click(w<QPushButton>(page.get(), "pushButton_Add"));
+    for (const char* name : {"tableWidget_SpliceWall", "treeWidget_Distribute", "treeWidget_UnDistribute"}) {
+        auto* view = w<QAbstractScrollArea>(page.get(), name);
+        QVERIFY2(view->horizontalScrollBar()->maximum() == 0, name);
+    }
+    QVERIFY(w<QAbstractScrollArea>(page.get(), "tableWidget_SpliceWall")->verticalScrollBar()->maximum() > 0);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestRights)

@@ -1,4 +1,4 @@
-#include "walls/currentrowfollower.h"
+#include "widgets/currentrowfollower.h"
 
 #include <QEvent>
 #include <QItemSelectionModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Moves the current row of a wall page's list the ways an operator does
+// Moves the current row of a page's list the ways an operator does
 // besides a click: a press dragged onto another row, and the keys. Each
 // returns once the event loop has run what the move queued, as it would
 // before the operator's next input.
