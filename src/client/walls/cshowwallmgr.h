@@ -83,6 +83,11 @@ private:
     // Before the form changes wall: true to go on (applied, or dropped),
     // false to stay with the edits.
     bool settleEdits();
+    // The wall the form shows is no longer in the cache (deleted on the
+    // wall-group page or by another console): the form and its edits are
+    // put away, and the operator told once, when there were edits or when
+    // `told`. False while the wall is there.
+    bool dropGoneWall(bool told);
     // "应用" on the wall the form shows; true when the server took it.
     bool applyShownWall();
 
