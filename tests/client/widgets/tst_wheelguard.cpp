@@ -286,6 +286,7 @@ void TestWheelGuard::focusTheWindowGaveDoesNotCount_data()
         QTest::addRow("%s, its label's key", kind) << spin << "shortcut" << true;
         QTest::addRow("%s, clicked, then another window in front", kind) << spin << "click, window" << true;
         QTest::addRow("%s, clicked, then Tab away and the program back", kind) << spin << "click, away" << false;
+        QTest::addRow("%s, clicked, then the focus taken and the program back", kind) << spin << "click, cleared" << false;
     }
 }
 
@@ -328,6 +329,10 @@ void TestWheelGuard::focusTheWindowGaveDoesNotCount()
         } else if (how == QStringLiteral("click, away")) {
             QTest::keyClick(d.box, Qt::Key_Tab);
             QTRY_VERIFY(d.edit->hasFocus());
+            d.box->setFocus();
+        } else if (how == QStringLiteral("click, cleared")) {
+            d.box->clearFocus();
+            QVERIFY(!d.box->hasFocus());
             d.box->setFocus();
         }
     } else if (how == QStringLiteral("Tab")) {
