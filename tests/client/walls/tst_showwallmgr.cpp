@@ -1555,6 +1555,8 @@ void TestShowWallMgr::searchesHoldAfterARefill()
                     a->trigger();
     } else {
         QTest::mouseClick(w<QPushButton>("pushButton_Next"), Qt::LeftButton);
+        QCOMPARE(w<QComboBox>("comboBox_Group")->currentText(), QStringLiteral("指挥中心"));
+        QCOMPARE(wallNames(), QStringList{}); // none of its walls is a 拼接屏
         QTest::mouseClick(w<QPushButton>("pushButton_Prev"), Qt::LeftButton);
     }
     // The devices answer the search again.
