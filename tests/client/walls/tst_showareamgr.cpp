@@ -131,6 +131,8 @@ private slots:
     void questionWhileTheTableIsRefilled();
     void hurriedOperator();
     void hurriedMovesOfTheHighlight();
+    void nothingIsToldWhileTheButtonIsDown();
+    void aRefreshTakesTheMoveNotToldYet();
     void menuOnAnEmptyCellLeavesTheSelectedWall();
     void searchHoldsAfterARefresh_data();
     void searchHoldsAfterARefresh();
@@ -1656,6 +1658,39 @@ void TestShowAreaMgr::hurriedMovesOfTheHighlight()
     QCOMPARE(m_sim.changes().first().wallId, kFloorGroup);
     QCOMPARE(shownGroups(), QStringList{"指挥中心"});
     QVERIFY(cachedGroup(kCommandGroup));
+}
+
+// Edits on 一楼会议区, the button pressed on 指挥中心 and held while the
+// event loop runs: nothing is asked until it is let go, and then once.
+void TestShowAreaMgr::nothingIsToldWhileTheButtonIsDown()
+{
+    editFloorGroup();
+    m_boxes->answer(Cancel);
+    QWidget* rows = table()->viewport();
+    const QPoint at = table()->visualItemRect(table()->item(1, 0)).center();
+    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    checkUnsavedQuestion(m_boxes->boxes.first(), kUnsavedFloor);
+    checkStayedWithFloorEdits();
+}
+
+// Edits on 一楼会议区, an arrow key, and the page shown again before the
+// move is told: the refresh puts the highlight back on the group the editor
+// shows, and the move it replaced is not told afterwards (it would show
+// that group afresh, and ask about its edits for nothing).
+void TestShowAreaMgr::aRefreshTakesTheMoveNotToldYet()
+{
+    editFloorGroup();
+    QTest::keyClick(table(), Qt::Key_Down);
+    m_page->executeComplexOpt();
+    QCoreApplication::processEvents();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    checkStayedWithFloorEdits();
 }
 
 // As it was found: 值班坐席 selected, then a right-click on an empty cell.

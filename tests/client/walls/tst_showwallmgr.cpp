@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -122,6 +123,7 @@ private slots:
     void formFollowsTheHighlight_data();
     void formFollowsTheHighlight();
     void pressDraggedOntoANewWall();
+    void keyWhileTheButtonIsDown();
     void unsavedEditsAreAskedAbout_data();
     void unsavedEditsAreAskedAbout();
     void whatCountsAsAnEdit_data();
@@ -1173,6 +1175,27 @@ void TestShowWallMgr::pressDraggedOntoANewWall()
     QCOMPARE(stored(kCommandWall), command);
     QCOMPARE(stored(kBlankWall), blank);
     QCOMPARE(store()->names(Store::Wall).count(QStringLiteral("指挥中心大屏")), 1);
+}
+
+// Pressed on 会议室拼接屏, an arrow key takes the highlight on to 值班坐席
+// before the button is let go where it was pressed: the view counts that as
+// a click on 会议室拼接屏, but what it highlights is 值班坐席, and so the form
+// shows that.
+void TestShowWallMgr::keyWhileTheButtonIsDown()
+{
+    QWidget* rows = wallList()->viewport();
+    const QPoint at = wallList()->visualItemRect(wallList()->item(0, 0)).center();
+    QSignalSpy clicks(wallList(), &QTableWidget::itemClicked);
+    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::keyClick(wallList(), Qt::Key_Down);
+    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(wallList()->currentItem()->text(), QStringLiteral("值班坐席"));
+    QCOMPARE(wallList()->selectedItems(), QList<QTableWidgetItem*>{wallList()->currentItem()});
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("值班坐席"));
+    QCOMPARE(w<QGroupBox>("groupBox_11")->title(), QStringLiteral("拼接墙配置 [值班坐席]"));
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 void TestShowWallMgr::unsavedEditsAreAskedAbout_data()
