@@ -60,7 +60,8 @@ bool AutoHeart::nap(int ms)
 
 bool AutoHeart::sendData(const QByteArray& request, QByteArray& reply, int timeout)
 {
-    return m_link->exchange(request, true, reply, timeout, kReplyWaitMs, FrameLink::sessionSeq(request))
+    return m_link->exchange(request, true, reply, timeout, TessafoldManage::serverWait(kReplyWaitMs),
+                            FrameLink::sessionSeq(request))
         == FrameLink::Result::Ok;
 }
 
@@ -69,7 +70,7 @@ bool AutoHeart::connectServer()
     if (m_loggedIn)
         return true;
     disconnect();
-    if (!m_link->connectTo(m_host, quint16(m_port), kConnectWaitMs))
+    if (!m_link->connectTo(m_host, quint16(m_port), TessafoldManage::serverWait(kConnectWaitMs)))
         return false;
     if (!userLogin())
         return false;
@@ -87,14 +88,15 @@ bool AutoHeart::userLogin()
     const QByteArray request = SessionFrame::request(TessafoldManage::nextSeq(), SessionFrame::CMD_LOGIN,
                                                      SessionFrame::loginPayload(user.name, user.password));
     QByteArray reply;
-    return sendData(request, reply, kReplyWaitMs) && SessionFrame::status(reply) == 0;
+    return sendData(request, reply, TessafoldManage::serverWait(kReplyWaitMs)) && SessionFrame::status(reply) == 0;
 }
 
 bool AutoHeart::keepLife()
 {
     const QByteArray request = SessionFrame::request(TessafoldManage::nextSeq(), SessionFrame::CMD_HEARTBEAT);
     QByteArray reply;
-    return sendData(request, reply, kReplyWaitMs) && !reply.isEmpty() && SessionFrame::status(reply) == 0;
+    return sendData(request, reply, TessafoldManage::serverWait(kReplyWaitMs)) && !reply.isEmpty()
+        && SessionFrame::status(reply) == 0;
 }
 
 void AutoHeart::disconnect()

@@ -50,12 +50,12 @@ QAtomicInteger<int> g_heartbeatMs{kDefaultHeartbeatMs};
 QAtomicInteger<int> g_reconnectMs{kDefaultReconnectMs};
 QAtomicInteger<int> g_serverWaitScale{1};
 
-// A wait for the data server's reply, as a test may have lengthened it.
-int serverWait(int ms)
+} // namespace
+
+int TessafoldManage::serverWait(int ms)
 {
     return ms > 0 ? int(qMin<qint64>(qint64(ms) * g_serverWaitScale.loadRelaxed(), INT_MAX)) : ms;
 }
-} // namespace
 
 // ------------------------------------------------------------------ singleton
 

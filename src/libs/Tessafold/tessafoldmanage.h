@@ -74,7 +74,8 @@ public:
     static void setReconnectRetryForTest(int ms);
     // For tests: every wait for a reply from the data server (a list: 1 s
     // for it to begin and 1 s per further piece; an operation or a login:
-    // 3 s and 0.5 s; the probe: 0.5 s and 0.5 s) is multiplied by `factor`
+    // 3 s and 0.5 s; the probe: 0.5 s and 0.5 s; the heartbeat's connection
+    // and replies: 0.5 s) is multiplied by `factor`
     // (clamped to 1..100; 1 restores them). A test that is not about these
     // waits lengthens them, so that a simulated server kept from the
     // processor still answers in time.
@@ -217,6 +218,11 @@ private Q_SLOTS:
 
 private:
     friend class ResourceClient;
+    friend class AutoHeart;
+
+    // A wait for the data server's reply, as a test may have lengthened it
+    // (setServerWaitScaleForTest).
+    static int serverWait(int ms);
 
     explicit TessafoldManage(QObject* parent = nullptr);
     ~TessafoldManage() override;

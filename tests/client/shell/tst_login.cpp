@@ -21,6 +21,7 @@
 #include "walls/cpainterview.h"
 #include "walls/cshowareamgr.h"
 #include "walls/cshowwallmgr.h"
+#include "devmgr.h"
 #include "tessafoldmanage.h"
 
 #include "../walls/painterdriver.h"
@@ -202,6 +203,10 @@ void TestLogin::initTestCase()
     qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
     TessafoldManage::setHeartbeatIntervalForTest(100);
     TessafoldManage::setReconnectRetryForTest(100);
+    // Answers of the simulated server and devices may come late on a busy
+    // machine; no test here waits for one to time out.
+    TessafoldManage::setServerWaitScaleForTest(10);
+    DevMgr::setDeviceWaitScaleForTest(10);
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_work.path()));
 
@@ -245,6 +250,8 @@ void TestLogin::cleanup()
 void TestLogin::cleanupTestCase()
 {
     delete m_sim;
+    TessafoldManage::setServerWaitScaleForTest(1);
+    DevMgr::setDeviceWaitScaleForTest(1);
     QDir::setCurrent(m_previousDir);
 }
 
