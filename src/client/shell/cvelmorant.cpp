@@ -9,13 +9,18 @@
 #include "ui_cvelmorant.h"
 #include "widgets/customtabstyle.h"
 #include "widgets/dialogconventions.h"
+#include "widgets/screenfit.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QScreen>
+#include <QTimer>
 
 CVelmorant::CVelmorant(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::CVelmorant), m_statusLabel(nullptr)
@@ -166,10 +171,51 @@ void CVelmorant::setStatusBar(bool state)
 void CVelmorant::changeEvent(QEvent* event)
 {
     // The window opens maximised; the first time it is restored it gets a
-    // size of its own, after that it keeps whatever size it had.
-    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && m_firstNormal) {
-        resize(1400, 640);
-        m_firstNormal = false;
+    // size of its own, after that it keeps whatever size it had. Either way
+    // it then lies on the screen it is on.
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) {
+        if (m_firstNormal) {
+            resize(1400, 640);
+            m_firstNormal = false;
+        }
+        m_fitPending = true;
+        fitLater();
     }
     QMainWindow::changeEvent(event);
+}
+
+void CVelmorant::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window system places a restored window when it likes, before or
+    // after it tells the new state.
+    if (m_fitPending)
+        fitLater();
+}
+
+void CVelmorant::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_fitPending)
+        fitLater();
+}
+
+void CVelmorant::fitLater()
+{
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitQueued = false;
+        if (windowState() != Qt::WindowNoState) {
+            m_fitPending = windowState() == Qt::WindowMaximized && m_fitPending;
+            return;
+        }
+        // Done once the window system has placed it (it no longer covers
+        // the screen as when maximised) and it lies on the screen; until
+        // then each new place is fitted. After that the operator may move
+        // it where he likes.
+        if (!ScreenFit::fit(this) && frameGeometry() != screen()->availableGeometry())
+            m_fitPending = false;
+    });
 }

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 
 class QCloseEvent;
+class QMoveEvent;
+class QResizeEvent;
 class QLabel;
 class QSettings;
 
@@ -47,15 +49,22 @@ public Q_SLOTS:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Edits a page holds unsaved are asked about before the window goes:
     // false when the operator stays with them.
     bool pagesLetGo();
+    // Once the window system has placed the window restored from
+    // maximised, it is moved and shrunk onto its screen.
+    void fitLater();
 
     Ui::CVelmorant* ui;
     ClientLib::USER_RESOURE* m_user;
     bool m_firstNormal;
     QLabel* m_statusLabel;
     QSettings* m_settings;
+    bool m_fitPending = false; // restored, not yet placed on its screen
+    bool m_fitQueued = false;
 };

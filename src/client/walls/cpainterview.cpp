@@ -28,10 +28,13 @@ CPainterView::CPainterView(QWidget* parent)
       m_wallMap(new QMap<CWallView*, WALL_RESOURCE>)
 {
     m_menu = new QMenu(this);
-    connect(m_menu->addAction(tr("添加显示墙")), &QAction::triggered, this, &CPainterView::addShowWall);
-    connect(m_menu->addAction(tr("删除显示墙")), &QAction::triggered, this, &CPainterView::removeShowWall);
+    m_addAction = m_menu->addAction(tr("添加显示墙"));
+    connect(m_addAction, &QAction::triggered, this, &CPainterView::addShowWall);
+    m_removeAction = m_menu->addAction(tr("删除显示墙"));
+    connect(m_removeAction, &QAction::triggered, this, &CPainterView::removeShowWall);
     connect(m_menu->addAction(tr("复原")), &QAction::triggered, this, &CPainterView::resumeWall);
     QMenu* move = m_menu->addMenu(tr("移动"));
+    m_moveMenu = move;
     connect(move->addAction(tr("向上移动")), &QAction::triggered, this, &CPainterView::moveUpWall);
     connect(move->addAction(tr("向下移动")), &QAction::triggered, this, &CPainterView::moveDownWall);
     connect(move->addAction(tr("向左移动")), &QAction::triggered, this, &CPainterView::moveLeftWall);
@@ -193,7 +196,7 @@ CWallView* CPainterView::selectedWall() const
 
 // --------------------------------------------------------------- the mouse
 
-void CPainterView::selectAt(const QPoint& p)
+CWallView* CPainterView::selectAt(const QPoint& p)
 {
     const Cell cell = cellAt(p);
     TessafoldManage* lib = TessafoldManage::getInstance();
@@ -208,7 +211,7 @@ void CPainterView::selectAt(const QPoint& p)
     // A wall added since the last save is not cached yet: no selection
     // changes for it.
     if (candidates.isEmpty())
-        return;
+        return nullptr;
     const int cols = m_cols;
     std::stable_sort(candidates.begin(), candidates.end(),
                      [cols](const tagWALL_RESOURCE* a, const tagWALL_RESOURCE* b) {
@@ -217,23 +220,60 @@ void CPainterView::selectAt(const QPoint& p)
                          return ka > kb;
                      });
     const QUuid chosen = candidates.first()->id;
+    CWallView* picked = nullptr;
     for (auto it = m_wallMap->cbegin(); it != m_wallMap->cend(); ++it) {
         const bool on = it.value().id == chosen;
         if (it.key()->isSelected() != on)
             it.key()->setSelected(on);
+        if (on && !picked)
+            picked = it.key();
     }
+    return picked;
+}
+
+CWallView* CPainterView::tileAt(const QPoint& p) const
+{
+    for (QWidget* w = childAt(p); w && w != this; w = w->parentWidget()) {
+        auto* tile = qobject_cast<CWallView*>(w);
+        if (tile && m_wallMap->contains(tile))
+            return tile;
+    }
+    return nullptr;
+}
+
+CWallView* CPainterView::menuTarget() const
+{
+    return m_menuTarget && m_wallMap->contains(m_menuTarget) ? m_menuTarget : nullptr;
+}
+
+void CPainterView::offerMenuFor(const QPoint& p)
+{
+    const Cell cell = cellAt(p);
+    m_pressedRow = cell.row;
+    m_pressedCol = cell.col;
+    // On a tile: the wall the press picked there, which is the one shown
+    // selected. A wall not saved yet cannot be picked, and then neither
+    // the wall selected elsewhere nor it is deleted or moved.
+    m_menuTarget = nullptr;
+    if (CWallView* pointed = tileAt(p)) {
+        CWallView* picked = selectAt(p);
+        m_menuTarget = picked ? picked : (pointed->isSelected() ? pointed : nullptr);
+    }
+    const bool emptyCell = !childAt(p) && cell.row >= 0 && cell.col >= 0
+        && !wallAt(cell.row + 1, cell.col + 1, nullptr);
+    m_addAction->setEnabled(emptyCell);
+    m_removeAction->setEnabled(m_menuTarget != nullptr);
+    m_moveMenu->setEnabled(m_menuTarget != nullptr);
 }
 
 void CPainterView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->pos();
-    if (childAt(p))
-        selectAt(p);
     if (event->button() == Qt::RightButton && !m_curGroupId.isNull()) {
-        const Cell cell = cellAt(p);
-        m_pressedRow = cell.row;
-        m_pressedCol = cell.col;
+        offerMenuFor(p);
         m_menu->exec(event->globalPos());
+    } else if (childAt(p)) {
+        selectAt(p);
     }
     QWidget::mousePressEvent(event);
 }
@@ -261,9 +301,10 @@ void CPainterView::addShowWall()
 
 void CPainterView::removeShowWall()
 {
-    CWallView* tile = selectedWall();
+    CWallView* tile = menuTarget();
     if (!tile)
         return;
+    m_menuTarget = nullptr;
     m_optList->append(qMakePair(m_wallMap->value(tile), int(OPT_DELETE)));
     m_wallMap->remove(tile);
     tile->deleteLater();
@@ -291,7 +332,7 @@ void CPainterView::refuseTakenCell(const WALL_RESOURCE& held, const QString& wha
 
 void CPainterView::moveSelected(void (*step)(WALL_GEOMETRY&, int rows, int cols))
 {
-    CWallView* tile = selectedWall();
+    CWallView* tile = menuTarget();
     if (!tile)
         return;
     WALL_RESOURCE& wall = (*m_wallMap)[tile];

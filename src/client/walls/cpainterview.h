@@ -5,21 +5,25 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QUuid>
 #include <QVector>
 #include <QWidget>
 
 class CAddShowWallDlg;
 class CWallView;
+class QAction;
 class QMenu;
 
 // The layout editor of a wall group: a dotted grid of rows × columns cells
 // in which each wall of the group is a tile at its (posRow, posCol). Walls
 // are added to empty cells, deleted and moved one cell at a time from the
-// context menu; a cell holds one wall, so an add or a move onto a taken
-// cell is refused with a box. Nothing reaches the server from here: every
-// edit is kept in the operation list, which the wall-group page sends on
-// "保存配置".
+// context menu, which acts on what the right-click points at: the tile
+// under it (selected by that press) is deleted or moved, an empty cell is
+// offered only "添加显示墙". A cell holds one wall, so an add or a move onto
+// a taken cell is refused with a box. Nothing reaches the server from here:
+// every edit is kept in the operation list, which the wall-group page sends
+// on "保存配置".
 class CPainterView : public QWidget
 {
     Q_OBJECT
@@ -89,8 +93,17 @@ private:
     void placeTile(int row, int col, QWidget* tile);
     void placeAllTiles();
     CWallView* selectedWall() const;
-    void selectAt(const QPoint& p);
-    // Moves the selected wall to the position `step` gives for its own.
+    // Selects the wall a press at p picks in its cell; that tile, or null
+    // when no wall of the cell can be picked (none cached yet).
+    CWallView* selectAt(const QPoint& p);
+    // The tile under p (a press on its label lands on the tile), or null.
+    CWallView* tileAt(const QPoint& p) const;
+    // The tile the menu's delete and moves act on: the one the last
+    // right-click pointed at and selected, while it is still there.
+    CWallView* menuTarget() const;
+    // Offers what the menu can do on what the right-click points at.
+    void offerMenuFor(const QPoint& p);
+    // Moves the menu's wall to the position `step` gives for its own.
     void moveSelected(void (*step)(ClientLib::WALL_GEOMETRY&, int rows, int cols));
     // The wall in that cell (counted from 1) other than the one of `except`, or null.
     const ClientLib::WALL_RESOURCE* wallAt(int posRow, int posCol, const CWallView* except) const;
@@ -105,6 +118,10 @@ private:
     CAddShowWallDlg* m_addDlg = nullptr;
     int m_pressedRow = -1;
     int m_pressedCol = -1;
+    QPointer<CWallView> m_menuTarget;
+    QAction* m_addAction = nullptr;
+    QAction* m_removeAction = nullptr;
+    QMenu* m_moveMenu = nullptr;
     QList<Operation>* m_optList = nullptr;
     QMap<CWallView*, ClientLib::WALL_RESOURCE>* m_wallMap = nullptr;
     QVector<ClientLib::tagGROUP_RESOURCE*>* m_groupList = nullptr;

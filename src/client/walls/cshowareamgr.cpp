@@ -171,20 +171,37 @@ void CShowAreaMgr::executeComplexOpt()
     // Before the login's initialisation there is no cache to show.
     if (!m_groupList || !lib->m_connected || !lib->devAbnormalDetect())
         return;
-    const CurrentRowFollower::Quiet quiet(m_follower);
-    clearGroupTable();
-    lib->updateEnumGroupRes(RES_WALL);
-    fillGroupTable();
-    // The clicked group stays current; no click, so the editor keeps what
-    // it shows.
-    const int row = m_follower->rowOf(m_curGroupId);
-    if (row >= 0)
-        m_follower->setCurrentRow(row);
+    const tagGROUP_RESOURCE* shown = findGroupRes(m_curGroupId);
+    const QString shownName = shown ? shown->name : QString();
+    {
+        const CurrentRowFollower::Quiet quiet(m_follower);
+        clearGroupTable();
+        lib->updateEnumGroupRes(RES_WALL);
+        fillGroupTable();
+        // The clicked group stays current; no click, so the editor keeps
+        // what it shows.
+        const int row = m_follower->rowOf(m_curGroupId);
+        if (row >= 0)
+            m_follower->setCurrentRow(row);
+    }
+    if (!m_curGroupId.isNull() && !findGroupRes(m_curGroupId)) {
+        // Deleted meanwhile (by another console): nothing is left to save
+        // its edits under. The editor empties, and says so once.
+        const bool edits = ui->widget_painterview->hasEdits();
+        resetGroupFields();
+        m_curGroupId = QUuid();
+        emit notifySendClickedResId(m_curGroupId);
+        if (edits)
+            warn(QStringLiteral("显示区域[%1]已被删除，未保存的修改已放弃。").arg(shownName));
+    }
+    // The rows are new: listed as the search field says.
+    const QString text = ui->lineEdit_Systemset->text();
+    if (!text.isEmpty())
+        filterGroups(text);
 }
 
 void CShowAreaMgr::systemSetSearch()
 {
-    QTableWidget* table = ui->tableWidget_SystemSet;
     QString text;
     if (sender() == ui->pushButton_Search) {
         if (!m_groupList || m_groupList->isEmpty())
@@ -193,6 +210,12 @@ void CShowAreaMgr::systemSetSearch()
     } else {
         ui->lineEdit_Systemset->clear();
     }
+    filterGroups(text);
+}
+
+void CShowAreaMgr::filterGroups(const QString& text)
+{
+    QTableWidget* table = ui->tableWidget_SystemSet;
     const auto matches = [table, &text](int row) {
         const QTableWidgetItem* item = table->item(row, 0);
         return text.isEmpty() || (item && item->text().contains(text));
@@ -315,6 +338,9 @@ void CShowAreaMgr::SetLineeditState(QString) {}
 
 void CShowAreaMgr::resetGroupFields()
 {
+    // No group picked: none current either, so that nothing acts on a row
+    // that is not highlighted.
+    m_follower->setCurrentRow(-1);
     ui->tableWidget_SystemSet->clearSelection();
     ui->pushButton_Modify->setEnabled(false);
     ui->pushButton_Save->setEnabled(false);
@@ -383,7 +409,12 @@ void CShowAreaMgr::createNewGroup(QString Name)
         m_groupList->append(group);
     else
         delete group;
-    resetGroupFields();
+    // The highlight stays on the group the editor shows, whose walls its
+    // menu still edits; with none shown, no group is picked.
+    if (m_follower->rowOf(m_curGroupId) >= 0)
+        backToEditedGroup();
+    else
+        resetGroupFields();
 }
 
 void CShowAreaMgr::modifyGroup(QString Name)

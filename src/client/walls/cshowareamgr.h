@@ -74,6 +74,10 @@ protected:
 
 private:
     void fillGroupTable();
+    // Shows the rows whose name holds `text` (all for none); a group picked
+    // or shown that goes out of sight has its edits asked about first, and
+    // is then put away.
+    void filterGroups(const QString& text);
     void clearGroupTable();
     void resetGroupFields();
     ClientLib::tagGROUP_RESOURCE* findGroupRes(const QUuid& id) const;

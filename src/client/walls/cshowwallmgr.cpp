@@ -31,6 +31,7 @@ constexpr int kMaxAppliedSide = 16;
 constexpr int kMaxAppliedCells = 255;
 
 const QString kDisplayWall = QStringLiteral("显示墙");
+const QString kFormTitle = QStringLiteral("拼接墙配置");
 const QString kCustom = QStringLiteral("自定义");
 const QString kEditing = QStringLiteral("状态:[正在配置]");
 const QString kConfigured = QStringLiteral("状态:[已配置]");
@@ -60,6 +61,13 @@ bool sameForm(const tagWALL_RESOURCE& a, const tagWALL_RESOURCE& b)
         if (!sameCell(a.nodes.at(i), b.nodes.at(i)))
             return false;
     return true;
+}
+
+// A row shown under a search text: its whole text (for a node, the status
+// lines too) holds it.
+bool matches(const QTableWidgetItem* item, const QString& text)
+{
+    return text.isEmpty() || (item && item->text().contains(text));
 }
 
 void warn(const QString& title, const QString& text)
@@ -173,17 +181,21 @@ void CShowWallMgr::showEvent(QShowEvent* event)
 
 void CShowWallMgr::executeComplexOpt()
 {
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    // Before the login's initialisation there are no caches to show.
+    const bool online = m_wallGroups && lib->m_connected && lib->devAbnormalDetect();
+    // The server's walls first: a wall deleted meanwhile (on the wall-group
+    // page, or by another console) is not asked about, it is gone.
+    if (online)
+        lib->updateEnumGroupRes(RES_WALL);
     // The refresh empties the form: edits not applied are asked about
     // first, and kept, the page stays as it is.
     if (!settleEdits())
         return;
     resetWallForm();
     resetNodeStates();
-    TessafoldManage* lib = TessafoldManage::getInstance();
-    // Before the login's initialisation there are no caches to show.
-    if (!m_wallGroups || !lib->m_connected || !lib->devAbnormalDetect())
+    if (!online)
         return;
-    lib->updateEnumGroupRes(RES_WALL);
     clearNodeList();
     initDevNodesList();
     fillGroupCombo();
@@ -261,6 +273,8 @@ void CShowWallMgr::setSpliceWallList(int index)
         item->setData(Qt::UserRole, walls.at(row)->id);
         item->setTextAlignment(Qt::AlignCenter);
         table->setItem(row, 0, item);
+        // Listed as the search field says.
+        table->setRowHidden(row, !matches(item, ui->lineEdit_WallSearch->text()));
     }
     resetWallForm();
     resetNodeStates();
@@ -273,11 +287,8 @@ void CShowWallMgr::searchTable(bool find, QLineEdit* edit, QTableWidget* table)
     const QString text = find ? edit->text() : QString();
     if (!find)
         edit->clear();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, 0);
-        const bool shown = text.isEmpty() || (item && item->text().contains(text));
-        table->setRowHidden(row, !shown);
-    }
+    for (int row = 0; row < table->rowCount(); ++row)
+        table->setRowHidden(row, !matches(table->item(row, 0), text));
 }
 
 void CShowWallMgr::spliceWallListSearch()
@@ -359,6 +370,8 @@ void CShowWallMgr::setSpliceWallInfo(QTableWidgetItem* item)
     m_shownWall = shown.id;
     m_shownForm = formWall(shown);
     m_shownHdmi = ui->checkBox->isChecked();
+    // Whose settings these are, whatever is typed into the name meanwhile.
+    ui->groupBox_11->setTitle(QStringLiteral("%1 [%2]").arg(kFormTitle, shown.name));
 }
 
 tagWALL_RESOURCE CShowWallMgr::formWall(const tagWALL_RESOURCE& base) const
@@ -422,10 +435,32 @@ bool CShowWallMgr::confirmLeave()
 
 bool CShowWallMgr::settleEdits()
 {
+    if (dropGoneWall(false))
+        return true;
     if (!hasEdits())
         return true;
-    return UnsavedEdits::settle(this, QStringLiteral("显示墙"), m_shownForm.name,
-                                [this] { return applyShownWall(); });
+    const bool goOn = UnsavedEdits::settle(this, QStringLiteral("显示墙"), m_shownForm.name,
+                                           [this] { return applyShownWall(); });
+    // An apply that found the wall gone has put the form away: there is
+    // nothing left to stay with.
+    return goOn || m_shownWall.isNull();
+}
+
+bool CShowWallMgr::dropGoneWall(bool told)
+{
+    if (m_shownWall.isNull() || TessafoldManage::getInstance()->idGetVideoWallRes(m_shownWall))
+        return false;
+    qCWarning(lcWalls) << "所选显示墙已不在缓存中" << m_shownWall;
+    const bool edits = hasEdits();
+    const QString name = m_shownForm.name;
+    // Put away before the box, whose event loop may run a refresh.
+    resetWallForm();
+    resetNodeStates();
+    if (edits)
+        warn(QStringLiteral("提示"), QStringLiteral("显示墙[%1]已被删除，未应用的修改已放弃。").arg(name));
+    else if (told)
+        warn(QStringLiteral("提示"), QStringLiteral("显示墙[%1]已被删除。").arg(name));
+    return true;
 }
 
 void CShowWallMgr::markNodeRows(const QUuid& editedWall)
@@ -489,6 +524,7 @@ void CShowWallMgr::resetWallForm()
     ui->checkBox->setChecked(false);
     m_follower->setCurrentRow(-1);
     ui->tableWidget_SpliceWall->clearSelection();
+    ui->groupBox_11->setTitle(kFormTitle);
     m_shownWall = QUuid();
     m_shownForm = tagWALL_RESOURCE();
     m_shownHdmi = false;
@@ -580,6 +616,9 @@ void CShowWallMgr::BroadcastAddNodesList(QString ip)
         if (!draggable)
             item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
         table->setItem(row, 0, item);
+        // The list refills after "刷新", an apply or a refresh: listed as
+        // the search field says, like the rows before it.
+        table->setRowHidden(row, !matches(item, ui->lineEdit_Node->text()));
     }
 }
 
@@ -595,6 +634,9 @@ bool CShowWallMgr::applyShownWall()
         warn(QStringLiteral("警告"), QStringLiteral("请选择一个显示墙进行设置"));
         return false;
     }
+    // Deleted since it was shown: nothing of it is written anywhere.
+    if (dropGoneWall(true))
+        return false;
     // A name of blanks alone is no name.
     if (TypedName::stored(ui->lineEdit_name->text()).isEmpty()) {
         warn(QStringLiteral("警告"), QStringLiteral("名称不能为空！"));
@@ -618,11 +660,8 @@ bool CShowWallMgr::applyShownWall()
     // freed the record it was shown from.
     TessafoldManage* lib = TessafoldManage::getInstance();
     const tagWALL_RESOURCE* cached = lib->idGetVideoWallRes(m_shownWall);
-    if (!cached) {
-        qCWarning(lcWalls) << "所选显示墙已不在缓存中" << m_shownWall;
-        warn(QStringLiteral("警告"), QStringLiteral("请选择一个显示墙进行设置"));
+    if (!cached)
         return false;
-    }
 
     // A master mark on a cell without an output marks no device, in the
     // grid too.
@@ -638,7 +677,11 @@ bool CShowWallMgr::applyShownWall()
     }
 
     if (!lib->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_MODIFY)) {
-        warn(QStringLiteral("提示"), QStringLiteral("保存配置失败"));
+        // Refused: deleted meanwhile by another console, whose change this
+        // cache has not seen yet? Then it is told as such, once.
+        lib->updateEnumRes(RES_WALL);
+        if (!dropGoneWall(true))
+            warn(QStringLiteral("提示"), QStringLiteral("保存配置失败"));
         return false;
     }
 

@@ -23,9 +23,11 @@ class CShowWallMgr;
 // type, name, size and unit resolution, its grid of cells fed by the device
 // outputs that answered the discovery, and "应用", which saves the wall to
 // the data server and writes its layout and roles to its devices. The form
-// follows the highlighted wall however the highlight moved, and "应用"
-// writes the wall the form shows; edits not applied are asked about
-// before the form changes wall.
+// follows the highlighted wall however the highlight moved, says whose it
+// is in its title, and "应用" writes the wall the form shows; edits not
+// applied are asked about before the form changes wall, and dropped (said
+// once) when the wall has been deleted elsewhere. Each list shows what its
+// search field says, also after a refill.
 class CShowWallMgr : public QWidget
 {
     Q_OBJECT
@@ -83,6 +85,11 @@ private:
     // Before the form changes wall: true to go on (applied, or dropped),
     // false to stay with the edits.
     bool settleEdits();
+    // The wall the form shows is no longer in the cache (deleted on the
+    // wall-group page or by another console): the form and its edits are
+    // put away, and the operator told once, when there were edits or when
+    // `told`. False while the wall is there.
+    bool dropGoneWall(bool told);
     // "应用" on the wall the form shows; true when the server took it.
     bool applyShownWall();
 

@@ -44,6 +44,13 @@ public:
     bool Backups(int mask, QByteArray& data);
     bool Restore(int mask, QByteArray* data);
 
+    // For tests: every wait for a device (the connection, and each reply
+    // and its further pieces) is multiplied by `factor` (clamped to 1..100;
+    // 1 restores them). A test that is not about these waits lengthens them,
+    // so that a simulated device kept from the processor still answers in
+    // time.
+    static void setDeviceWaitScaleForTest(int factor);
+
     static DevMgr* m_instance;
 
     // Deletes the instance when the library is unloaded, if the application

@@ -392,9 +392,12 @@ void TestOptInterface::nameIsElidedToTheKey()
     QVERIFY(funcKey()->text() != longName);
     QVERIFY(funcKey()->text().endsWith(QChar(0x2026)));
 
-    // Each resize elides again, to the key's width at that moment.
+    // Each resize elides again, to the key's width at that moment; the row's
+    // layout may set that width only after the page's own resize, once the
+    // key's least width has changed.
     for (int width : {900, 2400, 1366}) {
         m_page->resize(width, 700);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTRY_COMPARE(funcKey()->text(), elidedName(longName));
     }
 

@@ -21,6 +21,7 @@
 #include "walls/cpainterview.h"
 #include "walls/cshowareamgr.h"
 #include "walls/cshowwallmgr.h"
+#include "devmgr.h"
 #include "tessafoldmanage.h"
 
 #include "../walls/painterdriver.h"
@@ -40,6 +41,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -201,6 +203,10 @@ void TestLogin::initTestCase()
     qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
     TessafoldManage::setHeartbeatIntervalForTest(100);
     TessafoldManage::setReconnectRetryForTest(100);
+    // Answers of the simulated server and devices may come late on a busy
+    // machine; no test here waits for one to time out.
+    TessafoldManage::setServerWaitScaleForTest(10);
+    DevMgr::setDeviceWaitScaleForTest(10);
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_work.path()));
 
@@ -244,6 +250,8 @@ void TestLogin::cleanup()
 void TestLogin::cleanupTestCase()
 {
     delete m_sim;
+    TessafoldManage::setServerWaitScaleForTest(1);
+    DevMgr::setDeviceWaitScaleForTest(1);
     QDir::setCurrent(m_previousDir);
 }
 
@@ -841,13 +849,24 @@ void TestLogin::firstRestoreGivesItsOwnSize()
     CVelmorant* window = loginAsAdmin(dlg);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    // It asks for 1400 x 640, as much of it as the screen holds, and no less
+    // than its least size; it lies on the screen. The offscreen screen is
+    // smaller than that least size: the window goes to its top left corner
+    // at that size. (tst_mainwindowfit restores it on real screens.)
+    const QRect screen = window->screen()->availableGeometry();
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    QVERIFY(least.width() > screen.width());
+    const auto restoredOnScreen = [&](const QSize& asked) {
+        return window->windowState() == Qt::WindowNoState
+            && window->size() == asked.boundedTo(screen.size()).expandedTo(least)
+            && window->frameGeometry().topLeft() == screen.topLeft();
+    };
     window->showNormal();
-    // It asks for 1400 x 640; the window's minimum height of 650 holds.
-    QTRY_COMPARE(window->size(), QSize(1400, 650));
+    QTRY_VERIFY(restoredOnScreen(QSize(1400, 640)));
     window->resize(1300, 700);
     window->showMaximized();
     window->showNormal();
-    QTRY_COMPARE(window->size(), QSize(1300, 700));
+    QTRY_VERIFY(restoredOnScreen(QSize(1300, 700)));
 }
 
 void TestLogin::accessCodeTool()

@@ -151,6 +151,11 @@ void answeringBoxes(const QString& button, const std::function<void()>& step)
     step();
 }
 
+void shootAsItIs(QWidget* widget, const QString& name)
+{
+    write(g_screen ? QGuiApplication::primaryScreen()->grabWindow(0) : widget->grab(), name);
+}
+
 bool screenMode()
 {
     return g_screen;

@@ -45,6 +45,11 @@ void shootNextBox(const QString& name, int waitMs = 5000);
 // button of that text (boxes opened after it returns are not touched).
 void answeringBoxes(const QString& button, const std::function<void()>& step);
 
+// Writes <name>.png of what is on the screen now, without showing or
+// raising anything (a menu that is open stays open): the whole screen in
+// screen mode, `widget` alone otherwise.
+void shootAsItIs(QWidget* widget, const QString& name);
+
 // True when the whole screen is shot (--screen).
 bool screenMode();
 

@@ -233,6 +233,22 @@ VELMORANT_SHOTS(mainWindow, 200, Shots::BothModes)
     shoot(window, QStringLiteral("main-system"), true);
 }
 
+// The main window restored from maximised the first time, on the system
+// tab's display wall page, whose filter's 重置 lies at its right edge; then
+// maximised again for the shots that follow.
+VELMORANT_SHOTS(mainWindowRestored, 9000, Shots::ScreenShots)
+{
+    CVelmorant* window = Shots::mainWindow();
+    if (!window)
+        return;
+    Shots::showPage(0, 1, 1);
+    window->showNormal();
+    Shots::settle(1500);
+    Shots::shoot(window, QStringLiteral("main-restored"), true);
+    window->showMaximized();
+    Shots::settle(1000);
+}
+
 // Logout, then the device-only entry with the code set above. Last: it ends
 // the logged-in session.
 VELMORANT_SHOTS(deviceOnly, 10000, Shots::BothModes)

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -95,14 +97,43 @@ bool selectWall(CPainterView* view, const QString& name)
     return false;
 }
 
-// Selects a wall's tile and moves it one cell (a slot of the menu's "移动"
-// entries).
-bool moveWall(CPainterView* view, const QString& name, const char* slot)
+// A right press at a point of the editor, its menu closed again at once,
+// then the action of that text when the menu offered it.
+bool menuAction(CPainterView* view, const QPoint& at, const QString& action)
+{
+    QMenu* menu = view->wallMenu();
+    const QMetaObject::Connection c = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        QTimer::singleShot(0, menu, &QMenu::close);
+    });
+    QWidget* target = view->childAt(at) ? view->childAt(at) : view;
+    const QPoint pos = target->mapFrom(view, at);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, target->mapToGlobal(pos), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QObject::disconnect(c);
+    QList<QAction*> actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction* a = actions.at(i);
+        if (a->menu() && a->isEnabled())
+            actions << a->menu()->actions();
+        else if (a->text() == action && a->isEnabled()) {
+            a->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Selects a wall's tile and moves it one cell from the menu of a right-click
+// on it ("向左移动" and the like).
+bool moveWall(CPainterView* view, const QString& name, const QString& action)
 {
     if (!selectWall(view, name))
         return false;
-    QMetaObject::invokeMethod(view, slot);
-    return true;
+    for (auto it = view->walls().cbegin(); it != view->walls().cend(); ++it)
+        if (it.value().name == name)
+            return menuAction(view, it.key()->geometry().center(), action);
+    return false;
 }
 
 // The group shown as the server has it again, for the shots that follow:
@@ -180,6 +211,33 @@ VELMORANT_SHOTS(wallGroupPage, 310, Shots::BothModes)
         return;
     selectWall(page->painterView(), QStringLiteral("接待区拼接屏"));
     Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups"), true);
+}
+
+// 接待区拼接屏 selected, then a right-click on the empty cell in row 2,
+// column 1: the menu open there offers 添加显示墙 alone.
+VELMORANT_SHOTS(wallGroupMenuOnEmptyCell, 316, Shots::BothModes)
+{
+    CShowAreaMgr* page = showFloorGroup();
+    if (!page)
+        return;
+    CPainterView* view = page->painterView();
+    selectWall(view, QStringLiteral("接待区拼接屏"));
+    Shots::settle(200);
+    const QPoint cell(view->width() / view->columnCount() / 2,
+                      view->height() / view->rowCount() + view->height() / view->rowCount() / 2);
+    QMenu* menu = view->wallMenu();
+    const QMetaObject::Connection c = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        QTimer::singleShot(700, menu, [menu] {
+            Shots::shootAsItIs(menu, Shots::screenMode() ? QStringLiteral("main-wallgroups-menu-empty-cell")
+                                                         : QStringLiteral("wallgroups-menu-empty-cell"));
+            menu->close();
+        });
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, cell, view->mapToGlobal(cell), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QObject::disconnect(c);
+    Shots::settle(200);
 }
 
 VELMORANT_SHOTS(addWallDialog, 311, Shots::BothModes)
@@ -261,14 +319,14 @@ VELMORANT_SHOTS(wallGroupRefusedMove, 312, Shots::BothModes)
     if (!page)
         return;
     // 接待区拼接屏 one cell left, under 会议室拼接屏, which then may not move
-    // down (the slots of the menu's "移动" entries).
+    // down.
     CPainterView* view = page->painterView();
-    if (!moveWall(view, QStringLiteral("接待区拼接屏"), "moveLeftWall"))
+    if (!moveWall(view, QStringLiteral("接待区拼接屏"), QStringLiteral("向左移动")))
         return;
     Shots::settle(200);
     Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-refused-move")
                                             : QStringLiteral("wallgroups-refused-move"));
-    if (moveWall(view, QStringLiteral("会议室拼接屏"), "moveDownWall"))
+    if (moveWall(view, QStringLiteral("会议室拼接屏"), QStringLiteral("向下移动")))
         Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-after-refused-move"), true);
     dropEdits(page);
 }
@@ -282,7 +340,7 @@ VELMORANT_SHOTS(wallGroupUnsaved, 314, Shots::BothModes)
     // before the edit would be dropped.
     auto* groups = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet"));
     const QList<QTableWidgetItem*> found = groups->findItems(QStringLiteral("指挥中心"), Qt::MatchExactly);
-    if (found.isEmpty() || !moveWall(page->painterView(), QStringLiteral("会议室拼接屏"), "moveDownWall"))
+    if (found.isEmpty() || !moveWall(page->painterView(), QStringLiteral("会议室拼接屏"), QStringLiteral("向下移动")))
         return;
     Shots::settle(200);
     Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-unsaved")

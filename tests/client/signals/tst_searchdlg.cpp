@@ -140,6 +140,7 @@ private slots:
     void cleanup();
 
     void form();
+    void wheelLeavesTheKindAsOpened();
     void broadcastNotReadyKeepsTheRows();
     void inputRowsOfADevice();
     void inputExample();
@@ -449,6 +450,18 @@ void TestSearchDlg::form()
     QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("page"));
     for (const char* note : {"label_PortNote", "label_AuthNote"})
         QCOMPARE(field<QLabel>(note)->styleSheet(), QStringLiteral("color: rgb(135, 135, 135);"));
+}
+
+// The kind is the dialog's first field and has the focus as it opens: a
+// stray notch over it neither changes it nor swaps the panel.
+void TestSearchDlg::wheelLeavesTheKindAsOpened()
+{
+    auto* combo = field<QComboBox>("comboBox");
+    auto* pages = field<QStackedWidget>("stackedWidget");
+    QTRY_VERIFY(combo->hasFocus());
+    WidgetTest::wheel(combo, combo->rect().center());
+    QCOMPARE(combo->currentText(), QStringLiteral("网络摄像头"));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("page"));
 }
 
 void TestSearchDlg::broadcastNotReadyKeepsTheRows()

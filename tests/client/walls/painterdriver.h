@@ -52,22 +52,71 @@ inline void press(CPainterView* view, Qt::MouseButton button, const QPoint& at)
     QObject::disconnect(c);
 }
 
-// A right press at a point, then the action of the menu it opened; false
-// when no menu opened.
-inline bool menuAction(CPainterView* view, const QPoint& at, const QString& action)
+// Whether an operator can choose the action in the menu as it stands: it
+// and the submenus that hold it enabled.
+inline bool offered(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text)
+            return a->isEnabled();
+        if (a->menu() && a->isEnabled() && offered(a->menu(), text))
+            return true;
+    }
+    return false;
+}
+
+// The actions the menu offered when it opened, by their texts.
+inline QStringList offeredActions(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isEnabled())
+            continue;
+        if (a->menu())
+            for (const QString& inner : offeredActions(a->menu()))
+                out << inner;
+        else
+            out << a->text();
+    }
+    return out;
+}
+
+// A right press at a point, then the action of the menu it opened, as an
+// operator chooses it: only when the menu offers it. False when no menu
+// opened; `chosen` tells whether the action could be chosen.
+inline bool menuAction(CPainterView* view, const QPoint& at, const QString& action, bool* chosen = nullptr)
 {
     QMenu* menu = view->wallMenu();
     bool shown = false;
-    const QMetaObject::Connection c = QObject::connect(menu, &QMenu::aboutToShow, [&shown] { shown = true; });
+    bool enabled = false;
+    const QMetaObject::Connection c = QObject::connect(menu, &QMenu::aboutToShow, [&] {
+        shown = true;
+        enabled = offered(menu, action);
+    });
     press(view, Qt::RightButton, at);
     QObject::disconnect(c);
     if (shown) {
         QAction* a = findAction(menu, action);
         if (!a)
             qFatal("no action %s", qPrintable(action));
-        a->trigger();
+        if (enabled)
+            a->trigger();
     }
+    if (chosen)
+        *chosen = shown && enabled;
     return shown;
+}
+
+// What a right press at a point offers, as the menu showed it.
+inline QStringList menuOffers(CPainterView* view, const QPoint& at)
+{
+    QMenu* menu = view->wallMenu();
+    QStringList out;
+    const QMetaObject::Connection c =
+        QObject::connect(menu, &QMenu::aboutToShow, [&out, menu] { out = offeredActions(menu); });
+    press(view, Qt::RightButton, at);
+    QObject::disconnect(c);
+    return out;
 }
 
 // The tile of a wall, or null.

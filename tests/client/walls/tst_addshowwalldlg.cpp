@@ -28,6 +28,7 @@ private slots:
     void countsOutOfRangeAreRefused_data();
     void countsOutOfRangeAreRefused();
     void emptyNameIsRefused();
+    void wheelLeavesTheTypeUntilChosen();
 
 private:
     static QLineEdit* edit(QWidget* dialog, const char* name)
@@ -242,6 +243,45 @@ void TestAddShowWallDlg::emptyNameIsRefused()
     QCOMPARE(sent, 1);
     QCOMPARE(name, QStringLiteral("大 屏"));
     QCOMPARE(boxes.boxes.size(), 2);
+}
+
+// The type is the dialog's first field and has the focus as it opens: a
+// notch over it on the way to the name changes nothing, and the wall goes
+// out a display wall. Clicked, the box takes the wheel.
+void TestAddShowWallDlg::wheelLeavesTheTypeUntilChosen()
+{
+    MessageBoxRecorder boxes;
+    CAddShowWallDlg dialog(2, 1);
+    QList<WALL_RESOURCE> sent;
+    connect(&dialog, &CAddShowWallDlg::sendAddWallRes, this, [&sent](WALL_RESOURCE res) { sent << res; });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* type = dialog.findChild<QComboBox*>(QStringLiteral("comboBox"));
+    QTRY_VERIFY(type->hasFocus());
+    WidgetTest::wheel(type, type->rect().center());
+    QCOMPARE(type->currentText(), QStringLiteral("显示墙"));
+    QLineEdit* name = edit(&dialog, "lineEdit_Name");
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, QStringLiteral("East"));
+    WidgetTest::wheel(type, type->rect().center());
+    QCOMPARE(type->currentText(), QStringLiteral("显示墙"));
+    clickOk(&dialog);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(int(sent.first().wallType), int(WALL_TYPE_WALL));
+
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::mouseClick(type, Qt::LeftButton);
+    type->hidePopup();
+    QTRY_VERIFY(type->hasFocus());
+    WidgetTest::wheel(type, type->rect().center());
+    QCOMPARE(type->currentText(), QStringLiteral("坐席"));
+    clickOk(&dialog);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(int(sent.last().wallType), int(WALL_TYPE_SEAT));
+    QVERIFY(boxes.boxes.isEmpty());
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestAddShowWallDlg)

@@ -61,6 +61,8 @@ private slots:
     void operationListInEditOrder();
     void rebuildingEmptiesTheList_data();
     void rebuildingEmptiesTheList();
+    void menuActsOnWhatItPointsAt_data();
+    void menuActsOnWhatItPointsAt();
 
 private:
     CWallView* tile(const QUuid& id) const { return PainterDriver::tile(m_view, id); }
@@ -334,7 +336,9 @@ void TestPainterView::moves_data()
 
     QTest::newRow("up from row 1") << kMeetingWall << 0 << "2" << "3" << "向上移动" << 1 << 1;
     QTest::newRow("down") << kMeetingWall << 0 << "2" << "3" << "向下移动" << 2 << 1;
-    QTest::newRow("down from row 5 with 3 rows") << kColumnWall << 5 << "3" << "3" << "向下移动" << 3 << 2;
+    // Beyond a grid of 3 rows the tile lies out of sight: nothing there to
+    // point at, so it stays where it is.
+    QTest::newRow("down from row 5 with 3 rows") << kColumnWall << 5 << "3" << "3" << "向下移动" << 5 << 2;
     QTest::newRow("down at the last row") << kColumnWall << 0 << "2" << "3" << "向下移动" << 2 << 2;
     QTest::newRow("left") << kSeat << 0 << "2" << "3" << "向左移动" << 1 << 2;
     QTest::newRow("left from column 1") << kMeetingWall << 0 << "2" << "3" << "向左移动" << 1 << 1;
@@ -361,13 +365,15 @@ void TestPainterView::moves()
         m_view->setRow(QString::number(storedRow));
         m_view->showGroupAllWall(kFloorGroup);
     }
-    // Selected on the grid that shows it, then moved on the one of the row.
+    // Selected on the grid that shows it, then moved on the one of the row,
+    // from the menu of a right-click on it where it is now.
     press(Qt::LeftButton, tile(wall)->geometry().center());
     QVERIFY(isSelected(wall));
     const QRect before = tile(wall)->geometry();
     m_view->setRow(rows);
     m_view->setColumn(cols);
-    QVERIFY(menuAction(before.center(), action));
+    const bool inSight = m_view->rect().contains(tile(wall)->geometry());
+    QVERIFY(menuAction(inSight ? tile(wall)->geometry().center() : before.center(), action));
 
     QCOMPARE(int(wallOf(wall).geometry.posRow), row);
     QCOMPARE(int(wallOf(wall).geometry.posCol), col);
@@ -375,6 +381,10 @@ void TestPainterView::moves()
         QCOMPARE(tile(wall)->geometry(), expectedGeometry(row - 1, col - 1, m_view->rowCount(), m_view->columnCount()));
     else
         QCOMPARE(tile(wall)->geometry(), before);
+    if (!inSight) {
+        QVERIFY(!m_view->hasEdits());
+        return;
+    }
     // Recorded whether or not it went anywhere.
     const QList<Operation> ops = operations();
     QCOMPARE(ops.first().first.id, wall);
@@ -393,20 +403,21 @@ void TestPainterView::addOnAnOccupiedCellTwiceThenDestroy()
     QVERIFY(first);
     QVERIFY(first->isVisible());
     first->close();
-    // Occupied: the held dialog goes, no other comes, and a box says why.
-    QVERIFY(menuAction(cellMiddle(1, 1), QStringLiteral("添加显示墙")));
-    QVERIFY(!first);
-    QVERIFY(!m_view->addDialog());
-    QVERIFY(menuAction(cellMiddle(0, 0), QStringLiteral("添加显示墙")));
-    QVERIFY(!m_view->addDialog());
-    QCOMPARE(m_boxes->boxes.size(), 2);
-    QCOMPARE(m_boxes->boxes.at(0).title, QStringLiteral("提示"));
-    QCOMPARE(m_boxes->boxes.at(0).text, QStringLiteral("该位置已有显示墙[接待区拼接屏]，不能添加！"));
-    QCOMPARE(m_boxes->boxes.at(1).text, QStringLiteral("该位置已有显示墙[会议室拼接屏]，不能添加！"));
+    // Occupied, on the tile or beside it: the menu does not offer it, so no
+    // other dialog comes.
+    for (const QPoint& at : {cellMiddle(1, 1), cellMiddle(0, 0), QPoint(205, 205)}) {
+        bool chosen = true;
+        QVERIFY(PainterDriver::menuAction(m_view, at, QStringLiteral("添加显示墙"), &chosen));
+        QVERIFY(!chosen);
+        QCOMPARE(m_view->addDialog(), first.data());
+        QVERIFY(!first->isVisible());
+    }
+    QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(operations().size(), 3); // the untouched walls only
-    // Destroyed in cleanup() with nothing held.
+    // Destroyed in cleanup() with the closed dialog held.
     delete m_view;
     m_view = nullptr;
+    QVERIFY(!first);
 }
 
 void TestPainterView::addOutsideEveryCell_data()
@@ -463,9 +474,12 @@ void TestPainterView::addThroughTheDialog()
     QVERIFY(!added->isSelected());
     press(Qt::RightButton, added->geometry().center());
     QVERIFY(isSelected(kMeetingWall));
-    // The cell is taken now.
-    QVERIFY(menuAction(cellMiddle(1, 0), QStringLiteral("添加显示墙")));
-    QVERIFY(!m_view->addDialog());
+    // The cell is taken now: no add offered there, and no new dialog.
+    bool chosen = true;
+    QVERIFY(PainterDriver::menuAction(m_view, cellMiddle(1, 0), QStringLiteral("添加显示墙"), &chosen));
+    QVERIFY(!chosen);
+    QCOMPARE(m_view->addDialog(), dialog);
+    QVERIFY(!dialog->isVisible());
 }
 
 // ------------------------------------------------------- the operation list
@@ -566,6 +580,82 @@ void TestPainterView::rebuildingEmptiesTheList()
         QCOMPARE(int(wallOf(kMeetingWall).geometry.posRow), 1);
         QVERIFY(!isSelected(kMeetingWall));
         QCOMPARE(m_view->walls().size(), 3);
+    }
+}
+
+void TestPainterView::menuActsOnWhatItPointsAt_data()
+{
+    QTest::addColumn<QString>("at");          // where the right-click lands
+    QTest::addColumn<QStringList>("offered"); // what its menu offers
+    QTest::addColumn<QString>("action");      // what the operator chooses
+    QTest::addColumn<QUuid>("acted");         // the wall that changes, or none
+
+    const QStringList onEmpty{"添加显示墙", "复原"};
+    const QStringList onTile{"删除显示墙", "复原", "向上移动", "向下移动", "向左移动", "向右移动"};
+    QTest::newRow("empty cell, 删除显示墙") << "empty (1, 2)" << onEmpty << "删除显示墙" << QUuid();
+    QTest::newRow("empty cell, 向下移动") << "empty (0, 1)" << onEmpty << "向下移动" << QUuid();
+    QTest::newRow("a taken cell beside its tile") << "margin" << QStringList{"复原"} << "删除显示墙" << QUuid();
+    QTest::newRow("another wall's tile, 删除显示墙") << "seat" << onTile << "删除显示墙" << kSeat;
+    QTest::newRow("another wall's tile, 向下移动") << "seat" << onTile << "向下移动" << kSeat;
+    QTest::newRow("a wall not saved yet") << "added" << QStringList{"复原"} << "删除显示墙" << QUuid();
+}
+
+// 会议室拼接屏 selected, then a right-click elsewhere: the menu offers what
+// fits what it points at, and acts on that alone, never on the wall
+// selected before.
+void TestPainterView::menuActsOnWhatItPointsAt()
+{
+    QFETCH(QString, at);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, action);
+    QFETCH(QUuid, acted);
+    QPointer<CWallView> added;
+    if (at == QStringLiteral("added")) {
+        QVERIFY(menuAction(cellMiddle(1, 0), QStringLiteral("添加显示墙")));
+        m_view->addDialog()->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("新墙"));
+        QTest::mouseClick(m_view->addDialog()->findChild<QPushButton*>(QStringLiteral("BTN_Ok")), Qt::LeftButton);
+        for (CWallView* t : m_view->walls().keys())
+            if (t->name() == QStringLiteral("新墙"))
+                added = t;
+        QVERIFY(added);
+    }
+    press(Qt::LeftButton, cellMiddle(0, 0));
+    QVERIFY(isSelected(kMeetingWall));
+    const QPoint point = at == QStringLiteral("empty (1, 2)")   ? cellMiddle(1, 2)
+                         : at == QStringLiteral("empty (0, 1)") ? cellMiddle(0, 1)
+                         : at == QStringLiteral("margin")       ? QPoint(205, 205) // cell (1, 1), beside its tile
+                         : at == QStringLiteral("seat")         ? tile(kSeat)->geometry().center()
+                                                                : added->geometry().center();
+    const int editsBefore = m_view->hasEdits() ? 1 : 0;
+    QCOMPARE(PainterDriver::menuOffers(m_view, point), offered);
+    bool chosen = false;
+    QVERIFY(PainterDriver::menuAction(m_view, point, action, &chosen));
+    QCOMPARE(chosen, !acted.isNull());
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    // The wall selected before is as it was, and is still selected unless
+    // the click picked another.
+    QCOMPARE(int(wallOf(kMeetingWall).geometry.posRow), 1);
+    QCOMPARE(int(wallOf(kMeetingWall).geometry.posCol), 1);
+    QCOMPARE(isSelected(kMeetingWall), acted.isNull());
+    QList<Operation> edits = operations().mid(0, editsBefore + (acted.isNull() ? 0 : 1));
+    for (const Operation& op : operations().mid(edits.size()))
+        QCOMPARE(op.second, int(OPT_MODIFY)); // the untouched walls
+    if (acted.isNull()) {
+        QCOMPARE(m_view->walls().size(), added ? 4 : 3);
+        QVERIFY(added.isNull() || !added->isSelected());
+        return;
+    }
+    const Operation& edit = edits.last();
+    QCOMPARE(edit.first.id, acted);
+    if (action == QStringLiteral("删除显示墙")) {
+        QCOMPARE(edit.second, int(OPT_DELETE));
+        QVERIFY(!tile(acted));
+        QCOMPARE(m_view->walls().size(), 2);
+    } else {
+        QCOMPARE(edit.second, int(OPT_MODIFY));
+        QCOMPARE(int(wallOf(acted).geometry.posRow), 2);
+        QVERIFY(isSelected(acted));
     }
 }
 

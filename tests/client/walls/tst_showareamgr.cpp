@@ -131,6 +131,11 @@ private slots:
     void questionWhileTheTableIsRefilled();
     void hurriedOperator();
     void hurriedMovesOfTheHighlight();
+    void nothingIsToldWhileTheButtonIsDown();
+    void aRefreshTakesTheMoveNotToldYet();
+    void menuOnAnEmptyCellLeavesTheSelectedWall();
+    void searchHoldsAfterARefresh_data();
+    void searchHoldsAfterARefresh();
 
 private:
     template <typename T>
@@ -543,15 +548,27 @@ void TestShowAreaMgr::addGroup()
     QCOMPARE(added->id, sent.first().wallId);
     QCOMPARE(added->leafKind, int(RES_WALL));
     QCOMPARE(added->childCount, 0);
-    // The fields go; the editor keeps the group shown before.
-    QVERIFY(table()->selectedItems().isEmpty());
-    QVERIFY(!button("pushButton_Save")->isEnabled());
-    QVERIFY(!w<QLineEdit>("lineEdit_Row")->isEnabled());
-    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QStringLiteral("0"));
-    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QString());
+    // The editor keeps the group shown before, and the highlight and the
+    // fields stay on it: what is highlighted is what the editor edits.
+    QCOMPARE(table()->selectedItems(), QList<QTableWidgetItem*>{table()->item(0, 0)});
+    QCOMPARE(table()->currentRow(), 0);
+    QVERIFY(button("pushButton_Save")->isEnabled());
+    QVERIFY(w<QLineEdit>("lineEdit_Row")->isEnabled());
+    QCOMPARE(w<QLineEdit>("lineEdit_Row")->text(), QStringLiteral("2"));
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QStringLiteral("一楼会议区"));
     QCOMPARE(view()->currentGroup(), kFloorGroup);
     QCOMPARE(view()->walls().size(), 3);
     QCOMPARE(view()->rowCount(), 2);
+
+    // With no group shown, none is picked.
+    click("pushButton_Remove");
+    QVERIFY(view()->currentGroup().isNull());
+    click("pushButton_Add");
+    answerGroupDialog(QStringLiteral("四楼"));
+    QVERIFY(!table()->currentItem());
+    QVERIFY(table()->selectedItems().isEmpty());
+    QVERIFY(!button("pushButton_Save")->isEnabled());
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QString());
 }
 
 void TestShowAreaMgr::renameGroup_data()
@@ -1499,12 +1516,13 @@ void TestShowAreaMgr::addingAGroupKeepsTheEdits()
     click("pushButton_Add");
     answerGroupDialog(QStringLiteral("三楼展厅"));
     QVERIFY(m_boxes->boxes.isEmpty());
-    QCOMPARE(view()->currentGroup(), kFloorGroup);
-    QVERIFY(view()->hasEdits());
-    QVERIFY(!button("pushButton_Save")->isEnabled());
+    QVERIFY(shownGroups().contains(QStringLiteral("三楼展厅")));
+    // The highlight stays on the group the editor shows, whose walls its
+    // menu still edits.
+    checkStayedWithFloorEdits();
 
-    // A click on the group would show it afresh, so it asks; "取消" brings
-    // its fields back, with the edits.
+    // A click on the group would show it afresh, so it asks; "取消" keeps
+    // its fields, with the edits.
     m_boxes->answer(Cancel);
     clickGroup(QStringLiteral("一楼会议区"));
     QCOMPARE(m_boxes->boxes.size(), 1);
@@ -1517,31 +1535,43 @@ void TestShowAreaMgr::addingAGroupKeepsTheEdits()
 void TestShowAreaMgr::groupGoneWhileEdited()
 {
     editFloorGroup();
-    // Another console deletes the group; this page is shown again.
+    // Another console deletes the group; this page is shown again. There is
+    // no group left to save the edits under: they go, and the page says so
+    // once.
     GROUP_RESOURCE gone = *cachedGroup(kFloorGroup);
     QVERIFY(lib()->wallGroupResOpt(gone, ROOT_WALL_GROUP_ID, OPT_DELETE));
+    m_sim.server()->clearRequests();
     m_page->executeComplexOpt();
     QCOMPARE(shownGroups(), QStringList{"指挥中心"});
-    m_sim.server()->clearRequests();
-
-    // No group to save under: the save fails, the edits stay.
-    m_boxes->answer(Yes);
-    clickGroup(QStringLiteral("指挥中心"));
-    QCOMPARE(m_boxes->boxes.size(), 2);
-    checkUnsavedQuestion(m_boxes->boxes.at(0), QStringLiteral("显示区域的修改尚未保存，是否保存？"));
-    QCOMPARE(m_boxes->boxes.at(1).text, QStringLiteral("保存配置失败"));
-    QVERIFY(m_sim.changes().isEmpty());
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("显示区域[一楼会议区]已被删除，未保存的修改已放弃。"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
     QVERIFY(!table()->currentItem());
-    QVERIFY(!button("pushButton_Save")->isEnabled());
-    QCOMPARE(view()->currentGroup(), kFloorGroup);
-    QVERIFY(view()->hasEdits());
-
-    m_boxes->answer(No);
-    QVERIFY(clickGroup(QStringLiteral("指挥中心")));
-    QCOMPARE(m_boxes->boxes.size(), 3);
-    QCOMPARE(view()->currentGroup(), kCommandGroup);
+    QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), QString());
+    for (const char* name : {"pushButton_Reset", "pushButton_Modify", "pushButton_Save", "pushButton_Remove"})
+        QVERIFY(!button(name)->isEnabled());
+    QVERIFY(view()->currentGroup().isNull());
+    QVERIFY(view()->walls().isEmpty());
     QVERIFY(!view()->hasEdits());
+
+    // Nothing is asked again, nothing of the edits is sent.
+    m_page->executeComplexOpt();
+    QVERIFY(clickGroup(QStringLiteral("指挥中心")));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(view()->currentGroup(), kCommandGroup);
     QVERIFY(m_sim.changes().isEmpty());
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kSeat, &stored));
+    QVERIFY(!m_sim.store()->names(SimResourceStore::Wall).contains(QStringLiteral("新墙")));
+
+    // A group deleted elsewhere without edits here goes without a word.
+    GROUP_RESOURCE command = *cachedGroup(kCommandGroup);
+    QVERIFY(lib()->wallGroupResOpt(command, ROOT_WALL_GROUP_ID, OPT_DELETE));
+    m_page->executeComplexOpt();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(view()->currentGroup().isNull());
+    QVERIFY(shownGroups().isEmpty());
 }
 
 void TestShowAreaMgr::questionWhileTheTableIsRefilled()
@@ -1628,6 +1658,110 @@ void TestShowAreaMgr::hurriedMovesOfTheHighlight()
     QCOMPARE(m_sim.changes().first().wallId, kFloorGroup);
     QCOMPARE(shownGroups(), QStringList{"指挥中心"});
     QVERIFY(cachedGroup(kCommandGroup));
+}
+
+// Edits on 一楼会议区, the button pressed on 指挥中心 and held while the
+// event loop runs: nothing is asked until it is let go, and then once.
+void TestShowAreaMgr::nothingIsToldWhileTheButtonIsDown()
+{
+    editFloorGroup();
+    m_boxes->answer(Cancel);
+    QWidget* rows = table()->viewport();
+    const QPoint at = table()->visualItemRect(table()->item(1, 0)).center();
+    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    checkUnsavedQuestion(m_boxes->boxes.first(), kUnsavedFloor);
+    checkStayedWithFloorEdits();
+}
+
+// Edits on 一楼会议区, an arrow key, and the page shown again before the
+// move is told: the refresh puts the highlight back on the group the editor
+// shows, and the move it replaced is not told afterwards (it would show
+// that group afresh, and ask about its edits for nothing).
+void TestShowAreaMgr::aRefreshTakesTheMoveNotToldYet()
+{
+    editFloorGroup();
+    QTest::keyClick(table(), Qt::Key_Down);
+    m_page->executeComplexOpt();
+    QCoreApplication::processEvents();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    checkStayedWithFloorEdits();
+}
+
+// As it was found: 值班坐席 selected, then a right-click on an empty cell.
+// The menu there offers no delete, so 值班坐席 stays, and "保存配置" sends
+// the group as it was.
+void TestShowAreaMgr::menuOnAnEmptyCellLeavesTheSelectedWall()
+{
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    select(kSeat);
+    for (const QString& action : {QStringLiteral("删除显示墙"), QStringLiteral("向下移动")}) {
+        bool chosen = true;
+        QVERIFY(PainterDriver::menuAction(view(), cellMiddle(view(), 1, 0), action, &chosen));
+        QVERIFY(!chosen);
+    }
+    QVERIFY(tile(kSeat));
+    QVERIFY(tile(kSeat)->isSelected());
+    QVERIFY(!view()->hasEdits());
+    click("pushButton_Save");
+    QVERIFY(m_boxes->boxes.isEmpty());
+    for (const WallRequest& r : m_sim.changes())
+        QCOMPARE(r.op, quint32(OPT_MODIFY));
+    checkFloorUntouched();
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kSeat, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 1);
+    QCOMPARE(int(stored.geometry.posCol), 3);
+}
+
+void TestShowAreaMgr::searchHoldsAfterARefresh_data()
+{
+    QTest::addColumn<QString>("clicked"); // the group clicked before the search, if any
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("nothing clicked") << QString() << "中心" << QStringList{"指挥中心"};
+    QTest::newRow("the group found clicked") << "指挥中心" << "中心" << QStringList{"指挥中心"};
+    QTest::newRow("typed, not searched yet") << "指挥中心" << "" << QStringList{"指挥中心"};
+}
+
+// A search, then the page shown again: the rows are made anew, and listed
+// as the search field says; the group clicked stays, with its fields.
+void TestShowAreaMgr::searchHoldsAfterARefresh()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QString, search);
+    QFETCH(QStringList, shown);
+    if (!clicked.isEmpty())
+        QVERIFY(clickGroup(clicked));
+    QLineEdit* text = w<QLineEdit>("lineEdit_Systemset");
+    if (search.isEmpty()) {
+        // Typed, and the page left before "查找".
+        text->setText(QStringLiteral("中心"));
+    } else {
+        text->setText(search);
+        click("pushButton_Search");
+        QCOMPARE(shownGroups(), shown);
+    }
+    m_page->hide();
+    m_page->show();
+    QTRY_COMPARE(m_sim.requestCount(SimDataServer::GetRes), m_sim.walkRequests());
+    QCOMPARE(shownGroups(), shown);
+    QCOMPARE(text->text(), QStringLiteral("中心"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    if (clicked.isEmpty()) {
+        QVERIFY(!table()->currentItem());
+    } else {
+        QCOMPARE(table()->currentItem()->text(), clicked);
+        QCOMPARE(w<QLineEdit>("lineEdit_Name")->text(), clicked);
+        QCOMPARE(view()->currentGroup(), kCommandGroup);
+    }
+    click("pushButton_Reset_1");
+    QCOMPARE(shownGroups().size(), 2);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestShowAreaMgr)

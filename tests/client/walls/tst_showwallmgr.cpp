@@ -30,12 +30,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -121,12 +123,17 @@ private slots:
     void formFollowsTheHighlight_data();
     void formFollowsTheHighlight();
     void pressDraggedOntoANewWall();
+    void keyWhileTheButtonIsDown();
     void unsavedEditsAreAskedAbout_data();
     void unsavedEditsAreAskedAbout();
     void whatCountsAsAnEdit_data();
     void whatCountsAsAnEdit();
     void hurriedOperator();
     void wheelLeavesTheFormAsItIs();
+    void wallDeletedElsewhereWhileEdited_data();
+    void wallDeletedElsewhereWhileEdited();
+    void searchesHoldAfterARefill_data();
+    void searchesHoldAfterARefill();
 
     void realSearchFillsTheNodeList(); // last: it opens the discovery sockets
 
@@ -151,6 +158,9 @@ private:
     void menuAction(int row, int col, const QString& action);
     QString cellText(int row, int col) const;
     int rowOf(const QString& wall) const;
+    // The wall-group page shown beside this one, 一楼会议区 clicked on it:
+    // its editor, or null.
+    static CPainterView* showFloorGroup(CShowAreaMgr* groups);
     // A stored wall as text: name, type, size and cells.
     QString stored(const QUuid& id) const;
     // 会议室拼接屏 shown, 127.0.0.61-1 dropped on its last cell.
@@ -179,6 +189,10 @@ private:
 
 void TestShowWallMgr::initTestCase()
 {
+    // Answers of the simulated server and devices may come late on a busy
+    // machine; no test here waits for one to time out.
+    TessafoldManage::setServerWaitScaleForTest(10);
+    DevMgr::setDeviceWaitScaleForTest(10);
     QString error;
     QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error), qPrintable(error));
     m_seed.insert(QStringLiteral("dataServer"),
@@ -219,6 +233,9 @@ void TestShowWallMgr::init()
         d->clearFaults();
     }
     m_sim->dataServer()->clearFaults();
+    // The searches a test left are cleared, as "重置" does.
+    w<QLineEdit>("lineEdit_WallSearch")->clear();
+    w<QLineEdit>("lineEdit_Node")->clear();
     {
         // What showing the page again does; the edits a test left go, as
         // "否(N)" drops them.
@@ -245,6 +262,8 @@ void TestShowWallMgr::cleanupTestCase()
     DevMgr::getInstance()->closeConnection();
     lib()->closeConnection();
     delete m_sim;
+    TessafoldManage::setServerWaitScaleForTest(1);
+    DevMgr::setDeviceWaitScaleForTest(1);
 }
 
 SimDevice* TestShowWallMgr::device(int n) const
@@ -361,6 +380,21 @@ QString TestShowWallMgr::stored(const QUuid& id) const
     return out.join(QLatin1Char(' '));
 }
 
+
+CPainterView* TestShowWallMgr::showFloorGroup(CShowAreaMgr* groups)
+{
+    groups->resize(1200, 700);
+    groups->initGroupList();
+    groups->show();
+    if (!QTest::qWaitForWindowExposed(groups))
+        return nullptr;
+    auto* table = groups->findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet"));
+    QTableWidgetItem* floor = table->findItems(QStringLiteral("一楼会议区"), Qt::MatchExactly).value(0);
+    if (!floor)
+        return nullptr;
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(floor).center());
+    return groups->painterView();
+}
 
 void TestShowWallMgr::editMeetingWall()
 {
@@ -1018,15 +1052,8 @@ void TestShowWallMgr::afterAWallGroupSave()
     // On the wall-group page a wall is added to the group and saved, which
     // reloads the wall cache under the chosen wall.
     CShowAreaMgr groups;
-    groups.resize(1200, 700);
-    groups.initGroupList();
-    groups.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&groups));
-    auto* table = groups.findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet"));
-    QTableWidgetItem* floor = table->findItems(QStringLiteral("一楼会议区"), Qt::MatchExactly).value(0);
-    QVERIFY(floor);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(floor).center());
-    CPainterView* view = groups.painterView();
+    CPainterView* view = showFloorGroup(&groups);
+    QVERIFY(view);
     QCOMPARE(view->walls().size(), 3);
     QVERIFY(PainterDriver::menuAction(view, PainterDriver::cellMiddle(view, 1, 0), QStringLiteral("添加显示墙")));
     QVERIFY(view->addDialog());
@@ -1111,9 +1138,14 @@ void TestShowWallMgr::formFollowsTheHighlight()
         QCOMPARE(r.draggable, r.wall == toId);
     }
 
+    // The form says whose it is, whatever is typed into the name.
+    QGroupBox* form = w<QGroupBox>("groupBox_11");
+    QCOMPARE(form->title(), QStringLiteral("拼接墙配置 [%1]").arg(to));
+
     // Applied under a new name: that wall alone changes on the server, with
     // its own cells, and its own row takes the name.
     w<QLineEdit>("lineEdit_name")->setText(to + QStringLiteral("二"));
+    QCOMPARE(form->title(), QStringLiteral("拼接墙配置 [%1]").arg(to));
     apply();
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
@@ -1124,6 +1156,9 @@ void TestShowWallMgr::formFollowsTheHighlight()
     QCOMPARE(stored(toId), renamed);
     QCOMPARE(wallList()->item(rowOf(to + QStringLiteral("二")), 0)->data(Qt::UserRole).toUuid(), toId);
     QCOMPARE(wallList()->item(rowOf(from), 0)->data(Qt::UserRole).toUuid(), fromId);
+    // Put away with the apply: no wall shown, none named.
+    QVERIFY(!grid()->isVisible());
+    QCOMPARE(form->title(), QStringLiteral("拼接墙配置"));
 }
 
 // As it was found: 指挥中心大屏 clicked, then pressed and let go a few
@@ -1146,6 +1181,27 @@ void TestShowWallMgr::pressDraggedOntoANewWall()
     QCOMPARE(stored(kCommandWall), command);
     QCOMPARE(stored(kBlankWall), blank);
     QCOMPARE(store()->names(Store::Wall).count(QStringLiteral("指挥中心大屏")), 1);
+}
+
+// Pressed on 会议室拼接屏, an arrow key takes the highlight on to 值班坐席
+// before the button is let go where it was pressed: the view counts that as
+// a click on 会议室拼接屏, but what it highlights is 值班坐席, and so the form
+// shows that.
+void TestShowWallMgr::keyWhileTheButtonIsDown()
+{
+    QWidget* rows = wallList()->viewport();
+    const QPoint at = wallList()->visualItemRect(wallList()->item(0, 0)).center();
+    QSignalSpy clicks(wallList(), &QTableWidget::itemClicked);
+    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::keyClick(wallList(), Qt::Key_Down);
+    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(wallList()->currentItem()->text(), QStringLiteral("值班坐席"));
+    QCOMPARE(wallList()->selectedItems(), QList<QTableWidgetItem*>{wallList()->currentItem()});
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("值班坐席"));
+    QCOMPARE(w<QGroupBox>("groupBox_11")->title(), QStringLiteral("拼接墙配置 [值班坐席]"));
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 void TestShowWallMgr::unsavedEditsAreAskedAbout_data()
@@ -1382,6 +1438,173 @@ void TestShowWallMgr::wheelLeavesTheFormAsItIs()
     QVERIFY(clickWall(QStringLiteral("值班坐席")));
     QCOMPARE(m_boxes->boxes.size(), 0);
     QCOMPARE(modifies(), 0);
+}
+
+void TestShowWallMgr::wallDeletedElsewhereWhileEdited_data()
+{
+    QTest::addColumn<QString>("where"); // where the wall is deleted
+    QTest::addColumn<QString>("then");  // what the operator does next
+    QTest::addColumn<QStringList>("boxes");
+    const QString gone = QStringLiteral("显示墙[会议室拼接屏]已被删除，未应用的修改已放弃。");
+    for (const char* then : {"the page shown again", "another wall", "应用", "the window closed"}) {
+        QTest::addRow("on the wall-group page, %s", then)
+            << "the wall-group page" << QString::fromUtf8(then) << QStringList{gone};
+        // This console learns it from the server: the refresh, or the
+        // apply that the server refuses (the question's "是(Y)" included).
+        const bool asked = QByteArray(then) == "another wall" || QByteArray(then) == "the window closed";
+        QTest::addRow("by another console, %s", then)
+            << "another console" << QString::fromUtf8(then)
+            << (asked ? QStringList{kUnsavedMeeting, gone} : QStringList{gone});
+    }
+}
+
+// 会议室拼接屏 holds an output not applied yet when it is deleted elsewhere:
+// the page sees it gone, drops its edits and says so once; nothing is
+// written for it, and it is shown no more.
+void TestShowWallMgr::wallDeletedElsewhereWhileEdited()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, then);
+    QFETCH(QStringList, boxes);
+    editMeetingWall();
+    if (where == QStringLiteral("the wall-group page")) {
+        CShowAreaMgr groups;
+        CPainterView* view = showFloorGroup(&groups);
+        QVERIFY(view);
+        CWallView* meeting = PainterDriver::tile(view, kMeetingWall);
+        QVERIFY(meeting);
+        QVERIFY(PainterDriver::menuAction(view, meeting->geometry().center(), QStringLiteral("删除显示墙")));
+        QTest::mouseClick(groups.findChild<QPushButton*>(QStringLiteral("pushButton_Save")), Qt::LeftButton);
+        QVERIFY(!lib()->idGetVideoWallRes(kMeetingWall));
+    } else {
+        QJsonObject resources = m_seed.value(QStringLiteral("resources")).toObject();
+        QJsonArray walls;
+        for (const QJsonValue& v : resources.value(QStringLiteral("walls")).toArray())
+            if (QUuid(v.toObject().value(QStringLiteral("id")).toString()) != kMeetingWall)
+                walls.append(v);
+        resources.insert(QStringLiteral("walls"), walls);
+        QString error;
+        QVERIFY2(store()->load(resources, &error), qPrintable(error));
+        // Not in this console's cache until its next refill.
+        QVERIFY(lib()->idGetVideoWallRes(kMeetingWall));
+    }
+    Store::StoredWall stored;
+    QVERIFY(!store()->wall(kMeetingWall, &stored));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    m_sim->dataServer()->clearRequests();
+    for (SimDevice* d : m_sim->devices())
+        d->clearRequests();
+    m_boxes->answer(Yes); // the question's "是(Y)", where one comes
+
+    if (then == QStringLiteral("the page shown again"))
+        m_page->executeComplexOpt();
+    else if (then == QStringLiteral("another wall"))
+        QVERIFY(clickWall(QStringLiteral("值班坐席")));
+    else if (then == QStringLiteral("应用"))
+        apply();
+    else
+        QVERIFY(m_page->confirmLeave());
+    QStringList texts;
+    for (const MessageBoxes::Box& box : qAsConst(m_boxes->boxes))
+        texts << box.text;
+    QCOMPARE(texts, boxes);
+    QCOMPARE(m_boxes->boxes.last().title, QStringLiteral("提示"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.last()), QStringList{"确定"});
+    // Nothing of the wall stored again, nothing written to a device.
+    QVERIFY(!store()->wall(kMeetingWall, &stored));
+    for (SimDevice* d : m_sim->devices())
+        QCOMPARE(d->requests().size(), 0);
+    if (then == QStringLiteral("another wall")) {
+        QCOMPARE(wallList()->currentItem()->text(), QStringLiteral("值班坐席"));
+        QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("值班坐席"));
+    } else {
+        QVERIFY(!grid()->isVisible());
+        QVERIFY(!wallList()->currentItem());
+        QCOMPARE(w<QGroupBox>("groupBox_11")->title(), QStringLiteral("拼接墙配置"));
+    }
+
+    // Said once: the steps that follow ask nothing, and the wall is no
+    // longer listed.
+    m_page->executeComplexOpt();
+    QVERIFY(!wallNames().contains(QStringLiteral("会议室拼接屏")));
+    QVERIFY(clickWall(QStringLiteral("接待区拼接屏")));
+    QVERIFY(clickWall(QStringLiteral("值班坐席")));
+    m_sim->dataServer()->clearRequests();
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), boxes.size() + 1);
+    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("保存成功,重启设备后生效。"));
+    QCOMPARE(modifiedWalls(), QList<QUuid>{kSeatWall});
+}
+
+void TestShowWallMgr::searchesHoldAfterARefill_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("应用") << "应用";
+    QTest::newRow("the page shown again") << "shown again";
+    QTest::newRow("刷新") << "刷新";
+    QTest::newRow("another group and back") << "group";
+}
+
+// Both lists filtered, then refilled: each shows what its search field says.
+void TestShowWallMgr::searchesHoldAfterARefill()
+{
+    QFETCH(QString, how);
+    const QList<int> devices{21, 31, 32, 61};
+    for (int n : devices)
+        m_page->BroadcastAddNodesList(ip(n));
+    QVERIFY(rows().size() > 2);
+    QLineEdit* nodeSearch = w<QLineEdit>("lineEdit_Node");
+    nodeSearch->setText(QStringLiteral("32-2"));
+    QTest::mouseClick(w<QPushButton>("pushButton_NodeSearch"), Qt::LeftButton);
+    QLineEdit* wallSearch = w<QLineEdit>("lineEdit_WallSearch");
+    wallSearch->setText(QStringLiteral("拼接屏"));
+    QTest::mouseClick(w<QPushButton>("pushButton_WallFind"), Qt::LeftButton);
+    const auto shownNodes = [this] {
+        QStringList out;
+        for (int row = 0; row < nodeList()->rowCount(); ++row)
+            if (!nodeList()->isRowHidden(row))
+                out << nodeList()->item(row, 0)->data(Qt::UserRole).toString();
+        return out;
+    };
+    QCOMPARE(shownNodes(), QStringList{output(32, 2)});
+    const QStringList walls{"会议室拼接屏", "接待区拼接屏"};
+    QCOMPARE(wallNames(), walls);
+
+    if (how == QStringLiteral("应用")) {
+        QVERIFY(clickWall(QStringLiteral("会议室拼接屏")));
+        apply();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("保存成功,重启设备后生效。"));
+    } else if (how == QStringLiteral("shown again")) {
+        m_page->executeComplexOpt();
+    } else if (how == QStringLiteral("刷新")) {
+        for (QMenu* m : m_page->findChildren<QMenu*>())
+            for (QAction* a : m->actions())
+                if (a->text() == QStringLiteral("刷新"))
+                    a->trigger();
+    } else {
+        QTest::mouseClick(w<QPushButton>("pushButton_Next"), Qt::LeftButton);
+        QCOMPARE(w<QComboBox>("comboBox_Group")->currentText(), QStringLiteral("指挥中心"));
+        QCOMPARE(wallNames(), QStringList{}); // none of its walls is a 拼接屏
+        QTest::mouseClick(w<QPushButton>("pushButton_Prev"), Qt::LeftButton);
+    }
+    // The devices answer the search again.
+    if (how != QStringLiteral("group")) {
+        QVERIFY(shownNodes().isEmpty());
+        for (int n : devices)
+            m_page->BroadcastAddNodesList(ip(n));
+    }
+    QCOMPARE(nodeSearch->text(), QStringLiteral("32-2"));
+    QCOMPARE(shownNodes(), QStringList{output(32, 2)});
+    QVERIFY(rows().size() > 2);
+    QCOMPARE(wallSearch->text(), QStringLiteral("拼接屏"));
+    QCOMPARE(wallNames(), walls);
+
+    // "重置" shows them all again.
+    QTest::mouseClick(w<QPushButton>("pushButton_NodeReset"), Qt::LeftButton);
+    QCOMPARE(shownNodes().size(), rows().size());
+    QTest::mouseClick(w<QPushButton>("pushButton_WallReset"), Qt::LeftButton);
+    QCOMPARE(wallNames().size(), 3);
 }
 
 void TestShowWallMgr::realSearchFillsTheNodeList()

@@ -43,9 +43,12 @@ struct WallRequest
 class Server
 {
 public:
-    // Starts the server with the demo seed and logs the library in.
+    // Starts the server with the demo seed and logs the library in. Its
+    // answers may come late on a busy machine: the library waits longer for
+    // them (no test here waits for one to time out).
     bool start(QString* error)
     {
+        TessafoldManage::setServerWaitScaleForTest(10);
         if (!SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, error))
             return false;
         m_thread = new SimThread;
@@ -86,6 +89,7 @@ public:
 
     void stop()
     {
+        TessafoldManage::setServerWaitScaleForTest(1);
         lib()->clearEnumRes();
         lib()->closeConnection();
         if (m_server)

@@ -36,6 +36,7 @@ private slots:
     void lineEditFrameFollowsWarning();
 
     void buttonElidesToItsWidth();
+    void buttonsNewTextDropsTheOldTip();
     void comboCentresItsText();
 
 private:
@@ -286,6 +287,25 @@ void TestSmallWidgets::buttonElidesToItsWidth()
     button.resize(whole.width() - 1, 30);
     QVERIFY(button.text().endsWith(QChar(0x2026)));
     QCOMPARE(button.toolTip(), full);
+}
+
+// A cut button given a new text that fits: the tool tip of the old one goes
+// with it, at once and after the next resize.
+void TestSmallWidgets::buttonsNewTextDropsTheOldTip()
+{
+    const QString full = QStringLiteral("推送临时显示权限给所有用户");
+    MyButton button;
+    button.setText(full);
+    button.resize(60, 30);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QCOMPARE(button.toolTip(), full);
+    button.setText(QStringLiteral("推送"));
+    QCOMPARE(button.text(), QStringLiteral("推送"));
+    QCOMPARE(button.toolTip(), QString());
+    button.resize(button.sizeHint().width(), 30);
+    QCOMPARE(button.text(), QStringLiteral("推送"));
+    QCOMPARE(button.toolTip(), QString());
 }
 
 // In a layout with a neighbour that can give way, the button keeps its

@@ -1,14 +1,15 @@
 // The wheel over combo boxes and spin boxes that sit in tables, scrolled
-// areas and dialogs: without the keyboard focus such a box keeps its value
-// and the wheel scrolls what holds it; with the focus the box takes the
-// wheel. The guard is the one the program installs (see
-// VELMORANT_WIDGET_TEST_MAIN).
+// areas and dialogs: until the operator has chosen such a box (a click, Tab,
+// a shortcut) it keeps its value and the wheel scrolls what holds it; the
+// focus a window gives its first field when it opens does not count. The
+// guard is the one the program installs (see VELMORANT_WIDGET_TEST_MAIN).
 
 #include "widgets/mycombobox.h"
 #include "widgets/wheelguard.h"
 #include "widgettest.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -72,6 +73,19 @@ struct Window
     MyCombobox* loose;
 };
 
+// A spin box at 5, or a combo box of the items at its first.
+QWidget* makeBox(bool spin, const QStringList& items = {"1", "2", "3", "4", "5"})
+{
+    if (spin) {
+        auto* s = new QSpinBox;
+        s->setValue(5);
+        return s;
+    }
+    auto* c = new QComboBox;
+    c->addItems(items);
+    return c;
+}
+
 int valueOf(QWidget* box)
 {
     if (auto* combo = qobject_cast<QComboBox*>(box))
@@ -93,6 +107,8 @@ private slots:
     void dialogBoxTakesTheWheelOnlyFocused_data();
     void dialogBoxTakesTheWheelOnlyFocused();
     void guardedFormOfAPage();
+    void focusTheWindowGaveDoesNotCount_data();
+    void focusTheWindowGaveDoesNotCount();
 };
 
 void TestWheelGuard::installedOnce()
@@ -172,17 +188,9 @@ void TestWheelGuard::dialogBoxTakesTheWheelOnlyFocused()
     auto* layout = new QVBoxLayout(&dialog);
     auto* edit = new QLineEdit;
     layout->addWidget(edit);
-    QWidget* box = nullptr;
-    if (spin) {
-        auto* s = new QSpinBox;
-        s->setValue(5);
-        box = s;
-    } else {
-        auto* c = new QComboBox;
-        c->addItems({"1", "2", "3", "4", "5"});
-        c->setCurrentIndex(2);
-        box = c;
-    }
+    QWidget* box = makeBox(spin);
+    if (!spin)
+        static_cast<QComboBox*>(box)->setCurrentIndex(2);
     // Inside a group, as the forms hold theirs.
     auto* group = new QWidget;
     (new QVBoxLayout(group))->addWidget(box);
@@ -235,6 +243,117 @@ void TestWheelGuard::guardedFormOfAPage()
     QTRY_VERIFY(marked->hasFocus());
     WidgetTest::wheel(marked, marked->rect().center());
     QCOMPARE(marked->currentIndex(), 3);
+}
+
+namespace {
+
+// A dialog whose first field is the box, as the add-wall and the search
+// dialogs have it: a label with a key for it, then a line edit.
+struct FirstFieldDialog
+{
+    explicit FirstFieldDialog(bool spin)
+    {
+        auto* layout = new QVBoxLayout(&dialog);
+        label = new QLabel(QStringLiteral("类型(&T)："));
+        layout->addWidget(label);
+        box = makeBox(spin, {"显示墙", "坐席", "3"});
+        label->setBuddy(box);
+        layout->addWidget(box);
+        edit = new QLineEdit;
+        layout->addWidget(edit);
+    }
+
+    QDialog dialog;
+    QLabel* label;
+    QWidget* box;
+    QLineEdit* edit;
+};
+
+} // namespace
+
+void TestWheelGuard::focusTheWindowGaveDoesNotCount_data()
+{
+    QTest::addColumn<bool>("spin");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("takes");
+    for (bool spin : {false, true}) {
+        const char* kind = spin ? "spin box" : "combo box";
+        QTest::addRow("%s, as the dialog opened", kind) << spin << "opened" << false;
+        QTest::addRow("%s, focus set by the program", kind) << spin << "program" << false;
+        QTest::addRow("%s, clicked", kind) << spin << "click" << true;
+        QTest::addRow("%s, Tab", kind) << spin << "Tab" << true;
+        QTest::addRow("%s, Shift+Tab", kind) << spin << "Backtab" << true;
+        QTest::addRow("%s, its label's key", kind) << spin << "shortcut" << true;
+        QTest::addRow("%s, clicked, then another window in front", kind) << spin << "click, window" << true;
+        QTest::addRow("%s, clicked, then Tab away and the program back", kind) << spin << "click, away" << false;
+        QTest::addRow("%s, clicked, then the focus taken and the program back", kind) << spin << "click, cleared" << false;
+    }
+}
+
+// The box is the dialog's first field, and so has the focus as the dialog
+// opens: a notch meant for nothing leaves it as it is until the operator
+// chooses it.
+void TestWheelGuard::focusTheWindowGaveDoesNotCount()
+{
+    QFETCH(bool, spin);
+    QFETCH(QString, how);
+    QFETCH(bool, takes);
+    FirstFieldDialog d(spin);
+    d.dialog.show();
+    QApplication::setActiveWindow(&d.dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&d.dialog));
+    QTRY_VERIFY(d.box->hasFocus());
+    const int value = valueOf(d.box);
+
+    if (how == QStringLiteral("program")) {
+        d.edit->setFocus(Qt::MouseFocusReason);
+        d.box->setFocus();
+    } else if (how.startsWith(QStringLiteral("click"))) {
+        d.edit->setFocus(Qt::MouseFocusReason);
+        // A press on the box, where the window system delivers it; a combo
+        // box's list that opens is closed again.
+        QTest::mousePress(d.box, Qt::LeftButton, Qt::NoModifier, QPoint(4, d.box->height() / 2));
+        QTest::mouseRelease(d.box, Qt::LeftButton, Qt::NoModifier, QPoint(4, d.box->height() / 2));
+        if (auto* combo = qobject_cast<QComboBox*>(d.box))
+            combo->hidePopup();
+        QApplication::setActiveWindow(&d.dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&d.dialog));
+        if (how == QStringLiteral("click, window")) {
+            QDialog other;
+            other.show();
+            QApplication::setActiveWindow(&other);
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            other.hide();
+            QApplication::setActiveWindow(&d.dialog);
+            QVERIFY(QTest::qWaitForWindowActive(&d.dialog));
+        } else if (how == QStringLiteral("click, away")) {
+            QTest::keyClick(d.box, Qt::Key_Tab);
+            QTRY_VERIFY(d.edit->hasFocus());
+            d.box->setFocus();
+        } else if (how == QStringLiteral("click, cleared")) {
+            d.box->clearFocus();
+            QVERIFY(!d.box->hasFocus());
+            d.box->setFocus();
+        }
+    } else if (how == QStringLiteral("Tab")) {
+        d.label->setFocusPolicy(Qt::NoFocus);
+        d.edit->setFocus(Qt::MouseFocusReason);
+        // From the last field on round to the first.
+        QTest::keyClick(d.edit, Qt::Key_Tab);
+    } else if (how == QStringLiteral("Backtab")) {
+        d.edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(d.edit, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (how == QStringLiteral("shortcut")) {
+        d.edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(&d.dialog, Qt::Key_T, Qt::AltModifier);
+    }
+    QTRY_VERIFY(d.box->hasFocus());
+    QCOMPARE(valueOf(d.box), value);
+
+    WidgetTest::wheel(d.box, d.box->rect().center());
+    WidgetTest::wheel(d.box, d.box->rect().center(), -1);
+    QCOMPARE(valueOf(d.box) != value, takes);
+    QVERIFY(d.box->hasFocus());
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestWheelGuard)
