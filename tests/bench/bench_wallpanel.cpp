@@ -6,7 +6,14 @@
 //     over an ordinary wall of 16 windows, and over 1,024 windows (as many
 //     as a wall shows);
 //   - a controller that answers until the console has subscribed and then
-//     nothing more, its wall shown for two minutes.
+//     nothing more, its wall shown for two minutes;
+//   - one that answers every request just under the 3 s wait, and one that
+//     trickles each keep-alive's reply a byte just under each 3 s wait, each
+//     shown for two minutes;
+//   - one at which another operator changes the wall just after each list
+//     has left, its wall chosen ten times over;
+//   - one whose requests and connections each draw a strategy of the
+//     simulated controller's table for a minute (seeded), then all answered.
 // Each case runs in a child process of its own whose address space is held
 // to 6 GiB and its time to 400 s, so that a console that would take the
 // machine's memory or never return dies instead; the run says whether it
@@ -19,7 +26,12 @@
 // written the last of them got there, and whether the stacking follows the
 // order of the last moves. Of the silent controller: the share of each of
 // the two minutes after it went silent that the window's thread was held
-// (the timer's gaps of over 50 ms).
+// (the timer's gaps of over 50 ms); of the slow and trickling ones, of each
+// of the two minutes from the wall's choice. Of the changing one, in how
+// many of the ten choices the panel came to show exactly the controller's
+// windows (ids, places, sources and order). Of the mixed one, the share of
+// its minute that the thread was held, and whether the panel showed the
+// controller's windows exactly once all was answered.
 
 #include "benchenv.h"
 #include "clientlib.h"
@@ -66,8 +78,15 @@ constexpr qint64 TicksToMs = 9500;
 constexpr int SilentMinutes = 2;
 // A gap between ticks longer than this is time the thread was held.
 constexpr qint64 HeldGapMs = 50;
+// The mixed controller's seed for the run under way.
+quint32 g_seed = 1;
 
-enum class Case { Listed, Opened, Flood, Flood1024, Silent };
+// Choices of the wall at the changing controller.
+constexpr int ChangeRuns = 10;
+// How long the mixed controller draws its strategies.
+constexpr int MixedMs = 60000;
+
+enum class Case { Listed, Opened, Flood, Flood1024, Silent, Slow, Trickle, Change, Mixed };
 
 using Figures = QMap<QString, double>;
 
@@ -130,6 +149,20 @@ double mib(qint64 kib)
     return double(kib) / 1024.0;
 }
 
+// The windows as "<id>:<x>:<y>:<w>:<h>:<signalId>", top-most first, as
+// wall-sim says the controller's truth.
+QList<QByteArray> shownWindows(const WallPanel* panel)
+{
+    QList<QByteArray> out;
+    for (const CVirWnd* v : panel->windows()) {
+        const tagWININFO& w = *v->m_info;
+        out.append(QByteArray::number(w.winId) + ':' + QByteArray::number(w.rect.x) + ':'
+                   + QByteArray::number(w.rect.y) + ':' + QByteArray::number(w.rect.w) + ':'
+                   + QByteArray::number(w.rect.h) + ':' + w.signalId.toByteArray(QUuid::WithoutBraces));
+    }
+    return out;
+}
+
 // One case, in the child: the console's side. Says its resident size before
 // the case on `fd` at once.
 Figures runCase(Case c, int fd)
@@ -147,6 +180,10 @@ Figures runCase(Case c, int fd)
     case Case::Flood: args << "flood" << "16" << QString::number(FloodMs); break;
     case Case::Flood1024: args << "flood" << "1024" << QString::number(FloodMs); break;
     case Case::Silent: args << "silent" << "16"; break;
+    case Case::Slow: args << "slow" << "16" << "3000"; break;
+    case Case::Trickle: args << "trickle" << "16" << "3000"; break;
+    case Case::Change: args << "change" << "16"; break;
+    case Case::Mixed: args << "mixed" << "16" << QString::number(MixedMs) << QString::number(g_seed); break;
     }
     SimProcess sim;
     if (!sim.start(QStringLiteral(VELMORANT_WALL_SIM), args))
@@ -197,9 +234,19 @@ Figures runCase(Case c, int fd)
     bool done = false;
     qint64 lastWrittenAt = 0; // the monotonic clock's ms
     qint64 silentAt = 0;
+    int truthChanges = 0;       // the changes the last truth line counts
+    QList<QByteArray> truth;    // the controller's windows after them
+    bool prompt = false;        // the mixed controller answers all again
     const auto readSim = [&] {
         for (QByteArray line = sim.takeLine(); !line.isEmpty(); line = sim.takeLine()) {
-            if (line.startsWith("moved ")) {
+            if (line.startsWith("truth ")) {
+                QList<QByteArray> words = line.trimmed().split(' ');
+                words.removeFirst();
+                truthChanges = words.takeFirst().toInt();
+                truth = words;
+            } else if (line == "prompt") {
+                prompt = true;
+            } else if (line.startsWith("moved ")) {
                 moved.append(line);
             } else if (line.startsWith("done ")) {
                 lastWrittenAt = line.split(' ').value(2).trimmed().toLongLong();
@@ -244,6 +291,62 @@ Figures runCase(Case c, int fd)
         for (int m = 0; m < SilentMinutes; ++m)
             f[QStringLiteral("held_min%1_pct").arg(m + 1)] =
                 100.0 * double(ticker.heldBetween(from + m * minute, from + (m + 1) * minute)) / double(minute);
+        break;
+    }
+    case Case::Slow:
+    case Case::Trickle: {
+        const qint64 minute = 60000;
+        runEventsUntil([&] { return ticker.clock.elapsed() >= SilentMinutes * minute; }, SilentMinutes * int(minute));
+        for (int m = 0; m < SilentMinutes; ++m)
+            f[QStringLiteral("held_min%1_pct").arg(m + 1)] =
+                100.0 * double(ticker.heldBetween(m * minute, (m + 1) * minute)) / double(minute);
+        break;
+    }
+    case Case::Change: {
+        int exact = 0;
+        for (int run = 1; run <= ChangeRuns; ++run) {
+            if (run > 1) {
+                // The page lets the wall go before it shows one again.
+                panel->disconnectWall();
+                panel->setWall(&wall);
+            }
+            runEventsUntil(
+                [&] {
+                    readSim();
+                    return truthChanges >= run;
+                },
+                10000);
+            runEventsUntil(
+                [&] {
+                    readSim();
+                    return truthChanges >= run && shownWindows(panel) == truth;
+                },
+                3000);
+            exact += truthChanges >= run && shownWindows(panel) == truth ? 1 : 0;
+        }
+        f["exact_runs"] = exact;
+        f["runs"] = ChangeRuns;
+        break;
+    }
+    case Case::Mixed: {
+        runEventsUntil(
+            [&] {
+                readSim();
+                return prompt;
+            },
+            MixedMs + 30000);
+        const qint64 mixedFor = ticker.clock.elapsed();
+        f["held_mixed_pct"] = 100.0 * double(ticker.heldBetween(0, mixedFor)) / double(qMax<qint64>(1, mixedFor));
+        // Answered again: the panel reconnects and shows the controller's
+        // windows, however the strategies left it.
+        runEventsUntil(
+            [&] {
+                readSim();
+                return panel->isConnected() && shownWindows(panel) == truth;
+            },
+            90000);
+        f["exact_at_end"] = panel->isConnected() && shownWindows(panel) == truth ? 1 : 0;
+        f["changes"] = truthChanges;
         break;
     }
     case Case::Flood:
@@ -383,6 +486,27 @@ void BM_SilentController2min(benchmark::State& state)
     report(state, Case::Silent);
 }
 
+void BM_SlowController2min(benchmark::State& state)
+{
+    report(state, Case::Slow);
+}
+
+void BM_TricklingKeepAlive2min(benchmark::State& state)
+{
+    report(state, Case::Trickle);
+}
+
+void BM_ChangeAfterTheList(benchmark::State& state)
+{
+    report(state, Case::Change);
+}
+
+void BM_MixedStrategies1min(benchmark::State& state)
+{
+    g_seed = quint32(state.range(0));
+    report(state, Case::Mixed);
+}
+
 } // namespace
 
 BENCHMARK(BM_ListedWindows20000)->Iterations(1)->Unit(benchmark::kSecond);
@@ -390,6 +514,10 @@ BENCHMARK(BM_OpenedNotifications4000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MoveFlood10s)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MoveFlood1024Windows10s)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SilentController2min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlowController2min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TricklingKeepAlive2min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ChangeAfterTheList)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MixedStrategies1min)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

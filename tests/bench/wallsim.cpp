@@ -16,6 +16,21 @@
 //   wall-sim <address> silent <windows>      lists <windows>; once a console
 //       has subscribed, answers nothing more on any connection, old or new,
 //       and prints "silent <ms>" (the monotonic clock's ms)
+//   wall-sim <address> slow <windows> <ms>   lists <windows>; answers every
+//       request just under a wait of <ms>, from the first on
+//   wall-sim <address> trickle <windows> <ms>  lists <windows>; the reply to
+//       each keep-alive announces 8 MiB and trickles a byte of it just under
+//       each further wait of <ms>
+//   wall-sim <address> change <windows>      lists <windows>; just after each
+//       list has left, another operator changes the wall (an open, a close,
+//       a move, a layer or a source change, with its notification)
+//   wall-sim <address> mixed <windows> <ms> <seed>  lists <windows>; for <ms>
+//       from the first connection each request and connection draws one of
+//       the strategies of SimWallController (seeded), then all are answered
+//       at once, and it prints "prompt"
+// For change and mixed, after each change of the wall it prints
+// "truth <n> <id>:<x>:<y>:<w>:<h>:<signalId> ...", the wall's windows top-most
+// first, <n> counting the changes.
 
 #include "simprocess.h"
 #include "simthread.h"
@@ -25,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTimer>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -36,9 +52,12 @@ int main(int argc, char** argv)
     const int count = args.value(3).toInt();
     const int ms = args.value(4).toInt();
     if (args.size() < 4 || count < 0
-        || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent")
-        || (mode == "flood" && ms <= 0)) {
-        std::fprintf(stderr, "usage: wall-sim <address> list|open|flood|silent <count> [<ms>]\n");
+        || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent" && mode != "slow"
+            && mode != "trickle" && mode != "change" && mode != "mixed")
+        || ((mode == "flood" || mode == "slow" || mode == "trickle" || mode == "mixed") && ms <= 0)) {
+        std::fprintf(stderr,
+                     "usage: wall-sim <address> list|open|flood|silent|slow|trickle|change|mixed <count> [<ms>] "
+                     "[<seed>]\n");
         return 2;
     }
     SimThread thread;
@@ -59,6 +78,53 @@ int main(int argc, char** argv)
             ids.append(w.winId);
         }
         controller->setWindows(records);
+    }
+    using Strategy = SimWallController::Strategy;
+    if (mode == "slow")
+        controller->setStrategy(Strategy::JustUnder, ms);
+    else if (mode == "trickle")
+        controller->setStrategy(Strategy::Trickle, ms, 1, SimWallController::KeepAlive);
+    else if (mode == "change")
+        controller->setStrategy(Strategy::ChangeAfterList);
+    // The wall's windows after each change, for the console to compare.
+    int changesSaid = 0;
+    const auto sayTruth = [&] {
+        const int changes = controller->strategyChanges();
+        if (changes == changesSaid)
+            return;
+        changesSaid = changes;
+        QByteArray line = "truth " + QByteArray::number(changes);
+        for (const QByteArray& rec : controller->windows()) {
+            const SimWallController::Window w = SimWallController::window(rec);
+            line += ' ' + QByteArray::number(w.winId) + ':' + QByteArray::number(w.x) + ':' + QByteArray::number(w.y)
+                    + ':' + QByteArray::number(w.w) + ':' + QByteArray::number(w.h) + ':'
+                    + w.signalId.toByteArray(QUuid::WithoutBraces);
+        }
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
+    };
+    QTimer truth;
+    truth.setInterval(5);
+    QObject::connect(&truth, &QTimer::timeout, sayTruth);
+    if (mode == "change" || mode == "mixed")
+        truth.start();
+    if (mode == "mixed") {
+        // Drawn from the first connection on, for <ms>.
+        const quint32 seed = args.value(5).toUInt();
+        auto* mixing = new QTimer(&app);
+        mixing->setInterval(5);
+        QObject::connect(mixing, &QTimer::timeout, [controller, mixing, ms, seed] {
+            if (controller->acceptedCount() == 0)
+                return;
+            mixing->stop();
+            controller->setStrategy(Strategy::Mixed, 3000, seed);
+            QTimer::singleShot(ms, controller, [controller] {
+                controller->setStrategy(Strategy::Prompt);
+                std::printf("prompt\n");
+                std::fflush(stdout);
+            });
+        });
+        mixing->start();
     }
     if (!controller->listen(QHostAddress(args.at(1)), SimWallController::kPort)) {
         std::fprintf(stderr, "wall-sim: cannot listen on %s\n", qPrintable(args.at(1)));
