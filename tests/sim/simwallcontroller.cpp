@@ -3,6 +3,7 @@
 #include "simbytes.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -289,6 +290,15 @@ int SimWallController::subscriberCount() const
     return m_subscriberCount;
 }
 
+void SimWallController::dropSubscribers()
+{
+    inNodeThread([this] {
+        const QList<QTcpSocket*> subscribed = m_subscribers;
+        for (QTcpSocket* s : subscribed)
+            s->abort();
+    });
+}
+
 void SimWallController::notify(quint32 type, const QByteArray& payload)
 {
     inNodeThread([this, type, payload] { notifyInThread(type, payload); });
@@ -369,25 +379,18 @@ void SimWallController::handleFrame(QTcpSocket* connection, const QByteArray& fr
         return;
     }
     if (command == MsgReport) {
-        if (strategy == Strategy::ChangeBeforeSubscribe)
-            otherOperatorChange();
-        bool ok = payload.size() == 4;
-        const quint32 off = SimBytes::u32(payload, 0, &ok);
-        if (ok && off <= 1) {
-            const bool was = m_subscribers.contains(connection);
-            if (off == 0 && !was) {
-                m_subscribers.append(connection);
-                connect(connection, &QTcpSocket::bytesWritten, this, &SimWallController::floodStep,
-                        Qt::UniqueConnection);
-            }
-            if (off == 1 && was)
-                m_subscribers.removeAll(connection);
-            QMutexLocker lock(&m_stateMutex);
-            m_subscriberCount = m_subscribers.size();
+        if (fault && fault->delayMs > 0 && !fault->silent && !fault->drop && fault->pieces.isEmpty()) {
+            // A controller that answers a subscription late takes it only then.
+            QPointer<QTcpSocket> guard(connection);
+            SimFault rest = *fault;
+            rest.delayMs = 0;
+            QTimer::singleShot(fault->delayMs, this, [this, guard, frame, rest, strategy] {
+                if (guard)
+                    takeSubscription(guard, frame, rest, strategy);
+            });
+            return;
         }
-        reply(connection, frame, fault, ok && off <= 1 ? 0 : 1);
-        if (strategy == Strategy::ChangeAfterSubscribe)
-            otherOperatorChange();
+        takeSubscription(connection, frame, fault, strategy);
         return;
     }
     // A list that is to leave whole before a change goes out in one write.
@@ -431,6 +434,30 @@ void SimWallController::streamList(QTcpSocket* connection, const QByteArray& req
             piece.append(windows.at(*sent));
         return piece;
     });
+}
+
+void SimWallController::takeSubscription(QTcpSocket* connection, const QByteArray& frame,
+                                         const std::optional<SimFault>& fault, Strategy strategy)
+{
+    if (strategy == Strategy::ChangeBeforeSubscribe)
+        otherOperatorChange();
+    const QByteArray payload = frame.mid(12);
+    bool ok = payload.size() == 4;
+    const quint32 off = SimBytes::u32(payload, 0, &ok);
+    if (ok && off <= 1) {
+        const bool was = m_subscribers.contains(connection);
+        if (off == 0 && !was) {
+            m_subscribers.append(connection);
+            connect(connection, &QTcpSocket::bytesWritten, this, &SimWallController::floodStep, Qt::UniqueConnection);
+        }
+        if (off == 1 && was)
+            m_subscribers.removeAll(connection);
+        QMutexLocker lock(&m_stateMutex);
+        m_subscriberCount = m_subscribers.size();
+    }
+    reply(connection, frame, fault, ok && off <= 1 ? 0 : 1);
+    if (strategy == Strategy::ChangeAfterSubscribe)
+        otherOperatorChange();
 }
 
 int SimWallController::indexOf(quint32 winId) const

@@ -13,7 +13,8 @@
 // keeps the wall's windows in stacking order (top-most first) as the raw
 // 320-byte records it was sent, applies every window command, gives new
 // windows their ids, and pushes the matching notification to every
-// connection that subscribed with command 183 (the sender's own included).
+// connection that subscribed with command 183 (the sender's own included); a
+// subscription answered late is taken only then.
 // Pushes go through their own fault queue (scriptPush); replies through
 // the usual one (script). Besides single scripted faults, the controller
 // can keep to a strategy (setStrategy): a table of the ways a controller may
@@ -97,6 +98,8 @@ public:
     QList<QByteArray> windows() const;
     QList<quint32> windowIds() const;
     int subscriberCount() const;
+    // Closes the connections that subscribed, and no other.
+    void dropSubscribers();
 
     // A notification to every subscriber, through the push faults.
     void notify(quint32 type, const QByteArray& payload);
@@ -150,6 +153,9 @@ private:
     std::optional<SimFault> strategyFault(Strategy strategy, const QByteArray& request);
     // One change of the wall as another operator makes it, notified.
     void otherOperatorChange();
+    // A subscription (command 183) taken and answered.
+    void takeSubscription(QTcpSocket* connection, const QByteArray& frame, const std::optional<SimFault>& fault,
+                          Strategy strategy);
     // Status and payload through the faults already taken for the request.
     void reply(QTcpSocket* connection, const QByteArray& request, const std::optional<SimFault>& fault,
                quint32 status, const QByteArray& payload = QByteArray());

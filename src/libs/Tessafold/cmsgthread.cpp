@@ -173,6 +173,7 @@ bool CMsgThread::connectServer(const QString& host, quint16 port)
         return false;
     }
     m_subscribed.storeRelease(1);
+    m_subscriptions.fetchAndAddRelease(1);
     return true;
 }
 
