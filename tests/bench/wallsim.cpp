@@ -28,7 +28,7 @@
 //       from the first connection each request and connection draws one of
 //       the strategies of SimWallController (seeded), then all are answered
 //       at once, and it prints "prompt"
-// For change and mixed, after each change of the wall it prints
+// For change and mixed, at first and after each change of the wall it prints
 // "truth <n> <id>:<x>:<y>:<w>:<h>:<signalId> ...", the wall's windows top-most
 // first, <n> counting the changes.
 
@@ -86,8 +86,9 @@ int main(int argc, char** argv)
         controller->setStrategy(Strategy::Trickle, ms, 1, SimWallController::KeepAlive);
     else if (mode == "change")
         controller->setStrategy(Strategy::ChangeAfterList);
-    // The wall's windows after each change, for the console to compare.
-    int changesSaid = 0;
+    // The wall's windows at first and after each change, for the console to
+    // compare.
+    int changesSaid = -1;
     const auto sayTruth = [&] {
         const int changes = controller->strategyChanges();
         if (changes == changesSaid)
