@@ -203,15 +203,16 @@ bool CCtrlclt::awaitSubscription()
     if (!m_msgThread)
         return false;
     const QDeadlineTimer deadline(subscribeWaitMs());
-    while (!m_msgThread->isSubscribed()) {
-        if (deadline.hasExpired()) {
-            qCDebug(lcTessafoldLink) << "notification subscription at" << m_host << "not accepted within"
-                                     << subscribeWaitMs() << "ms";
-            return false;
-        }
+    while (!m_msgThread->isSubscribed() && !m_msgThread->hasTried()) {
+        if (deadline.hasExpired())
+            break;
         QThread::msleep(kSubscribePollMs);
     }
-    return true;
+    if (m_msgThread->isSubscribed())
+        return true;
+    qCDebug(lcTessafoldLink) << "notification subscription at" << m_host << "not accepted within"
+                             << subscribeWaitMs() << "ms";
+    return false;
 }
 
 int CCtrlclt::subscriptions() const

@@ -66,8 +66,9 @@ public:
     void setWaitMSgCB(bool wait);
     void closeMsgCB();
     // Waits up to subscribeWaitMs() for the node to accept the notification
-    // thread's subscription; true once it has. A list asked for after that
-    // misses no change: what comes after it is notified.
+    // thread's subscription, or for its first attempt to fail; true once the
+    // node has accepted. A list asked for after that misses no change: what
+    // comes after it is notified.
     bool awaitSubscription();
     // How often the node has accepted the subscription since SetMsgCB; 0
     // without a notification thread.

@@ -353,7 +353,9 @@ void CMsgThread::run()
     std::vector<char> chunk(static_cast<size_t>(kReadChunk));
     m_quiet.start();
     while (!stopRequested()) {
-        if (!connectServer(m_host, kPort)) {
+        const bool connected = connectServer(m_host, kPort);
+        m_tried.storeRelease(1);
+        if (!connected) {
             if (!napBeforeRetry())
                 break;
             continue;

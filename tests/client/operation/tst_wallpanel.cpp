@@ -41,6 +41,9 @@ namespace {
 
 constexpr int kKeepAliveMs = 150;
 constexpr int kReconnectMs = 400;
+// The subscription is waited for however busy the machine (a refused one
+// is not waited for).
+constexpr int kSubscribeMs = 10000;
 
 struct Rect
 {
@@ -233,6 +236,9 @@ void TestWallPanel::initTestCase()
 
 void TestWallPanel::init()
 {
+    // A test may set waits of its own.
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
+    CCtrlclt::setWaitsForTest(0, kSubscribeMs);
     m_controller->clearFaults();
     m_controller->clearRequests();
     m_controller->setWindows({});
@@ -1265,7 +1271,6 @@ void TestWallPanel::keepAliveAndReconnectKeepTheirIntervals()
 {
     // The usual intervals themselves, the ticks driven here.
     WallPanel::setIntervals(0, 0);
-    const auto restore = qScopeGuard([] { WallPanel::setIntervals(kKeepAliveMs, kReconnectMs); });
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
     m_panel->timer()->stop();
@@ -1318,10 +1323,6 @@ void TestWallPanel::silentControllerIsTriedLessOften()
     constexpr int WaitMs = 1000;
     WallPanel::setIntervals(2000, 8000);
     CCtrlclt::setWaitsForTest(WaitMs, 0);
-    const auto restore = qScopeGuard([] {
-        WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
-        CCtrlclt::setWaitsForTest(0, 0);
-    });
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
     // The ticks are driven here, one after the other, and the interval
@@ -1376,7 +1377,6 @@ void TestWallPanel::slowAnswersRestTheWindowsThread()
 {
     constexpr int WaitMs = 1000;
     CCtrlclt::setWaitsForTest(WaitMs, 0);
-    const auto restore = qScopeGuard([] { CCtrlclt::setWaitsForTest(0, 0); });
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
     m_panel->timer()->stop();
@@ -1429,10 +1429,6 @@ void TestWallPanel::anotherWallWhoseListFailsShowsNothingOfTheLast()
     // comes every 8 s: the back-off shows in the intervals.
     CCtrlclt::setWaitsForTest(500, 0);
     WallPanel::setIntervals(kKeepAliveMs, 8000);
-    const auto restore = qScopeGuard([] {
-        CCtrlclt::setWaitsForTest(0, 0);
-        WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
-    });
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
     QCOMPARE(viewIds(), QList<quint32>{1});
@@ -1542,6 +1538,7 @@ void TestWallPanel::lostNotificationLinkIsMadeGoodByANewList()
     setWindows({{2, {960, 0, 960, 540}}, {1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
     CCtrlclt* them = other();
+    QVERIFY(them->KeepAlive()); // taken in by the controller
     // The notification link alone is lost, and cannot come back at once:
     // a window opened meanwhile is notified to nobody.
     m_controller->setAccepting(false);

@@ -379,12 +379,16 @@ void TestCtrlclt::commandsChangeTheWall()
 void TestCtrlclt::lateReplyIsNotTakenForTheNext()
 {
     QVERIFY(connectCtrl());
-    m_controller->script(SimFault::delay(SimWallController::KeepAlive, 300));
+    // Late by far more than the wait: however slow the machine, it cannot
+    // pass for the first exchange's.
+    m_controller->script(SimFault::delay(SimWallController::KeepAlive, 1500));
     m_controller->script(SimFault::failWith(SimWallController::KeepAlive, 6, false));
     QByteArray reply;
     QByteArray keepAlive = le32(12) + le32(nextSeqPeek()) + le32(182) + le32(1688);
+    const int sent = m_controller->repliesSent();
     QVERIFY(!m_ctrl->sendData(keepAlive, true, reply, 100));
-    QTest::qWait(400); // the late status 0 is now in the socket
+    // The late status 0 is on its way.
+    QTRY_COMPARE(m_controller->repliesSent(), sent + 1);
     QVERIFY(!m_ctrl->KeepAlive()); // judged on its own status 6
     QVERIFY(m_ctrl->KeepAlive());
 }
