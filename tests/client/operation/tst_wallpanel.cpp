@@ -1462,8 +1462,8 @@ void TestWallPanel::anotherWallWhoseListFailsShowsNothingOfTheLast()
     QCOMPARE(m_panel->timer()->interval(), 16000);
     QVERIFY(m_boxes->boxes.isEmpty());
 
-    // The first wall again: its standing is its own.
-    m_panel->disconnectWall();
+    // The first wall again, chosen in place of the other: its standing is
+    // its own.
     WALL_RESOURCE* first = m_wall.get();
     m_panel->setWall(&first);
     QVERIFY(m_panel->isConnected());
@@ -1524,12 +1524,14 @@ void TestWallPanel::notificationsSentBeforeTheListLeaveItRight()
     // must leave it so.
     for (const auto& n : notifications)
         m_controller->notify(n.first, n.second);
-    // A last change, made on the controller: once it shows, so has every
-    // notification before it.
-    const quint32 top = windows.first().first;
-    tagWINPOSITION marker{100, 100, 640, 360};
-    QVERIFY(other()->WinMove(top, marker));
-    QTRY_COMPARE(rectOf(view(top)->m_info->rect), rectOf(marker));
+    // A last change, made on the controller, that moves nothing in the
+    // stacking: once it shows, so has every notification before it.
+    tagCHANGEWININFO marker;
+    marker.signalType = m_signals.at(0)->signalType;
+    marker.winId = windows.first().first;
+    marker.signalId = QUuid::createUuid();
+    QVERIFY(other()->WinChangeSource(&marker));
+    QTRY_VERIFY(view(marker.winId) && view(marker.winId)->m_info->signalId == marker.signalId);
     QCOMPARE(shown(), truth());
 }
 
@@ -1537,6 +1539,7 @@ void TestWallPanel::lostNotificationLinkIsMadeGoodByANewList()
 {
     setWindows({{2, {960, 0, 960, 540}}, {1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
+    select(1);
     CCtrlclt* them = other();
     QVERIFY(them->KeepAlive()); // taken in by the controller
     // The notification link alone is lost, and cannot come back at once:
@@ -1555,6 +1558,8 @@ void TestWallPanel::lostNotificationLinkIsMadeGoodByANewList()
     QTRY_COMPARE_WITH_TIMEOUT(m_controller->subscriberCount(), 1, 15000);
     QTRY_COMPARE(shown(), truth());
     QCOMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
+    // The window selected before stays so.
+    QCOMPARE(m_panel->selected(), view(1));
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 

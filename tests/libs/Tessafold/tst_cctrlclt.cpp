@@ -452,13 +452,17 @@ void TestCtrlclt::subscriptionIsAwaited()
     QTRY_COMPARE(m_ctrl->subscriptions(), 2);
     QVERIFY(m_ctrl->awaitSubscription());
 
-    // Refused: not awaited beyond its own wait.
-    CCtrlclt::setWaitsForTest(0, 300);
+    // Refused: not waited for once the refusal has come, however long the
+    // wait may be.
+    CCtrlclt::setWaitsForTest(0, 120000);
     m_controller->script(SimFault::failWith(SimWallController::MsgReport, 1, false));
     QVERIFY(connectCtrl());
     QCOMPARE(m_ctrl->subscriptions(), 0);
     m_ctrl->SetMsgCB(nullptr, nullptr);
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(!m_ctrl->awaitSubscription());
+    QVERIFY(clock.elapsed() < 60000);
     QCOMPARE(m_ctrl->subscriptions(), 0);
 }
 
