@@ -13,7 +13,9 @@
 //   - one at which another operator changes the wall just after each list
 //     has left, its wall chosen ten times over;
 //   - one whose requests and connections each draw a strategy of the
-//     simulated controller's table for a minute (seeded), then all answered.
+//     simulated controller's table for a minute (seeded), then all answered;
+//   - one that answers at once, and one that refuses connects once the
+//     console has subscribed, each for a minute.
 // Each case runs in a child process of its own whose address space is held
 // to 6 GiB and its time to 400 s, so that a console that would take the
 // machine's memory or never return dies instead; the run says whether it
@@ -31,7 +33,8 @@
 // many of the ten choices the panel came to show exactly the controller's
 // windows (ids, places, sources and order). Of the mixed one, the share of
 // its minute that the thread was held, and whether the panel showed the
-// controller's windows exactly once all was answered.
+// controller's windows exactly once all was answered. Of the prompt and the
+// refusing one, the panel's timer: the median time between its ticks.
 
 #include "benchenv.h"
 #include "clientlib.h"
@@ -51,6 +54,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -86,7 +90,9 @@ constexpr int ChangeRuns = 10;
 // How long the mixed controller draws its strategies.
 constexpr int MixedMs = 60000;
 
-enum class Case { Listed, Opened, Flood, Flood1024, Silent, Slow, Trickle, Change, Mixed };
+enum class Case { Listed, Opened, Flood, Flood1024, Silent, Slow, Trickle, Change, Mixed, Prompt, Refuse };
+// How long the panel's timer is watched at the prompt and the refusing one.
+constexpr int TimerWatchMs = 60000;
 
 using Figures = QMap<QString, double>;
 
@@ -184,6 +190,8 @@ Figures runCase(Case c, int fd)
     case Case::Trickle: args << "trickle" << "16" << "3000"; break;
     case Case::Change: args << "change" << "16"; break;
     case Case::Mixed: args << "mixed" << "16" << QString::number(MixedMs) << QString::number(g_seed); break;
+    case Case::Prompt: args << "prompt" << "16"; break;
+    case Case::Refuse: args << "refuse" << "16"; break;
     }
     SimProcess sim;
     if (!sim.start(QStringLiteral(VELMORANT_WALL_SIM), args))
@@ -237,9 +245,14 @@ Figures runCase(Case c, int fd)
     int truthChanges = 0;       // the changes the last truth line counts
     QList<QByteArray> truth;    // the controller's windows after them
     bool prompt = false;        // the mixed controller answers all again
+    // When the panel's timer ticked.
+    std::vector<qint64> ticks;
+    QObject::connect(panel->timer(), &QTimer::timeout, [&] { ticks.push_back(ticker.clock.elapsed()); });
     const auto readSim = [&] {
         for (QByteArray line = sim.takeLine(); !line.isEmpty(); line = sim.takeLine()) {
-            if (line.startsWith("truth ")) {
+            if (line == "refusing") {
+                done = true;
+            } else if (line.startsWith("truth ")) {
                 QList<QByteArray> words = line.trimmed().split(' ');
                 words.removeFirst();
                 truthChanges = words.takeFirst().toInt();
@@ -300,6 +313,20 @@ Figures runCase(Case c, int fd)
         for (int m = 0; m < SilentMinutes; ++m)
             f[QStringLiteral("held_min%1_pct").arg(m + 1)] =
                 100.0 * double(ticker.heldBetween(m * minute, (m + 1) * minute)) / double(minute);
+        break;
+    }
+    case Case::Prompt:
+    case Case::Refuse: {
+        if (c == Case::Refuse)
+            runEventsUntil(readSim, 60000);
+        ticks.clear();
+        Soak::runEvents(TimerWatchMs);
+        std::vector<qint64> gaps;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            gaps.push_back(ticks[i] - ticks[i - 1]);
+        std::sort(gaps.begin(), gaps.end());
+        f["ticks"] = double(ticks.size());
+        f["tick_median_ms"] = gaps.empty() ? 0.0 : double(gaps[gaps.size() / 2]);
         break;
     }
     case Case::Change: {
@@ -501,6 +528,16 @@ void BM_ChangeAfterTheList(benchmark::State& state)
     report(state, Case::Change);
 }
 
+void BM_PromptController1min(benchmark::State& state)
+{
+    report(state, Case::Prompt);
+}
+
+void BM_RefusingController1min(benchmark::State& state)
+{
+    report(state, Case::Refuse);
+}
+
 void BM_MixedStrategies1min(benchmark::State& state)
 {
     g_seed = quint32(state.range(0));
@@ -517,6 +554,8 @@ BENCHMARK(BM_SilentController2min)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SlowController2min)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TricklingKeepAlive2min)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChangeAfterTheList)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PromptController1min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RefusingController1min)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MixedStrategies1min)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)

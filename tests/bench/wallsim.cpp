@@ -16,6 +16,10 @@
 //   wall-sim <address> silent <windows>      lists <windows>; once a console
 //       has subscribed, answers nothing more on any connection, old or new,
 //       and prints "silent <ms>" (the monotonic clock's ms)
+//   wall-sim <address> prompt <windows>      lists <windows>, answers all at once
+//   wall-sim <address> refuse <windows>      lists <windows>; once a console
+//       has subscribed, closes every connection and refuses new ones, and
+//       prints "refusing"
 //   wall-sim <address> slow <windows> <ms>   lists <windows>; answers every
 //       request just under a wait of <ms>, from the first on
 //   wall-sim <address> trickle <windows> <ms>  lists <windows>; the reply to
@@ -53,10 +57,11 @@ int main(int argc, char** argv)
     const int ms = args.value(4).toInt();
     if (args.size() < 4 || count < 0
         || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent" && mode != "slow"
-            && mode != "trickle" && mode != "change" && mode != "mixed")
+            && mode != "trickle" && mode != "change" && mode != "mixed" && mode != "prompt" && mode != "refuse")
         || ((mode == "flood" || mode == "slow" || mode == "trickle" || mode == "mixed") && ms <= 0)) {
         std::fprintf(stderr,
-                     "usage: wall-sim <address> list|open|flood|silent|slow|trickle|change|mixed <count> [<ms>] "
+                     "usage: wall-sim <address> list|open|flood|silent|prompt|refuse|slow|trickle|change|mixed "
+                     "<count> [<ms>] "
                      "[<seed>]\n");
         return 2;
     }
@@ -144,6 +149,11 @@ int main(int argc, char** argv)
                 controller->pushOpened(count, 1);
             } else if (mode == "flood") {
                 controller->floodMoves(ids, ms);
+            } else if (mode == "refuse") {
+                controller->shutdown();
+                std::printf("refusing\n");
+                std::fflush(stdout);
+                watch.stop();
             } else if (mode == "silent") {
                 controller->script(SimFault::silence(SimFault::AnyCommand, -1));
                 QElapsedTimer now;

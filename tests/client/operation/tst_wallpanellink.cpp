@@ -250,6 +250,7 @@ void TestWallPanelLink::slowControllersHoldTheWindowLittle()
                                 .arg(half)
                                 .arg(m_panel->longestHoldMs())
                                 .arg(m_controller->strategySlowed());
+    qInfo().noquote() << figures;
     QVERIFY2(m_controller->strategySlowed() > 0, qPrintable(figures));
     QVERIFY2(double(held) <= kMostHeld * double(elapsed), qPrintable(figures));
     // No exchange waited longer than its wait in all (and far less than a
