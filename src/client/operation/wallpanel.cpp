@@ -42,6 +42,9 @@ constexpr int kLongestRetry = 12;
 // time, holds it a fifth of the time at most.
 constexpr qint64 kSlowMs = 300;
 constexpr int kRestFactor = 4;
+// A connection's attempt (the last one's end, the connect, the subscription
+// and the list) holds this thread no longer than a command's wait and this.
+constexpr int kAttemptBeyondWaitMs = 500;
 constexpr qint32 kAudioSignal = 6;
 
 // The intervals in use; only tests change them, before any panel exists.
@@ -547,6 +550,8 @@ bool WallPanel::reconnect()
 
 WallPanel::Link WallPanel::openLink()
 {
+    QElapsedTimer attempt;
+    attempt.start();
     // The last connection's notification thread ends first.
     hold([this] { m_ctrl->closeConnection(); }, false);
     const QString host = masterHost();
@@ -564,8 +569,11 @@ WallPanel::Link WallPanel::openLink()
         },
         false);
     m_listedSubscriptions = m_ctrl->subscriptions();
+    // The list waits for what is left of the attempt, a command's wait at most.
+    const int waitMs = CCtrlclt::commandWaitMs();
+    const int left = int(qBound<qint64>(1, waitMs + kAttemptBeyondWaitMs - attempt.elapsed(), waitMs));
     QVector<tagWININFO*> list;
-    if (!listWindows(list)) {
+    if (!listWindows(list, left)) {
         qDeleteAll(list);
         return Link::Unlisted;
     }
@@ -588,11 +596,11 @@ bool WallPanel::relist()
     return true;
 }
 
-bool WallPanel::listWindows(QVector<tagWININFO*>& list)
+bool WallPanel::listWindows(QVector<tagWININFO*>& list, int waitMs)
 {
     // Only the windows shown are decoded.
     quint32 listed = 0;
-    if (!hold([&] { return m_ctrl->WinEnum(list, kMaxWindows, &listed); }))
+    if (!hold([&] { return m_ctrl->WinEnum(list, kMaxWindows, &listed, waitMs); }))
         return false;
     if (listed > quint32(kMaxWindows))
         noteOverfull(QString::number(listed));

@@ -174,8 +174,9 @@ private:
     Link openLink();
     // The list asked for again on the open connection; false when it failed.
     bool relist();
-    // The controller's window list, the top-most kMaxWindows at most.
-    bool listWindows(QVector<ClientLib::tagWININFO*>& list);
+    // The controller's window list, the top-most kMaxWindows at most,
+    // waiting `waitMs` (a command's wait when negative).
+    bool listWindows(QVector<ClientLib::tagWININFO*>& list, int waitMs = -1);
     // Logs, once per wall, that it has more windows than are shown.
     void noteOverfull(const QString& windows);
 

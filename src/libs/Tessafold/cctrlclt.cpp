@@ -93,12 +93,12 @@ bool CCtrlclt::sendData(const QByteArray& request, bool wait, QByteArray& reply,
                         FrameLink::Logging(), SessionFrame::kReplyHead, qMax(timeout, 0));
 }
 
-bool CCtrlclt::command(quint32 code, const QByteArray& payload, QByteArray* reply)
+bool CCtrlclt::command(quint32 code, const QByteArray& payload, QByteArray* reply, int waitMs)
 {
     const QByteArray request =
         SessionFrame::request(TessafoldManage::nextSeq(), code, payload);
     QByteArray body;
-    if (!sendData(request, true, body, commandWaitMs()))
+    if (!sendData(request, true, body, waitMs < 0 ? commandWaitMs() : waitMs))
         return false;
     if (reply)
         *reply = body;
@@ -110,10 +110,10 @@ bool CCtrlclt::WinEnum(QVector<tagWININFO*>& windows)
     return WinEnum(windows, std::numeric_limits<int>::max(), nullptr);
 }
 
-bool CCtrlclt::WinEnum(QVector<tagWININFO*>& windows, int limit, quint32* listed)
+bool CCtrlclt::WinEnum(QVector<tagWININFO*>& windows, int limit, quint32* listed, int waitMs)
 {
     QByteArray reply;
-    if (!command(WinFrame::CMD_WIN_ENUM, QByteArray(), &reply))
+    if (!command(WinFrame::CMD_WIN_ENUM, QByteArray(), &reply, waitMs))
         return false;
     return WinFrame::windowList(reply, windows, limit, listed);
 }

@@ -45,9 +45,10 @@ public:
     // Appends copies of the node's windows, top-most first; the caller
     // deletes them.
     bool WinEnum(QVector<ClientLib::tagWININFO*>& windows);
-    // The same for the `limit` top-most windows at most; *listed gets the
-    // number of windows the node listed.
-    bool WinEnum(QVector<ClientLib::tagWININFO*>& windows, int limit, quint32* listed);
+    // The same for the `limit` top-most windows at most, waiting `waitMs` in
+    // all (commandWaitMs() when negative); *listed gets the number of
+    // windows the node listed.
+    bool WinEnum(QVector<ClientLib::tagWININFO*>& windows, int limit, quint32* listed, int waitMs = -1);
     // On success info->winId holds the id the node gave the window.
     bool WinOpen(ClientLib::tagWININFO* info);
     bool WinClose(unsigned winId);
@@ -75,8 +76,9 @@ public:
     int subscriptions() const;
 
 private:
-    // A command with its payload; true on status 0.
-    bool command(quint32 code, const QByteArray& payload, QByteArray* reply = nullptr);
+    // A command with its payload, waiting `waitMs` in all (commandWaitMs()
+    // when negative); true on status 0.
+    bool command(quint32 code, const QByteArray& payload, QByteArray* reply = nullptr, int waitMs = -1);
 
     QTcpSocket* m_tcpSocket = nullptr;
     QString m_host;

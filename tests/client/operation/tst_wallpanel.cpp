@@ -173,6 +173,7 @@ private slots:
     void silentControllerIsTriedLessOften_data();
     void silentControllerIsTriedLessOften();
     void slowAnswersRestTheWindowsThread();
+    void aConnectionHoldsTheWindowForAWaitAtMost();
     void anotherWallWhoseListFailsShowsNothingOfTheLast();
     void notificationsSentBeforeTheListLeaveItRight_data();
     void notificationsSentBeforeTheListLeaveItRight();
@@ -1421,6 +1422,25 @@ void TestWallPanel::slowAnswersRestTheWindowsThread()
     QCOMPARE(m_panel->timer()->interval(), kKeepAliveMs);
     // No single exchange waited longer than it may.
     QVERIFY(m_panel->longestHoldMs() < 2 * WaitMs);
+}
+
+void TestWallPanel::aConnectionHoldsTheWindowForAWaitAtMost()
+{
+    // A subscription answered late, then no list: the list waits for what
+    // the connection's attempt has left of a wait and half a second.
+    constexpr int WaitMs = 1000;
+    CCtrlclt::setWaitsForTest(WaitMs, 5000);
+    m_controller->script(SimFault::delay(SimWallController::MsgReport, 900));
+    m_controller->script(SimFault::silence(SimWallController::WinEnum));
+    m_host = new Host(QSize(401, 301));
+    m_panel = m_host->panel;
+    m_panel->setContext(&m_user, &m_signals, &m_clients);
+    m_wall = wall(2, 2, 1920, 1080, SimAddress::nodeText(1));
+    WALL_RESOURCE* w = m_wall.get();
+    m_panel->setWall(&w);
+    QVERIFY(!m_panel->isConnected());
+    QCOMPARE(m_controller->requestCount(SimWallController::WinEnum), 1);
+    QVERIFY2(m_panel->heldMs() < WaitMs + 500 + 200, qPrintable(QString::number(m_panel->heldMs())));
 }
 
 void TestWallPanel::anotherWallWhoseListFailsShowsNothingOfTheLast()
