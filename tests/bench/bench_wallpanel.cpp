@@ -12,6 +12,15 @@
 //     what the console keeps of them (moves over far more windows than are
 //     shown, over just fewer, as many and just more, new ids, ids never
 //     opened, openings and closings among them, frames cut at random).
+//   - one that answers every request just under the 3 s wait, and one that
+//     trickles each keep-alive's reply a byte just under each 3 s wait, each
+//     shown for two minutes;
+//   - one at which another operator changes the wall just after each list
+//     has left, its wall chosen ten times over;
+//   - one whose requests and connections each draw a strategy of the
+//     simulated controller's table for a minute (seeded), then all answered;
+//   - one that answers at once, and one that refuses connects once the
+//     console has subscribed, each for a minute.
 // Each case runs in a child process of its own whose address space is held
 // to 6 GiB and its time to 400 s, so that a console that would take the
 // machine's memory or never return dies instead; the run says whether it
@@ -24,9 +33,16 @@
 // written the last of them got there, and whether the stacking follows the
 // order of the last moves. Of the silent controller: the share of each of
 // the two minutes after it went silent that the window's thread was held
-// (the timer's gaps of over 50 ms). Of a mix: the windows shown that are not
-// where the controller has them once it stops (none, when sound), and how
-// long after the last notification the last of them got there.
+// (the timer's gaps of over 50 ms); of the slow and trickling ones, of each
+// of the two minutes from the wall's choice. Of a mix: the windows shown that
+// are not where the controller has them once it stops (none, when sound), and
+// how long after the last notification the last of them got there. Of the
+// changing one, in how many of the ten choices the panel came to show exactly
+// the controller's windows (ids, places, sources and order). Of the mixed
+// one, the share of its minute that the thread was held, and whether the
+// panel showed the controller's windows exactly once all was answered. Of the
+// prompt and the refusing one, the panel's timer: the median time between its
+// ticks.
 
 #include "benchenv.h"
 #include "clientlib.h"
@@ -49,6 +65,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -79,7 +96,14 @@ constexpr qint64 HeldGapMs = 50;
 // Notifications in a mix.
 constexpr int MixNotifications = 60000;
 
-enum class Case { Listed, Opened, Flood, Flood1024, Flood4000, Silent, Mix };
+// Choices of the wall at the changing controller.
+constexpr int ChangeRuns = 10;
+// How long the mixed controller draws its strategies.
+constexpr int MixedMs = 60000;
+
+enum class Case { Listed, Opened, Flood, Flood1024, Flood4000, Silent, Mix, Slow, Trickle, Change, Mixed, Prompt, Refuse };
+// How long the panel's timer is watched at the prompt and the refusing one.
+constexpr int TimerWatchMs = 60000;
 
 using Figures = QMap<QString, double>;
 
@@ -142,6 +166,20 @@ double mib(qint64 kib)
     return double(kib) / 1024.0;
 }
 
+// The windows as "<id>:<x>:<y>:<w>:<h>:<signalId>", top-most first, as
+// wall-sim says the controller's truth.
+QList<QByteArray> shownWindows(const WallPanel* panel)
+{
+    QList<QByteArray> out;
+    for (const CVirWnd* v : panel->windows()) {
+        const tagWININFO& w = *v->m_info;
+        out.append(QByteArray::number(w.winId) + ':' + QByteArray::number(w.rect.x) + ':'
+                   + QByteArray::number(w.rect.y) + ':' + QByteArray::number(w.rect.w) + ':'
+                   + QByteArray::number(w.rect.h) + ':' + w.signalId.toByteArray(QUuid::WithoutBraces));
+    }
+    return out;
+}
+
 // One case, in the child: the console's side. Says its resident size before
 // the case on `fd` at once.
 Figures runCase(Case c, int fd, int seed)
@@ -161,6 +199,12 @@ Figures runCase(Case c, int fd, int seed)
     case Case::Flood4000: args << "flood" << "4000" << QString::number(FloodMs); break;
     case Case::Silent: args << "silent" << "16"; break;
     case Case::Mix: args << "mix" << QString::number(seed) << QString::number(MixNotifications); break;
+    case Case::Slow: args << "slow" << "16" << "3000"; break;
+    case Case::Trickle: args << "trickle" << "16" << "3000"; break;
+    case Case::Change: args << "change" << "16"; break;
+    case Case::Mixed: args << "mixed" << "16" << QString::number(MixedMs) << QString::number(seed); break;
+    case Case::Prompt: args << "prompt" << "16"; break;
+    case Case::Refuse: args << "refuse" << "16"; break;
     }
     SimProcess sim;
     if (!sim.start(QStringLiteral(VELMORANT_WALL_SIM), args))
@@ -208,17 +252,32 @@ Figures runCase(Case c, int fd, int seed)
     panel->setWall(&wall);
     Figures f;
     QList<QByteArray> moved;
-    QHash<quint32, tagWINPOSITION> truth;
+    QHash<quint32, tagWINPOSITION> mixTruth;
     bool done = false;
     qint64 lastWrittenAt = 0; // the monotonic clock's ms
     qint64 silentAt = 0;
+    int truthChanges = 0;       // the changes the last truth line counts
+    QList<QByteArray> truth;    // the controller's windows after them
+    bool prompt = false;        // the mixed controller answers all again
+    // When the panel's timer ticked.
+    std::vector<qint64> ticks;
+    QObject::connect(panel->timer(), &QTimer::timeout, [&] { ticks.push_back(ticker.clock.elapsed()); });
     const auto readSim = [&] {
         for (QByteArray line = sim.takeLine(); !line.isEmpty(); line = sim.takeLine()) {
-            if (line.startsWith("moved ")) {
+            if (line == "refusing") {
+                done = true;
+            } else if (line.startsWith("truth ")) {
+                QList<QByteArray> words = line.trimmed().split(' ');
+                words.removeFirst();
+                truthChanges = words.takeFirst().toInt();
+                truth = words;
+            } else if (line == "prompt") {
+                prompt = true;
+            } else if (line.startsWith("moved ")) {
                 moved.append(line);
             } else if (line.startsWith("window ")) {
                 const QList<QByteArray> w = line.split(' ');
-                truth.insert(w.value(1).toUInt(), tagWINPOSITION{w.value(2).toInt(), w.value(3).toInt(),
+                mixTruth.insert(w.value(1).toUInt(), tagWINPOSITION{w.value(2).toInt(), w.value(3).toInt(),
                                                                  w.value(4).toUInt(), w.value(5).toUInt()});
             } else if (line.startsWith("done ")) {
                 lastWrittenAt = line.split(' ').value(2).trimmed().toLongLong();
@@ -281,9 +340,9 @@ Figures runCase(Case c, int fd, int seed)
                 const tagWINPOSITION& r = views.at(i)->m_info->rect;
                 const quint32 id = views.at(i)->m_info->winId;
                 const QByteArray rect = QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
-                const tagWINPOSITION want = truth.value(id);
+                const tagWINPOSITION want = mixTruth.value(id);
                 const bool right = i < reference.order().size() && reference.order().at(i) == id
-                                   && reference.rect(id) == rect && truth.contains(id) && r.x == want.x
+                                   && reference.rect(id) == rect && mixTruth.contains(id) && r.x == want.x
                                    && r.y == want.y && r.w == want.w && r.h == want.h;
                 n += right ? 0 : 1;
             }
@@ -292,7 +351,77 @@ Figures runCase(Case c, int fd, int seed)
         runEventsUntil([&] { return wrong() == 0; }, 60000);
         f["settle_s"] = (ticker.clock.msecsSinceReference() + ticker.clock.elapsed() - lastWrittenAt) / 1000.0;
         f["wrong_windows"] = wrong();
-        f["wall_windows"] = truth.size();
+        f["wall_windows"] = mixTruth.size();
+        break;
+    }
+    case Case::Slow:
+    case Case::Trickle: {
+        const qint64 minute = 60000;
+        runEventsUntil([&] { return ticker.clock.elapsed() >= SilentMinutes * minute; }, SilentMinutes * int(minute));
+        for (int m = 0; m < SilentMinutes; ++m)
+            f[QStringLiteral("held_min%1_pct").arg(m + 1)] =
+                100.0 * double(ticker.heldBetween(m * minute, (m + 1) * minute)) / double(minute);
+        break;
+    }
+    case Case::Prompt:
+    case Case::Refuse: {
+        if (c == Case::Refuse)
+            runEventsUntil(readSim, 60000);
+        ticks.clear();
+        Soak::runEvents(TimerWatchMs);
+        std::vector<qint64> gaps;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            gaps.push_back(ticks[i] - ticks[i - 1]);
+        std::sort(gaps.begin(), gaps.end());
+        f["ticks"] = double(ticks.size());
+        f["tick_median_ms"] = gaps.empty() ? 0.0 : double(gaps[gaps.size() / 2]);
+        break;
+    }
+    case Case::Change: {
+        int exact = 0;
+        for (int run = 1; run <= ChangeRuns; ++run) {
+            if (run > 1) {
+                // The page lets the wall go before it shows one again.
+                panel->disconnectWall();
+                panel->setWall(&wall);
+            }
+            runEventsUntil(
+                [&] {
+                    readSim();
+                    return truthChanges >= run;
+                },
+                10000);
+            runEventsUntil(
+                [&] {
+                    readSim();
+                    return truthChanges >= run && shownWindows(panel) == truth;
+                },
+                3000);
+            exact += truthChanges >= run && shownWindows(panel) == truth ? 1 : 0;
+        }
+        f["exact_runs"] = exact;
+        f["runs"] = ChangeRuns;
+        break;
+    }
+    case Case::Mixed: {
+        runEventsUntil(
+            [&] {
+                readSim();
+                return prompt;
+            },
+            MixedMs + 30000);
+        const qint64 mixedFor = ticker.clock.elapsed();
+        f["held_mixed_pct"] = 100.0 * double(ticker.heldBetween(0, mixedFor)) / double(qMax<qint64>(1, mixedFor));
+        // Answered again: the panel reconnects and shows the controller's
+        // windows, however the strategies left it.
+        runEventsUntil(
+            [&] {
+                readSim();
+                return panel->isConnected() && shownWindows(panel) == truth;
+            },
+            90000);
+        f["exact_at_end"] = panel->isConnected() && shownWindows(panel) == truth ? 1 : 0;
+        f["changes"] = truthChanges;
         break;
     }
     case Case::Flood:
@@ -452,6 +581,36 @@ void BM_NotificationMix(benchmark::State& state)
     report(state, Case::Mix, int(state.range(0)));
 }
 
+void BM_SlowController2min(benchmark::State& state)
+{
+    report(state, Case::Slow);
+}
+
+void BM_TricklingKeepAlive2min(benchmark::State& state)
+{
+    report(state, Case::Trickle);
+}
+
+void BM_ChangeAfterTheList(benchmark::State& state)
+{
+    report(state, Case::Change);
+}
+
+void BM_PromptController1min(benchmark::State& state)
+{
+    report(state, Case::Prompt);
+}
+
+void BM_RefusingController1min(benchmark::State& state)
+{
+    report(state, Case::Refuse);
+}
+
+void BM_MixedStrategies1min(benchmark::State& state)
+{
+    report(state, Case::Mixed, int(state.range(0)));
+}
+
 } // namespace
 
 BENCHMARK(BM_ListedWindows20000)->Iterations(1)->Unit(benchmark::kSecond);
@@ -462,6 +621,12 @@ BENCHMARK(BM_MoveFlood4000Windows10s)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SilentController2min)->Iterations(1)->Unit(benchmark::kSecond);
 // Seeds of their own, beyond the one the tests run.
 BENCHMARK(BM_NotificationMix)->DenseRange(1, 8)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlowController2min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TricklingKeepAlive2min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ChangeAfterTheList)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PromptController1min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RefusingController1min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MixedStrategies1min)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

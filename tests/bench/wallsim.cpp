@@ -24,6 +24,25 @@
 //       it as fast as the connection takes it, then prints
 //       "window <id> <x> <y> <w> <h>" for each window the wall has, and
 //       "done <count> <ms>" as for a flood
+//   wall-sim <address> prompt <windows>      lists <windows>, answers all at once
+//   wall-sim <address> refuse <windows>      lists <windows>; once a console
+//       has subscribed, closes every connection and refuses new ones, and
+//       prints "refusing"
+//   wall-sim <address> slow <windows> <ms>   lists <windows>; answers every
+//       request just under a wait of <ms>, from the first on
+//   wall-sim <address> trickle <windows> <ms>  lists <windows>; the reply to
+//       each keep-alive announces 8 MiB and trickles a byte of it just under
+//       each further wait of <ms>
+//   wall-sim <address> change <windows>      lists <windows>; just after each
+//       list has left, another operator changes the wall (an open, a close,
+//       a move, a layer or a source change, with its notification)
+//   wall-sim <address> mixed <windows> <ms> <seed>  lists <windows>; for <ms>
+//       from the first connection each request and connection draws one of
+//       the strategies of SimWallController (seeded), then all are answered
+//       at once, and it prints "prompt"
+// For change and mixed, at first and after each change of the wall it prints
+// "truth <n> <id>:<x>:<y>:<w>:<h>:<signalId> ...", the wall's windows top-most
+// first, <n> counting the changes.
 
 #include "simnotifymix.h"
 #include "simprocess.h"
@@ -34,6 +53,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTimer>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -45,9 +65,13 @@ int main(int argc, char** argv)
     const int count = args.value(3).toInt();
     const int ms = args.value(4).toInt();
     if (args.size() < 4 || count < 0
-        || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent" && mode != "mix")
-        || ((mode == "flood" || mode == "mix") && ms <= 0)) {
-        std::fprintf(stderr, "usage: wall-sim <address> list|open|flood|silent|mix <count> [<ms>]\n");
+        || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent" && mode != "mix" && mode != "slow"
+            && mode != "trickle" && mode != "change" && mode != "mixed" && mode != "prompt" && mode != "refuse")
+        || ((mode == "flood" || mode == "mix" || mode == "slow" || mode == "trickle" || mode == "mixed") && ms <= 0)) {
+        std::fprintf(stderr,
+                     "usage: wall-sim <address> list|open|flood|silent|mix|prompt|refuse|slow|trickle|change|mixed "
+                     "<count> [<ms>] "
+                     "[<seed>]\n");
         return 2;
     }
     SimThread thread;
@@ -76,6 +100,54 @@ int main(int argc, char** argv)
         }
         controller->setWindows(records);
     }
+    using Strategy = SimWallController::Strategy;
+    if (mode == "slow")
+        controller->setStrategy(Strategy::JustUnder, ms);
+    else if (mode == "trickle")
+        controller->setStrategy(Strategy::Trickle, ms, 1, SimWallController::KeepAlive);
+    else if (mode == "change")
+        controller->setStrategy(Strategy::ChangeAfterList);
+    // The wall's windows at first and after each change, for the console to
+    // compare.
+    int changesSaid = -1;
+    const auto sayTruth = [&] {
+        const int changes = controller->strategyChanges();
+        if (changes == changesSaid)
+            return;
+        changesSaid = changes;
+        QByteArray line = "truth " + QByteArray::number(changes);
+        for (const QByteArray& rec : controller->windows()) {
+            const SimWallController::Window w = SimWallController::window(rec);
+            line += ' ' + QByteArray::number(w.winId) + ':' + QByteArray::number(w.x) + ':' + QByteArray::number(w.y)
+                    + ':' + QByteArray::number(w.w) + ':' + QByteArray::number(w.h) + ':'
+                    + w.signalId.toByteArray(QUuid::WithoutBraces);
+        }
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
+    };
+    QTimer truth;
+    truth.setInterval(5);
+    QObject::connect(&truth, &QTimer::timeout, sayTruth);
+    if (mode == "change" || mode == "mixed")
+        truth.start();
+    if (mode == "mixed") {
+        // Drawn from the first connection on, for <ms>.
+        const quint32 seed = args.value(5).toUInt();
+        auto* mixing = new QTimer(&app);
+        mixing->setInterval(5);
+        QObject::connect(mixing, &QTimer::timeout, [controller, mixing, ms, seed] {
+            if (controller->acceptedCount() == 0)
+                return;
+            mixing->stop();
+            controller->setStrategy(Strategy::Mixed, 3000, seed);
+            QTimer::singleShot(ms, controller, [controller] {
+                controller->setStrategy(Strategy::Prompt);
+                std::printf("prompt\n");
+                std::fflush(stdout);
+            });
+        });
+        mixing->start();
+    }
     if (!controller->listen(QHostAddress(args.at(1)), SimWallController::kPort)) {
         std::fprintf(stderr, "wall-sim: cannot listen on %s\n", qPrintable(args.at(1)));
         return 1;
@@ -95,6 +167,11 @@ int main(int argc, char** argv)
                 controller->floodMoves(ids, ms);
             } else if (mode == "mix") {
                 controller->pushSequence(mix.pushes(), mix.framingSeed());
+            } else if (mode == "refuse") {
+                controller->shutdown();
+                std::printf("refusing\n");
+                std::fflush(stdout);
+                watch.stop();
             } else if (mode == "silent") {
                 controller->script(SimFault::silence(SimFault::AnyCommand, -1));
                 QElapsedTimer now;

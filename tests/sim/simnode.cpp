@@ -122,6 +122,12 @@ int SimNode::connectionCount() const
     return m_connectionCount;
 }
 
+int SimNode::repliesSent() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_repliesSent;
+}
+
 int SimNode::acceptedCount() const
 {
     QMutexLocker lock(&m_mutex);
@@ -334,6 +340,10 @@ void SimNode::pump(QTcpSocket* socket)
     const Outgoing out = queue.takeFirst();
     if (out.delayMs == 0 && out.pieces.isEmpty() && !out.closeAfter && !out.more) {
         socket->write(out.bytes);
+        {
+            QMutexLocker lock(&m_mutex);
+            ++m_repliesSent;
+        }
         pump(socket);
         return;
     }
@@ -361,6 +371,10 @@ void SimNode::writePieces(QTcpSocket* socket, QByteArray bytes, QList<int> piece
                 });
                 return;
             }
+        }
+        {
+            QMutexLocker lock(&m_mutex);
+            ++m_repliesSent;
         }
         if (closeAfter) {
             socket->disconnectFromHost(); // after the bytes written so far

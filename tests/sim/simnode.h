@@ -58,6 +58,8 @@ public:
     void clearRequests();
 
     int connectionCount() const;
+    // Replies (and pushes through the reply queue) written out whole.
+    int repliesSent() const;
     // Connections accepted since the node started, closed ones included.
     int acceptedCount() const;
     // Closes every open connection (the listener stays).
@@ -145,4 +147,5 @@ private:
     quint16 m_port = 0;
     int m_connectionCount = 0;
     int m_acceptedCount = 0;
+    int m_repliesSent = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -38,12 +39,185 @@ constexpr int kFloodTurn = 256 * 1024;
 constexpr int kFloodIdleMs = 10;
 // Windows of a list written in one turn of the node's event loop.
 constexpr int kStreamedWindows = 256;
+// A trickled reply: the body it announces, and how many of its bytes come,
+// each just before the console's further wait runs out.
+constexpr quint32 kTrickleBody = 8u * 1024 * 1024;
+constexpr int kTricklePieces = 30;
+// Another operator's changes keep the wall at this many windows at most.
+constexpr int kMostChangedWindows = 12;
 
 } // namespace
 
 SimWallController::SimWallController(QObject* parent)
     : SimNode(QStringLiteral("wall controller"), parent)
 {
+}
+
+const char* SimWallController::strategyName(Strategy strategy)
+{
+    switch (strategy) {
+    case Strategy::Prompt: return "prompt";
+    case Strategy::JustUnder: return "just under the wait";
+    case Strategy::Trickle: return "trickling";
+    case Strategy::SlowThenPrompt: return "slow, then prompt";
+    case Strategy::Silent: return "silent";
+    case Strategy::Closing: return "closing";
+    case Strategy::RefuseConnects: return "refusing connects";
+    case Strategy::ChangeBeforeSubscribe: return "a change before the subscription";
+    case Strategy::ChangeAfterSubscribe: return "a change after the subscription";
+    case Strategy::ChangeDuringList: return "a change while the list is on its way";
+    case Strategy::ChangeAfterList: return "a change after the list";
+    case Strategy::Mixed: return "mixed";
+    }
+    return "?";
+}
+
+void SimWallController::setStrategy(Strategy strategy, int waitMs, quint32 seed, qint64 command)
+{
+    inNodeThread([this, strategy, waitMs, seed, command] {
+        m_strategy = strategy;
+        m_strategyWaitMs = qMax(1, waitMs);
+        m_strategyCommand = command;
+        m_slowRun = 0;
+        m_random.seed(seed);
+    });
+}
+
+int SimWallController::strategyChanges() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_strategyChanges;
+}
+
+int SimWallController::strategySlowed() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_strategySlowed;
+}
+
+SimWallController::Strategy SimWallController::strategyFor(quint32 command)
+{
+    if (m_strategyCommand != SimFault::AnyCommand && quint32(m_strategyCommand) != command)
+        return Strategy::Prompt;
+    if (m_strategy != Strategy::Mixed)
+        return m_strategy;
+    return Strategy(m_random.bounded(kStrategies));
+}
+
+std::optional<SimFault> SimWallController::strategyFault(Strategy strategy, const QByteArray& request)
+{
+    const int justUnder = m_strategyWaitMs * 29 / 30;
+    SimFault f;
+    f.command = commandOf(request);
+    switch (strategy) {
+    case Strategy::SlowThenPrompt:
+        if (m_slowRun++ % 5 >= 2)
+            return std::nullopt;
+        f.delayMs = justUnder;
+        break;
+    case Strategy::JustUnder:
+        f.delayMs = justUnder;
+        break;
+    case Strategy::Trickle:
+        // The head at once, then a byte at a time, each just in time.
+        SimBytes::putU32(f.raw, kTrickleBody);
+        SimBytes::putU32(f.raw, SimBytes::u32(request, 4));
+        SimBytes::putU32(f.raw, 0);
+        f.raw.append(QByteArray(kTricklePieces, '\0'));
+        f.pieces.append(12);
+        for (int i = 0; i < kTricklePieces; ++i)
+            f.pieces.append(1);
+        f.gapMs = justUnder;
+        break;
+    case Strategy::Silent:
+        f.silent = true;
+        break;
+    case Strategy::Closing:
+        f.drop = true;
+        break;
+    default:
+        return std::nullopt;
+    }
+    QMutexLocker lock(&m_stateMutex);
+    ++m_strategySlowed;
+    return f;
+}
+
+void SimWallController::otherOperatorChange()
+{
+    quint32 type = 0;
+    QByteArray push;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        const int n = m_windows.size();
+        int kind = int(m_random.bounded(5));
+        if (n == 0)
+            kind = 0;
+        else if (kind == 0 && n >= kMostChangedWindows)
+            kind = 1;
+        const int at = n > 0 ? int(m_random.bounded(n)) : 0;
+        const quint32 id = n > 0 ? SimBytes::u32(m_windows.at(at), kWinId) : 0;
+        switch (kind) {
+        case 0: { // opened, on top
+            quint32 next = 1;
+            for (const QByteArray& rec : qAsConst(m_windows))
+                next = qMax(next, SimBytes::u32(rec, kWinId) + 1);
+            Window w;
+            w.signalType = 1;
+            w.winId = next;
+            w.x = qint32(m_random.bounded(3000));
+            w.y = qint32(m_random.bounded(1600));
+            w.w = quint32(320 + m_random.bounded(960));
+            w.h = quint32(180 + m_random.bounded(540));
+            const QByteArray rec = record(w);
+            m_windows.prepend(rec);
+            type = WinOpen;
+            push = rec;
+            break;
+        }
+        case 1: // closed
+            m_windows.removeAt(at);
+            type = WinClose;
+            push = word32(id);
+            break;
+        case 2: { // moved, which brings it to the top
+            const Rect r{qint32(m_random.bounded(3000)), qint32(m_random.bounded(1600)),
+                         quint32(200 + m_random.bounded(960)), quint32(120 + m_random.bounded(540))};
+            push = movePayload(id, r);
+            QByteArray rec = m_windows.takeAt(at);
+            rec.replace(kRect, 16, push.mid(4));
+            m_windows.prepend(rec);
+            type = WinMove;
+            break;
+        }
+        case 3: { // to the top or the bottom
+            const quint32 top = m_random.bounded(2);
+            const QByteArray rec = m_windows.takeAt(at);
+            if (top)
+                m_windows.prepend(rec);
+            else
+                m_windows.append(rec);
+            type = WinLayer;
+            push = word32(id) + word32(top);
+            break;
+        }
+        default: { // another source
+            QByteArray& rec = m_windows[at];
+            const QUuid signal = QUuid::createUuid();
+            SimBytes::putI32(push, 2);
+            SimBytes::putU32(push, id);
+            SimBytes::putUuid(push, signal);
+            push.append(QByteArray(kCmdSize, '\0'));
+            rec.replace(kSignalType, 4, push.mid(0, 4));
+            rec.replace(kSignalId, 16, push.mid(kChangeSignalId, 16));
+            rec.replace(kCmd, kCmdSize, push.mid(kChangeCmd, kCmdSize));
+            type = WinChangeSource;
+            break;
+        }
+        }
+        ++m_strategyChanges;
+    }
+    notifyInThread(type, push);
 }
 
 QByteArray SimWallController::record(const Window& w)
@@ -117,6 +291,15 @@ int SimWallController::subscriberCount() const
     return m_subscriberCount;
 }
 
+void SimWallController::dropSubscribers()
+{
+    inNodeThread([this] {
+        const QList<QTcpSocket*> subscribed = m_subscribers;
+        for (QTcpSocket* s : subscribed)
+            s->abort();
+    });
+}
+
 void SimWallController::notify(quint32 type, const QByteArray& payload)
 {
     inNodeThread([this, type, payload] { notifyInThread(type, payload); });
@@ -164,6 +347,13 @@ void SimWallController::connectionOpened(QTcpSocket* connection)
             --m_subscriberCount;
         }
     });
+    if (strategyFor(0) == Strategy::RefuseConnects) {
+        {
+            QMutexLocker lock(&m_stateMutex);
+            ++m_strategySlowed;
+        }
+        connection->abort();
+    }
 }
 
 void SimWallController::reply(QTcpSocket* connection, const QByteArray& request,
@@ -180,50 +370,57 @@ void SimWallController::handleFrame(QTcpSocket* connection, const QByteArray& fr
 {
     const quint32 command = commandOf(frame);
     const QByteArray payload = frame.mid(12);
-    const std::optional<SimFault> fault = takeFault(command);
+    std::optional<SimFault> fault = takeFault(command);
+    const Strategy strategy = fault ? Strategy::Prompt : strategyFor(command);
+    if (!fault)
+        fault = strategyFault(strategy, frame);
     // A scripted status stands for a node that refused: nothing changes.
     if (fault && fault->status >= 0) {
         reply(connection, frame, fault, quint32(fault->status));
         return;
     }
     if (command == MsgReport) {
-        bool ok = payload.size() == 4;
-        const quint32 off = SimBytes::u32(payload, 0, &ok);
-        if (ok && off <= 1) {
-            const bool was = m_subscribers.contains(connection);
-            if (off == 0 && !was) {
-                m_subscribers.append(connection);
-                connect(connection, &QTcpSocket::bytesWritten, this, &SimWallController::floodStep,
-                        Qt::UniqueConnection);
-            }
-            if (off == 1 && was)
-                m_subscribers.removeAll(connection);
-            QMutexLocker lock(&m_stateMutex);
-            m_subscriberCount = m_subscribers.size();
+        if (fault && fault->delayMs > 0 && !fault->silent && !fault->drop && fault->pieces.isEmpty()) {
+            // A controller that answers a subscription late takes it only then.
+            QPointer<QTcpSocket> guard(connection);
+            SimFault rest = *fault;
+            rest.delayMs = 0;
+            QTimer::singleShot(fault->delayMs, this, [this, guard, frame, rest, strategy] {
+                if (guard)
+                    takeSubscription(guard, frame, rest, strategy);
+            });
+            return;
         }
-        reply(connection, frame, fault, ok && off <= 1 ? 0 : 1);
+        takeSubscription(connection, frame, fault, strategy);
         return;
     }
-    if (command == WinEnum && !fault && payload.isEmpty()) {
-        streamList(connection, frame);
+    // A list that is to leave whole before a change goes out in one write.
+    if (command == WinEnum && !fault && payload.isEmpty() && strategy != Strategy::ChangeAfterList) {
+        streamList(connection, frame, strategy == Strategy::ChangeDuringList);
         return;
     }
     QByteArray replyPayload;
     quint32 pushType = 0;
     QByteArray push;
     const quint32 status = apply(command, payload, &replyPayload, &pushType, &push);
+    if (command == WinEnum && strategy == Strategy::ChangeDuringList)
+        otherOperatorChange();
     reply(connection, frame, fault, status, replyPayload);
     if (pushType != 0)
         notifyInThread(pushType, push);
+    if (command == WinEnum && strategy == Strategy::ChangeAfterList)
+        otherOperatorChange();
 }
 
-void SimWallController::streamList(QTcpSocket* connection, const QByteArray& request)
+void SimWallController::streamList(QTcpSocket* connection, const QByteArray& request, bool changeAfterMade)
 {
     QList<QByteArray> windows;
     {
         QMutexLocker lock(&m_stateMutex);
         windows = m_windows;
     }
+    if (changeAfterMade)
+        otherOperatorChange();
     QByteArray head;
     SimBytes::putU32(head, quint32(12 + windows.size() * kWindowSize));
     SimBytes::putU32(head, SimBytes::u32(request, 4));
@@ -238,6 +435,30 @@ void SimWallController::streamList(QTcpSocket* connection, const QByteArray& req
             piece.append(windows.at(*sent));
         return piece;
     });
+}
+
+void SimWallController::takeSubscription(QTcpSocket* connection, const QByteArray& frame,
+                                         const std::optional<SimFault>& fault, Strategy strategy)
+{
+    if (strategy == Strategy::ChangeBeforeSubscribe)
+        otherOperatorChange();
+    const QByteArray payload = frame.mid(12);
+    bool ok = payload.size() == 4;
+    const quint32 off = SimBytes::u32(payload, 0, &ok);
+    if (ok && off <= 1) {
+        const bool was = m_subscribers.contains(connection);
+        if (off == 0 && !was) {
+            m_subscribers.append(connection);
+            connect(connection, &QTcpSocket::bytesWritten, this, &SimWallController::floodStep, Qt::UniqueConnection);
+        }
+        if (off == 1 && was)
+            m_subscribers.removeAll(connection);
+        QMutexLocker lock(&m_stateMutex);
+        m_subscriberCount = m_subscribers.size();
+    }
+    reply(connection, frame, fault, ok && off <= 1 ? 0 : 1);
+    if (strategy == Strategy::ChangeAfterSubscribe)
+        otherOperatorChange();
 }
 
 int SimWallController::indexOf(quint32 winId) const

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <functional>
@@ -15,9 +16,12 @@ class QRandomGenerator;
 // keeps the wall's windows in stacking order (top-most first) as the raw
 // 320-byte records it was sent, applies every window command, gives new
 // windows their ids, and pushes the matching notification to every
-// connection that subscribed with command 183 (the sender's own included).
+// connection that subscribed with command 183 (the sender's own included); a
+// subscription answered late is taken only then.
 // Pushes go through their own fault queue (scriptPush); replies through
-// the usual one (script).
+// the usual one (script). Besides single scripted faults, the controller
+// can keep to a strategy (setStrategy): a table of the ways a controller may
+// try to get around a console's bounds, one at a time or drawn at random.
 class SimWallController : public SimNode
 {
     Q_OBJECT
@@ -52,7 +56,40 @@ public:
         QByteArray cmd; // up to 256 bytes
     };
 
+    // How the controller answers from setStrategy() on. The slow ones keep
+    // just under the console's wait `waitMs`, as given to setStrategy().
+    enum class Strategy {
+        Prompt,                // answers at once
+        JustUnder,             // each reply leaves at 29/30 of the wait
+        Trickle,               // each reply announces a body of 8 MiB and sends a
+                               // byte of it at 29/30 of the wait each, for 30 waits
+        SlowThenPrompt,        // two replies just under the wait, then three at once
+        Silent,                // takes each request and answers none
+        Closing,               // closes the connection on each request
+        RefuseConnects,        // closes each new connection at once
+        ChangeBeforeSubscribe, // another operator's change as a subscription
+                               // comes, before it is taken
+        ChangeAfterSubscribe,  // ... once it is taken and answered
+        ChangeDuringList,      // ... once a list is made, before it leaves
+        ChangeAfterList,       // ... once a list has left, in the same turn
+        Mixed                  // each request and connection draws one of the above
+    };
+    static constexpr int kStrategies = int(Strategy::Mixed);
+    static const char* strategyName(Strategy strategy);
+
     explicit SimWallController(QObject* parent = nullptr);
+
+    // Requests of `command` (every command by default) are answered by
+    // `strategy` from now on; Mixed draws from a generator seeded with
+    // `seed`. A scripted fault still comes first.
+    void setStrategy(Strategy strategy, int waitMs = 3000, quint32 seed = 1,
+                     qint64 command = SimFault::AnyCommand);
+    // Changes the strategies made as another operator would (an open, a
+    // close, a move, a layer or a source change, with its notification).
+    int strategyChanges() const;
+    // Replies the strategies kept just under the wait or trickled, and
+    // connections they closed or refused.
+    int strategySlowed() const;
 
     static QByteArray record(const Window& window);
     static Window window(const QByteArray& record);
@@ -64,6 +101,8 @@ public:
     QList<QByteArray> windows() const;
     QList<quint32> windowIds() const;
     int subscriberCount() const;
+    // Closes the connections that subscribed, and no other.
+    void dropSubscribers();
 
     // A notification to every subscriber, through the push faults.
     void notify(quint32 type, const QByteArray& payload);
@@ -121,12 +160,24 @@ protected:
     void connectionOpened(QTcpSocket* connection) override;
 
 private:
+    // The strategy for one request or connection (drawn for Mixed).
+    Strategy strategyFor(quint32 command);
+    // The fault that makes a reply answer as `strategy` says; none for the
+    // prompt ones.
+    std::optional<SimFault> strategyFault(Strategy strategy, const QByteArray& request);
+    // One change of the wall as another operator makes it, notified.
+    void otherOperatorChange();
+    // A subscription (command 183) taken and answered.
+    void takeSubscription(QTcpSocket* connection, const QByteArray& frame, const std::optional<SimFault>& fault,
+                          Strategy strategy);
     // Status and payload through the faults already taken for the request.
     void reply(QTcpSocket* connection, const QByteArray& request, const std::optional<SimFault>& fault,
                quint32 status, const QByteArray& payload = QByteArray());
     // The window list, written as it is made, as a controller sends a long
     // one: its first bytes leave at once, however many windows follow.
-    void streamList(QTcpSocket* connection, const QByteArray& request);
+    // With `changeAfterMade`, another operator's change comes once the list
+    // is made, before it leaves.
+    void streamList(QTcpSocket* connection, const QByteArray& request, bool changeAfterMade);
     // The windows' index of winId, -1 when there is none. Under m_stateMutex.
     int indexOf(quint32 winId) const;
     // Applies one command to the windows; the notification it causes in
@@ -161,4 +212,13 @@ private:
     qint64 m_floodWrittenAt = 0;
     QHash<quint32, Rect> m_lastMoves;
     QList<quint32> m_lastMoveOrder;
+
+    // The strategy (the node's thread only, but for the counts).
+    Strategy m_strategy = Strategy::Prompt;
+    qint64 m_strategyCommand = SimFault::AnyCommand;
+    int m_strategyWaitMs = 3000;
+    int m_slowRun = 0; // SlowThenPrompt: replies into its round of five
+    QRandomGenerator m_random;
+    int m_strategyChanges = 0;
+    int m_strategySlowed = 0;
 };

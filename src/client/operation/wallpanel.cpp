@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -34,6 +35,16 @@ constexpr int kKeepAliveMs = 2000;
 constexpr int kReconnectMs = 5000;
 // The longest wait after unanswered attempts, in reconnect intervals (60 s).
 constexpr int kLongestRetry = 12;
+// An attempt that waited for the controller for longer than this was slow
+// (a controller on any LAN answers within a few ms); after a slow attempt,
+// this thread is left to itself at least this many times as long as the
+// attempt held it, so that a controller answering late, or a piece at a
+// time, holds it a fifth of the time at most.
+constexpr qint64 kSlowMs = 300;
+constexpr int kRestFactor = 4;
+// A connection's attempt (the last one's end, the connect, the subscription
+// and the list) holds this thread no longer than a command's wait and this.
+constexpr int kAttemptBeyondWaitMs = 500;
 constexpr qint32 kAudioSignal = 6;
 
 // The intervals in use; only tests change them, before any panel exists.
@@ -71,6 +82,43 @@ T readPayload(const char* bytes)
 } // namespace
 
 // ----------------------------------------------------------- construction
+
+class WallPanel::HoldClock
+{
+public:
+    HoldClock(WallPanel* panel, bool waits) : m_panel(panel), m_waits(waits) { m_clock.start(); }
+    ~HoldClock()
+    {
+        const qint64 ms = m_clock.elapsed();
+        m_panel->m_heldMs += ms;
+        m_panel->m_longestHoldMs = qMax(m_panel->m_longestHoldMs, ms);
+        if (m_waits)
+            m_panel->m_waitedMs += ms;
+    }
+    HoldClock(const HoldClock&) = delete;
+    HoldClock& operator=(const HoldClock&) = delete;
+
+private:
+    WallPanel* m_panel;
+    bool m_waits;
+    QElapsedTimer m_clock;
+};
+
+template <typename Call>
+auto WallPanel::hold(Call call, bool waits) -> decltype(call())
+{
+    const HoldClock clock(this, waits);
+    return call();
+}
+
+template <typename Call>
+bool WallPanel::command(Call call)
+{
+    const Attempt attempt{m_heldMs, m_waitedMs};
+    const bool ok = hold(call);
+    afterCommand(attempt);
+    return ok;
+}
 
 WallPanel::ViewHandlerScope::ViewHandlerScope(WallPanel* panel) : m_panel(panel)
 {
@@ -447,13 +495,14 @@ void WallPanel::setWall(WALL_RESOURCE** wall)
     m_unanswered = 0;
     layoutCells();
     update();
+    const Attempt attempt{m_heldMs, m_waitedMs};
     connectAndEnumerate();
-    m_timer->start(nextTickMs());
+    settle(attempt, keepAliveMs(), false);
 }
 
 void WallPanel::disconnectWall()
 {
-    m_ctrl->closeConnection();
+    hold([this] { m_ctrl->closeConnection(); }, false);
     m_wall = nullptr;
     m_connected = false;
     m_unanswered = 0;
@@ -475,50 +524,86 @@ void WallPanel::connectAndEnumerate()
 {
     if (!m_wall)
         return;
-    const QString host = masterHost();
-    if (host.isEmpty() || !m_ctrl->connectTcpServer(host, kControlPort)) {
+    // Nothing of the wall shown before, or of an earlier connection, stands
+    // until this one has listed.
+    m_connected = false;
+    clearWindows();
+    switch (openLink()) {
+    case Link::Unreachable:
         // Settled before the box: the keep-alive timer may reconnect while
         // it is open, and that must stand.
-        m_connected = false;
         failureBox();
         return;
-    }
-    QVector<tagWININFO*> list;
-    if (!listWindows(list)) {
-        qDeleteAll(list);
-        noteUnanswered();
+    case Link::Unlisted:
+        return;
+    case Link::Listed:
+        m_connected = true;
+        m_selected = nullptr;
         return;
     }
-    loadWindows(list);
-    m_ctrl->SetMsgCB(nullptr, this);
-    m_connected = true;
-    m_selected = nullptr;
 }
 
 bool WallPanel::reconnect()
 {
-    const QString host = masterHost();
-    if (host.isEmpty() || !m_ctrl->connectTcpServer(host, kControlPort))
-        return false;
-    QVector<tagWININFO*> list;
-    const bool listed = listWindows(list);
-    if (listed) {
-        loadWindows(list);
-        m_ctrl->SetMsgCB(nullptr, this);
-        m_timer->setInterval(keepAliveMs());
-    }
-    qDeleteAll(list);
-    return listed;
+    return m_wall && openLink() == Link::Listed;
 }
 
-bool WallPanel::listWindows(QVector<tagWININFO*>& list)
+WallPanel::Link WallPanel::openLink()
+{
+    QElapsedTimer attempt;
+    attempt.start();
+    // The last connection's notification thread ends first.
+    hold([this] { m_ctrl->closeConnection(); }, false);
+    const QString host = masterHost();
+    if (host.isEmpty() || !hold([&] { return m_ctrl->connectTcpServer(host, kControlPort); }))
+        return Link::Unreachable;
+    // Subscribed before the list is asked for: a change the controller
+    // makes meanwhile is then in the list, notified after it, or both, and
+    // the notifications waiting meanwhile are applied after the list. The
+    // wait is short; should it end first, the list is asked for again once
+    // the subscription has come.
+    hold(
+        [this] {
+            m_ctrl->SetMsgCB(nullptr, this);
+            m_ctrl->awaitSubscription();
+        },
+        false);
+    m_listedSubscriptions = m_ctrl->subscriptions();
+    // The list waits for what is left of the attempt, a command's wait at most.
+    const int waitMs = CCtrlclt::commandWaitMs();
+    const int left = int(qBound<qint64>(1, waitMs + kAttemptBeyondWaitMs - attempt.elapsed(), waitMs));
+    QVector<tagWININFO*> list;
+    if (!listWindows(list, left)) {
+        qDeleteAll(list);
+        return Link::Unlisted;
+    }
+    loadWindows(list);
+    return Link::Listed;
+}
+
+bool WallPanel::relist()
+{
+    m_listedSubscriptions = m_ctrl->subscriptions();
+    const uint selected = m_selected ? m_selected->m_info->winId : 0;
+    const bool hadSelection = m_selected;
+    QVector<tagWININFO*> list;
+    if (!listWindows(list)) {
+        qDeleteAll(list);
+        return false;
+    }
+    loadWindows(list);
+    m_selected = hadSelection ? findWindow(selected) : nullptr;
+    return true;
+}
+
+bool WallPanel::listWindows(QVector<tagWININFO*>& list, int waitMs)
 {
     // A move the notification thread reads from now on may be newer than
     // the list: it is kept for any window until the list is shown.
     setListing(true);
     // Only the windows shown are decoded.
     quint32 listed = 0;
-    if (!m_ctrl->WinEnum(list, kMaxWindows, &listed)) {
+    if (!hold([&] { return m_ctrl->WinEnum(list, kMaxWindows, &listed, waitMs); })) {
         setListing(false);
         return false;
     }
@@ -563,55 +648,85 @@ bool WallPanel::showsWindow(quint32 winId) const
 
 void WallPanel::timerTimeout()
 {
+    const Attempt attempt{m_heldMs, m_waitedMs};
     if (!m_connected) {
-        m_timer->setInterval(reconnectMs());
         m_connected = reconnect();
-        if (!m_connected)
-            noteUnanswered();
+        settle(attempt, m_connected ? keepAliveMs() : reconnectMs(), false);
         return;
     }
-    if (m_ctrl->KeepAlive()) {
-        m_unanswered = 0;
-        return;
+    // The notification link was subscribed anew since the list was asked
+    // for (it was lost, or its subscription came late): what it missed is
+    // only in a new list.
+    const bool answered = m_ctrl->subscriptions() != m_listedSubscriptions
+                              ? relist()
+                              : hold([this] { return m_ctrl->KeepAlive(); });
+    if (!answered) {
+        clearWindows();
+        m_connected = false;
     }
-    clearWindows();
-    m_connected = false;
-    noteUnanswered();
+    // After a lost keep-alive the next tick, at the usual interval, begins
+    // the reconnect attempts.
+    settle(attempt, keepAliveMs(), answered);
 }
 
-void WallPanel::noteUnanswered()
+bool WallPanel::isSlow(qint64 waitedMs)
 {
-    // Each unanswered exchange held this thread for its whole wait: a
-    // controller that takes connections and then stays silent is tried less
-    // and less often, counted from the end of the attempt. A refused connect
-    // costs nothing and keeps the usual interval.
-    if (!m_ctrl->unanswered())
-        return;
+    return waitedMs > kSlowMs;
+}
+
+int WallPanel::backOffMs(const Attempt& attempt)
+{
     ++m_unanswered;
-    m_timer->setInterval(nextTickMs());
+    const qint64 held = m_heldMs - attempt.heldMs;
+    return int(qMin<qint64>(qMax<qint64>(retryMs(m_unanswered), kRestFactor * held), std::numeric_limits<int>::max()));
 }
 
-int WallPanel::nextTickMs() const
+void WallPanel::settle(const Attempt& attempt, int usualMs, bool answered)
 {
-    return m_connected || m_unanswered == 0 ? keepAliveMs() : retryMs(m_unanswered);
+    // Each slow attempt held this thread for long: a controller that takes
+    // connections and then answers late or not at all is tried less and
+    // less often, and never sooner than its attempt allows. A refused
+    // connect or a closed connection costs little and keeps the usual
+    // interval.
+    if (isSlow(m_waitedMs - attempt.waitedMs)) {
+        m_timer->start(backOffMs(attempt));
+        return;
+    }
+    if (answered)
+        m_unanswered = 0;
+    m_timer->start(usualMs);
+}
+
+void WallPanel::afterCommand(const Attempt& attempt)
+{
+    if (!isSlow(m_waitedMs - attempt.waitedMs))
+        return;
+    // The keep-alive that fell due meanwhile waits as it would after a
+    // slow keep-alive.
+    const int wait = backOffMs(attempt);
+    if (m_timer->isActive())
+        m_timer->start(wait);
 }
 
 void WallPanel::clickWindowRefresh()
 {
     clearWindows();
     QVector<tagWININFO*> list;
+    const Attempt attempt{m_heldMs, m_waitedMs};
     if (listWindows(list)) {
         loadWindows(list);
         m_selected = nullptr;
     }
+    afterCommand(attempt);
     qDeleteAll(list);
 }
 
 void WallPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The interval it has come to stands.
     if (!m_timer->isActive() && m_wall)
-        m_timer->start(nextTickMs());
+        m_timer->start();
     m_ctrl->setWaitMSgCB(false);
 }
 
@@ -689,6 +804,29 @@ void WallPanel::createWindow(tagWININFO* info)
     view->showNoSignal();
     if (CGetImage* client = pictureClient(info->signalId))
         client->showIn(view, &CVirWnd::updatePixmap);
+}
+
+void WallPanel::openedAgain(CVirWnd* view, const tagWININFO& info)
+{
+    // The panel's own open echoed, or an open the list already held: a
+    // notification sent before the list was made comes after it too. The
+    // window takes the place and source it was opened with and comes to the
+    // top, as the open did on the wall; whatever happened to it since
+    // follows in the notifications, so the wall ends right either way.
+    const tagWINPOSITION& r = view->m_info->rect;
+    if (r.x != info.rect.x || r.y != info.rect.y || r.w != info.rect.w || r.h != info.rect.h)
+        applyMoved(info.winId, info.rect);
+    if (view->m_info->signalType != info.signalType || view->m_info->signalId != info.signalId
+        || std::memcmp(view->m_info->cmd, info.cmd, sizeof(info.cmd)) != 0) {
+        tagCHANGEWININFO change;
+        change.signalType = info.signalType;
+        change.winId = info.winId;
+        change.signalId = info.signalId;
+        std::memcpy(change.cmd, info.cmd, sizeof(change.cmd));
+        changeSource(change);
+    }
+    if (m_windows->first() != view)
+        raiseOrLower(info.winId, 1);
 }
 
 void WallPanel::discardView(CVirWnd* view)
@@ -801,12 +939,15 @@ void WallPanel::masterNotify(int msg, char* pMsg)
 {
     // The buffer is ours whatever its type.
     const std::unique_ptr<char[]> owned(pMsg);
-    if (!pMsg || !m_wall)
+    // Until a list is shown, the next list says it all.
+    if (!pMsg || !m_wall || !m_connected)
         return;
     switch (msg) {
     case 161: {
         tagWININFO info = readPayload<tagWININFO>(pMsg);
-        if (!findWindow(info.winId))
+        if (CVirWnd* view = findWindow(info.winId))
+            openedAgain(view, info);
+        else
             createWindow(&info);
         break;
     }
@@ -878,7 +1019,7 @@ QVector<MODE_WININFO> WallPanel::snapshotOf(const QList<int>& winIds) const
 
 bool WallPanel::closeAllWindows()
 {
-    const bool closed = m_ctrl->WinCloseAll();
+    const bool closed = command([this] { return m_ctrl->WinCloseAll(); });
     if (closed)
         clearWindows();
     else
@@ -891,7 +1032,7 @@ bool WallPanel::openWindow(tagWININFO* info)
     if (!m_connected || !info)
         return false;
     info->winId = 0;
-    if (!m_ctrl->WinOpen(info))
+    if (!command([&] { return m_ctrl->WinOpen(info); }))
         return false;
     createWindow(info);
     return true;
@@ -918,7 +1059,7 @@ void WallPanel::contextMenuRequest(const QPoint& pos)
 
 void WallPanel::sendMove(uint winId, tagWINPOSITION rect)
 {
-    if (m_ctrl->WinMove(winId, rect))
+    if (command([&] { return m_ctrl->WinMove(winId, rect); }))
         applyMoved(winId, rect);
     else
         failureBox();
@@ -929,7 +1070,7 @@ void WallPanel::clickWindowClose()
     if (!m_selected)
         return;
     const uint winId = m_selected->m_info->winId;
-    if (m_ctrl->WinClose(winId))
+    if (command([&] { return m_ctrl->WinClose(winId); }))
         removeWindow(winId);
     else
         failureBox();
@@ -937,7 +1078,7 @@ void WallPanel::clickWindowClose()
 
 void WallPanel::closeWindow(uint win_id)
 {
-    if (m_ctrl->WinClose(win_id))
+    if (command([&] { return m_ctrl->WinClose(win_id); }))
         removeWindow(win_id);
     else
         failureBox();
@@ -947,7 +1088,7 @@ void WallPanel::clickWindowCloseall()
 {
     if (m_connected && m_windows->isEmpty())
         return;
-    if (m_connected && m_ctrl->WinCloseAll()) {
+    if (m_connected && command([this] { return m_ctrl->WinCloseAll(); })) {
         clearWindows();
         return;
     }
@@ -959,7 +1100,7 @@ void WallPanel::clickWindowLayert()
     if (!m_selected)
         return;
     const uint winId = m_selected->m_info->winId;
-    if (m_ctrl->WinLayerSet(winId, 1))
+    if (command([&] { return m_ctrl->WinLayerSet(winId, 1); }))
         raiseOrLower(winId, 1);
     else
         failureBox();
@@ -970,7 +1111,7 @@ void WallPanel::clickWindowLayerb()
     if (!m_selected)
         return;
     const uint winId = m_selected->m_info->winId;
-    if (m_ctrl->WinLayerSet(winId, 0))
+    if (command([&] { return m_ctrl->WinLayerSet(winId, 0); }))
         raiseOrLower(winId, 0);
     else
         failureBox();
@@ -1028,7 +1169,7 @@ bool WallPanel::setSubUnitSize(const tagWINPOSITION& current, int div)
     rect.x = qint32(qBound<qint64>(0, current.x, qMax<qint64>(0, wallWidth() - rect.w)));
     rect.y = qint32(qBound<qint64>(0, current.y, qMax<qint64>(0, wallHeight() - rect.h)));
     const uint winId = m_selected->m_info->winId;
-    const bool moved = m_ctrl->WinMove(winId, rect);
+    const bool moved = command([&] { return m_ctrl->WinMove(winId, rect); });
     if (moved)
         applyMoved(winId, rect);
     else
@@ -1135,7 +1276,7 @@ void WallPanel::dclickWindow(CVirWnd* pWin, int button)
         rect = tagWINPOSITION{a.x, a.y, quint32(qint64(b.x) + b.w - a.x), quint32(qint64(b.y) + b.h - a.y)};
     }
     const uint winId = pWin->m_info->winId;
-    if (!m_ctrl->WinMove(winId, rect)) {
+    if (!command([&] { return m_ctrl->WinMove(winId, rect); })) {
         failureBox();
         return;
     }
@@ -1195,7 +1336,7 @@ void WallPanel::openAt(const SIGNAL_RESOURCE* signal, QPoint p)
         info.userId = m_user->id;
     info.signalId = signal->id;
     std::memcpy(info.cmd, signal->cmd, sizeof(info.cmd));
-    if (m_ctrl->WinOpen(&info))
+    if (command([&] { return m_ctrl->WinOpen(&info); }))
         createWindow(&info);
     else
         failureBox();
@@ -1210,7 +1351,7 @@ void WallPanel::dropOnWindow(CVirWnd* view, const SIGNAL_RESOURCE* signal)
     change.winId = view->m_info->winId;
     change.signalId = signal->id;
     std::memcpy(change.cmd, signal->cmd, sizeof(change.cmd));
-    if (m_ctrl->WinChangeSource(&change))
+    if (command([&] { return m_ctrl->WinChangeSource(&change); }))
         changeSource(change);
     else
         failureBox();

@@ -113,6 +113,12 @@ public:
     // For tests, which shorten both; 0 or less restores the default.
     static void setIntervals(int keepAliveMs, int reconnectMs);
 
+    // The time this thread has spent in calls into the controller's client
+    // (connects, the subscription, requests and their replies): in all, and
+    // the longest single call.
+    qint64 heldMs() const { return m_heldMs; }
+    qint64 longestHoldMs() const { return m_longestHoldMs; }
+
 public Q_SLOTS:
     void timerTimeout();
     void contextMenuRequest(const QPoint& pos);
@@ -168,21 +174,48 @@ private:
     // Window list.
     void connectAndEnumerate();
     bool reconnect();
-    // The controller's window list, the top-most kMaxWindows at most.
-    bool listWindows(QVector<ClientLib::tagWININFO*>& list);
+    enum class Link { Unreachable, Unlisted, Listed };
+    // A new connection to the wall's controller: connected, subscribed to
+    // its notifications, then listed.
+    Link openLink();
+    // The list asked for again on the open connection; false when it failed.
+    bool relist();
+    // The controller's window list, the top-most kMaxWindows at most,
+    // waiting `waitMs` (a command's wait when negative).
+    bool listWindows(QVector<ClientLib::tagWININFO*>& list, int waitMs = -1);
     // From a list's request until its windows are shown, every move is kept.
     void setListing(bool listing);
     // Logs, once per wall, that it has more windows than are shown.
     void noteOverfull(const QString& windows);
-    // After a failed exchange: when the controller left it unanswered, the
-    // next attempt waits longer.
-    void noteUnanswered();
-    // The timer's interval from here: the keep-alive's, or the wait after
-    // unanswered attempts.
-    int nextTickMs() const;
-    // The wait before the next attempt after `unanswered` attempts in a row
-    // that a controller accepted and did not answer: the reconnect interval,
-    // doubled with each, up to 12 times it (5 s to 60 s).
+
+    // Time spent in the controller's client. `waits`: waiting for the
+    // controller, which its standing is judged by.
+    class HoldClock;
+    template <typename Call>
+    auto hold(Call call, bool waits = true) -> decltype(call());
+    // An operator's command: held, and judged as below.
+    template <typename Call>
+    bool command(Call call);
+    // The time held and waited when an attempt began.
+    struct Attempt {
+        qint64 heldMs = 0;
+        qint64 waitedMs = 0;
+    };
+    // An attempt that waited for the controller for longer than 300 ms.
+    static bool isSlow(qint64 waitedMs);
+    // The end of an attempt of the timer (or of setWall). A slow attempt
+    // counts against the controller as silence does; a keep-alive answered
+    // promptly clears that. The timer then runs again from now: `usualMs`,
+    // or after a slow attempt the back-off's wait and at least four times
+    // as long as the attempt held this thread.
+    void settle(const Attempt& attempt, int usualMs, bool answered);
+    // After a slow command, the timer also waits from its end.
+    void afterCommand(const Attempt& attempt);
+    // Counts a slow attempt; the wait before the next.
+    int backOffMs(const Attempt& attempt);
+    // The wait before the next attempt after `unanswered` slow attempts in
+    // a row: the reconnect interval, doubled with each, up to 12 times it
+    // (5 s to 60 s).
     static int retryMs(int unanswered);
     // Views for the node's list, created from the last record to the first
     // so that the first listed window ends up in front; frees the records.
@@ -190,6 +223,8 @@ private:
     // The master node's address, empty when the wall has none.
     QString masterHost() const;
     void createWindow(ClientLib::tagWININFO* info);
+    // A window announced as opened that a view already shows.
+    void openedAgain(CVirWnd* view, const ClientLib::tagWININFO& info);
     void removeWindow(uint winId);
     void clearWindows();
     void discardView(CVirWnd* view);
@@ -229,10 +264,16 @@ private:
     CCtrlclt* m_ctrl = nullptr;
     bool m_connected = false;
     QTimer* m_timer = nullptr;
-    // Attempts in a row that the controller accepted and did not answer
-    // (each held this thread for its whole wait); none since an answered
-    // keep-alive.
+    // Attempts in a row that the controller left unanswered or answered
+    // slowly (each held this thread for long); none since a keep-alive it
+    // answered promptly.
     int m_unanswered = 0;
+    qint64 m_heldMs = 0;
+    qint64 m_longestHoldMs = 0;
+    qint64 m_waitedMs = 0;
+    // The notification link's subscriptions when the list was asked for:
+    // one more since, and notifications may have gone by unseen.
+    int m_listedSubscriptions = 0;
     QVector<CGetImage*>* m_previewClients = nullptr;
     bool m_layoutPending = false;
 

@@ -9,7 +9,10 @@
 #include "winframe.h"
 #include "wirewriter.h"
 
+#include <QAtomicInteger>
+#include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <limits>
 
@@ -19,7 +22,30 @@ namespace {
 constexpr int kConnectWaitMs = 200;
 constexpr int kCommandWaitMs = 3000;
 constexpr int kFurtherWaitMs = 3000;
+constexpr int kSubscribeWaitMs = 200;
+// How often the wait for the subscription looks.
+constexpr int kSubscribePollMs = 2;
+
+// The waits in use; only tests change them.
+QAtomicInteger<int> g_commandWaitMs{kCommandWaitMs};
+QAtomicInteger<int> g_subscribeWaitMs{kSubscribeWaitMs};
 } // namespace
+
+int CCtrlclt::commandWaitMs()
+{
+    return g_commandWaitMs.loadRelaxed();
+}
+
+int CCtrlclt::subscribeWaitMs()
+{
+    return g_subscribeWaitMs.loadRelaxed();
+}
+
+void CCtrlclt::setWaitsForTest(int commandMs, int subscribeMs)
+{
+    g_commandWaitMs.storeRelaxed(commandMs > 0 ? commandMs : kCommandWaitMs);
+    g_subscribeWaitMs.storeRelaxed(subscribeMs > 0 ? subscribeMs : kSubscribeWaitMs);
+}
 
 CCtrlclt::CCtrlclt()
     : QObject(nullptr)
@@ -61,24 +87,18 @@ bool CCtrlclt::sendData(const QByteArray& request, bool wait, QByteArray& reply,
         return false;
     QMutexLocker lock(&m_mutex);
     // A reply that came after its wait must not pass for this one's: the
-    // link drops it.
+    // link drops it. However it comes, a piece now and then included, the
+    // caller has it or gives up within `timeout`.
     return m_link->call(request, wait, reply, timeout, kFurtherWaitMs, FrameLink::sessionSeq(request),
-                        FrameLink::Logging(), SessionFrame::kReplyHead);
+                        FrameLink::Logging(), SessionFrame::kReplyHead, qMax(timeout, 0));
 }
 
-bool CCtrlclt::unanswered() const
-{
-    const FrameLink::Result r = m_link->lastResult();
-    return m_connected && (r == FrameLink::Result::NoReply || r == FrameLink::Result::Incomplete)
-           && m_tcpSocket->state() == QAbstractSocket::ConnectedState;
-}
-
-bool CCtrlclt::command(quint32 code, const QByteArray& payload, QByteArray* reply)
+bool CCtrlclt::command(quint32 code, const QByteArray& payload, QByteArray* reply, int waitMs)
 {
     const QByteArray request =
         SessionFrame::request(TessafoldManage::nextSeq(), code, payload);
     QByteArray body;
-    if (!sendData(request, true, body, kCommandWaitMs))
+    if (!sendData(request, true, body, waitMs < 0 ? commandWaitMs() : waitMs))
         return false;
     if (reply)
         *reply = body;
@@ -90,10 +110,10 @@ bool CCtrlclt::WinEnum(QVector<tagWININFO*>& windows)
     return WinEnum(windows, std::numeric_limits<int>::max(), nullptr);
 }
 
-bool CCtrlclt::WinEnum(QVector<tagWININFO*>& windows, int limit, quint32* listed)
+bool CCtrlclt::WinEnum(QVector<tagWININFO*>& windows, int limit, quint32* listed, int waitMs)
 {
     QByteArray reply;
-    if (!command(WinFrame::CMD_WIN_ENUM, QByteArray(), &reply))
+    if (!command(WinFrame::CMD_WIN_ENUM, QByteArray(), &reply, waitMs))
         return false;
     return WinFrame::windowList(reply, windows, limit, listed);
 }
@@ -176,4 +196,26 @@ void CCtrlclt::closeMsgCB()
 {
     delete m_msgThread; // blocks until the thread has ended
     m_msgThread = nullptr;
+}
+
+bool CCtrlclt::awaitSubscription()
+{
+    if (!m_msgThread)
+        return false;
+    const QDeadlineTimer deadline(subscribeWaitMs());
+    while (!m_msgThread->isSubscribed() && !m_msgThread->hasTried()) {
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(kSubscribePollMs);
+    }
+    if (m_msgThread->isSubscribed())
+        return true;
+    qCDebug(lcTessafoldLink) << "notification subscription at" << m_host << "not accepted within"
+                             << subscribeWaitMs() << "ms";
+    return false;
+}
+
+int CCtrlclt::subscriptions() const
+{
+    return m_msgThread ? m_msgThread->subscriptions() : 0;
 }

@@ -18,7 +18,8 @@ class FrameLink;
 // Client of the window-control protocol of a wall's master-control node
 // (TCP 8209): lists, opens, closes, moves, re-layers and re-sources the
 // wall's windows, and owns the thread that receives the node's pushed
-// window notifications. Every call blocks its caller until the reply.
+// window notifications. Every call blocks its caller until the reply, and
+// never longer than its wait in all, however the reply comes.
 class TESSAFOLD_EXPORT CCtrlclt : public QObject
 {
     Q_OBJECT
@@ -27,22 +28,27 @@ public:
     CCtrlclt();
     ~CCtrlclt() override;
 
+    // The whole wait of one window command for its reply (3000 ms), and the
+    // wait for the node to accept the notification thread's subscription
+    // (200 ms).
+    static int commandWaitMs();
+    static int subscribeWaitMs();
+    // For tests, which set waits of their own; 0 or less restores a default.
+    static void setWaitsForTest(int commandMs, int subscribeMs);
+
     bool connectTcpServer(const QString& host, quint16 port);
     void closeConnection();
-    // One exchange: on success `reply` gets [u32 seq][u32 status][payload]
-    // of exactly one frame.
+    // One exchange, `timeout` ms in all: on success `reply` gets [u32 seq]
+    // [u32 status][payload] of exactly one frame.
     bool sendData(const QByteArray& request, bool wait, QByteArray& reply, int timeout);
-    // The last exchange failed for want of its reply (none came, or it
-    // stopped half-way) on a connection the node kept open: the node took
-    // the request and left the caller waiting out the whole wait.
-    bool unanswered() const;
 
     // Appends copies of the node's windows, top-most first; the caller
     // deletes them.
     bool WinEnum(QVector<ClientLib::tagWININFO*>& windows);
-    // The same for the `limit` top-most windows at most; *listed gets the
-    // number of windows the node listed.
-    bool WinEnum(QVector<ClientLib::tagWININFO*>& windows, int limit, quint32* listed);
+    // The same for the `limit` top-most windows at most, waiting `waitMs` in
+    // all (commandWaitMs() when negative); *listed gets the number of
+    // windows the node listed.
+    bool WinEnum(QVector<ClientLib::tagWININFO*>& windows, int limit, quint32* listed, int waitMs = -1);
     // On success info->winId holds the id the node gave the window.
     bool WinOpen(ClientLib::tagWININFO* info);
     bool WinClose(unsigned winId);
@@ -60,10 +66,19 @@ public:
     // true: notifications wait in the socket; false: they flow again.
     void setWaitMSgCB(bool wait);
     void closeMsgCB();
+    // Waits up to subscribeWaitMs() for the node to accept the notification
+    // thread's subscription, or for its first attempt to fail; true once the
+    // node has accepted. A list asked for after that misses no change: what
+    // comes after it is notified.
+    bool awaitSubscription();
+    // How often the node has accepted the subscription since SetMsgCB; 0
+    // without a notification thread.
+    int subscriptions() const;
 
 private:
-    // A command with its payload; true on status 0.
-    bool command(quint32 code, const QByteArray& payload, QByteArray* reply = nullptr);
+    // A command with its payload, waiting `waitMs` in all (commandWaitMs()
+    // when negative); true on status 0.
+    bool command(quint32 code, const QByteArray& payload, QByteArray* reply = nullptr, int waitMs = -1);
 
     QTcpSocket* m_tcpSocket = nullptr;
     QString m_host;

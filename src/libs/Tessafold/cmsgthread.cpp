@@ -212,6 +212,7 @@ bool CMsgThread::connectServer(const QString& host, quint16 port)
         return false;
     }
     m_subscribed.storeRelease(1);
+    m_subscriptions.fetchAndAddRelease(1);
     return true;
 }
 
@@ -429,7 +430,9 @@ void CMsgThread::run()
     std::vector<char> chunk(static_cast<size_t>(kReadChunk));
     m_quiet.start();
     while (!stopRequested()) {
-        if (!connectServer(m_host, kPort)) {
+        const bool connected = connectServer(m_host, kPort);
+        m_tried.storeRelease(1);
+        if (!connected) {
             if (!napBeforeRetry())
                 break;
             continue;

@@ -76,6 +76,11 @@ public:
     void resume();
     // The node accepted the subscription on the current connection.
     bool isSubscribed() const { return m_subscribed.loadAcquire() != 0; }
+    // How often the node has accepted the subscription since the thread
+    // began: one more means notifications may have gone by unseen.
+    int subscriptions() const { return m_subscriptions.loadAcquire(); }
+    // The first attempt to connect and subscribe is over, whatever came of it.
+    bool hasTried() const { return m_tried.loadAcquire() != 0; }
     // Notifications waiting for the receiver's thread, and of them moves.
     int waiting() const;
     int waitingMoves() const;
@@ -132,6 +137,8 @@ private:
     QAtomicInteger<int> m_stop{0};
     QTcpSocket* m_tcpSocket = nullptr;
     QAtomicInteger<int> m_subscribed{0};
+    QAtomicInteger<int> m_subscriptions{0};
+    QAtomicInteger<int> m_tried{0};
     mutable QMutex m_mutex;
     QWaitCondition* m_waitCond = nullptr;
     bool m_wait = false;

@@ -35,7 +35,6 @@ void FrameLink::reset()
 {
     m_stream.reset();
     m_owed = false;
-    m_last = Result::Ok;
 }
 
 FrameLink::Seq FrameLink::sessionSeq(const QByteArray& request)
@@ -56,14 +55,14 @@ bool FrameLink::connectTo(const QString& host, quint16 port, int waitMs)
 }
 
 FrameLink::Result FrameLink::exchange(const QByteArray& request, bool wait, QByteArray& body,
-                                      int firstWaitMs, int furtherWaitMs, Seq seq)
+                                      int firstWaitMs, int furtherWaitMs, Seq seq, int wholeWaitMs)
 {
     dropStale();
     if (!writeAll(request))
-        return m_last = Result::WriteFailed;
+        return Result::WriteFailed;
     if (!wait)
-        return m_last = Result::Ok;
-    return m_last = readFrame(body, firstWaitMs, furtherWaitMs, seq);
+        return Result::Ok;
+    return readFrame(body, firstWaitMs, furtherWaitMs, seq, wholeWaitMs);
 }
 
 FrameLink::Result FrameLink::exchangeInPlace(const QByteArray& request, int firstWaitMs, int furtherWaitMs,
@@ -71,12 +70,12 @@ FrameLink::Result FrameLink::exchangeInPlace(const QByteArray& request, int firs
 {
     dropStale();
     if (!writeAll(request))
-        return m_last = Result::WriteFailed;
-    return m_last = readInPlace(firstWaitMs, furtherWaitMs, seq);
+        return Result::WriteFailed;
+    return readInPlace(firstWaitMs, furtherWaitMs, seq);
 }
 
 bool FrameLink::call(const QByteArray& request, bool wait, QByteArray& reply, int firstWaitMs,
-                     int furtherWaitMs, Seq seq, const Logging& log, quint32 minBody)
+                     int furtherWaitMs, Seq seq, const Logging& log, quint32 minBody, int wholeWaitMs)
 {
     const auto dump = [&log](const char* what, const QByteArray& frame, TessafoldManage::LogForm form) {
         if (log.dumps)
@@ -85,7 +84,7 @@ bool FrameLink::call(const QByteArray& request, bool wait, QByteArray& reply, in
                                + frameDump(frame, form);
     };
     QByteArray body;
-    const Result r = exchange(request, wait, body, firstWaitMs, furtherWaitMs, seq);
+    const Result r = exchange(request, wait, body, firstWaitMs, furtherWaitMs, seq, wholeWaitMs);
     if (r == Result::WriteFailed) {
         if (log.writeFailure)
             qCDebug(lcTessafoldLink) << "tcp数据发送失败" << m_socket->errorString();
@@ -168,9 +167,10 @@ bool FrameLink::writeAll(const QByteArray& request)
     return true;
 }
 
-FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq)
+FrameLink::Result FrameLink::readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq,
+                                       int wholeWaitMs)
 {
-    const Result r = readInPlace(firstWaitMs, furtherWaitMs, seq);
+    const Result r = readInPlace(firstWaitMs, furtherWaitMs, seq, wholeWaitMs);
     if (r == Result::Ok)
         body = m_stream.takeBody();
     return r;
@@ -182,7 +182,7 @@ qint64 FrameLink::replyDeadlineMs(int firstWaitMs, int furtherWaitMs, quint32 le
     return qMin(ms, kLongestReplyMs);
 }
 
-FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq)
+FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq, int wholeWaitMs)
 {
     const QDeadlineTimer first(firstWaitMs);
     QElapsedTimer since;
@@ -245,7 +245,8 @@ FrameLink::Result FrameLink::readInPlace(int firstWaitMs, int furtherWaitMs, Seq
         // Every frame read on the way counts, those being skipped too: all
         // of them stand between the caller and its reply.
         longest = qMax(longest, m_stream.announced());
-        const qint64 left = replyDeadlineMs(firstWaitMs, furtherWaitMs, longest) - since.elapsed();
+        const qint64 whole = wholeWaitMs >= 0 ? wholeWaitMs : replyDeadlineMs(firstWaitMs, furtherWaitMs, longest);
+        const qint64 left = whole - since.elapsed();
         const int wait = int(qMin<qint64>(started ? furtherWaitMs : first.remainingTime(), left));
         if (wait <= 0 || !m_socket->waitForReadyRead(wait)) {
             if (m_socket->bytesAvailable() > 0 && left > 0)

@@ -50,13 +50,15 @@ public:
     // waitMs; on failure the socket is aborted and false returned.
     bool connectTo(const QString& host, quint16 port, int waitMs);
     // One exchange: stale bytes dropped, the request written whole, then,
-    // when `wait`, exactly one reply frame read into `body`.
+    // when `wait`, exactly one reply frame read into `body`. A `wholeWaitMs`
+    // of 0 or more bounds the whole read, however long a reply it announces;
+    // otherwise replyDeadlineMs() does.
     Result exchange(const QByteArray& request, bool wait, QByteArray& body, int firstWaitMs,
-                    int furtherWaitMs, Seq seq);
+                    int furtherWaitMs, Seq seq, int wholeWaitMs = -1);
     // The exchange of the library's blocking clients with its log lines;
     // true with the reply's body appended to `reply` (at least minBody bytes).
     bool call(const QByteArray& request, bool wait, QByteArray& reply, int firstWaitMs, int furtherWaitMs,
-              Seq seq, const Logging& log, quint32 minBody);
+              Seq seq, const Logging& log, quint32 minBody, int wholeWaitMs = -1);
 
     // Drops bytes left on the connection by earlier exchanges, those the
     // system holds for the socket included. Returns how many.
@@ -65,9 +67,9 @@ public:
     bool writeAll(const QByteArray& request);
     // Waits up to firstWaitMs for the reply to begin and up to furtherWaitMs
     // for each further piece, and for the whole of it no longer than
-    // replyDeadlineMs() from the start; on Ok `body` holds the L bytes after
-    // the length word.
-    Result readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq);
+    // wholeWaitMs (when 0 or more) or replyDeadlineMs() from the start; on Ok
+    // `body` holds the L bytes after the length word.
+    Result readFrame(QByteArray& body, int firstWaitMs, int furtherWaitMs, Seq seq, int wholeWaitMs = -1);
     // The same exchange and read, with the reply left in the link's own
     // buffer, kept from one reply to the next: on Ok, frameBody() holds it
     // until the next exchange. Large replies thus cost neither a copy nor
@@ -79,8 +81,6 @@ public:
 
     // An earlier request got no reply at all; its reply is still to come.
     bool owesReply() const { return m_owed; }
-    // What the last exchange came to; Ok after a fresh connection.
-    Result lastResult() const { return m_last; }
     quint32 lastLength() const { return m_stream.lastLength(); }
     static const char* describe(Result r);
     // How long a read may take in all for a reply that announces `length`
@@ -97,10 +97,9 @@ private:
     // otherwise not seen.
     void pullPending();
     // readFrame() with the body left in the stream's buffer.
-    Result readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq);
+    Result readInPlace(int firstWaitMs, int furtherWaitMs, Seq seq, int wholeWaitMs = -1);
 
     QTcpSocket* m_socket;
     FrameStream m_stream;
     bool m_owed = false;
-    Result m_last = Result::Ok;
 };

@@ -6,8 +6,10 @@
 // disappear while a box is open in one of their own handlers, and a
 // controller that lists or opens more windows than a wall shows or floods the
 // panel with moves (of more windows than it shows, too, and while the list is
-// read), one that lists a window id twice, and one that takes connections and
-// then stays silent.
+// read), one that lists a window id twice, ones that take connections and
+// then stay silent, answer late or a piece at a time, a wall chosen in place
+// of one whose list fails, notifications sent before the list was made, and a
+// notification link lost and made again.
 
 #include "cctrlclt.h"
 #include "preview/cgetimage.h"
@@ -41,6 +43,9 @@ namespace {
 
 constexpr int kKeepAliveMs = 150;
 constexpr int kReconnectMs = 400;
+// The subscription is waited for however busy the machine (a refused one
+// is not waited for).
+constexpr int kSubscribeMs = 10000;
 
 struct Rect
 {
@@ -120,6 +125,10 @@ protected:
 } // namespace
 
 Q_DECLARE_METATYPE(Rect)
+using WallList = QList<QPair<quint32, Rect>>;
+using NotificationList = QList<QPair<quint32, QByteArray>>;
+Q_DECLARE_METATYPE(WallList)
+Q_DECLARE_METATYPE(NotificationList)
 
 class TestWallPanel : public QObject
 {
@@ -163,8 +172,15 @@ private slots:
     void picturesFollowTheSource();
     void enlargedWindowGetsASharperFrame();
     void lostConnectionIsRebuilt();
+    void keepAliveAndReconnectKeepTheirIntervals();
     void silentControllerIsTriedLessOften_data();
     void silentControllerIsTriedLessOften();
+    void slowAnswersRestTheWindowsThread();
+    void aConnectionHoldsTheWindowForAWaitAtMost();
+    void anotherWallWhoseListFailsShowsNothingOfTheLast();
+    void notificationsSentBeforeTheListLeaveItRight_data();
+    void notificationsSentBeforeTheListLeaveItRight();
+    void lostNotificationLinkIsMadeGoodByANewList();
     void reconnectDuringTheFailureBoxStands();
     void hidingStopsTheTimer();
     void viewsOutliveBoxesInTheirHandlers_data();
@@ -181,6 +197,11 @@ private:
     CVirWnd* view(quint32 id) const;
     QList<quint32> viewIds() const;
     QList<QByteArray> payloads(quint32 command) const;
+    // The windows shown and the controller's, as "id x y w h signal" top-most first.
+    QStringList shown() const;
+    QStringList truth() const;
+    // One tick of the panel's timer, driven here; the interval it leaves.
+    int tick();
     void select(quint32 id);
     QAction* menuAction(const QStringList& path) const;
     void doubleClick(CVirWnd* v);
@@ -219,10 +240,14 @@ void TestWallPanel::initTestCase()
 
 void TestWallPanel::init()
 {
+    // A test may set waits of its own.
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
+    CCtrlclt::setWaitsForTest(0, kSubscribeMs);
     m_controller->clearFaults();
     m_controller->clearRequests();
     m_controller->setWindows({});
     m_controller->setAccepting(true);
+    m_controller->setStrategy(SimWallController::Strategy::Prompt);
     m_boxes = new NestedBoxes;
 }
 
@@ -311,6 +336,22 @@ QList<QByteArray> TestWallPanel::payloads(quint32 command) const
     for (const SimRequest& r : m_controller->requests(command))
         out.append(payloadOf(r));
     return out;
+}
+
+QStringList TestWallPanel::shown() const
+{
+    return shownWindows(m_panel);
+}
+
+QStringList TestWallPanel::truth() const
+{
+    return controllerWindows(m_controller);
+}
+
+int TestWallPanel::tick()
+{
+    m_panel->timerTimeout();
+    return m_panel->timer()->interval();
 }
 
 void TestWallPanel::select(quint32 id)
@@ -404,6 +445,13 @@ void TestWallPanel::windowListOnConnect()
     QCOMPARE(view(2)->m_name, m_signals.at(0)->name);
     QVERIFY(view(1)->isVisible());
     QCOMPARE(m_controller->requestCount(SimWallController::WinEnum), 1);
+    // Subscribed before the list was asked for: nothing changed between the
+    // two goes by unseen.
+    QList<quint32> order;
+    for (const SimRequest& r : m_controller->requests())
+        if (r.command == SimWallController::MsgReport || r.command == SimWallController::WinEnum)
+            order.append(r.command);
+    QCOMPARE(order, (QList<quint32>{SimWallController::MsgReport, SimWallController::WinEnum}));
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
@@ -1252,44 +1300,80 @@ void TestWallPanel::lostConnectionIsRebuilt()
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
+void TestWallPanel::keepAliveAndReconnectKeepTheirIntervals()
+{
+    // The usual intervals themselves, the ticks driven here.
+    WallPanel::setIntervals(0, 0);
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    m_panel->timer()->stop();
+    // A controller that answers at once: a keep-alive every 2 s.
+    QCOMPARE(m_panel->timer()->interval(), 2000);
+    const int before = m_controller->requestCount(SimWallController::KeepAlive);
+    QCOMPARE((QList<int>{tick(), tick(), tick()}), (QList<int>{2000, 2000, 2000}));
+    QCOMPARE(m_controller->requestCount(SimWallController::KeepAlive), before + 3);
+    // One that refuses connects: the keep-alive that finds the connection
+    // gone, then an attempt every 5 s.
+    m_controller->setAccepting(false);
+    m_controller->dropConnections();
+    QCOMPARE((QList<int>{tick(), tick(), tick()}), (QList<int>{2000, 5000, 5000}));
+    QVERIFY(!m_panel->isConnected());
+    m_controller->setAccepting(true);
+    QCOMPARE(tick(), 2000);
+    QVERIFY(m_panel->isConnected());
+    QCOMPARE(viewIds(), QList<quint32>{1});
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
 void TestWallPanel::silentControllerIsTriedLessOften_data()
 {
-    // What the controller does from some point on, and the timer's interval
-    // after each tick from then: a keep-alive, then reconnect attempts.
+    // What the controller does from some point on, whether the panel stays
+    // connected to it, and the timer's interval after each tick from then:
+    // a keep-alive, then reconnect attempts. The test's own intervals are
+    // 2 s and 8 s, and each exchange waits 1 s at most, so that however a
+    // slow exchange ends, the back-off's wait is longer than the rest after
+    // it.
     QTest::addColumn<QString>("controller");
+    QTest::addColumn<bool>("connected");
     QTest::addColumn<QList<int>>("intervals");
-    QTest::newRow("silent: ever longer waits, up to twelve times the interval")
-        << "silent"
-        << QList<int>{kReconnectMs, 2 * kReconnectMs, 4 * kReconnectMs, 8 * kReconnectMs, 12 * kReconnectMs,
-                      12 * kReconnectMs};
-    QTest::newRow("refusing: the usual interval")
-        << "refusing" << QList<int>{kKeepAliveMs, kReconnectMs, kReconnectMs, kReconnectMs};
+    const int k = 2000;
+    const int r = 8000;
+    const QList<int> backOff{r, 2 * r, 4 * r, 8 * r, 12 * r, 12 * r};
+    QTest::newRow("silent: ever longer waits, up to twelve times the interval") << "silent" << false << backOff;
+    QTest::newRow("answering late, inside the wait: the same, connected") << "late" << true << backOff;
+    QTest::newRow("trickling: the same") << "trickling" << false << backOff;
+    QTest::newRow("refusing: the usual interval") << "refusing" << false << QList<int>{k, r, r, r};
     QTest::newRow("closing the connection on each request: the usual interval")
-        << "closing" << QList<int>{kKeepAliveMs, kReconnectMs, kReconnectMs, kReconnectMs};
+        << "closing" << false << QList<int>{k, r, r, r};
+    QTest::newRow("prompt: the keep-alive's interval") << "prompt" << true << QList<int>{k, k, k};
 }
 
 void TestWallPanel::silentControllerIsTriedLessOften()
 {
     QFETCH(QString, controller);
+    QFETCH(bool, connected);
     QFETCH(QList<int>, intervals);
+    constexpr int WaitMs = 1000;
+    WallPanel::setIntervals(2000, 8000);
+    CCtrlclt::setWaitsForTest(WaitMs, 0);
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
-    QTRY_VERIFY(m_controller->requestCount(SimWallController::KeepAlive) >= 1);
     // The ticks are driven here, one after the other, and the interval
     // each leaves is read: no tick waits for its time.
     m_panel->timer()->stop();
-    const auto tick = [this] {
-        m_panel->timerTimeout();
-        return m_panel->timer()->interval();
-    };
-    QCOMPARE(tick(), kKeepAliveMs);
+    QCOMPARE(tick(), 2000);
+    using Strategy = SimWallController::Strategy;
     if (controller == "silent") {
-        m_controller->script(SimFault::silence(SimFault::AnyCommand, -1));
+        m_controller->setStrategy(Strategy::Silent);
+    } else if (controller == "late") {
+        SimFault late = SimFault::delay(SimFault::AnyCommand, WaitMs * 7 / 10);
+        late.times = -1;
+        m_controller->script(late);
+    } else if (controller == "trickling") {
+        m_controller->setStrategy(Strategy::Trickle, WaitMs);
     } else if (controller == "closing") {
-        SimFault close = SimFault::dropConnection(SimFault::AnyCommand);
-        close.times = -1;
-        m_controller->script(close);
-    } else {
+        m_controller->setStrategy(Strategy::Closing);
+    } else if (controller == "refusing") {
         m_controller->setAccepting(false);
         m_controller->dropConnections();
     }
@@ -1297,28 +1381,238 @@ void TestWallPanel::silentControllerIsTriedLessOften()
     for (int i = 0; i < intervals.size(); ++i)
         seen.append(tick());
     QCOMPARE(seen, intervals);
-    QVERIFY(!m_panel->isConnected());
-    QVERIFY(m_panel->windows().isEmpty());
+    QCOMPARE(m_panel->isConnected(), connected);
+    QCOMPARE(m_panel->windows().isEmpty(), !connected);
     QVERIFY(m_boxes->boxes.isEmpty());
 
-    // Answering again: the next attempt connects, and once a keep-alive is
-    // answered, a controller gone silent again is tried at the usual
-    // interval first.
+    // Answering again: the next attempt connects (or keeps alive), and once
+    // a keep-alive is answered at once, a controller gone silent again is
+    // tried at the usual interval first.
+    m_controller->setStrategy(Strategy::Prompt);
     m_controller->clearFaults();
     m_controller->setAccepting(true);
-    QCOMPARE(tick(), kKeepAliveMs);
+    QCOMPARE(tick(), 2000);
     QVERIFY(m_panel->isConnected());
     QCOMPARE(viewIds(), QList<quint32>{1});
-    QCOMPARE(tick(), kKeepAliveMs);
-    m_controller->script(SimFault::silence(SimFault::AnyCommand, -1));
-    QCOMPARE(tick(), kReconnectMs);
+    QCOMPARE(tick(), 2000);
+    m_controller->setStrategy(Strategy::Silent);
+    QCOMPARE(tick(), 8000);
     QVERIFY(!m_panel->isConnected());
-    m_controller->clearFaults();
+    m_controller->setStrategy(Strategy::Prompt);
     // Shown again, the timer keeps to the wait it has come to.
     m_host->host.hide();
     m_host->host.show();
     QVERIFY(m_panel->timer()->isActive());
-    QCOMPARE(m_panel->timer()->interval(), kReconnectMs);
+    QCOMPARE(m_panel->timer()->interval(), 8000);
+}
+
+void TestWallPanel::slowAnswersRestTheWindowsThread()
+{
+    constexpr int WaitMs = 1000;
+    CCtrlclt::setWaitsForTest(WaitMs, 0);
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    m_panel->timer()->stop();
+    // A keep-alive answered late, inside its wait, held this thread for
+    // long: the next comes no sooner than four times as long after its end
+    // (the test's reconnect interval is far shorter), and the timer runs
+    // from that end.
+    const auto late = [this](quint32 command) {
+        SimFault f = SimFault::delay(command, WaitMs * 7 / 10);
+        f.times = -1;
+        m_controller->clearFaults();
+        m_controller->script(f);
+    };
+    late(SimWallController::KeepAlive);
+    qint64 held = m_panel->heldMs();
+    m_panel->timerTimeout();
+    held = m_panel->heldMs() - held;
+    QVERIFY(m_panel->isConnected());
+    QVERIFY2(held >= WaitMs * 7 / 10, qPrintable(QString::number(held)));
+    QVERIFY(m_panel->timer()->interval() >= 4 * held);
+    QVERIFY(m_panel->timer()->isActive());
+    QVERIFY(m_panel->timer()->remainingTime() > m_panel->timer()->interval() / 2);
+    // So does an operator's command answered as late.
+    late(SimWallController::WinLayer);
+    m_panel->timer()->start(kKeepAliveMs);
+    select(1);
+    held = m_panel->heldMs();
+    m_panel->clickWindowLayert();
+    held = m_panel->heldMs() - held;
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(m_panel->timer()->isActive());
+    QVERIFY(m_panel->timer()->remainingTime() >= 2 * held);
+    // Both counted against the controller: the next late keep-alive finds
+    // it tried less often still.
+    late(SimWallController::KeepAlive);
+    m_panel->timerTimeout();
+    QVERIFY(m_panel->isConnected());
+    QVERIFY(m_panel->timer()->interval() >= 4 * kReconnectMs);
+    // Answered at once, it stands well again.
+    m_controller->clearFaults();
+    m_panel->timerTimeout();
+    QCOMPARE(m_panel->timer()->interval(), kKeepAliveMs);
+    // No single exchange waited longer than it may.
+    QVERIFY(m_panel->longestHoldMs() < 2 * WaitMs);
+}
+
+void TestWallPanel::aConnectionHoldsTheWindowForAWaitAtMost()
+{
+    // A subscription answered late, then no list: the list waits for what
+    // the connection's attempt has left of a wait and half a second.
+    constexpr int WaitMs = 1000;
+    CCtrlclt::setWaitsForTest(WaitMs, 5000);
+    m_controller->script(SimFault::delay(SimWallController::MsgReport, 900));
+    m_controller->script(SimFault::silence(SimWallController::WinEnum));
+    m_host = new Host(QSize(401, 301));
+    m_panel = m_host->panel;
+    m_panel->setContext(&m_user, &m_signals, &m_clients);
+    m_wall = wall(2, 2, 1920, 1080, SimAddress::nodeText(1));
+    WALL_RESOURCE* w = m_wall.get();
+    m_panel->setWall(&w);
+    QVERIFY(!m_panel->isConnected());
+    QCOMPARE(m_controller->requestCount(SimWallController::WinEnum), 1);
+    QVERIFY2(m_panel->heldMs() < WaitMs + 500 + 200, qPrintable(QString::number(m_panel->heldMs())));
+}
+
+void TestWallPanel::anotherWallWhoseListFailsShowsNothingOfTheLast()
+{
+    // Each exchange waits half a second at most, and a reconnect attempt
+    // comes every 8 s: the back-off shows in the intervals.
+    CCtrlclt::setWaitsForTest(500, 0);
+    WallPanel::setIntervals(kKeepAliveMs, 8000);
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    QCOMPARE(viewIds(), QList<quint32>{1});
+
+    // Another wall, chosen without letting go of this one first, whose
+    // controller takes the connection and does not list.
+    SimWallController* second = m_thread->create<SimWallController>();
+    QVERIFY(second->listen(SimAddress::node(2), SimWallController::kPort));
+    const auto stop = qScopeGuard([second] { second->shutdown(); });
+    second->setStrategy(SimWallController::Strategy::Silent, 500, 1, SimWallController::WinEnum);
+    const std::unique_ptr<WALL_RESOURCE> next = wall(2, 2, 1920, 1080, SimAddress::nodeText(2));
+    WALL_RESOURCE* nextWall = next.get();
+    m_panel->setWall(&nextWall);
+    QVERIFY(!m_panel->isConnected());
+    QVERIFY(m_panel->windows().isEmpty());
+    QVERIFY(m_panel->findChildren<CVirWnd*>().isEmpty());
+    // Until a list is shown, notifications change nothing: the next list
+    // will say it all.
+    const QByteArray opened = record(9, {0, 0, 960, 540}, m_signals.at(0));
+    char* copy = new char[opened.size()];
+    std::memcpy(copy, opened.constData(), size_t(opened.size()));
+    m_panel->masterNotify(SimWallController::WinOpen, copy);
+    QVERIFY(m_panel->windows().isEmpty());
+    // Its silent list counted: the next attempt comes after the reconnect
+    // interval, and the one after that twice as late.
+    m_panel->timer()->stop();
+    QCOMPARE(m_panel->timer()->interval(), 8000);
+    const int accepted = second->acceptedCount();
+    m_panel->timerTimeout();
+    QVERIFY(second->acceptedCount() > accepted); // a reconnect, not a keep-alive
+    QCOMPARE(m_panel->timer()->interval(), 16000);
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    // The first wall again, chosen in place of the other: its standing is
+    // its own.
+    WALL_RESOURCE* first = m_wall.get();
+    m_panel->setWall(&first);
+    QVERIFY(m_panel->isConnected());
+    QCOMPARE(m_panel->timer()->interval(), kKeepAliveMs);
+    m_panel->timer()->stop();
+    m_controller->setStrategy(SimWallController::Strategy::Silent);
+    m_panel->timerTimeout();
+    QCOMPARE(m_panel->timer()->interval(), 8000);
+    m_controller->setStrategy(SimWallController::Strategy::Prompt);
+    QTRY_COMPARE(second->connectionCount(), 0);
+}
+
+void TestWallPanel::notificationsSentBeforeTheListLeaveItRight_data()
+{
+    // The controller's windows, and the notifications of the changes that
+    // made them, sent before the list was made and arriving after it.
+    QTest::addColumn<WallList>("windows");
+    QTest::addColumn<NotificationList>("notifications");
+    const Rect a{0, 0, 960, 540};
+    const Rect b{960, 0, 960, 540};
+    const Rect c{0, 540, 960, 540};
+    const Rect c2{1920, 1080, 480, 270};
+    const auto rec = [this](quint32 id, const Rect& r) { return record(id, r, m_signals.at(int(id % 2))); };
+    using N = NotificationList;
+    QTest::newRow("one raised, then one opened")
+        << WallList{{3, c}, {2, b}, {1, a}}
+        << N{{165, le32(2) + le32(1)}, {SimWallController::WinOpen, rec(3, c)}};
+    QTest::newRow("one lowered, then one opened")
+        << WallList{{3, c}, {1, a}, {2, b}}
+        << N{{165, le32(2) + le32(0)}, {SimWallController::WinOpen, rec(3, c)}};
+    QTest::newRow("opened, then moved")
+        << WallList{{3, c2}, {2, b}, {1, a}}
+        << N{{SimWallController::WinOpen, rec(3, c)}, {164, movePayload(3, c2)}};
+    QTest::newRow("opened and closed again")
+        << WallList{{2, b}, {1, a}}
+        << N{{SimWallController::WinOpen, rec(3, c)}, {SimWallController::WinClose, le32(3)}};
+    QTest::newRow("closed, and its id given anew")
+        << WallList{{2, c2}, {1, a}}
+        << N{{SimWallController::WinClose, le32(2)}, {SimWallController::WinOpen, rec(2, c2)}};
+    QTest::newRow("all closed, then one opened")
+        << WallList{{4, c}}
+        << N{{SimWallController::WinCloseAll, le32(0)}, {SimWallController::WinOpen, rec(4, c)}};
+    QTest::newRow("moved twice") << WallList{{1, c2}, {2, b}}
+                                 << N{{164, movePayload(1, c)}, {164, movePayload(1, c2)}};
+}
+
+void TestWallPanel::notificationsSentBeforeTheListLeaveItRight()
+{
+    QFETCH(WallList, windows);
+    QFETCH(NotificationList, notifications);
+    QList<QByteArray> records;
+    for (const auto& w : windows)
+        records.append(record(w.first, w.second, m_signals.at(int(w.first % 2))));
+    m_controller->setWindows(records);
+    showWall(QSize(401, 301));
+    QCOMPARE(shown(), truth());
+    // The list already holds what these changes did: applied again, they
+    // must leave it so.
+    for (const auto& n : notifications)
+        m_controller->notify(n.first, n.second);
+    // A last change, made on the controller, that moves nothing in the
+    // stacking: once it shows, so has every notification before it.
+    tagCHANGEWININFO marker;
+    marker.signalType = m_signals.at(0)->signalType;
+    marker.winId = windows.first().first;
+    marker.signalId = QUuid::createUuid();
+    QVERIFY(other()->WinChangeSource(&marker));
+    QTRY_VERIFY(view(marker.winId) && view(marker.winId)->m_info->signalId == marker.signalId);
+    QCOMPARE(shown(), truth());
+}
+
+void TestWallPanel::lostNotificationLinkIsMadeGoodByANewList()
+{
+    setWindows({{2, {960, 0, 960, 540}}, {1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    select(1);
+    CCtrlclt* them = other();
+    QVERIFY(them->KeepAlive()); // taken in by the controller
+    // The notification link alone is lost, and cannot come back at once:
+    // a window opened meanwhile is notified to nobody.
+    m_controller->setAccepting(false);
+    m_controller->dropSubscribers();
+    QTRY_COMPARE(m_controller->subscriberCount(), 0);
+    tagWININFO opened = windowInfo(m_signals.at(0), {0, 1080, 960, 540});
+    QVERIFY(them->WinOpen(&opened));
+    const int keepAlives = m_controller->requestCount(SimWallController::KeepAlive);
+    QTRY_VERIFY(m_controller->requestCount(SimWallController::KeepAlive) > keepAlives);
+    QVERIFY(m_panel->isConnected());
+    QCOMPARE(viewIds(), (QList<quint32>{2, 1}));
+    // Subscribed again, the panel lists anew and shows it.
+    m_controller->setAccepting(true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller->subscriberCount(), 1, 15000);
+    QTRY_COMPARE(shown(), truth());
+    QCOMPARE(viewIds(), (QList<quint32>{3, 2, 1}));
+    // The window selected before stays so.
+    QCOMPARE(m_panel->selected(), view(1));
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 void TestWallPanel::reconnectDuringTheFailureBoxStands()

@@ -5,9 +5,13 @@
 // way the operation page holds it.
 
 #include "clientlib.h"
+#include "operation/cvirwnd.h"
 #include "operation/wallpanel.h"
 
+#include "simwallcontroller.h"
+
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
@@ -58,6 +62,33 @@ inline ClientLib::SIGNAL_RESOURCE* signal(const QString& name, qint32 type, cons
     std::memcpy(s->cmd, bytes.constData(), size_t(qMin(bytes.size(), 15)));
     s->cmd[20] = channel;
     return s;
+}
+
+inline QString windowText(quint32 id, qint32 x, qint32 y, quint32 w, quint32 h, const QUuid& signal)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6").arg(id).arg(x).arg(y).arg(w).arg(h).arg(signal.toString());
+}
+
+// The windows a panel shows, and those of its controller, top-most first,
+// each as "id x y w h signal".
+inline QStringList shownWindows(const WallPanel* panel)
+{
+    QStringList out;
+    for (const CVirWnd* v : panel->windows()) {
+        const ClientLib::tagWININFO& w = *v->m_info;
+        out << windowText(w.winId, w.rect.x, w.rect.y, w.rect.w, w.rect.h, w.signalId);
+    }
+    return out;
+}
+
+inline QStringList controllerWindows(const SimWallController* controller)
+{
+    QStringList out;
+    for (const QByteArray& rec : controller->windows()) {
+        const SimWallController::Window w = SimWallController::window(rec);
+        out << windowText(w.winId, w.x, w.y, w.w, w.h, w.signalId);
+    }
+    return out;
 }
 
 // The panel as a child of a host widget, at the given size.

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace ClientLib;
@@ -60,6 +61,9 @@ private slots:
     void listCutToItsTopMost();
     void commandsChangeTheWall();
     void lateReplyIsNotTakenForTheNext();
+    void replyWaitIsWholeNotPerPiece_data();
+    void replyWaitIsWholeNotPerPiece();
+    void subscriptionIsAwaited();
     void reconnectClosesTheOldConnection();
     void messageReportOnTheServerConnection();
     void seededControllersServeTheirWindows();
@@ -375,14 +379,91 @@ void TestCtrlclt::commandsChangeTheWall()
 void TestCtrlclt::lateReplyIsNotTakenForTheNext()
 {
     QVERIFY(connectCtrl());
-    m_controller->script(SimFault::delay(SimWallController::KeepAlive, 300));
+    // Late by far more than the wait: however slow the machine, it cannot
+    // pass for the first exchange's.
+    m_controller->script(SimFault::delay(SimWallController::KeepAlive, 1500));
     m_controller->script(SimFault::failWith(SimWallController::KeepAlive, 6, false));
     QByteArray reply;
     QByteArray keepAlive = le32(12) + le32(nextSeqPeek()) + le32(182) + le32(1688);
+    const int sent = m_controller->repliesSent();
     QVERIFY(!m_ctrl->sendData(keepAlive, true, reply, 100));
-    QTest::qWait(400); // the late status 0 is now in the socket
+    // The late status 0 is on its way.
+    QTRY_COMPARE(m_controller->repliesSent(), sent + 1);
     QVERIFY(!m_ctrl->KeepAlive()); // judged on its own status 6
     QVERIFY(m_ctrl->KeepAlive());
+}
+
+void TestCtrlclt::replyWaitIsWholeNotPerPiece_data()
+{
+    // A keep-alive's reply of 12 + `body` bytes: its head at once, the rest
+    // in `pieces` pieces `gapMs` apart; each piece well inside the further
+    // wait, the whole of it past the exchange's wait of 400 ms or not.
+    QTest::addColumn<int>("body");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("whole inside the wait") << 0 << 1 << 0 << true;
+    QTest::newRow("late, whole inside the wait") << 0 << 1 << 100 << true;
+    QTest::newRow("the status a byte at a time") << 0 << 4 << 200 << false;
+    QTest::newRow("a body of 2 KiB in 12 pieces") << 2048 << 12 << 150 << false;
+}
+
+void TestCtrlclt::replyWaitIsWholeNotPerPiece()
+{
+    QFETCH(int, body);
+    QFETCH(int, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(bool, ok);
+    QVERIFY(connectCtrl());
+    const quint32 seq = nextSeqPeek() + 1;
+    SimFault f;
+    f.command = SimWallController::KeepAlive;
+    f.raw = le32(quint32(8 + body)) + le32(seq) + le32(0) + QByteArray(body, '\0');
+    // The length word and the sequence word at once, then the rest.
+    f.pieces.append(8);
+    const int rest = 4 + body;
+    for (int i = 0; i < pieces - 1; ++i)
+        f.pieces.append(rest / pieces);
+    f.gapMs = gapMs;
+    m_controller->script(f);
+    QByteArray reply;
+    const QByteArray keepAlive = le32(12) + le32(TessafoldManage::nextSeq()) + le32(182) + le32(1688);
+    QCOMPARE(m_ctrl->sendData(keepAlive, true, reply, 400), ok);
+    // A new connection serves at once whatever the last one left.
+    QVERIFY(connectCtrl());
+    QVERIFY(m_ctrl->KeepAlive());
+}
+
+void TestCtrlclt::subscriptionIsAwaited()
+{
+    CCtrlclt::setWaitsForTest(0, 10000);
+    const auto restore = qScopeGuard([] { CCtrlclt::setWaitsForTest(0, 0); });
+    QVERIFY(!m_ctrl->awaitSubscription()); // no notification thread
+    QCOMPARE(m_ctrl->subscriptions(), 0);
+    QVERIFY(connectCtrl());
+    // Answered after the notification thread's first moments.
+    m_controller->script(SimFault::delay(SimWallController::MsgReport, 400));
+    m_ctrl->SetMsgCB(nullptr, nullptr);
+    QVERIFY(m_ctrl->awaitSubscription());
+    QCOMPARE(m_controller->subscriberCount(), 1);
+    QCOMPARE(m_ctrl->subscriptions(), 1);
+    // The notification link lost and made again counts once more.
+    m_controller->dropSubscribers();
+    QTRY_COMPARE(m_ctrl->subscriptions(), 2);
+    QVERIFY(m_ctrl->awaitSubscription());
+
+    // Refused: not waited for once the refusal has come, however long the
+    // wait may be.
+    CCtrlclt::setWaitsForTest(0, 120000);
+    m_controller->script(SimFault::failWith(SimWallController::MsgReport, 1, false));
+    QVERIFY(connectCtrl());
+    QCOMPARE(m_ctrl->subscriptions(), 0);
+    m_ctrl->SetMsgCB(nullptr, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_ctrl->awaitSubscription());
+    QVERIFY(clock.elapsed() < 60000);
+    QCOMPARE(m_ctrl->subscriptions(), 0);
 }
 
 void TestCtrlclt::reconnectClosesTheOldConnection()
