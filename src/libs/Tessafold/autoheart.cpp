@@ -5,6 +5,7 @@
 #include "sessionframe.h"
 #include "tessafoldlogging.h"
 #include "tessafoldmanage.h"
+#include "waitscale.h"
 
 #include <QTcpSocket>
 
@@ -60,7 +61,8 @@ bool AutoHeart::nap(int ms)
 
 bool AutoHeart::sendData(const QByteArray& request, QByteArray& reply, int timeout)
 {
-    return m_link->exchange(request, true, reply, timeout, kReplyWaitMs, FrameLink::sessionSeq(request))
+    return m_link->exchange(request, true, reply, WaitScale::server(timeout), WaitScale::server(kReplyWaitMs),
+                            FrameLink::sessionSeq(request))
         == FrameLink::Result::Ok;
 }
 

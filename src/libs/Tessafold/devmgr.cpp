@@ -6,6 +6,7 @@
 #include "linksocket.h"
 #include "singletonslot.h"
 #include "tessafoldlogging.h"
+#include "waitscale.h"
 
 #include <QTcpSocket>
 
@@ -70,6 +71,11 @@ void DevMgr::closeConnection()
     LinkSocket::close(m_tcpSocket);
 }
 
+void DevMgr::setReplyWaitScaleForTest(int factor)
+{
+    WaitScale::setDevice(factor);
+}
+
 void DevMgr::getLoginHost(QString host)
 {
     m_loginHost = host;
@@ -90,7 +96,8 @@ bool DevMgr::sendData(const QByteArray& request, bool wait, QByteArray& reply, i
     QMutexLocker lock(&m_mutex);
     // Whatever an earlier exchange left behind is not this request's reply:
     // the link drops it. Device frames carry no sequence word.
-    return m_link->call(request, wait, reply, timeout, 3000, std::nullopt, log, DeviceFrame::kReplyHead);
+    return m_link->call(request, wait, reply, WaitScale::device(timeout), WaitScale::device(3000), std::nullopt, log,
+                        DeviceFrame::kReplyHead);
 }
 
 // ------------------------------------------------------------------- commands

@@ -14,6 +14,7 @@
 #include "sessionframe.h"
 #include "singletonslot.h"
 #include "tessafoldlogging.h"
+#include "waitscale.h"
 #include "wirereader.h"
 #include "wirewriter.h"
 
@@ -48,12 +49,11 @@ constexpr int kDefaultReconnectMs = 3000;
 constexpr int kAnswersPerTurn = 32;
 QAtomicInteger<int> g_heartbeatMs{kDefaultHeartbeatMs};
 QAtomicInteger<int> g_reconnectMs{kDefaultReconnectMs};
-QAtomicInteger<int> g_serverWaitScale{1};
 
 // A wait for the data server's reply, as a test may have lengthened it.
 int serverWait(int ms)
 {
-    return ms > 0 ? int(qMin<qint64>(qint64(ms) * g_serverWaitScale.loadRelaxed(), INT_MAX)) : ms;
+    return WaitScale::server(ms);
 }
 } // namespace
 
@@ -342,8 +342,7 @@ void TessafoldManage::setReconnectRetryForTest(int ms)
 
 void TessafoldManage::setServerWaitScaleForTest(int factor)
 {
-    // Bounded, so that a lengthened wait still fits in an int.
-    g_serverWaitScale.storeRelaxed(qBound(1, factor, 100));
+    WaitScale::setServer(factor);
 }
 
 void TessafoldManage::setLogUsrRes(ClientLib::USER_RESOURE user)

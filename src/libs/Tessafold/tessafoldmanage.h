@@ -74,7 +74,8 @@ public:
     static void setReconnectRetryForTest(int ms);
     // For tests: every wait for a reply from the data server (a list: 1 s
     // for it to begin and 1 s per further piece; an operation or a login:
-    // 3 s and 0.5 s; the probe: 0.5 s and 0.5 s) is multiplied by `factor`
+    // 3 s and 0.5 s; the probe: 0.5 s and 0.5 s; the heartbeat's login and
+    // heartbeat: 0.5 s and 0.5 s) is multiplied by `factor`
     // (clamped to 1..100; 1 restores them). A test that is not about these
     // waits lengthens them, so that a simulated server kept from the
     // processor still answers in time.
