@@ -45,7 +45,9 @@ QtMessageHandler g_previous = nullptr;
 
 void holdUntilPeerClosed(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (!g_holdAt.isEmpty() && QThread::currentThread() == qApp->thread() && text.startsWith(g_holdAt)) {
+    // The hold and its text belong to the test's thread: another thread's
+    // line passes on without reading them.
+    if (QThread::currentThread() == qApp->thread() && !g_holdAt.isEmpty() && text.startsWith(g_holdAt)) {
         g_holdAt.clear();
         if (auto* socket = DevMgr::getInstance()->findChild<QTcpSocket*>()) {
             pollfd p{int(socket->socketDescriptor()), POLLRDHUP, 0};

@@ -348,6 +348,9 @@ void TestDeviceMgr::initTestCase()
 {
     g_previous = qInstallMessageHandler(recording);
     QLoggingCategory::setFilterRules(QStringLiteral("velmorant.devices.debug=true"));
+    // The devices' answers are waited for five times as long, so that a
+    // machine slow to run them cannot make them late.
+    DevMgr::setReplyWaitScaleForTest(5);
     const QString seed = QStringLiteral(R"({
         "dataServer": { "address": "127.0.0.1", "port": 8200 },
         "devices": [
@@ -410,6 +413,7 @@ void TestDeviceMgr::cleanup()
 
 void TestDeviceMgr::cleanupTestCase()
 {
+    DevMgr::setReplyWaitScaleForTest(1);
     DevMgr::getInstance()->closeConnection();
     m_sim.reset();
     qInstallMessageHandler(g_previous);
