@@ -223,7 +223,11 @@ void TestCSetDev::opening()
     row.devCfg.outputCount = outputCount;
     QPointer<CSetDev> dialog = open(row);
 
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("设备配置"));
+    // Named by the device's address, whatever the address field is made to say.
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("设备配置：") + row.netCfg.ip);
+    type(dialog, "lineEdit_IP", QStringLiteral("192.0.2.99"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("设备配置：") + row.netCfg.ip);
+    type(dialog, "lineEdit_IP", row.netCfg.ip);
     QCOMPARE(dialog->size(), QSize(531, 531));
     for (const QString& name : kBoxNames)
         QVERIFY2(w<QCheckBox>(dialog, qPrintable(name))->isChecked() == checked.contains(name), qPrintable(name));
