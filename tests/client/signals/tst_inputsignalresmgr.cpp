@@ -259,10 +259,14 @@ void TestInputSignalResMgr::initTestCase()
                                                     .arg(m_dir.path(), ip(41)));
     QVERIFY(!standIn.isEmpty());
     HostPing::setProgramForTest(standIn);
+    // The stand-in answers at once: on a busy machine its start alone may
+    // take longer than a real ping would be given.
+    HostPing::setGraceForTest(30000);
     // The simulated server shares its thread with the preview nodes' frames:
     // on a busy machine its answers to the probe and the walks come late.
     TessafoldManage::setServerWaitScaleForTest(10);
-    CSearchDlg::setCameraSearchTime(1500);
+    // Long enough for the simulated cameras to answer on a busy machine.
+    CSearchDlg::setCameraSearchTime(5000);
 
     QString error;
     QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error), qPrintable(error));
@@ -338,6 +342,7 @@ void TestInputSignalResMgr::cleanupTestCase()
     lib()->closeConnection();
     delete m_sim;
     HostPing::setProgramForTest(QString());
+    HostPing::setGraceForTest(0);
     CSearchDlg::setCameraSearchTime(0);
     TessafoldManage::setServerWaitScaleForTest(1);
 }
@@ -1159,7 +1164,7 @@ void TestInputSignalResMgr::searchFromThePage()
             QSKIP("the device broadcast goes out only inside the private network namespace");
         lib()->initBroadcast(); // as a login does
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_DevSearch")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() >= 2, 30000);
     } else {
         // Returns once the search's time is over.
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch")), Qt::LeftButton);

@@ -562,16 +562,19 @@ void TestDevMgr::failedReplies()
 void TestDevMgr::silentDevice_data()
 {
     QTest::addColumn<quint32>("command");
+    QTest::addColumn<int>("scale"); // of the waits, as a test sets it
     QTest::addColumn<int>("waitMs");
-    QTest::newRow("save configuration waits 1000 ms") << quint32(SimDevice::SaveDevConfig) << 1000;
-    QTest::newRow("version waits 3000 ms") << quint32(SimDevice::GetVersion) << 3000;
+    QTest::newRow("save configuration waits 1000 ms") << quint32(SimDevice::SaveDevConfig) << 1 << 1000;
+    QTest::newRow("version waits 3000 ms") << quint32(SimDevice::GetVersion) << 1 << 3000;
+    QTest::newRow("twice as long for a test") << quint32(SimDevice::SaveDevConfig) << 2 << 2000;
 }
 
 void TestDevMgr::silentDevice()
 {
     QFETCH(quint32, command);
+    QFETCH(int, scale);
     QFETCH(int, waitMs);
-    DevMgr::setReplyWaitScaleForTest(1);
+    DevMgr::setReplyWaitScaleForTest(scale);
     QVERIFY(connectClient(false));
     m_device->script(SimFault::silence(command));
     QElapsedTimer clock;

@@ -126,10 +126,15 @@ void TestHeartbeat::lossIsReportedOnceAndRecoveryLogsInAgain()
     QSignalSpy state(lib(), &TessafoldManage::connectState);
 
     // The server stops answering heartbeats, and logins with them.
+    QElapsedTimer silent;
+    silent.start();
     m_server->script(SimFault::silence(SimDataServer::Heartbeat, -1));
     m_server->script(SimFault::silence(SimDataServer::Login, -1));
     QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, kSeenMs);
     QCOMPARE(state.at(0).at(0).toBool(), false);
+    // Noticed once a heartbeat's answer was waited for, as long as the test
+    // has made that wait (a wait ends late, never early).
+    QVERIFY2(silent.elapsed() >= 500 * kWaitScale - 50, qPrintable(QString::number(silent.elapsed())));
     QVERIFY(!lib()->m_connected);
     // Two more tries of the heartbeat to log in, each unanswered: still
     // the one loss, not one per try.
