@@ -1,6 +1,7 @@
 #include "devices/cbatchset.h"
 
 #include "common/logging.h"
+#include "common/recordtitle.h"
 #include "devices/deviceconfigform.h"
 #include "ui_batchset.h"
 #include "widgets/dialogconventions.h"
@@ -27,6 +28,13 @@ CBatchSet::CBatchSet(QVector<DEVICE_ITEM>* devices, QWidget* parent)
     ui->lineEdit_Ichn->setEnabled(false);
     ui->comboBox_InPutType->setEnabled(false);
     *m_checkBoxes = DeviceConfigForm::checkBoxes(ui->gridLayout);
+    // The devices "确定" writes to.
+    QStringList addresses;
+    if (m_devices) {
+        for (const DEVICE_ITEM& row : qAsConst(*m_devices))
+            addresses << row.netCfg.ip;
+    }
+    setWindowTitle(RecordTitle::ofSeveral(QStringLiteral("设备配置"), addresses, QStringLiteral("台")));
     showShared();
 }
 

@@ -58,6 +58,9 @@ CDeviceMgr::CDeviceMgr(QWidget* parent)
     QFont font = ui->tableWidget->font();
     font.setPointSize(10);
     ui->tableWidget->setFont(font);
+    // The tasks act on the ticked rows: those are the rows shown marked. A
+    // press, or a press dragged across the rows, marks none by itself.
+    ui->tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
 
     connect(ui->BTN_OnlineSearch, &QPushButton::clicked, this, &CDeviceMgr::OnlineDeviceSearch);
     connect(ui->BTN_OnlineReset, &QPushButton::clicked, this, &CDeviceMgr::OnlineDeviceSearch);
@@ -303,7 +306,7 @@ void CDeviceMgr::clearDevList()
     for (int row = ui->tableWidget->rowCount() - 1; row >= 0; --row)
         ui->tableWidget->removeRow(row);
     ui->listWidget->clear();
-    showHeaderMark();
+    showCheckMarks();
 }
 
 void CDeviceMgr::refreshDevList()
@@ -332,7 +335,7 @@ void CDeviceMgr::addTableRow(DEVICE_ITEM item, bool track)
     table->setFocusPolicy(Qt::NoFocus);
     connect(box, &QCheckBox::toggled, this, [this] {
         if (!m_checkingRows)
-            showHeaderMark();
+            showCheckMarks();
     });
 
     for (int column = 1; column < m_header->count(); ++column) {
@@ -400,7 +403,7 @@ void CDeviceMgr::OnlineDeviceSearch()
         ui->lineEdit_Online->clear();
         for (int row = 0; row < table->rowCount(); ++row)
             table->setRowHidden(row, false);
-        showHeaderMark();
+        showCheckMarks();
         return;
     }
     if (m_checkBoxes.isEmpty())
@@ -417,7 +420,7 @@ void CDeviceMgr::OnlineDeviceSearch()
                 box->setChecked(false);
         }
     }
-    showHeaderMark();
+    showCheckMarks();
 }
 
 void CDeviceMgr::ServerListSearch()
@@ -481,7 +484,7 @@ void CDeviceMgr::ClickTableCell(int row)
         // Every row was ticked: the click leaves only its own.
         own->setChecked(checked == boxes.size() || !own->isChecked());
     }
-    showHeaderMark();
+    showCheckMarks();
 }
 
 void CDeviceMgr::checkShownRows(bool checked)
@@ -496,7 +499,7 @@ void CDeviceMgr::checkShownRows(bool checked)
                 box->setChecked(checked);
         }
     }
-    showHeaderMark();
+    showCheckMarks();
 }
 
 void CDeviceMgr::showHeaderMark()
@@ -513,6 +516,20 @@ void CDeviceMgr::showHeaderMark()
         all = !box || box->isChecked();
     }
     m_header->setChecked(shown && all);
+}
+
+void CDeviceMgr::showCheckMarks()
+{
+    showHeaderMark();
+    // The rows marked are the ticked rows, which are what a task takes.
+    QTableWidget* table = ui->tableWidget;
+    QItemSelection ticked;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QCheckBox* box = rowCheckBox(row);
+        if (box && box->isChecked())
+            ticked.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
+    }
+    table->selectionModel()->select(ticked, QItemSelectionModel::ClearAndSelect);
 }
 
 void CDeviceMgr::DbClickTableCell(int row)
@@ -536,7 +553,7 @@ void CDeviceMgr::hideEvent(QHideEvent* event)
         for (auto it = m_checkBoxes.constBegin(); it != m_checkBoxes.constEnd(); ++it)
             it.key()->setChecked(false);
     }
-    showHeaderMark();
+    showCheckMarks();
     QWidget::hideEvent(event);
 }
 

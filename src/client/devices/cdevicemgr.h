@@ -101,6 +101,8 @@ private:
     void checkShownRows(bool checked);
     // The header's box shows whether every row in sight is ticked.
     void showHeaderMark();
+    // That, and the ticked rows shown marked.
+    void showCheckMarks();
     QString columnText(DEVICE_ITEM item, int column);
     void addServerItem(QString ip);
     bool askYesNo(QString title, QString text);

@@ -1,6 +1,7 @@
 #include "devices/cserverconfig.h"
 
 #include "common/logging.h"
+#include "common/recordtitle.h"
 #include "devices/backupfile.h"
 #include "ui_backup.h"
 #include "widgets/dialogconventions.h"
@@ -62,7 +63,8 @@ void CServerConfig::setExitFunction(ExitFunction exit)
 
 void CServerConfig::setMode(const QString& title)
 {
-    setWindowTitle(title);
+    // The data server whose configuration goes out or comes in.
+    setWindowTitle(RecordTitle::of(title, m_deviceIp));
     m_mode = title;
     if (title == QStringLiteral("导出配置")) {
         ui->widget->hide();

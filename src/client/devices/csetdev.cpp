@@ -1,6 +1,7 @@
 #include "devices/csetdev.h"
 
 #include "common/logging.h"
+#include "common/recordtitle.h"
 #include "devices/deviceconfigform.h"
 #include "ui_csetdev.h"
 #include "widgets/dialogconventions.h"
@@ -68,6 +69,8 @@ void CSetDev::setDevInfo(NET_SDK::NETCFG netCfg, NET_SDK::DEVCFG devCfg)
 {
     m_netCfg = netCfg;
     m_devCfg = devCfg;
+    // The device the dialog writes to, whatever the address field is made to say.
+    setWindowTitle(RecordTitle::of(QStringLiteral("设备配置"), netCfg.ip));
     for (const QString& name : qAsConst(devCfg.functions)) {
         for (QCheckBox* box : qAsConst(*m_checkBoxes)) {
             if (box->text() == name)

@@ -12,6 +12,7 @@ namespace {
 
 QMutex programMutex;
 QString programOverride;
+std::atomic<int> graceMs{HostPing::kGraceMs};
 
 // iputils takes the reply limit in seconds, fractions allowed.
 QString seconds(int ms)
@@ -36,7 +37,8 @@ bool HostPing::ping(const QString& address, int timeoutMs, const std::atomic<boo
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     const QString name = program();
-    QDeadlineTimer deadline(timeoutMs + kGraceMs);
+    const int grace = graceMs.load();
+    QDeadlineTimer deadline(qint64(timeoutMs) + grace);
     process.start(name, arguments(host, timeoutMs));
     if (!process.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())))) {
         qCWarning(lcPlatform) << "cannot run" << name << ':' << process.errorString();
@@ -50,7 +52,7 @@ bool HostPing::ping(const QString& address, int timeoutMs, const std::atomic<boo
             break;
         if (cancelled || deadline.hasExpired()) {
             if (!cancelled)
-                qCWarning(lcPlatform) << name << "did not end within" << timeoutMs + kGraceMs << "ms; killed";
+                qCWarning(lcPlatform) << name << "did not end within" << timeoutMs + grace << "ms; killed";
             process.kill();
             process.waitForFinished(kGraceMs);
             return false;
@@ -63,6 +65,11 @@ QStringList HostPing::arguments(const QString& address, int timeoutMs)
 {
     return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
             seconds(timeoutMs), address};
+}
+
+void HostPing::setGraceForTest(int ms)
+{
+    graceMs = ms > 0 ? qMin(ms, 600000) : kGraceMs;
 }
 
 void HostPing::setProgramForTest(const QString& program)

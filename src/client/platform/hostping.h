@@ -31,5 +31,10 @@ public:
 
     // For tests: the program run in place of "ping" (empty restores it).
     static void setProgramForTest(const QString& program);
+    // For tests: the time past the reply limit (clamped to 1..600000 ms; 0
+    // restores kGraceMs). A test whose stand-in program answers at once
+    // lengthens it, so that a machine slow to start the program does not
+    // have it killed before it answers.
+    static void setGraceForTest(int ms);
     static QString program();
 };

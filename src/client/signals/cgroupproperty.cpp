@@ -1,5 +1,6 @@
 #include "signals/cgroupproperty.h"
 
+#include "common/recordtitle.h"
 #include "common/typedname.h"
 #include "ui_groupattri.h"
 #include "widgets/dialogconventions.h"
@@ -14,6 +15,8 @@ CGroupProperty::CGroupProperty(const QString& name, bool isNew, QWidget* parent)
 {
     ui->setupUi(this);
     ui->lineEdit->setText(name);
+    if (!isNew)
+        setWindowTitle(RecordTitle::of(QStringLiteral("组属性"), name));
     DialogConventions::apply(this, ui->pushButton_OK, ui->pushButton_Cancel);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &CGroupProperty::BtnOk);
     connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &CGroupProperty::BtnCancel);

@@ -85,6 +85,18 @@ private:
     CInputSignalResMgr* m_page;
 };
 
+class CInputSignalResMgr::PlacingScope
+{
+public:
+    explicit PlacingScope(CInputSignalResMgr* page) : m_page(page) { ++m_page->m_placing; }
+    ~PlacingScope() { --m_page->m_placing; }
+    PlacingScope(const PlacingScope&) = delete;
+    PlacingScope& operator=(const PlacingScope&) = delete;
+
+private:
+    CInputSignalResMgr* m_page;
+};
+
 CInputSignalResMgr::CInputSignalResMgr(QWidget* parent)
     : QWidget(parent),
       ui(new Ui::CInSignalResMgr),
@@ -109,6 +121,8 @@ CInputSignalResMgr::CInputSignalResMgr(QWidget* parent)
     connect(ui->BTN_Delete, &QPushButton::clicked, this, &CInputSignalResMgr::Button_Delete);
     connect(ui->treeWidgetVideoSource, &QTreeWidget::itemClicked, this, &CInputSignalResMgr::clickRecoveryProperty);
     connect(ui->treeWidgetVideoSource, &QTreeWidget::itemClicked, this, &CInputSignalResMgr::SelectedItemChanged);
+    connect(ui->treeWidgetVideoSource, &QTreeWidget::currentItemChanged, this, &CInputSignalResMgr::currentMoved);
+    connect(ui->treeWidgetVideoSource, &QTreeWidget::itemCollapsed, this, &CInputSignalResMgr::groupCollapsed);
     ui->radioButton_Default->setChecked(true);
     ui->label->setAlignment(Qt::AlignCenter);
     // The columns share the page as the form sets them, whatever the
@@ -166,6 +180,7 @@ void CInputSignalResMgr::executeComplexOpt()
     stopPreview();
     manage->updateEnumGroupRes(RES_SIGNAL);
     adoptUngroupedSignals();
+    const PlacingScope placing(this);
     ui->treeWidgetVideoSource->clear();
     buildTree();
 
@@ -633,6 +648,7 @@ void CInputSignalResMgr::modifyGroupRes(QUuid newGroupID, QUuid newParentGroupID
 
     // The item leaves its place; its old parent is put back at the end of
     // its own parent, keeping its expander.
+    const PlacingScope placing(this);
     QTreeWidget* tree = ui->treeWidgetVideoSource;
     QTreeWidgetItem* oldParentItem = item->parent();
     if (oldParentItem) {
@@ -657,6 +673,16 @@ void CInputSignalResMgr::modifyGroupRes(QUuid newGroupID, QUuid newParentGroupID
         group->addChild(item);
     } else {
         delete item; // its new group is not in the tree
+        item = nullptr;
+    }
+    // What was moved stays the current item, in its new place and in sight.
+    if (item) {
+        for (QTreeWidgetItem* above = item->parent(); above; above = above->parent())
+            above->setExpanded(true);
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+    } else {
+        forgetCurrent();
     }
     repaintTree();
 }
@@ -668,7 +694,9 @@ void CInputSignalResMgr::Button_Delete()
         return;
     // The question and the deletion as one: no refresh between them.
     ModalScope open(this);
-    if (!MessageBoxes::confirm(nullptr, QStringLiteral("提示"), QStringLiteral("是否删除选中文件")))
+    // The question names what goes.
+    if (!MessageBoxes::confirm(nullptr, QStringLiteral("提示"),
+                               QStringLiteral("是否删除选中文件") + QStringLiteral("\n“%1”").arg(item->text(0))))
         return;
 
     const QUuid parentId = parentIdOf(item);
@@ -708,6 +736,7 @@ void CInputSignalResMgr::Button_Delete()
     }
 
     // The item goes with everything below it.
+    const PlacingScope placing(this);
     if (QTreeWidgetItem* parent = item->parent())
         parent->removeChild(item);
     else
@@ -781,6 +810,7 @@ QList<CInputSignalResMgr::Removal> CInputSignalResMgr::removalsOf(const QUuid& i
 void CInputSignalResMgr::forgetCurrent()
 {
     stopPreview();
+    const PlacingScope placing(this);
     ui->treeWidgetVideoSource->setCurrentItem(nullptr);
     ui->label->clear();
     ui->label_ConnectStatu->clear();
@@ -831,6 +861,27 @@ void CInputSignalResMgr::searchInfoInsertList()
 
 // ------------------------------------------------- details and the preview
 
+void CInputSignalResMgr::currentMoved(QTreeWidgetItem* current)
+{
+    if (m_placing > 0 || !current)
+        return;
+    clickRecoveryProperty();
+    SelectedItemChanged(current);
+}
+
+void CInputSignalResMgr::groupCollapsed(QTreeWidgetItem* group)
+{
+    // The current item folded out of sight: the group it went into is now
+    // the one that shows, and the one the buttons act on.
+    QTreeWidget* tree = ui->treeWidgetVideoSource;
+    for (QTreeWidgetItem* at = tree->currentItem() ? tree->currentItem()->parent() : nullptr; at; at = at->parent()) {
+        if (at == group) {
+            tree->setCurrentItem(group);
+            return;
+        }
+    }
+}
+
 void CInputSignalResMgr::clickRecoveryProperty()
 {
     ui->BTN_Edit->setEnabled(true);
@@ -855,6 +906,11 @@ void CInputSignalResMgr::SelectedItemChanged(QTreeWidgetItem* selectedItem)
 
 void CInputSignalResMgr::showDetails(const SIGNAL_RESOURCE& signalRes)
 {
+    // The picture goes with the name: another signal's is not shown under it.
+    if (signalRes.id != m_detailsId) {
+        stopPreview();
+        ui->label->clear();
+    }
     m_detailsId = signalRes.id;
     ui->label_Name->setText(signalRes.name);
     ui->label_Type->setText(lib()->getSignalType(signalRes.signalType));
@@ -870,6 +926,10 @@ void CInputSignalResMgr::startPing(const SIGNAL_RESOURCE& signalRes)
 
 void CInputSignalResMgr::showConnectState(SIGNAL_RESOURCE signalRes, bool isValid)
 {
+    // A test of a signal the details no longer show (the operator has gone
+    // on to another, or deleted it) neither speaks for them nor previews.
+    if (signalRes.id != m_detailsId)
+        return;
     m_curSignalRes = signalRes;
     ui->label->clear();
     stopPreview();

@@ -79,6 +79,16 @@ private:
     // open: a refresh asked for meanwhile runs once the last one has ended.
     class ModalScope;
     friend class ModalScope;
+    // While the page itself rebuilds or rearranges the tree, the current
+    // item it moves is not the operator's choice.
+    class PlacingScope;
+    friend class PlacingScope;
+
+    // The details and the item buttons follow the current item however the
+    // operator moved it: a click, a press dragged onto another item, a key,
+    // or a group folded over it.
+    void currentMoved(QTreeWidgetItem* current);
+    void groupCollapsed(QTreeWidgetItem* group);
 
     // The size, in label pixels, the preview frames are drawn at with the
     // chosen ratio; empty while the label has none.
@@ -143,6 +153,7 @@ private:
 
     QUuid m_detailsId;             // the signal the details show, its test done or not
     int m_modalDepth = 0;          // dialogs and boxes of the page now open
+    int m_placing = 0;             // the page is moving the current item itself
     bool m_refreshPending = false; // a refresh waits for them to end
     QIcon m_folderIcon;
     QIcon m_signalIcon;

@@ -1,5 +1,6 @@
 #include "signals/cmovedlg.h"
 
+#include "common/recordtitle.h"
 #include "ui_movedlg.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/messageboxes.h"
@@ -49,6 +50,8 @@ CMoveDlg::~CMoveDlg()
 void CMoveDlg::initGroupTree(QTreeWidget* tree, QTreeWidgetItem* moveItem)
 {
     m_moveItem = moveItem;
+    if (moveItem)
+        setWindowTitle(RecordTitle::of(QStringLiteral("移动"), moveItem->text(0)));
     QTreeWidgetItem* root = ui->treeWidget->topLevelItem(0);
     // The page's top-level items are the children of its invisible root.
     addChildGroups(tree->invisibleRootItem(), root);

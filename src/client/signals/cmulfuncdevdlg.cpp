@@ -2,6 +2,7 @@
 
 #include "common/channelblock.h"
 #include "common/logging.h"
+#include "common/recordtitle.h"
 #include "common/typedname.h"
 #include "tessafoldmanage.h"
 #include "ui_mulfuncdev.h"
@@ -124,6 +125,7 @@ bool CMulFuncDevDlg::initMDevInfo(QUuid id)
     const QString address = QString::fromUtf8(rec.ip, int(qstrnlen(rec.ip, sizeof rec.ip)));
     qCDebug(lcSignals) << "initMDevInfo" << address << rec.name << rec.channelCount << rec.extLen;
 
+    setWindowTitle(RecordTitle::of(QStringLiteral("多功能设备"), rec.name));
     ui->lineEdit_Name->setText(rec.name);
     ui->lineEdit_IP->setText(address);
     // A stored count may be above what can be typed: it is shown whole, so

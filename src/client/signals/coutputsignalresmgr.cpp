@@ -195,9 +195,21 @@ void COutputSignalResMgr::createNewMdeviceRes(MDEV_RESOURCE mdevRes)
     ui->tableWidget->viewport()->update();
 }
 
+int COutputSignalResMgr::actingRow() const
+{
+    // The row that is both current and highlighted: a row taken out of the
+    // selection (Ctrl and a click) stays current, unmarked, and is not it.
+    const QTableWidget* table = ui->tableWidget;
+    const int row = table->currentRow();
+    if (row < 0 || !table->item(row, 0) || table->isRowHidden(row)
+        || !table->selectionModel()->isRowSelected(row, QModelIndex()))
+        return -1;
+    return row;
+}
+
 void COutputSignalResMgr::Button_Edit()
 {
-    const int row = ui->tableWidget->currentRow();
+    const int row = actingRow();
     if (row < 0)
         return;
     const QUuid id = ui->tableWidget->item(row, 0)->data(Qt::UserRole).value<QUuid>();
@@ -234,12 +246,15 @@ void COutputSignalResMgr::modifyMdeviceRes(MDEV_RESOURCE mdevRes)
 
 void COutputSignalResMgr::Button_Remove()
 {
-    const int row = ui->tableWidget->currentRow();
+    const int row = actingRow();
     if (row < 0)
         return;
     const QUuid id = ui->tableWidget->item(row, 0)->data(Qt::UserRole).value<QUuid>();
     m_asking = true;
-    const bool yes = MessageBoxes::confirm(nullptr, QStringLiteral("提示"), QStringLiteral("是否删除该设备！"));
+    // The question names the device.
+    const bool yes = MessageBoxes::confirm(
+        nullptr, QStringLiteral("提示"),
+        QStringLiteral("是否删除该设备！") + QStringLiteral("\n“%1”").arg(ui->tableWidget->item(row, 0)->text()));
     m_asking = false;
     if (yes) {
         const int index = recordIndex(id);

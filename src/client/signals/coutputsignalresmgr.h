@@ -51,6 +51,9 @@ private:
     // Fetches the list anew; on success the table shows it.
     void refetch();
     int rowOf(const QUuid& id) const;
+    // The row "编辑" and "删除" act on: current, highlighted and shown; -1
+    // when there is none.
+    int actingRow() const;
     int recordIndex(const QUuid& id);
     void failureBox(const QString& text);
     // The rows' selection must hold while a dialog or box of the page is

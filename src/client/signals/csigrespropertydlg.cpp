@@ -1,5 +1,6 @@
 #include "signals/csigrespropertydlg.h"
 
+#include "common/recordtitle.h"
 #include "common/typedname.h"
 #include "signals/signalcmd.h"
 #include "ui_sigresproperty.h"
@@ -106,6 +107,7 @@ void CSigResPropertyDlg::setGroup(QString groupName, QUuid groupID)
 void CSigResPropertyDlg::setSignalRes(SIGNAL_RESOURCE signalRes, QString groupName)
 {
     m_signalRes = signalRes;
+    setWindowTitle(RecordTitle::of(QStringLiteral("信号源属性"), signalRes.name));
     ui->comboBox_Group->setEnabled(false);
     if (!groupName.isEmpty())
         ui->comboBox_Group->setItemText(0, groupName);

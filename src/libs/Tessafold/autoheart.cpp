@@ -5,6 +5,7 @@
 #include "sessionframe.h"
 #include "tessafoldlogging.h"
 #include "tessafoldmanage.h"
+#include "waitscale.h"
 
 #include <QTcpSocket>
 
@@ -60,8 +61,8 @@ bool AutoHeart::nap(int ms)
 
 bool AutoHeart::sendData(const QByteArray& request, QByteArray& reply, int timeout)
 {
-    return m_link->exchange(request, true, reply, TessafoldManage::serverWait(timeout),
-                            TessafoldManage::serverWait(kReplyWaitMs), FrameLink::sessionSeq(request))
+    return m_link->exchange(request, true, reply, WaitScale::server(timeout), WaitScale::server(kReplyWaitMs),
+                            FrameLink::sessionSeq(request))
         == FrameLink::Result::Ok;
 }
 
@@ -70,7 +71,7 @@ bool AutoHeart::connectServer()
     if (m_loggedIn)
         return true;
     disconnect();
-    if (!m_link->connectTo(m_host, quint16(m_port), TessafoldManage::serverWait(kConnectWaitMs)))
+    if (!m_link->connectTo(m_host, quint16(m_port), WaitScale::server(kConnectWaitMs)))
         return false;
     if (!userLogin())
         return false;

@@ -6,24 +6,14 @@
 #include "linksocket.h"
 #include "singletonslot.h"
 #include "tessafoldlogging.h"
+#include "waitscale.h"
 
-#include <QAtomicInteger>
 #include <QTcpSocket>
-
-#include <climits>
 
 namespace {
 // Defined before the collector, so that it is still there when the
 // collector runs at unload.
 SingletonSlot<DevMgr> g_instance;
-
-QAtomicInteger<int> g_deviceWaitScale{1};
-
-// A wait for a device, as a test may have lengthened it.
-int deviceWait(int ms)
-{
-    return ms > 0 ? int(qMin<qint64>(qint64(ms) * g_deviceWaitScale.loadRelaxed(), INT_MAX)) : ms;
-}
 } // namespace
 
 DevMgr* DevMgr::m_instance = nullptr;
@@ -68,7 +58,7 @@ bool DevMgr::connectTcpServer(const QString& host, quint16 port)
 {
     m_host = host;
     closeConnection();
-    m_connected = m_link->connectTo(host, port, deviceWait(1000));
+    m_connected = m_link->connectTo(host, port, 1000);
     if (m_connected)
         qCDebug(lcTessafoldLink) << "目前连接的服务器：" << host << port;
     else
@@ -79,6 +69,11 @@ bool DevMgr::connectTcpServer(const QString& host, quint16 port)
 void DevMgr::closeConnection()
 {
     LinkSocket::close(m_tcpSocket);
+}
+
+void DevMgr::setReplyWaitScaleForTest(int factor)
+{
+    WaitScale::setDevice(factor);
 }
 
 void DevMgr::getLoginHost(QString host)
@@ -101,14 +96,8 @@ bool DevMgr::sendData(const QByteArray& request, bool wait, QByteArray& reply, i
     QMutexLocker lock(&m_mutex);
     // Whatever an earlier exchange left behind is not this request's reply:
     // the link drops it. Device frames carry no sequence word.
-    return m_link->call(request, wait, reply, deviceWait(timeout), deviceWait(3000), std::nullopt, log,
+    return m_link->call(request, wait, reply, WaitScale::device(timeout), WaitScale::device(3000), std::nullopt, log,
                         DeviceFrame::kReplyHead);
-}
-
-void DevMgr::setDeviceWaitScaleForTest(int factor)
-{
-    // Bounded, so that a lengthened wait still fits in an int.
-    g_deviceWaitScale.storeRelaxed(qBound(1, factor, 100));
 }
 
 // ------------------------------------------------------------------- commands

@@ -44,12 +44,12 @@ public:
     bool Backups(int mask, QByteArray& data);
     bool Restore(int mask, QByteArray* data);
 
-    // For tests: every wait for a device (the connection, and each reply
-    // and its further pieces) is multiplied by `factor` (clamped to 1..100;
-    // 1 restores them). A test that is not about these waits lengthens them,
-    // so that a simulated device kept from the processor still answers in
-    // time.
-    static void setDeviceWaitScaleForTest(int factor);
+    // For tests: every wait for a device's reply (a command: 1 or 3 s for
+    // it to begin and 3 s per further piece) is multiplied by `factor`
+    // (clamped to 1..100; 1 restores them). A test that is not about these
+    // waits lengthens them, so that a simulated device kept from the
+    // processor still answers in time.
+    static void setReplyWaitScaleForTest(int factor);
 
     static DevMgr* m_instance;
 

@@ -14,6 +14,7 @@
 #include "sessionframe.h"
 #include "singletonslot.h"
 #include "tessafoldlogging.h"
+#include "waitscale.h"
 #include "wirereader.h"
 #include "wirewriter.h"
 
@@ -48,13 +49,8 @@ constexpr int kDefaultReconnectMs = 3000;
 constexpr int kAnswersPerTurn = 32;
 QAtomicInteger<int> g_heartbeatMs{kDefaultHeartbeatMs};
 QAtomicInteger<int> g_reconnectMs{kDefaultReconnectMs};
-QAtomicInteger<int> g_serverWaitScale{1};
 } // namespace
 
-int TessafoldManage::serverWait(int ms)
-{
-    return ms > 0 ? int(qMin<qint64>(qint64(ms) * g_serverWaitScale.loadRelaxed(), INT_MAX)) : ms;
-}
 
 // ------------------------------------------------------------------ singleton
 
@@ -208,7 +204,7 @@ bool TessafoldManage::exchange(const QByteArray& request, bool wait, QByteArray&
     log.requestForm = requestForm;
     log.replyForm = replyForm;
     QMutexLocker lock(&m_mutex);
-    return m_link->call(request, wait, reply, serverWait(timeout), serverWait(500),
+    return m_link->call(request, wait, reply, WaitScale::server(timeout), WaitScale::server(500),
                         sequenced ? FrameLink::sessionSeq(request) : std::nullopt, log, minBody);
 }
 
@@ -231,8 +227,8 @@ TessafoldManage::Answer TessafoldManage::headExchange(const QByteArray& request,
     if (!m_connected)
         return Answer::None;
     QMutexLocker lock(&m_mutex);
-    const FrameLink::Result r = m_link->exchangeInPlace(request, serverWait(timeout),
-                                                        serverWait(furtherTimeout < 0 ? timeout : furtherTimeout),
+    const FrameLink::Result r = m_link->exchangeInPlace(request, WaitScale::server(timeout),
+                                                        WaitScale::server(furtherTimeout < 0 ? timeout : furtherTimeout),
                                                         FrameLink::sessionSeq(request));
     if (r == FrameLink::Result::WriteFailed)
         return Answer::None;
@@ -274,7 +270,7 @@ bool TessafoldManage::devAbnormalDetect()
     QMutexLocker lock(&m_mutex);
     QByteArray body;
     const FrameLink::Result r =
-        m_link->exchange(probe, true, body, serverWait(500), serverWait(500), FrameLink::sessionSeq(probe));
+        m_link->exchange(probe, true, body, WaitScale::server(500), WaitScale::server(500), FrameLink::sessionSeq(probe));
     if (r == FrameLink::Result::WriteFailed)
         return false;
     if (r != FrameLink::Result::Ok)
@@ -341,8 +337,7 @@ void TessafoldManage::setReconnectRetryForTest(int ms)
 
 void TessafoldManage::setServerWaitScaleForTest(int factor)
 {
-    // Bounded, so that a lengthened wait still fits in an int.
-    g_serverWaitScale.storeRelaxed(qBound(1, factor, 100));
+    WaitScale::setServer(factor);
 }
 
 void TessafoldManage::setLogUsrRes(ClientLib::USER_RESOURE user)
@@ -396,7 +391,7 @@ void TessafoldManage::reConnect()
     // m_connected stays false until the login is through: it means "the
     // server socket is connected", and nobody may use it before.
     setConnected(false);
-    if (m_link->connectTo(m_host, m_port, serverWait(300))) {
+    if (m_link->connectTo(m_host, m_port, WaitScale::server(300))) {
         const QByteArray request = SessionFrame::request(
             nextSeq(), SessionFrame::CMD_LOGIN,
             SessionFrame::loginPayload(m_logUsrRes.name, m_logUsrRes.password));

@@ -81,9 +81,6 @@ public:
     // waits lengthens them, so that a simulated server kept from the
     // processor still answers in time.
     static void setServerWaitScaleForTest(int factor);
-    // A wait of `ms` for the data server (the heartbeat's included), as a
-    // test may have lengthened it.
-    static int serverWait(int ms);
     // The logged-in user; handed to the running heartbeat for its next login.
     void setLogUsrRes(ClientLib::USER_RESOURE user);
     // Replaces the heartbeat by a new one for the current server and user.

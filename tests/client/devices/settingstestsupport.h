@@ -106,9 +106,14 @@ inline SimDevice::State deviceState(int node, quint8 macLast)
 // its connections and comes back later.
 constexpr int kRebootMs = 150;
 
+// A device's answers are waited for this many times as long while the
+// devices run, so that a machine slow to run them cannot make them late.
+constexpr int kWaitScale = 5;
+
 class Devices
 {
 public:
+    Devices() { DevMgr::setReplyWaitScaleForTest(kWaitScale); }
     SimDevice* add(int node, const SimDevice::State& state)
     {
         auto* device = m_thread.create<SimDevice>();
@@ -124,6 +129,7 @@ public:
         DevMgr::getInstance()->closeConnection();
         for (SimDevice* d : qAsConst(m_devices))
             d->shutdown();
+        DevMgr::setReplyWaitScaleForTest(1);
     }
 
 private:

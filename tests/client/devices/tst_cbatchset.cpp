@@ -247,7 +247,7 @@ void TestCBatchSet::form()
 {
     QVector<DEVICE_ITEM> rows;
     QPointer<CBatchSet> dialog = open(&rows);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("设备配置")); // no device to name
     QCOMPARE(dialog->size(), QSize(550, 312));
     QVERIFY(dialog->isModal());
     QCOMPARE(letters(dialog), QStringLiteral("UUUUUUUUU"));

@@ -236,7 +236,8 @@ void TestCServerConfig::modes()
     QFETCH(QStringList, enabled);
 
     QPointer<CServerConfig> dialog = open(mode);
-    QCOMPARE(dialog->windowTitle(), mode);
+    // The mode, and the data server it works on.
+    QCOMPARE(dialog->windowTitle(), mode + QStringLiteral("：") + ip(kServer));
     QCOMPARE(dialog->size(), QSize(421, 248));
     QCOMPARE(w<QGroupBox>(dialog, "groupBox")->title(), groupTitle);
     QCOMPARE(w<QWidget>(dialog, "widget")->isVisible(), fileRow);

@@ -45,7 +45,9 @@ QtMessageHandler g_previous = nullptr;
 
 void holdUntilPeerClosed(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (!g_holdAt.isEmpty() && QThread::currentThread() == qApp->thread() && text.startsWith(g_holdAt)) {
+    // The hold and its text belong to the test's thread: another thread's
+    // line passes on without reading them.
+    if (QThread::currentThread() == qApp->thread() && !g_holdAt.isEmpty() && text.startsWith(g_holdAt)) {
         g_holdAt.clear();
         if (auto* socket = DevMgr::getInstance()->findChild<QTcpSocket*>()) {
             pollfd p{int(socket->socketDescriptor()), POLLRDHUP, 0};
@@ -221,7 +223,11 @@ void TestCSetDev::opening()
     row.devCfg.outputCount = outputCount;
     QPointer<CSetDev> dialog = open(row);
 
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("设备配置"));
+    // Named by the device's address, whatever the address field is made to say.
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("设备配置：") + row.netCfg.ip);
+    type(dialog, "lineEdit_IP", QStringLiteral("192.0.2.99"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("设备配置：") + row.netCfg.ip);
+    type(dialog, "lineEdit_IP", row.netCfg.ip);
     QCOMPARE(dialog->size(), QSize(531, 531));
     for (const QString& name : kBoxNames)
         QVERIFY2(w<QCheckBox>(dialog, qPrintable(name))->isChecked() == checked.contains(name), qPrintable(name));

@@ -7,6 +7,7 @@
 #include "devices/cdevrestartstatus.h"
 #include "devices/cserverconfig.h"
 #include "devices/csetdev.h"
+#include "itemdrag.h"
 #include "messageboxrecorder.h"
 #include "widgettest.h"
 #include "widgets/cgenedlg.h"
@@ -136,7 +137,7 @@ bool startDeviceBlock(SimInstallation& sim, int count, QString* error)
     return sim.load(seed, error) && sim.start(error);
 }
 
-enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch };
+enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch, PressDragDown, PressDragUp };
 
 // How rows come to be ticked around a filter that shows one of them.
 enum class TickedBy { BoxBeforeFilter, CtrlAUnderFilter, HeaderUnderFilter };
@@ -348,6 +349,9 @@ void TestDeviceMgr::initTestCase()
 {
     g_previous = qInstallMessageHandler(recording);
     QLoggingCategory::setFilterRules(QStringLiteral("velmorant.devices.debug=true"));
+    // The devices' answers are waited for five times as long, so that a
+    // machine slow to run them cannot make them late.
+    DevMgr::setReplyWaitScaleForTest(5);
     const QString seed = QStringLiteral(R"({
         "dataServer": { "address": "127.0.0.1", "port": 8200 },
         "devices": [
@@ -410,6 +414,7 @@ void TestDeviceMgr::cleanup()
 
 void TestDeviceMgr::cleanupTestCase()
 {
+    DevMgr::setReplyWaitScaleForTest(1);
     DevMgr::getInstance()->closeConnection();
     m_sim.reset();
     qInstallMessageHandler(g_previous);
@@ -808,6 +813,14 @@ void TestDeviceMgr::checkRules_data()
     QTest::newRow("the row's own box") << L{true, false, true} << CheckAction::ClickBox << 1 << L{true, true, true};
     QTest::newRow("Ctrl+A") << L{false, true, false} << CheckAction::CtrlA << -1 << L{true, true, true};
     QTest::newRow("tab switch") << L{true, true, false} << CheckAction::TabSwitch << -1 << L{false, false, false};
+    // Pressed on a row and let go on the next: no click, so no tick moves,
+    // and no row is marked that a task would not take.
+    QTest::newRow("press-drag down") << L{true, false, false} << CheckAction::PressDragDown << 0
+                                     << L{true, false, false};
+    QTest::newRow("press-drag up, none ticked") << L{false, false, false} << CheckAction::PressDragUp << 2
+                                                << L{false, false, false};
+    QTest::newRow("press-drag, two ticked") << L{true, false, true} << CheckAction::PressDragDown << 1
+                                            << L{true, false, true};
 }
 
 void TestDeviceMgr::checkRules()
@@ -842,8 +855,20 @@ void TestDeviceMgr::checkRules()
         QVERIFY(table()->selectedItems().isEmpty());
         QVERIFY(!table()->currentItem());
         break;
+    case CheckAction::PressDragDown:
+    case CheckAction::PressDragUp: {
+        const int to = action == CheckAction::PressDragDown ? row + 1 : row - 1;
+        ItemDrag::pressDrag(table(), table()->visualItemRect(table()->item(row, 2)),
+                            table()->visualItemRect(table()->item(to, 2)));
+        break;
+    }
     }
     QCOMPARE(checks(), after);
+    // The rows marked are the ticked ones: what a task takes.
+    QList<bool> marked;
+    for (int r = 0; r < table()->rowCount(); ++r)
+        marked << table()->selectionModel()->isRowSelected(r, QModelIndex());
+    QCOMPARE(marked, after);
 }
 
 // The header's box shows whether every row in sight is ticked, whatever
@@ -1081,6 +1106,8 @@ void TestDeviceMgr::secondBatchKeepsWhatTheFirstGave()
 
     CBatchSet* batch = openBatch();
     QVERIFY(batch);
+    // Named by the devices it writes to, the ticked ones.
+    QCOMPARE(batch->windowTitle(), QStringLiteral("设备配置：%1、%2").arg(ip(DataServerNode), ip(PlainNode)));
     auto* first = field<QCheckBox>(batch, added.toLatin1().constData());
     QCOMPARE(first->checkState(), Qt::Unchecked);
     tick(first);
@@ -1142,6 +1169,7 @@ void TestDeviceMgr::singleAfterBatchStartsFromIt()
 
     CSetDev* single = openSingle(0);
     QVERIFY(single);
+    QCOMPARE(single->windowTitle(), QStringLiteral("设备配置：") + ip(DataServerNode));
     QCOMPARE(field<QComboBox>(single, "comboBox_VidInClass")->currentText(), QStringLiteral("VGA"));
     QVERIFY(field<QCheckBox>(single, "checkBox_AudIn")->isChecked());
     QCOMPARE(field<QLineEdit>(single, "lineEdit_VidIn")->text(), QStringLiteral("4"));
@@ -1478,7 +1506,8 @@ void TestDeviceMgr::serverButtons()
     });
     look.start();
     QTest::mouseClick(press, Qt::LeftButton);
-    QCOMPARE(seen, mode);
+    // The mode, and the server it works on.
+    QCOMPARE(seen, mode + QStringLiteral("：") + ip(DataServerNode));
     QTRY_COMPARE(topLevelCount<CServerConfig>(), 0);
 }
 

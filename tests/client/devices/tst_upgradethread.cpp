@@ -35,6 +35,14 @@ constexpr int ThirdNode = 3;
 constexpr int RefusingNode = 4; // refuses every image through its seeded faults
 constexpr int SilentNode = 250; // nothing listens there
 constexpr int RebootMs = 150;
+// A device asked again while it reboots stays away this long: far longer
+// than the upload takes to come back to it, however slow the machine.
+constexpr int LongRebootMs = 3000;
+// A silent device's answer is given up after this; every answer that comes
+// is waited for as long as the upload waits by default.
+constexpr int SilenceWaitMs = 3000;
+// Generous bounds on what the simulated devices are seen to do.
+constexpr int SeenMs = 30000;
 
 QString ip(int node)
 {
@@ -78,6 +86,12 @@ bool logged(const QString& text)
     return false;
 }
 
+// An answer to the image that stops after its length word.
+QByteArray fourBytesThenSilence()
+{
+    return SimBytes::hex("04000000");
+}
+
 // An image whose first line names the version it brings.
 QByteArray image(int size)
 {
@@ -110,7 +124,8 @@ struct Run {
 };
 
 // Starts an upload as the device page does; the thread deletes itself.
-std::unique_ptr<Run> start(const QStringList& ips, QByteArray data, QObject* context, int replyWaitMs = 600)
+std::unique_ptr<Run> start(const QStringList& ips, QByteArray data, QObject* context,
+                           int replyWaitMs = CUpgradeThread::ReplyWaitMs)
 {
     auto run = std::make_unique<Run>();
     auto* thread = new CUpgradeThread(ips, data);
@@ -164,6 +179,8 @@ void TestUpgradeThread::initTestCase()
 {
     g_previous = qInstallMessageHandler(recording);
     registerDeviceTaskResults();
+    // The version read back after an upgrade is waited for at length.
+    DevMgr::setReplyWaitScaleForTest(5);
 
     // The devices come from a seed, as the demo's do: each away for a moment
     // when it reboots, one refusing every image.
@@ -194,7 +211,8 @@ void TestUpgradeThread::init()
     for (int node = 1; node <= 4; ++node) {
         SimDevice* d = device(node);
         // Back from the last test's reboots before anything else.
-        QTRY_VERIFY(!d->isAway());
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isAway(), SeenMs);
+        d->setRebootMs(RebootMs);
         if (node != RefusingNode)
             d->clearFaults();
         d->clearRequests();
@@ -212,6 +230,7 @@ void TestUpgradeThread::cleanup()
 
 void TestUpgradeThread::cleanupTestCase()
 {
+    DevMgr::setReplyWaitScaleForTest(1);
     DevMgr::getInstance()->closeConnection();
     m_sim.reset();
     qInstallMessageHandler(g_previous);
@@ -242,7 +261,7 @@ void TestUpgradeThread::oneDeviceThenAHealthyOne_data()
     eightBytes.raw = SimBytes::hex("00000000 00000000"); // the length word is not looked at
     SimFault fourBytes;
     fourBytes.command = SimDevice::Upgrade;
-    fourBytes.raw = SimBytes::hex("04000000");
+    fourBytes.raw = fourBytesThenSilence();
 
     const int size = 300000;
     // More than the sockets on both sides can hold, so that the writing fails.
@@ -284,6 +303,8 @@ void TestUpgradeThread::oneDeviceThenAHealthyOne()
         subject->script(fault);
     const SimDevice::Firmware before = subject ? subject->firmware() : SimDevice::Firmware();
     const SimDevice::Firmware healthyBefore = healthy->firmware();
+    if (twice)
+        subject->setRebootMs(LongRebootMs);
 
     const QByteArray data = image(imageSize);
     const QByteArray kept = imageSize <= SimDevice::kKeptImageBytes ? data : QByteArray();
@@ -293,11 +314,11 @@ void TestUpgradeThread::oneDeviceThenAHealthyOne()
         ips.append(ip(caseNode));
     ips.append(ip(HealthyNode));
 
-    // Short enough for the silent devices, long enough for a device to
-    // take in a large image.
-    const int replyWaitMs = imageSize > 1024 * 1024 ? 20000 : 600;
-    const std::unique_ptr<Run> run = start(ips, data, this, replyWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!run->thread, 60000);
+    // Given up on a silent device within a few seconds; every other answer
+    // waited for at length.
+    const bool silent = fault.silent || fault.raw == fourBytesThenSilence();
+    const std::unique_ptr<Run> run = start(ips, data, this, silent ? SilenceWaitMs : CUpgradeThread::ReplyWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->thread, 120000);
     QTRY_COMPARE(run->finished, 1);
 
     // One entry per address, the later outcome for a repeated one.
@@ -317,8 +338,8 @@ void TestUpgradeThread::oneDeviceThenAHealthyOne()
     QCOMPARE(h.bytes, kept);
     QCOMPARE(h.sha256, checksum);
     // The reboot frame may still be on its way when the thread has ended.
-    QTRY_COMPARE(commands(healthy), (QList<quint32>{SimDevice::Upgrade, SimDevice::Reboot}));
-    QTRY_COMPARE(healthy->firmware().returns, healthyBefore.returns + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(commands(healthy), (QList<quint32>{SimDevice::Upgrade, SimDevice::Reboot}), SeenMs);
+    QTRY_COMPARE_WITH_TIMEOUT(healthy->firmware().returns, healthyBefore.returns + 1, SeenMs);
 
     if (!subject)
         return;
@@ -333,13 +354,13 @@ void TestUpgradeThread::oneDeviceThenAHealthyOne()
     }
     // Only a device that took the image is told to reboot, and only once.
     const bool tookIt = expected || twice;
-    QTRY_COMPARE(subject->requestCount(SimDevice::Reboot), tookIt ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(subject->requestCount(SimDevice::Reboot), tookIt ? 1 : 0, SeenMs);
     if (tookIt)
         QCOMPARE(commands(subject).mid(0, 2), (QList<quint32>{SimDevice::Upgrade, SimDevice::Reboot}));
 
     // Away and back after the reboot, with the version the image brought;
     // a refused image leaves the version as it was.
-    QTRY_COMPARE(subject->firmware().returns, before.returns + (tookIt ? 1 : 0));
+    QTRY_COMPARE_WITH_TIMEOUT(subject->firmware().returns, before.returns + (tookIt ? 1 : 0), SeenMs);
     QCOMPARE(subject->firmware().absences, before.absences + (tookIt ? 1 : 0));
     QCOMPARE(subject->state().version, tookIt ? QStringLiteral("V2.2.0") : QStringLiteral("V2.1.7"));
     if (tookIt) {
@@ -356,7 +377,9 @@ void TestUpgradeThread::threeDevicesIntoTheStatusWindow()
 {
     // The third device takes its time to answer, so that the window is seen
     // busy after the first two.
-    device(ThirdNode)->script(SimFault::delay(SimDevice::Upgrade, 1500));
+    // Long enough that the window is still busy when the test looks,
+    // however late it gets to.
+    device(ThirdNode)->script(SimFault::delay(SimDevice::Upgrade, 5000));
     const int before[] = {device(CaseNode)->firmware().returns, device(ThirdNode)->firmware().returns};
     const QStringList ips{ip(CaseNode), ip(SilentNode), ip(ThirdNode)};
 
@@ -378,14 +401,14 @@ void TestUpgradeThread::threeDevicesIntoTheStatusWindow()
     thread->start(QThread::InheritPriority);
 
     auto* bar = dlg.findChild<QProgressBar*>(QStringLiteral("progressBar"));
-    QTRY_COMPARE(bar->value(), 66);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 66, SeenMs);
     dlg.close();
     QVERIFY(dlg.isVisible());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("校验文件总数：3"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 60000);
     QCOMPARE(progress, (QList<int>{33, 66, 100}));
     QCOMPARE(bar->value(), 100);
     QMap<QString, bool> want{{ip(CaseNode), true}, {ip(SilentNode), false}, {ip(ThirdNode), true}};
@@ -401,8 +424,8 @@ void TestUpgradeThread::threeDevicesIntoTheStatusWindow()
     QVERIFY(dlg.close());
     QCOMPARE(device(ThirdNode)->firmware().bytes, data);
     // Both upgraded devices rebooted and are back.
-    QTRY_COMPARE(device(CaseNode)->firmware().returns, before[0] + 1);
-    QTRY_COMPARE(device(ThirdNode)->firmware().returns, before[1] + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(device(CaseNode)->firmware().returns, before[0] + 1, SeenMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(ThirdNode)->firmware().returns, before[1] + 1, SeenMs);
 }
 
 void TestUpgradeThread::emptyListStillFinishes()

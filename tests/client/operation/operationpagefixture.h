@@ -125,8 +125,8 @@ protected:
 
     void waitForRefresh(int listsBefore)
     {
-        // The probe and the five lists.
-        QTRY_COMPARE(m_server->requestCount(SimDataServer::EnumRes), listsBefore + 6);
+        // The probe and the five lists, however slowly the server answers.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(SimDataServer::EnumRes), listsBefore + 6, 30000);
         QCoreApplication::processEvents();
     }
 

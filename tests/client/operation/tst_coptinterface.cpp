@@ -179,6 +179,10 @@ private:
 
 void TestOptInterface::initTestCase()
 {
+    // The simulated server shares its thread with the preview nodes' frames
+    // and the wall controllers: on a busy machine its answers to the probe
+    // and the lists come late.
+    TessafoldManage::setServerWaitScaleForTest(10);
     startInstallation();
     QCOMPARE(m_commandWallWindows.size(), 4);
 }
@@ -196,6 +200,7 @@ void TestOptInterface::cleanup()
 void TestOptInterface::cleanupTestCase()
 {
     stopInstallation();
+    TessafoldManage::setServerWaitScaleForTest(1);
 }
 
 void TestOptInterface::refreshPage()

@@ -16,13 +16,19 @@
 #include "simpreviewnode.h"
 #include "simthread.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -78,6 +84,7 @@ void TestPreviewPictures::newestPictureAfterAStall()
 {
     SimThread thread;
     auto* node = thread.create<SimPreviewNode>();
+    node->setRequestLog(true);
     QVERIFY(node->listen(SimAddress::node(40), PictureLink::Port));
     const auto shutdown = qScopeGuard([node] { node->shutdown(); });
     node->serveBytes(frameOf(Qt::blue));
@@ -117,16 +124,31 @@ void TestPreviewPictures::newestPictureAfterAStall()
     };
     QTRY_VERIFY_WITH_TIMEOUT(allShow(Qt::blue), 20000);
 
-    // The window's thread is busy for 3 s; a third of the way in, the
-    // node's picture turns green.
+    // The window's thread is busy for 3 s at least; a second in, the
+    // node's picture turns green. It stays busy until every client has
+    // asked for two frames since, so that each has taken in a green one
+    // however slowly the machine lets the clients and the node run.
     for (QList<QImage>& pictures : received)
         pictures.clear();
-    std::thread turn([node] {
+    std::atomic<qint64> greenSince{std::numeric_limits<qint64>::max()};
+    std::thread turn([node, &greenSince] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         node->serveBytes(frameOf(Qt::green));
+        greenSince = QDeadlineTimer::current().deadline();
     });
-    QThread::msleep(3000);
+    const auto eachAskedTwiceSinceGreen = [&] {
+        QHash<int, int> asked;
+        for (const SimRequest& r : node->requests(SimPreviewNode::FrameRequest))
+            if (r.atMs > greenSince)
+                ++asked[r.connection];
+        return std::count_if(asked.cbegin(), asked.cend(), [](int n) { return n >= 2; }) >= int(clients.size());
+    };
+    QElapsedTimer busy;
+    busy.start();
+    while ((busy.elapsed() < 3000 || !eachAskedTwiceSinceGreen()) && busy.elapsed() < 60000)
+        QThread::msleep(20);
     turn.join();
+    QVERIFY(eachAskedTwiceSinceGreen());
     // What waited meanwhile: one picture of each client, the newest.
     QCoreApplication::sendPostedEvents();
     for (size_t i = 0; i < received.size(); ++i) {

@@ -29,6 +29,7 @@ private slots:
     void standIn_data();
     void standIn();
     void hangingProgramIsKilled();
+    void graceSetByATest();
     void cancelKillsAtOnce();
     void realPing_data();
     void realPing();
@@ -51,6 +52,7 @@ void TestHostPing::initTestCase()
 void TestHostPing::cleanup()
 {
     HostPing::setProgramForTest(QString());
+    HostPing::setGraceForTest(0);
     QFile::remove(m_dir.filePath(QStringLiteral("args")));
     QFile::remove(m_dir.filePath(QStringLiteral("pid")));
 }
@@ -127,6 +129,18 @@ void TestHostPing::hangingProgramIsKilled()
     const qint64 pid = recordedPid();
     QVERIFY(pid > 0);
     QVERIFY(::kill(pid_t(pid), 0) == -1 && errno == ESRCH); // killed and reaped
+}
+
+// A program that answers two seconds in, past a 500 ms limit and the
+// second it is given besides: killed, unless the test gives it longer.
+void TestHostPing::graceSetByATest()
+{
+    HostPing::setProgramForTest(writeStandIn(QStringLiteral("ping-late"), QStringLiteral("sleep 2\nexit 0")));
+    QVERIFY(!HostPing::ping(QStringLiteral("127.0.0.1"), 500));
+    HostPing::setGraceForTest(20000);
+    QVERIFY(HostPing::ping(QStringLiteral("127.0.0.1"), 500));
+    HostPing::setGraceForTest(0); // back to the second
+    QVERIFY(!HostPing::ping(QStringLiteral("127.0.0.1"), 500));
 }
 
 void TestHostPing::cancelKillsAtOnce()

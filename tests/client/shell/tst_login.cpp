@@ -206,7 +206,7 @@ void TestLogin::initTestCase()
     // Answers of the simulated server and devices may come late on a busy
     // machine; no test here waits for one to time out.
     TessafoldManage::setServerWaitScaleForTest(10);
-    DevMgr::setDeviceWaitScaleForTest(10);
+    DevMgr::setReplyWaitScaleForTest(10);
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_work.path()));
 
@@ -251,7 +251,7 @@ void TestLogin::cleanupTestCase()
 {
     delete m_sim;
     TessafoldManage::setServerWaitScaleForTest(1);
-    DevMgr::setDeviceWaitScaleForTest(1);
+    DevMgr::setReplyWaitScaleForTest(1);
     QDir::setCurrent(m_previousDir);
 }
 

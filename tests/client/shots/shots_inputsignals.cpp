@@ -1,6 +1,7 @@
 // Shots of the input signal page in the logged-in demo: the seed's signal
 // tree with "主席台电脑" chosen, its details after the reachability test,
 // and its live preview; then a signal of a 200-character name chosen; then
+// the key Down from "主席台电脑" and "编辑" on the signal it moved to; then
 // the search dialog after a second search, with what is stored listed as such.
 
 #include "shots.h"
@@ -8,11 +9,13 @@
 #include "shell/cvelmorant.h"
 #include "signals/cinputsignalresmgr.h"
 #include "signals/csearchdlg.h"
+#include "signals/csigrespropertydlg.h"
 #include "tessafoldmanage.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,6 +130,41 @@ VELMORANT_SHOTS(inputSignalPageLongName, 312, Shots::BothModes)
     }
     lib->signalResOpt(signal, ClientLib::ROOT_SIGNAL_GROUP_ID, ClientLib::OPT_DELETE);
     page->executeComplexOpt();
+}
+
+// "主席台电脑" chosen, then the key Down: the details, the test and the
+// picture are the next signal's, and "编辑" opens on it, named in the title.
+VELMORANT_SHOTS(inputSignalPageKeyMoved, 313, Shots::BothModes)
+{
+    CVelmorant* window = Shots::mainWindow();
+    CInputSignalResMgr* page = showInputPage();
+    if (!page)
+        return;
+    auto* tree = page->findChild<QTreeWidget*>(QStringLiteral("treeWidgetVideoSource"));
+    tree->expandAll();
+    if (!clickItem(tree, QStringLiteral("主席台电脑")))
+        return;
+    Shots::settle(300);
+    tree->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(tree, &down);
+    QElapsedTimer timer;
+    timer.start();
+    auto* status = page->findChild<QLabel*>(QStringLiteral("label_ConnectStatu"));
+    while (timer.elapsed() < 8000 && status->text() == QStringLiteral("Connecting..."))
+        Shots::settle(100);
+    Shots::settle(600);
+    Shots::shoot(window, QStringLiteral("main-inputsignals-keymoved"), true);
+
+    page->findChild<QPushButton*>(QStringLiteral("BTN_Edit"))->click();
+    Shots::settle(300);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<CSigResPropertyDlg*>(w); dialog && dialog->isVisible()) {
+            Shots::shoot(dialog, QStringLiteral("main-inputsignals-keymoved-edit"), true);
+            dialog->close();
+        }
+    }
+    Shots::settle(100);
 }
 
 // The cameras found by a first search are created (all but one); a second

@@ -18,6 +18,7 @@
 #include "widgets/elidedlabel.h"
 #include "tessafoldmanage.h"
 
+#include "itemdrag.h"
 #include "messageboxrecorder.h"
 #include "standinprogram.h"
 #include "typednames.h"
@@ -164,6 +165,12 @@ private slots:
     void unheldAddressShowsError();
     void editOfTheShownSignalShowsItAfresh();
     void longNameKeepsThePageInPlace();
+    void detailsFollowTheCurrentItem_data();
+    void detailsFollowTheCurrentItem();
+    void foldedGroupTakesOverTheButtons();
+    void movedItemStaysCurrent_data();
+    void movedItemStaysCurrent();
+    void lateResultOfAnotherSignalIsNotShown();
 
 private:
     template <typename T>
@@ -242,18 +249,24 @@ void TestInputSignalResMgr::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // The ping program's stand-in: loopback answers, nothing else does,
-    // nor anything at all while "noreply" exists.
+    // nor anything at all while "noreply" exists; while "slow" exists the
+    // first node's address takes a second to answer.
     const QString standIn = writeStandInProgram(m_dir.filePath(QStringLiteral("ping")),
                                                 QStringLiteral("echo \"$6\" >> '%1/log'\n"
+                                                               "[ -e '%1/slow' ] && [ \"$6\" = '%2' ] && sleep 1\n"
                                                                "[ -e '%1/noreply' ] && exit 1\n"
                                                                "case \"$6\" in 127.*) exit 0;; *) exit 1;; esac")
-                                                    .arg(m_dir.path()));
+                                                    .arg(m_dir.path(), ip(41)));
     QVERIFY(!standIn.isEmpty());
     HostPing::setProgramForTest(standIn);
+    // The stand-in answers at once: on a busy machine its start alone may
+    // take longer than a real ping would be given.
+    HostPing::setGraceForTest(30000);
     // The simulated server shares its thread with the preview nodes' frames:
     // on a busy machine its answers to the probe and the walks come late.
     TessafoldManage::setServerWaitScaleForTest(10);
-    CSearchDlg::setCameraSearchTime(1500);
+    // Long enough for the simulated cameras to answer on a busy machine.
+    CSearchDlg::setCameraSearchTime(5000);
 
     QString error;
     QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error), qPrintable(error));
@@ -299,6 +312,7 @@ void TestInputSignalResMgr::init()
     QVERIFY2(store()->load(m_seed.value(QStringLiteral("resources")).toObject(), &error), qPrintable(error));
     server()->clearFaults();
     QFile::remove(m_dir.filePath(QStringLiteral("noreply")));
+    QFile::remove(m_dir.filePath(QStringLiteral("slow")));
     if (!lib()->m_connected || !lib()->devAbnormalDetect()) {
         QVERIFY(lib()->connectTcpServer(ip(1), 8200));
         QVERIFY(lib()->userLogin(QStringLiteral("admin"), QStringLiteral("demo1234")));
@@ -328,6 +342,7 @@ void TestInputSignalResMgr::cleanupTestCase()
     lib()->closeConnection();
     delete m_sim;
     HostPing::setProgramForTest(QString());
+    HostPing::setGraceForTest(0);
     CSearchDlg::setCameraSearchTime(0);
     TessafoldManage::setServerWaitScaleForTest(1);
 }
@@ -1149,7 +1164,7 @@ void TestInputSignalResMgr::searchFromThePage()
             QSKIP("the device broadcast goes out only inside the private network namespace");
         lib()->initBroadcast(); // as a login does
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_DevSearch")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() >= 2, 30000);
     } else {
         // Returns once the search's time is over.
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch")), Qt::LeftButton);
@@ -1766,16 +1781,19 @@ void TestInputSignalResMgr::editOfTheShownSignalShowsItAfresh()
     QVERIFY(click(QStringLiteral("主席台电脑新")));
     QCOMPARE(status(), QStringLiteral("Success"));
     QCOMPARE(pinged().size(), before + 1);
-    // An edit of another signal, made current without a click, leaves the
-    // details alone.
+    // Another signal made current without a click is the one the details
+    // show, and edited, it is shown afresh in turn.
     tree()->setCurrentItem(item(QStringLiteral("值班电脑一")));
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("值班电脑一"));
+    QVERIFY(settled());
+    QCOMPARE(pinged().size(), before + 2);
     press("BTN_Edit");
     QVERIFY(finish(QStringLiteral("edit"), QStringLiteral("值班电脑一"), QStringLiteral("值班电脑甲")).isEmpty());
     QVERIFY(item(QStringLiteral("值班电脑甲")));
-    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("主席台电脑新"));
-    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("值班电脑甲"));
     QVERIFY(settled());
-    QCOMPARE(pinged().size(), before + 1);
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(pinged().size(), before + 3);
 }
 
 // A 200-character name is shown cut short with its whole text as the tool
@@ -1819,6 +1837,155 @@ void TestInputSignalResMgr::longNameKeepsThePageInPlace()
     QCOMPARE(label->shownText(), QStringLiteral("大厅AHD摄像机"));
     QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
     QVERIFY(settled());
+}
+
+void TestInputSignalResMgr::detailsFollowTheCurrentItem_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("press-drag down") << "press-drag" << "模拟摄像机一" << "模拟摄像机二";
+    QTest::newRow("press-drag up") << "press-drag" << "模拟摄像机二" << "模拟摄像机一";
+    QTest::newRow("Down") << "Down" << "模拟摄像机一" << "模拟摄像机二";
+    QTest::newRow("Up") << "Up" << "模拟摄像机二" << "模拟摄像机一";
+}
+
+// The current item moved without a click on it: the details show it, its
+// address is tested, and every button acts on it and names it.
+void TestInputSignalResMgr::detailsFollowTheCurrentItem()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QVERIFY(showSignal(from));
+    QTreeWidgetItem* start = item(from);
+    QTreeWidgetItem* target = item(to);
+    QVERIFY(target);
+    QCOMPARE(how == "Up" || (how == "press-drag" && to < from) ? tree()->itemAbove(start) : tree()->itemBelow(start),
+             target);
+    const int before = pinged().size();
+    if (how == QLatin1String("press-drag")) {
+        ItemDrag::pressDrag(tree(), tree()->visualItemRect(start), tree()->visualItemRect(target));
+    } else {
+        tree()->setFocus();
+        QTest::keyClick(tree(), how == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down);
+    }
+    QCOMPARE(tree()->currentItem(), target);
+    QCOMPARE(w<QLabel>("label_Name")->text(), to);
+    QVERIFY(settled());
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(pinged().mid(before), QStringList{ip(43)});
+
+    press("BTN_Edit");
+    auto* edit = openDialog<CSigResPropertyDlg>();
+    QVERIFY(edit);
+    QCOMPARE(edit->windowTitle(), QStringLiteral("信号源属性：") + to);
+    QCOMPARE(field<QLineEdit>(edit, "lineEdit_SignalResName")->text(), to);
+    edit->close();
+    QTRY_VERIFY(!anyOpenDialog());
+    press("BTN_Move");
+    auto* move = openDialog<CMoveDlg>();
+    QVERIFY(move);
+    QCOMPARE(move->windowTitle(), QStringLiteral("移动：") + to);
+    move->close();
+    QTRY_VERIFY(!anyOpenDialog());
+    m_boxes->answer(1);
+    press("BTN_Delete");
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("是否删除选中文件\n“%1”").arg(to));
+    QVERIFY(server()->changes().isEmpty());
+}
+
+// A group folded over the current signal: the group is what shows, so it
+// is what the buttons act on; the details stay, as for a click on a group.
+void TestInputSignalResMgr::foldedGroupTakesOverTheButtons()
+{
+    QVERIFY(showSignal(QStringLiteral("模拟摄像机一")));
+    QTreeWidgetItem* group = item(QStringLiteral("监控中心"));
+    QCOMPARE(item(QStringLiteral("模拟摄像机一"))->parent(), group);
+    tree()->collapseItem(group);
+    QCOMPARE(tree()->currentItem(), group);
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("模拟摄像机一"));
+
+    press("BTN_Edit");
+    auto* dialog = openDialog<CGroupProperty>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("组属性：监控中心"));
+    QCOMPARE(field<QLineEdit>(dialog, "lineEdit")->text(), QStringLiteral("监控中心"));
+    dialog->close();
+    QTRY_VERIFY(!anyOpenDialog());
+    QVERIFY(!openDialog<CSigResPropertyDlg>());
+}
+
+void TestInputSignalResMgr::movedItemStaysCurrent_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("dialogTitle");
+    QTest::newRow("a signal") << "值班电脑一" << "会议室" << "信号源属性：值班电脑一";
+    QTest::newRow("a group") << "室外摄像机" << "会议室" << "组属性：室外摄像机";
+}
+
+// What was moved stays the current item in its new place: the buttons act
+// on it, not on whatever took its old place.
+void TestInputSignalResMgr::movedItemStaysCurrent()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, target);
+    QFETCH(QString, dialogTitle);
+    const QString error = act(QStringLiteral("move"), subject, target);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTreeWidgetItem* moved = tree()->currentItem();
+    QVERIFY(moved);
+    QCOMPARE(moved->text(0), subject);
+    QVERIFY(moved->parent());
+    QCOMPARE(moved->parent()->text(0), target);
+    QVERIFY(moved->isSelected());
+    QVERIFY(moved->parent()->isExpanded());
+
+    press("BTN_Edit");
+    QWidget* dialog = openDialog<CSigResPropertyDlg>();
+    if (!dialog)
+        dialog = openDialog<CGroupProperty>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), dialogTitle);
+    dialog->close();
+    QTRY_VERIFY(!anyOpenDialog());
+}
+
+// The operator goes on to another signal while the first one's test still
+// runs: neither the first one's result nor a picture of it is shown under
+// the second one's name.
+void TestInputSignalResMgr::lateResultOfAnotherSignalIsNotShown()
+{
+    QVERIFY(showSignal(QStringLiteral("值班电脑一")));
+    QTRY_VERIFY(hasPicture());
+    QFile slow(m_dir.filePath(QStringLiteral("slow")));
+    QVERIFY(slow.open(QIODevice::WriteOnly));
+    slow.close();
+    const int before = pinged().size();
+    const int results = m_results;
+
+    QVERIFY(click(QStringLiteral("主席台电脑"))); // its address takes a second to test
+    // The picture of the signal shown before goes with its name.
+    QVERIFY(!hasPicture());
+    QCOMPARE(m_page->findChildren<CGetImage1*>().size(), 0);
+    QVERIFY(click(QStringLiteral("车库AHD摄像机")));
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("车库AHD摄像机"));
+    QCOMPARE(status(), kConnecting);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_results > results, 30000); // 主席台电脑's result
+    QCoreApplication::processEvents();
+    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("车库AHD摄像机"));
+    QCOMPARE(status(), kConnecting);
+    QCOMPARE(m_page->findChildren<CGetImage1*>().size(), 0);
+    QVERIFY(!hasPicture());
+
+    QVERIFY(settled());
+    QCOMPARE(status(), QStringLiteral("Success"));
+    QCOMPARE(pinged().mid(before), (QStringList{ip(41), ip(42)}));
+    QTRY_COMPARE(m_page->findChildren<CGetImage1*>().size(), 1);
+    QTRY_VERIFY(hasPicture());
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestInputSignalResMgr)

@@ -312,6 +312,7 @@ void TestMulFuncDevDlg::editShowsTheStoredDevice()
     o.list->append(rec);
     QVERIFY(o.dialog->initMDevInfo(rec->id));
     o.show();
+    QCOMPARE(o.dialog->windowTitle(), QStringLiteral("多功能设备：广播功放"));
     QCOMPARE(o.shown("lineEdit_Name"), QStringLiteral("广播功放"));
     QCOMPARE(o.shown("lineEdit_IP"), QStringLiteral("10.1.2.3"));
     QCOMPARE(o.shown("lineEdit_Channel"), QString::number(count));

@@ -8,6 +8,7 @@
 #include "signals/coutputsignalresmgr.h"
 #include "tessafoldmanage.h"
 
+#include "itemdrag.h"
 #include "mdevtestsupport.h"
 #include "messageboxrecorder.h"
 #include "signaltestsupport.h"
@@ -133,6 +134,10 @@ private slots:
     void hiddenRowIsNotActedOn_data();
     void hiddenRowIsNotActedOn();
     void filterThenAnotherRow();
+    void pressDragThenAButton_data();
+    void pressDragThenAButton();
+    void unmarkedRowIsNotActedOn_data();
+    void unmarkedRowIsNotActedOn();
     void rowsLeftByAFailedRefresh();
     void showWhileTheDialogIsOpen_data();
     void showWhileTheDialogIsOpen();
@@ -149,6 +154,8 @@ private:
     // Each row as "name|type"; hidden rows in brackets.
     QStringList rows();
     void selectRow(const QString& name);
+    // `button` pressed: no dialog, no question, nothing sent or changed.
+    void expectNothingActedOn(const QByteArray& button, const MessageBoxRecorder& boxes);
     void click(const char* button)
     {
         QTest::mouseClick(m_page->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
@@ -463,7 +470,7 @@ void TestOutputSignalResMgr::deleteAfterYes()
     QVERIFY(!question.parent);
     QCOMPARE(question.icon, QMessageBox::Warning);
     QCOMPARE(question.title, QStringLiteral("提示"));
-    QCOMPARE(question.text, QStringLiteral("是否删除该设备！"));
+    QCOMPARE(question.text, QStringLiteral("是否删除该设备！\n“会议室串口服务”"));
     QCOMPARE(MessageBoxRecorder::buttonTexts(question), (QStringList{"是(Y)", "否(N)"}));
     QCOMPARE(SimBytes::uuid(changeRecord(SimDataServer::OptDelete), 0), kSerial);
     QCOMPARE(rows(), (QStringList{"广播功放|音频输出", "旧设备|无", "音频矩阵|回显服务"}));
@@ -595,6 +602,37 @@ void TestOutputSignalResMgr::filterIsCaseSensitive()
     QCOMPARE(visible, shown);
 }
 
+// Ctrl and a click on the highlighted row unmark it; it stays the view's
+// current row, shown as nothing, and neither button acts on it.
+void TestOutputSignalResMgr::unmarkedRowIsNotActedOn_data()
+{
+    pressDragThenAButton_data();
+}
+
+void TestOutputSignalResMgr::unmarkedRowIsNotActedOn()
+{
+    QFETCH(QByteArray, button);
+    MessageBoxRecorder boxes;
+    boxes.answer(0);
+    openPage();
+    selectRow(QStringLiteral("广播功放"));
+    const QRect rect = table()->visualItemRect(table()->item(0, 0));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    QCOMPARE(table()->currentRow(), 0);
+    QVERIFY(table()->selectedItems().isEmpty());
+    expectNothingActedOn(button, boxes);
+}
+
+void TestOutputSignalResMgr::expectNothingActedOn(const QByteArray& button, const MessageBoxRecorder& boxes)
+{
+    click(button.constData());
+    QVERIFY(!openDialog());
+    QCOMPARE(dialogsAlive(), 0);
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(changeRequests(), 0);
+    QCOMPARE(store()->names(Store::Device), (QStringList{"广播功放", "会议室串口服务", "旧设备", "音频矩阵"}));
+}
+
 void TestOutputSignalResMgr::hiddenRowIsNotActedOn_data()
 {
     QTest::addColumn<QByteArray>("button");
@@ -624,13 +662,7 @@ void TestOutputSignalResMgr::hiddenRowIsNotActedOn()
     }
     QCOMPARE(table()->currentRow(), -1);
     QVERIFY(table()->selectedItems().isEmpty());
-
-    click(button.constData());
-    QVERIFY(!openDialog());
-    QCOMPARE(dialogsAlive(), 0);
-    QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(changeRequests(), 0);
-    QCOMPARE(store()->names(Store::Device), (QStringList{"广播功放", "会议室串口服务", "旧设备", "音频矩阵"}));
+    expectNothingActedOn(button, boxes);
 }
 
 // The filter hid the current row and another one is picked in sight: the
@@ -654,6 +686,43 @@ void TestOutputSignalResMgr::filterThenAnotherRow()
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(SimBytes::uuid(changeRecord(SimDataServer::OptDelete), 0), kSerial);
     QCOMPARE(rows(), (QStringList{"[广播功放|音频输出]", "[旧设备|无]", "[音频矩阵|回显服务]"}));
+}
+
+void TestOutputSignalResMgr::pressDragThenAButton_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::newRow("编辑") << QByteArray("pushButton_Edit");
+    QTest::newRow("删除") << QByteArray("pushButton_Remove");
+}
+
+// Pressed on one row and let go on the next: the row let go on is the one
+// highlighted, and the one the button acts on and names.
+void TestOutputSignalResMgr::pressDragThenAButton()
+{
+    QFETCH(QByteArray, button);
+    MessageBoxRecorder boxes;
+    boxes.answer(1);
+    openPage();
+    selectRow(QStringLiteral("广播功放"));
+    ItemDrag::pressDrag(table(), table()->visualItemRect(table()->item(0, 0)), table()->visualItemRect(table()->item(1, 0)));
+    QCOMPARE(table()->currentRow(), 1);
+    QCOMPARE(table()->item(1, 0)->text(), QStringLiteral("会议室串口服务"));
+    QVERIFY(table()->item(1, 0)->isSelected());
+    QVERIFY(!table()->item(0, 0)->isSelected());
+
+    click(button.constData());
+    if (button == "pushButton_Edit") {
+        CMulFuncDevDlg* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("多功能设备：会议室串口服务"));
+        QCOMPARE(SignalTest::shown(dialog, QStringLiteral("lineEdit_Name")), QStringLiteral("会议室串口服务"));
+        dialog->close();
+        QTRY_COMPARE(dialogsAlive(), 0);
+    } else {
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text, QStringLiteral("是否删除该设备！\n“会议室串口服务”"));
+    }
+    QCOMPARE(changeRequests(), 0);
 }
 
 // A failed refresh empties the page's list and leaves the rows: an edit of

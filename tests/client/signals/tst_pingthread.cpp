@@ -85,6 +85,9 @@ private:
 void TestPingThread::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The stand-ins answer at once, or are cut short: on a busy machine
+    // their start alone may take longer than a real ping would be given.
+    HostPing::setGraceForTest(30000);
 }
 
 void TestPingThread::init()
@@ -99,6 +102,7 @@ void TestPingThread::init()
 
 void TestPingThread::cleanupTestCase()
 {
+    HostPing::setGraceForTest(0);
     HostPing::setProgramForTest(QString());
 }
 

@@ -10,22 +10,16 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "itemdrag.h"
+
 namespace RowMover {
 
 // Pressed on one row and let go a few pixels into the next one (above or
 // below): the view makes that row current and emits no click.
 inline void pressDrag(QTableWidget* table, int fromRow, int toRow)
 {
-    QWidget* rows = table->viewport();
-    const QPoint from = table->visualItemRect(table->item(fromRow, 0)).center();
-    const QRect target = table->visualItemRect(table->item(toRow, 0));
-    const QPoint to(from.x(), toRow > fromRow ? target.top() + 3 : target.bottom() - 3);
-    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, from);
-    // QTest's own move carries no button for a widget: the held one is given here.
-    QMouseEvent move(QEvent::MouseMove, to, rows->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(rows, &move);
-    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, to);
-    QCoreApplication::processEvents();
+    ItemDrag::pressDrag(table, table->visualItemRect(table->item(fromRow, 0)),
+                        table->visualItemRect(table->item(toRow, 0)));
 }
 
 // An arrow key, or Ctrl+Home or Ctrl+End (in a table Home and End alone

@@ -192,7 +192,7 @@ void TestShowWallMgr::initTestCase()
     // Answers of the simulated server and devices may come late on a busy
     // machine; no test here waits for one to time out.
     TessafoldManage::setServerWaitScaleForTest(10);
-    DevMgr::setDeviceWaitScaleForTest(10);
+    DevMgr::setReplyWaitScaleForTest(10);
     QString error;
     QVERIFY2(SimInstallation::readSeedFile(QStringLiteral(VELMORANT_DEMO_SEED), &m_seed, &error), qPrintable(error));
     m_seed.insert(QStringLiteral("dataServer"),
@@ -263,7 +263,7 @@ void TestShowWallMgr::cleanupTestCase()
     lib()->closeConnection();
     delete m_sim;
     TessafoldManage::setServerWaitScaleForTest(1);
-    DevMgr::setDeviceWaitScaleForTest(1);
+    DevMgr::setReplyWaitScaleForTest(1);
 }
 
 SimDevice* TestShowWallMgr::device(int n) const

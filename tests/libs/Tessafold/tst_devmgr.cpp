@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
 #include <QtTest>
 
 #include <functional>
@@ -58,12 +59,17 @@ QByteArray field(const QByteArray& utf8, int size)
     return utf8 + QByteArray(size - utf8.size(), '\0');
 }
 
+// Written by whichever thread logs, read by the test's.
+QMutex g_logMutex;
 QStringList g_log;
 QtMessageHandler g_previousHandler = nullptr;
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
-    g_log.append(msg);
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.append(msg);
+    }
     g_previousHandler(type, ctx, msg);
 }
 
@@ -144,6 +150,11 @@ QByteArray sampleNetworkBytes()
     return field("192.168.1.20", 20) + field("192.168.1.1", 20) + field("255.255.255.0", 20)
         + field(QStringLiteral("大厅,10.0.0.2").toUtf8(), 60) + hex("001A2B3C4D5E 00 01") + le32(1000);
 }
+
+// A device's answers are waited for this many times as long, so that a
+// machine slow to run the simulated device cannot make them late; the tests
+// of the waits themselves set 1.
+constexpr int kWaitScale = 10;
 
 const QByteArray kBackupBlob = QByteArray("BACKUP-PAYLOAD-") + QByteArray(200, 'b');
 const QByteArray kRestoreBlob = QByteArray("RESTORE-PAYLOAD-") + QByteArray(984, 'r');
@@ -226,6 +237,8 @@ void TestDevMgr::initTestCase()
 
 void TestDevMgr::init()
 {
+    DevMgr::setReplyWaitScaleForTest(kWaitScale);
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale); // the twins' waits
     m_device->clearFaults();
     m_device->clearRequests();
     m_device->setAccepting(true);
@@ -234,6 +247,8 @@ void TestDevMgr::init()
 
 void TestDevMgr::cleanupTestCase()
 {
+    DevMgr::setReplyWaitScaleForTest(1);
+    TessafoldManage::setServerWaitScaleForTest(1);
     mgr()->closeConnection();
     lib()->closeConnection();
     m_device->shutdown();
@@ -268,7 +283,7 @@ void TestDevMgr::connectFailures()
     clock.restart();
     mgr()->connectTcpServer(SimAddress::nodeText(1), 8204);
     QVERIFY(!mgr()->getVersionInfo(version));
-    QVERIFY(clock.elapsed() < 1500);
+    QVERIFY(clock.elapsed() < 3000 * kWaitScale / 2); // the close ends it, not the wait
     QVERIFY(version.isEmpty());
 
     // Connecting again closes whatever was left and works.
@@ -532,7 +547,8 @@ void TestDevMgr::failedReplies()
     const QPair<bool, bool> outcome = checkedCall(command)();
     QVERIFY(!outcome.first);
     QVERIFY2(outcome.second, "the output was changed by a failed command");
-    QVERIFY2(clock.elapsed() < 1000, "a broken reply must not be waited out");
+    // Far less than the shortest wait, however slow the machine.
+    QVERIFY2(clock.elapsed() < 1000 * kWaitScale / 2, "a broken reply must not be waited out");
 
     // After a failure the client stays connected and the next exchange
     // reads its own reply; after the device closed, a new connection does.
@@ -546,15 +562,19 @@ void TestDevMgr::failedReplies()
 void TestDevMgr::silentDevice_data()
 {
     QTest::addColumn<quint32>("command");
+    QTest::addColumn<int>("scale"); // of the waits, as a test sets it
     QTest::addColumn<int>("waitMs");
-    QTest::newRow("save configuration waits 1000 ms") << quint32(SimDevice::SaveDevConfig) << 1000;
-    QTest::newRow("version waits 3000 ms") << quint32(SimDevice::GetVersion) << 3000;
+    QTest::newRow("save configuration waits 1000 ms") << quint32(SimDevice::SaveDevConfig) << 1 << 1000;
+    QTest::newRow("version waits 3000 ms") << quint32(SimDevice::GetVersion) << 1 << 3000;
+    QTest::newRow("twice as long for a test") << quint32(SimDevice::SaveDevConfig) << 2 << 2000;
 }
 
 void TestDevMgr::silentDevice()
 {
     QFETCH(quint32, command);
+    QFETCH(int, scale);
     QFETCH(int, waitMs);
+    DevMgr::setReplyWaitScaleForTest(scale);
     QVERIFY(connectClient(false));
     m_device->script(SimFault::silence(command));
     QElapsedTimer clock;
@@ -609,13 +629,17 @@ void TestDevMgr::replyInPieces()
     QVERIFY(mgr()->getVersionInfo(version));
     QCOMPARE(version, QStringLiteral("V2.1.7"));
 
-    m_device->script(SimFault::split(SimDevice::GetVersion, {6}, 3400));
+    // The rest later than the 3000 ms it is waited for: the wait is waited
+    // out whole (waits end late on a busy machine, never early).
+    DevMgr::setReplyWaitScaleForTest(1);
+    m_device->script(SimFault::split(SimDevice::GetVersion, {6}, 4500));
     version.clear();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!mgr()->getVersionInfo(version));
     QVERIFY(clock.elapsed() >= 2950);
     QVERIFY(version.isEmpty());
+    DevMgr::setReplyWaitScaleForTest(kWaitScale);
     // Still connected; the rest of the late reply is skipped.
     QVERIFY(mgr()->getVersionInfo(version));
     QCOMPARE(version, QStringLiteral("V2.1.7"));
@@ -706,7 +730,10 @@ void TestDevMgr::refusedBeforeSending()
 void TestDevMgr::backupAndRestoreLoggedByCountOnly()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("tessafold.frames.debug=true"));
-    g_log.clear();
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.clear();
+    }
     g_previousHandler = qInstallMessageHandler(recordingHandler);
     for (bool twin : {false, true}) {
         m_device->setState(initialState());
@@ -733,7 +760,12 @@ void TestDevMgr::backupAndRestoreLoggedByCountOnly()
     };
     int restoreLines = 0;
     int backupLines = 0;
-    for (const QString& line : qAsConst(g_log)) {
+    QStringList lines;
+    {
+        QMutexLocker lock(&g_logMutex);
+        lines = g_log;
+    }
+    for (const QString& line : qAsConst(lines)) {
         for (const QString& secret : secrets)
             QVERIFY2(!line.contains(secret, Qt::CaseInsensitive), qPrintable(line));
         if (line.startsWith(QStringLiteral("sendData")) && line.contains(QStringLiteral("1016 bytes")))

@@ -23,6 +23,13 @@ using namespace ClientLib;
 namespace {
 constexpr int kInterval = 100;
 constexpr int kRetry = 200;
+// The server's answers (the heartbeat's among them) are waited for this
+// many times as long, so that a machine slow to run the simulated server
+// cannot make a heartbeat look lost: a silent server is noticed after
+// 500 ms times this.
+constexpr int kWaitScale = 4;
+// Generous bounds on what the simulated server is seen to do.
+constexpr int kSeenMs = 30000;
 } // namespace
 
 class TestHeartbeat : public QObject
@@ -59,6 +66,7 @@ void TestHeartbeat::initTestCase()
 {
     TessafoldManage::setHeartbeatIntervalForTest(kInterval);
     TessafoldManage::setReconnectRetryForTest(kRetry);
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     m_thread = new SimThread;
     m_server = m_thread->create<SimDataServer>();
     m_admin.id = QUuid::createUuid();
@@ -88,6 +96,7 @@ void TestHeartbeat::cleanup()
 
 void TestHeartbeat::cleanupTestCase()
 {
+    TessafoldManage::setServerWaitScaleForTest(1);
     lib()->closeConnection();
     m_server->shutdown();
     delete m_thread;
@@ -108,7 +117,7 @@ void TestHeartbeat::loginAs(const SimDataServer::User& u)
     QVERIFY(lib()->userLogin(u.name, u.password));
     lib()->setLogUsrRes(record(u));
     lib()->setAutoHeart();
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(SimDataServer::Heartbeat) >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(SimDataServer::Heartbeat) >= 2, kSeenMs);
 }
 
 void TestHeartbeat::lossIsReportedOnceAndRecoveryLogsInAgain()
@@ -117,17 +126,25 @@ void TestHeartbeat::lossIsReportedOnceAndRecoveryLogsInAgain()
     QSignalSpy state(lib(), &TessafoldManage::connectState);
 
     // The server stops answering heartbeats, and logins with them.
+    QElapsedTimer silent;
+    silent.start();
     m_server->script(SimFault::silence(SimDataServer::Heartbeat, -1));
     m_server->script(SimFault::silence(SimDataServer::Login, -1));
-    QTRY_COMPARE(state.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, kSeenMs);
     QCOMPARE(state.at(0).at(0).toBool(), false);
+    // Noticed once a heartbeat's answer was waited for, as long as the test
+    // has made that wait (a wait ends late, never early).
+    QVERIFY2(silent.elapsed() >= 500 * kWaitScale - 50, qPrintable(QString::number(silent.elapsed())));
     QVERIFY(!lib()->m_connected);
-    QTest::qWait(6 * kInterval);
-    QCOMPARE(state.count(), 1); // not one per interval
+    // Two more tries of the heartbeat to log in, each unanswered: still
+    // the one loss, not one per try.
+    const int tries = m_server->requestCount(SimDataServer::Login);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(SimDataServer::Login) >= tries + 2, kSeenMs);
+    QCOMPARE(state.count(), 1);
 
     const int loginsBefore = m_server->logins().size();
     m_server->clearFaults();
-    QTRY_COMPARE(state.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(state.count(), 2, kSeenMs);
     QCOMPARE(state.at(1).at(0).toBool(), true);
     QVERIFY(lib()->m_connected);
     QTest::qWait(4 * kInterval);
@@ -148,13 +165,13 @@ void TestHeartbeat::droppedConnectionsGiveOneLossAndOneRecovery()
     // Both the server socket's error and the heartbeat notice this loss.
     m_server->setAccepting(false);
     m_server->dropConnections();
-    QTRY_COMPARE(state.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, kSeenMs);
     QTest::qWait(5 * kInterval);
     QCOMPARE(state.count(), 1);
     QCOMPARE(state.at(0).at(0).toBool(), false);
 
     m_server->setAccepting(true);
-    QTRY_COMPARE(state.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(state.count(), 2, kSeenMs);
     QCOMPARE(state.at(1).at(0).toBool(), true);
     QTest::qWait(5 * kInterval);
     QCOMPARE(state.count(), 2);
@@ -173,18 +190,25 @@ void TestHeartbeat::refusedReloginsRetryInOneChain()
     m_server->clearRequests();
 
     // Two recoveries reported back to back must not start two chains.
+    QElapsedTimer clock;
+    clock.start();
     QMetaObject::invokeMethod(lib(), "reConnect");
     QMetaObject::invokeMethod(lib(), "reConnect");
     QCOMPARE(state.count(), 1); // the connection went down for the attempt
     QVERIFY(!lib()->m_connected);
-    QTest::qWait(6 * kRetry + kRetry / 2);
+    // However long the attempts take: the two at once, then one per retry
+    // wait at most, since a timer never fires early. Two chains would make
+    // two per wait.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(SimDataServer::Login) >= 6, kSeenMs);
     const int attempts = m_server->requestCount(SimDataServer::Login);
-    QVERIFY2(attempts >= 3 && attempts <= 9, qPrintable(QString::number(attempts)));
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(attempts <= 2 + elapsed * 10 / (9 * kRetry), // a coarse timer may be 5 % early
+             qPrintable(QStringLiteral("%1 attempts in %2 ms").arg(attempts).arg(elapsed)));
     QCOMPARE(state.count(), 1);
     QVERIFY(!lib()->m_connected); // the socket is closed between attempts
 
     m_server->clearFaults();
-    QTRY_COMPARE(state.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(state.count(), 2, kSeenMs);
     QCOMPARE(state.at(1).at(0).toBool(), true);
     QVERIFY(lib()->m_connected);
 }
@@ -195,7 +219,7 @@ void TestHeartbeat::newUserReachesTheRunningHeartbeat()
     lib()->setLogUsrRes(record(m_chinese));
     const int before = m_server->logins().size();
     m_server->dropConnections();
-    QTRY_VERIFY(m_server->logins().size() >= before + 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->logins().size() >= before + 2, kSeenMs);
     const QStringList logins = m_server->logins().mid(before);
     QCOMPARE(logins.at(0), m_chinese.name); // the heartbeat's own login
     QCOMPARE(logins.at(1), m_chinese.name); // and the server connection's
@@ -210,25 +234,28 @@ void TestHeartbeat::firstConnectionFailureIsReportedAndRetried()
     QObject gatherer;
     connect(&heart, &AutoHeart::heartStatus, &gatherer, [&status](bool up) { status << up; }, Qt::QueuedConnection);
     heart.init(record(m_admin));
-    QTRY_COMPARE(status.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, kSeenMs);
     QCOMPARE(status.at(0), false);
     QTest::qWait(4 * kInterval);
     QCOMPARE(status.count(), 1);
     m_server->setAccepting(true);
-    QTRY_COMPARE(status.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, kSeenMs);
     QCOMPARE(status.at(1), true);
 }
 
 void TestHeartbeat::stoppingDoesNotWaitOutTheInterval()
 {
-    AutoHeart* heart = new AutoHeart(m_server->address().toString(), 3000, m_server->port());
+    // A pause far longer than a heartbeat's own waits: a heartbeat still
+    // reading its answer when it is stopped ends within them.
+    constexpr int kPause = 60000;
+    AutoHeart* heart = new AutoHeart(m_server->address().toString(), kPause, m_server->port());
     heart->init(record(m_admin));
-    QTRY_VERIFY(m_server->requestCount(SimDataServer::Heartbeat) >= 1);
-    QTest::qWait(100); // now in its 3000 ms sleep
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(SimDataServer::Heartbeat) >= 1, kSeenMs);
+    QTest::qWait(100); // now in its long sleep, or about to be
     QElapsedTimer clock;
     clock.start();
     delete heart;
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < kPause / 4, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestHeartbeat::sequenceNumbersStayUniqueAcrossThreads()

@@ -14,6 +14,7 @@
 #include "simthread.h"
 
 #include <QJsonObject>
+#include <QMutex>
 #include <QtTest>
 
 using namespace ClientLib;
@@ -23,14 +24,31 @@ Q_DECLARE_METATYPE(SimFault)
 
 namespace {
 
+// Written by whichever thread logs, read by the test's.
+QMutex g_logMutex;
 QStringList g_log;
 QtMessageHandler g_previousHandler = nullptr;
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
-    g_log.append(msg);
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.append(msg);
+    }
     if (type != QtDebugMsg)
         g_previousHandler(type, ctx, msg);
+}
+
+void clearLog()
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log.clear();
+}
+
+QStringList loggedLines()
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
 }
 
 TessafoldManage* lib()
@@ -201,7 +219,7 @@ void TestResources::init()
     TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     m_server->clearFaults();
     m_server->clearRequests();
-    g_log.clear();
+    clearLog();
     if (!lib()->m_connected)
         QVERIFY(connectLib());
 }
@@ -877,7 +895,7 @@ void TestResources::countWordsMatchTheEntriesSent()
 
     // A count beyond the list, or below zero, is refused and nothing is sent.
     const int before = m_server->requests().size();
-    g_log.clear();
+    clearLog();
     wall.nodeCount = 4;
     QVERIFY(!lib()->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_MODIFY));
     wall.nodeCount = -1;
@@ -890,7 +908,7 @@ void TestResources::countWordsMatchTheEntriesSent()
     // The probe's answer comes after whatever went out before it.
     QVERIFY(lib()->devAbnormalDetect());
     QCOMPARE(m_server->requests().size(), before + 1);
-    QCOMPARE(g_log.filter(QStringLiteral("not sent")).size(), 5);
+    QCOMPARE(loggedLines().filter(QStringLiteral("not sent")).size(), 5);
     // An add without children carries the count word alone.
     group.id = QUuid::createUuid();
     group.leafKind = RES_SIGNAL;
@@ -1006,14 +1024,15 @@ void TestResources::passwordsStayOutOfTheLog()
     QVERIFY(CodeTables::writeIpc(ipc, cam.cmd));
     QVERIFY(lib()->signalResOpt(cam, ROOT_SIGNAL_GROUP_ID, OPT_ADD));
 
-    const QString log = g_log.join(QLatin1Char('\n'));
+    const QStringList lines = loggedLines();
+    const QString log = lines.join(QLatin1Char('\n'));
     for (const char* secret : {"s3cretPW", "n3wPW", "camPW77"})
         QVERIFY2(!log.contains(QLatin1String(secret)), secret);
     for (const char* secret : {"s3cretPW", "n3wPW", "camPW77"})
         QVERIFY(!log.contains(QString::fromLatin1(QByteArray(secret).toHex(' ').toUpper())));
     // Each was logged by its 12-byte head alone.
     int heads = 0;
-    for (const QString& line : qAsConst(g_log))
+    for (const QString& line : lines)
         heads += line.startsWith(QLatin1String("sendData")) && line.endsWith(QLatin1String(" ...")) ? 1 : 0;
     QLoggingCategory::setFilterRules(QString());
     QCOMPARE(heads, 3);

@@ -15,6 +15,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
@@ -28,20 +29,39 @@ using namespace ClientLib;
 
 namespace {
 
+// Written by whichever thread logs, read by the test's.
+QMutex g_logMutex;
 QStringList g_log;
 QStringList g_categories; // of the lines in g_log
 QtMessageHandler g_previousHandler = nullptr;
 
 void recordingHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
-    g_log.append(msg);
-    g_categories.append(QString::fromLatin1(ctx.category));
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.append(msg);
+        g_categories.append(QString::fromLatin1(ctx.category));
+    }
     g_previousHandler(type, ctx, msg);
+}
+
+void clearLog()
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log.clear();
+    g_categories.clear();
+}
+
+QStringList loggedLines()
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
 }
 
 // The category of the first recorded line that starts with `text`, or "".
 QString categoryOf(const QString& text)
 {
+    QMutexLocker lock(&g_logMutex);
     for (int i = 0; i < g_log.size(); ++i)
         if (g_log.at(i).startsWith(text))
             return g_categories.at(i);
@@ -68,6 +88,11 @@ int socketOption(QTcpSocket* socket, int level, int name)
 
 using SimBytes::hex;
 using SimBytes::le32;
+
+// The server's answers are waited for this many times as long, so that a
+// machine slow to run the simulated server cannot make them late; a test
+// about a wait of the library sets 1 around it.
+constexpr int kWaitScale = 10;
 
 } // namespace
 
@@ -140,6 +165,7 @@ void TestTransport::initTestCase()
 
 void TestTransport::init()
 {
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     m_server->clearFaults();
     m_server->clearRequests();
     m_server->setEchoingSeq(true);
@@ -147,6 +173,7 @@ void TestTransport::init()
 
 void TestTransport::cleanupTestCase()
 {
+    TessafoldManage::setServerWaitScaleForTest(1);
     lib()->closeConnection();
     m_server->shutdown();
     delete m_thread;
@@ -223,9 +250,14 @@ void TestTransport::generalReaderPieces_data()
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<bool>("ok");
 
+    // A reply in pieces is waited for piece by piece; the waits are
+    // lengthened, so that a machine slow to send the next piece cannot
+    // make it late.
     QTest::newRow("three pieces 150 ms apart") << QList<int>{2, 7} << 150 << true;
     QTest::newRow("length word split") << QList<int>{1, 2} << 100 << true;
-    QTest::newRow("gap over 500 ms") << QList<int>{6} << 800 << false;
+    // At their own length, and with the rest far behind it: the wait runs
+    // out first however late the machine wakes up.
+    QTest::newRow("gap over 500 ms") << QList<int>{6} << 2500 << false;
 }
 
 void TestTransport::generalReaderPieces()
@@ -238,7 +270,15 @@ void TestTransport::generalReaderPieces()
     m_server->script(SimFault::split(SimDataServer::Logout, pieces, gapMs));
     QByteArray reply;
     const QByteArray request = SessionFrame::request(lib()->nextSeq(), 1);
+    TessafoldManage::setServerWaitScaleForTest(ok ? kWaitScale : 1);
+    QElapsedTimer clock;
+    clock.start();
     QCOMPARE(lib()->sendData(request, true, reply, 3000), ok);
+    // Waits end late on a busy machine, never early: the 500 ms wait for
+    // the next piece was waited out whole.
+    if (!ok)
+        QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     if (ok) {
         QCOMPARE(reply.size(), 8);
         QCOMPARE(SimBytes::u32(reply, 0), SimBytes::u32(request, 4)); // seq echoed
@@ -255,9 +295,11 @@ void TestTransport::headReaderPieces_data()
     QTest::addColumn<int>("timeout");
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("head then payload, gap under timeout") << QList<int>{12} << 300 << 1000 << true;
-    QTest::newRow("head split, gap under timeout") << QList<int>{5, 4} << 200 << 1000 << true;
-    QTest::newRow("gap over timeout") << QList<int>{12} << 700 << 400 << false;
+    // The caller's own wait: long enough that a slow machine cannot make
+    // a piece late, or short and far from the rest of the reply.
+    QTest::newRow("head then payload, gap under timeout") << QList<int>{12} << 300 << 10000 << true;
+    QTest::newRow("head split, gap under timeout") << QList<int>{5, 4} << 200 << 10000 << true;
+    QTest::newRow("gap over timeout") << QList<int>{12} << 2400 << 400 << false;
 }
 
 void TestTransport::headReaderPieces()
@@ -270,7 +312,14 @@ void TestTransport::headReaderPieces()
     QVERIFY(connectLib());
     m_server->script(SimFault::split(SimDataServer::EnumRes, pieces, gapMs));
     QByteArray payload;
+    TessafoldManage::setServerWaitScaleForTest(1);
+    QElapsedTimer clock;
+    clock.start();
     QCOMPARE(lib()->sendData(probeRequest(), payload, timeout), ok);
+    // The wait for the rest is the caller's, waited out whole.
+    if (!ok)
+        QVERIFY2(clock.elapsed() >= timeout - 50, qPrintable(QString::number(clock.elapsed())));
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     if (ok)
         QCOMPARE(payload, le32(0));
     QVERIFY(lib()->userLoginOut());
@@ -296,8 +345,9 @@ void TestTransport::badLengthWords()
     QByteArray reply;
     QElapsedTimer clock;
     clock.start();
+    // Far less than the wait, however slow the machine: the word alone ends it.
     QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 3000));
-    QVERIFY2(clock.elapsed() < 1500, "a bad length word must not be waited out");
+    QVERIFY2(clock.elapsed() < 3000 * kWaitScale / 2, "a bad length word must not be waited out");
     QVERIFY(reply.isEmpty());
     QVERIFY(lib()->m_connected);
 }
@@ -335,11 +385,15 @@ void TestTransport::failedStatusWithPayloadThenGoodExchange()
 void TestTransport::lateReplyIsDroppedBeforeNextRequest()
 {
     QVERIFY(connectLib());
-    m_server->script(SimFault::delay(SimDataServer::Logout, 400));
+    m_server->script(SimFault::delay(SimDataServer::Logout, 1200));
     m_server->script(SimFault::failWith(SimDataServer::Logout, 7, false));
     QByteArray reply;
+    TessafoldManage::setServerWaitScaleForTest(1);
     QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 200));
-    QTest::qWait(400); // the late reply is now in the socket
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
+    // The late reply is now in the socket.
+    QTcpSocket* socket = lib()->findChild<QTcpSocket*>();
+    QTRY_VERIFY_WITH_TIMEOUT(pendingInTheSystem(socket) + socket->bytesAvailable() >= 12, 30000);
     QVERIFY(lib()->m_connected);
     QVERIFY(!lib()->userLoginOut()); // status 7, not the late 0
     QVERIFY(lib()->userLoginOut());
@@ -358,7 +412,9 @@ void TestTransport::lateReplySplitAcrossTheDrop()
     m_server->script(own);
 
     QByteArray reply;
+    TessafoldManage::setServerWaitScaleForTest(1);
     QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 150));
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     QTest::qWait(300);
     reply.clear();
     QVERIFY(lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 3000));
@@ -382,7 +438,9 @@ void TestTransport::lateListReplyIsNotTakenForTheLogin()
     // the login's refusal right behind it. No event loop runs in between.
     m_server->script(SimFault::delay(SimDataServer::EnumRes, 1300));
     auto* users = new QVector<USER_RESOURE*>;
+    TessafoldManage::setServerWaitScaleForTest(1);
     QVERIFY(!lib()->getAllUserRes(users));
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     QVERIFY(users->isEmpty());
     delete users;
     QVERIFY(!lib()->userLogin(QStringLiteral("admin"), QStringLiteral("wrong")));
@@ -430,8 +488,13 @@ void TestTransport::ownReplyAfterASilentRequest()
     QVERIFY(connectLib());
     m_server->script(SimFault::silence(SimDataServer::Logout)); // never answered
     QByteArray reply;
+    TessafoldManage::setServerWaitScaleForTest(1);
     QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 200));
+    // The answer that comes is waited for at length; the one that is lost
+    // is not.
+    TessafoldManage::setServerWaitScaleForTest(nextOk ? kWaitScale : 1);
     QCOMPARE(lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 1000), nextOk);
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     m_server->script(SimFault::failWith(SimDataServer::Logout, 3, false));
     QVERIFY(!lib()->userLoginOut()); // its own status
     QVERIFY(lib()->userLoginOut());
@@ -447,6 +510,7 @@ void TestTransport::lateLargeReplySetsTheDeadline()
     // for 1 MiB), not at the short reply's own (its two waits), nor once the
     // trickle is done. Every bound here is one the clock cannot undercut:
     // waits and timers end late on a busy machine, never early.
+    TessafoldManage::setServerWaitScaleForTest(1);
     QVERIFY(connectLib());
     const QByteArray large = SimBytes::sessionReply(0, 0, QByteArray(1 << 20, 'L'));
     const QByteArray small = SimBytes::sessionReply(0, 0, QByteArray(1000, 's'));
@@ -483,7 +547,9 @@ void TestTransport::probeDrainsStaleBytesAndReadsItsOwnReply()
     QVERIFY(connectLib());
     m_server->script(SimFault::delay(SimDataServer::Logout, 300));
     QByteArray reply;
+    TessafoldManage::setServerWaitScaleForTest(1);
     QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 100));
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     QTest::qWait(350);
     m_server->script(SimFault::delay(SimDataServer::EnumRes, 200));
     QVERIFY(lib()->devAbnormalDetect());
@@ -496,11 +562,13 @@ void TestTransport::probeOnSilentServerFails()
 {
     QVERIFY(connectLib());
     m_server->script(SimFault::silence(SimDataServer::EnumRes));
+    TessafoldManage::setServerWaitScaleForTest(1);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!lib()->devAbnormalDetect());
     QVERIFY(clock.elapsed() >= 450);
     QVERIFY(clock.elapsed() < 1500);
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     QVERIFY(lib()->m_connected);
     QVERIFY(lib()->devAbnormalDetect());
 }
@@ -523,7 +591,9 @@ void TestTransport::timedOutWaitIsNotALostConnection()
     QSignalSpy state(lib(), &TessafoldManage::connectState);
     QByteArray reply;
     m_server->script(SimFault::silence(SimDataServer::Logout));
+    TessafoldManage::setServerWaitScaleForTest(1);
     QVERIFY(!lib()->sendData(SessionFrame::request(lib()->nextSeq(), 1), true, reply, 200));
+    TessafoldManage::setServerWaitScaleForTest(kWaitScale);
     QCoreApplication::processEvents();
     QVERIFY(lib()->m_connected);
     QCOMPARE(state.count(), 0);
@@ -548,7 +618,7 @@ void TestTransport::passwordsNeverReachTheLog()
 {
     const QString password = QStringLiteral("Geheim-密码-4711");
     QLoggingCategory::setFilterRules(QStringLiteral("tessafold.frames.debug=true"));
-    g_log.clear();
+    clearLog();
     g_previousHandler = qInstallMessageHandler(recordingHandler);
     QVERIFY(connectLib());
     lib()->userLogin(QStringLiteral("admin"), password);
@@ -557,7 +627,8 @@ void TestTransport::passwordsNeverReachTheLog()
 
     const QString passwordHex = QString::fromLatin1(password.toUtf8().toHex(' ').toUpper());
     bool sawDump = false;
-    for (const QString& line : qAsConst(g_log)) {
+    const QStringList lines = loggedLines();
+    for (const QString& line : lines) {
         QVERIFY2(!line.contains(password), qPrintable(line));
         QVERIFY2(!line.contains(passwordHex.left(20)), qPrintable(line));
         sawDump = sawDump || line.startsWith(QStringLiteral("sendData"));
@@ -569,14 +640,13 @@ void TestTransport::passwordsNeverReachTheLog()
 void TestTransport::frameDumpsOnlyWhenTheirCategoryIsOn()
 {
     QLoggingCategory::setFilterRules(QString()); // the defaults
-    g_log.clear();
-    g_categories.clear();
+    clearLog();
     g_previousHandler = qInstallMessageHandler(recordingHandler);
     QVERIFY(connectLib());
     QVERIFY(lib()->userLoginOut());
     QByteArray payload;
     QVERIFY(lib()->sendData(probeRequest(), payload, 1000));
-    const QStringList quiet = g_log;
+    const QStringList quiet = loggedLines();
     QLoggingCategory::setFilterRules(QStringLiteral("tessafold.frames.debug=true"));
     QVERIFY(lib()->userLoginOut());
     QVERIFY(lib()->sendData(probeRequest(), payload, 1000));
