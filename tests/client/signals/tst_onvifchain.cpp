@@ -13,6 +13,7 @@
 
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -88,6 +89,7 @@ QList<int> loggedTimeouts(const LogRecorder& log)
 
 Q_DECLARE_METATYPE(Profiles)
 Q_DECLARE_METATYPE(Trouble)
+Q_DECLARE_METATYPE(SimCamera::Endless)
 
 class TestOnvifChain : public QObject
 {
@@ -106,6 +108,9 @@ private slots:
     void eachWaitIsCutToWhatIsLeft_data();
     void eachWaitIsCutToWhatIsLeft();
     void chainsRunSeveralAtOnce();
+    void endlessAnswersAreCutAsTheyCome_data();
+    void endlessAnswersAreCutAsTheyCome();
+    void costlyAnswersAreReadASliceAtATime();
     void stoppedChainsEndWithoutACall_data();
     void stoppedChainsEndWithoutACall();
     void requestsAsCamerasReadThem();
@@ -276,9 +281,8 @@ void TestOnvifChain::chain()
     default:
         break;
     }
-    // Waits that would end only by the limit are kept short here.
-    if (trouble == Trouble::Silence || trouble == Trouble::Trickle)
-        OnvifHelper::setPostTimeout(1000);
+    // Waits that end only by the limit are the default's, which the
+    // camera's good answers have too.
     if (trouble == Trouble::Silence || trouble == Trouble::Trickle)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求超时")));
     if (trouble == Trouble::Endless)
@@ -382,9 +386,10 @@ void TestOnvifChain::wholeChainHasOneLimit()
     SimCamera* camera = startCamera(OnvifHelper::kMaxProfiles);
     QVERIFY(camera);
     camera->script(SimFault::silence(SimCamera::GetStreamUri, OnvifHelper::kMaxProfiles));
-    // 64 exchanges of a second would take a minute: the chain's 8 s end it.
-    OnvifHelper::setPostTimeout(1000);
-    OnvifHelper::setChainTimeout(8000);
+    // 64 exchanges of two seconds would take two minutes: the chain's 9 s
+    // end it. The camera's good answers have two seconds each.
+    OnvifHelper::setPostTimeout(2000);
+    OnvifHelper::setChainTimeout(9000);
 
     OnvifHelper helper;
     LogRecorder log;
@@ -398,12 +403,13 @@ void TestOnvifChain::wholeChainHasOneLimit()
     }
     QVERIFY(!had);
     // The exchanges run one after another, each into its wait: together no
-    // longer than the chain's time, so at most 8 whole ones and one cut.
+    // longer than the chain's time, so at most 4 whole ones and one cut.
+    // Each of them reached the camera, which counts it in its own time.
     const QList<int> limits = loggedTimeouts(log);
-    const int asked = camera->requestCount(SimCamera::GetStreamUri);
-    QCOMPARE(limits.size(), asked);
-    QVERIFY2(asked >= 2 && asked <= 9, qPrintable(QString::number(asked)));
-    QVERIFY2(std::accumulate(limits.cbegin(), limits.cend(), 0) <= 8000,
+    QTRY_COMPARE_WITH_TIMEOUT(camera->requestCount(SimCamera::GetStreamUri), limits.size(), 60000);
+    const int asked = limits.size();
+    QVERIFY2(asked >= 2 && asked <= 5, qPrintable(QString::number(asked)));
+    QVERIFY2(std::accumulate(limits.cbegin(), limits.cend(), 0) <= 9000,
              qPrintable(QString::number(std::accumulate(limits.cbegin(), limits.cend(), 0))));
 
     // The limit is the chain's: the next chain has its whole time again.
@@ -451,7 +457,7 @@ void TestOnvifChain::eachWaitIsCutToWhatIsLeft()
     const QList<int> limits = loggedTimeouts(log);
     QCOMPARE(limits.size(), 1);
     QVERIFY2(limits.first() > 0 && limits.first() <= 500, qPrintable(QString::number(limits.first())));
-    QCOMPARE(camera->requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(camera->requests().size(), 1, 60000);
 }
 
 // The dialog's chains run side by side on the event loop: each camera's
@@ -483,6 +489,82 @@ void TestOnvifChain::chainsRunSeveralAtOnce()
     const QList<quint32> ops = operations(camera);
     QCOMPARE(ops.mid(0, kChains), QVector<quint32>(kChains, SimCamera::GetCapabilities).toList());
     QCOMPARE(ops.size(), 3 * kChains);
+}
+
+void TestOnvifChain::endlessAnswersAreCutAsTheyCome_data()
+{
+    QTest::addColumn<SimCamera::Endless>("how");
+    QTest::addColumn<int>("operation");
+    using E = SimCamera::Endless;
+    const struct {
+        const char* name;
+        E how;
+    } kinds[] = {{"until the close", E::UntilClose}, {"chunked", E::Chunked},      {"one-byte chunks", E::TinyChunks},
+                 {"a length past any limit", E::Announced}, {"headers", E::Head}, {"a chunk size line", E::ChunkExtension},
+                 {"trailers", E::Trailers}};
+    for (const auto& k : kinds) {
+        QTest::addRow("%s, capabilities", k.name) << k.how << int(SimCamera::GetCapabilities);
+        QTest::addRow("%s, profiles", k.name) << k.how << int(SimCamera::GetProfiles);
+    }
+}
+
+// An answer without end, however it is framed, is cut by its bytes as they
+// come, not by the exchange's time: what the helper holds of it stays
+// within a few times the answer's limit, and its connection is closed.
+void TestOnvifChain::endlessAnswersAreCutAsTheyCome()
+{
+    QFETCH(SimCamera::Endless, how);
+    QFETCH(int, operation);
+    SimCamera* camera = startCamera(2);
+    QVERIFY(camera);
+    camera->setEndlessAnswer(SimCamera::Operation(operation), how);
+    // Only the bytes can end it here.
+    OnvifHelper::setPostTimeout(10 * 60 * 1000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答(超过 1048576 字节|无效)")));
+    OnvifHelper helper;
+    QList<OnvifStream> found;
+    QVERIFY(!helper.getStreamUris(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found));
+    QVERIFY(found.isEmpty());
+    QVERIFY2(helper.peakHeldBytes() <= 4 * OnvifHelper::kMaxAnswerBytes, qPrintable(QString::number(helper.peakHeldBytes())));
+    QCOMPARE(helper.heldBytes(), 0);
+    QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(camera->connectionCount(), 0, 60000);
+}
+
+// Answers of just under 1 MiB that are the costliest to read: the chain
+// still reads them, a slice at a time, the event loop turning between
+// slices (here a slice is the smallest piece of work).
+void TestOnvifChain::costlyAnswersAreReadASliceAtATime()
+{
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = profiles(1);
+    config.costlyAnswers = true;
+    SimCamera* camera = startCamera(config);
+    QVERIFY(camera);
+    OnvifHelper::setPostTimeout(10 * 60 * 1000);
+    OnvifHelper::setReadSlice(0);
+    const auto restore = qScopeGuard([] { OnvifHelper::setReadSlice(-1); });
+    OnvifHelper helper;
+    int turns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] { ++turns; });
+    QList<OnvifStream> found;
+    bool ended = false;
+    helper.readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                            QDeadlineTimer(QDeadlineTimer::Forever), [&](const QList<OnvifStream>& streams) {
+                                found = streams;
+                                ended = true;
+                            });
+    turn.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 10 * 60 * 1000);
+    turn.stop();
+    QCOMPARE(described(found), QStringList{QStringLiteral("Profile_1=") + profiles(1).first().uri});
+    // Three answers of about 1 MiB, each in pieces of at most 16 K
+    // characters: far more turns than pieces of one of them.
+    QVERIFY2(turns >= 3 * 64, qPrintable(QString::number(turns)));
+    QVERIFY2(helper.peakHeldBytes() <= 4 * OnvifHelper::kMaxAnswerBytes, qPrintable(QString::number(helper.peakHeldBytes())));
 }
 
 void TestOnvifChain::stoppedChainsEndWithoutACall_data()

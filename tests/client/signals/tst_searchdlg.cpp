@@ -175,6 +175,7 @@ private slots:
     void floodEndsTheSearchInTime();
     void silentCamerasWithAuthentication_data();
     void silentCamerasWithAuthentication();
+    void silentCamerasAnsweringFirstGiveWay();
     void attributeFloodIsNotKept_data();
     void attributeFloodIsNotKept();
     void rowsKeepTheOrderCamerasAnswered();
@@ -275,6 +276,8 @@ void TestSearchDlg::cleanup()
     m_dialog.reset();
     CSearchDlg::setCameraSearchTime(1500);
     CSearchDlg::setCameraCheckTime(0);
+    CSearchDlg::setCheckPatience(0);
+    CSearchDlg::setChecksAtOnce(0);
     OnvifHelper::setPostTimeout(0);
     OnvifHelper::setChainTimeout(0);
     for (SimCamera* c : qAsConst(m_cameras))
@@ -1258,30 +1261,67 @@ void TestSearchDlg::silentCamerasWithAuthentication()
     found.sort();
     expected.sort();
     QCOMPARE(found, expected);
-    int asked = 0;
-    for (SimCamera* c : qAsConst(m_silent))
-        asked += c->requestCount(SimCamera::GetCapabilities);
+    auto asked = [this] {
+        int n = 0;
+        for (SimCamera* c : qAsConst(m_silent))
+            n += c->requestCount(SimCamera::GetCapabilities);
+        return n;
+    };
     static const QRegularExpression timeout(QStringLiteral("^ONVIF请求超时：.* (\\d+) ms$"));
     const QStringList timeouts = log.messages(QtWarningMsg, timeout);
     const QStringList cut = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF搜索时限已到")));
     const int searchMs = (listenMs > 0 ? listenMs : 5000) + (checkMs > 0 ? checkMs : 15000);
     if (searchMs > postMs) {
         // Each silent camera's request ran into its own wait.
-        QCOMPARE(asked, silentHeard);
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), silentHeard, 60000);
         QCOMPARE(timeouts.size(), silentHeard);
         for (const QString& t : timeouts)
             QCOMPARE(timeout.match(t).captured(1).toInt(), postMs);
         QVERIFY(cut.isEmpty());
     } else {
-        // The search's end came first: the eight silent cameras asked by
-        // then (kChecksAtOnce) waited no longer, and none was asked after.
-        QCOMPARE(asked, 8);
+        // The search's end came first: the silent cameras asked by then
+        // (kChecksAtOnce at most) waited no longer, and none was asked after.
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), qMin(silentHeard, CSearchDlg::kChecksAtOnce), 60000);
         for (const QString& t : timeouts)
             QVERIFY2(timeout.match(t).captured(1).toInt() <= searchMs, qPrintable(t));
         QCOMPARE(cut, QStringList{QStringLiteral("ONVIF搜索时限已到，%1台摄像头未完成鉴权，未列出").arg(silentHeard)});
     }
     QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// Forty cameras that answer the search first and then accept every request
+// but answer none, a few places to ask in: each gives its place away once
+// it has kept its answer waiting past the patience, and the good camera
+// that answered after all of them is verified well before the search ends.
+void TestSearchDlg::silentCamerasAnsweringFirstGiveWay()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    QVERIFY(startSilentCameras(0));
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    config.discoveryDelayMs = 1500; // after the forty
+    SimCamera* good = extraCamera(config);
+    QVERIFY(good);
+    CSearchDlg::setCameraSearchTime(3000);
+    CSearchDlg::setCameraCheckTime(6000);
+    CSearchDlg::setChecksAtOnce(4);
+    CSearchDlg::setCheckPatience(200);
+    LogRecorder log;
+    searchCameras(true);
+    QVERIFY2(rows().contains(good->deviceUrl()), qPrintable(rows().join(QLatin1Char('\n'))));
+    QVERIFY(rows().contains(m_cameras.at(0)->deviceUrl()));
+    QVERIFY(rows().contains(m_cameras.at(1)->deviceUrl()));
+    // The good camera waited for the silent ones that answered before it:
+    // each of those that were heard was asked first and gave way.
+    const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
+    const int goodAt = heard.indexOf(QStringLiteral("搜索到设备： ") + good->deviceUrl());
+    QVERIFY(goodAt > 0);
+    const QStringList gaveWay = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^摄像头未及时应答")));
+    QVERIFY2(gaveWay.size() >= goodAt - 3 - 4, qPrintable(QString::number(gaveWay.size())));
+    QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
 }
 
 void TestSearchDlg::attributeFloodIsNotKept_data()
