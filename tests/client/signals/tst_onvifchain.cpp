@@ -533,7 +533,8 @@ void TestOnvifChain::endlessAnswersAreCutAsTheyCome()
 
 // Answers of just under 1 MiB that are the costliest to read: the chain
 // still reads them, a slice at a time, the event loop turning between
-// slices (here a slice is the smallest piece of work).
+// slices (here a slice is the smallest piece of work: some 700 tags and 128
+// pieces of 16 K for each answer), however the bytes came.
 void TestOnvifChain::costlyAnswersAreReadASliceAtATime()
 {
     SimCamera::Config config;
@@ -546,10 +547,17 @@ void TestOnvifChain::costlyAnswersAreReadASliceAtATime()
     OnvifHelper::setReadSlice(0);
     const auto restore = qScopeGuard([] { OnvifHelper::setReadSlice(-1); });
     OnvifHelper helper;
+    // Turns of the event loop at which the helper held less than at the
+    // turn before: reading went on between them.
     int turns = 0;
+    qint64 held = 0;
     QTimer turn;
     turn.setInterval(0);
-    connect(&turn, &QTimer::timeout, this, [&] { ++turns; });
+    connect(&turn, &QTimer::timeout, this, [&] {
+        if (helper.heldBytes() < held)
+            ++turns;
+        held = helper.heldBytes();
+    });
     QList<OnvifStream> found;
     bool ended = false;
     helper.readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
@@ -561,9 +569,8 @@ void TestOnvifChain::costlyAnswersAreReadASliceAtATime()
     QTRY_VERIFY_WITH_TIMEOUT(ended, 10 * 60 * 1000);
     turn.stop();
     QCOMPARE(described(found), QStringList{QStringLiteral("Profile_1=") + profiles(1).first().uri});
-    // Three answers of about 1 MiB, each in pieces of at most 16 K
-    // characters: far more turns than pieces of one of them.
-    QVERIFY2(turns >= 3 * 64, qPrintable(QString::number(turns)));
+    // Far more than the pieces the bytes came in (64 K at most).
+    QVERIFY2(turns >= 3 * 300, qPrintable(QString::number(turns)));
     QVERIFY2(helper.peakHeldBytes() <= 4 * OnvifHelper::kMaxAnswerBytes, qPrintable(QString::number(helper.peakHeldBytes())));
 }
 
