@@ -347,11 +347,12 @@ void TestOnvifDiscovery::oneHostIsOneCamera()
     SimCamera::Config config = flood->config();
     config.floodMs = 0; // each address once, as a host that names them
     flood->setConfig(config);
-    QVERIFY(start({62, SimCamera::Discovery::Plain, 300, QStringLiteral("SECOND")}));
-    QVERIFY(start({63, SimCamera::Discovery::Plain, 600, QStringLiteral("THIRD")}));
+    // Well after the flood, which fills the socket's buffer for a while.
+    QVERIFY(start({62, SimCamera::Discovery::Plain, 2000, QStringLiteral("SECOND")}));
+    QVERIFY(start({63, SimCamera::Discovery::Plain, 2500, QStringLiteral("THIRD")}));
     OnvifHelper helper;
     QSignalSpy found(&helper, &OnvifHelper::findDevice);
-    const QList<OnvifDev> list = helper.searchDevices(3000);
+    const QList<OnvifDev> list = helper.searchDevices(6000);
     QTRY_VERIFY(flood->discoveryReplies() >= 1000);
     QStringList described;
     for (const OnvifDev& d : list)

@@ -1305,8 +1305,9 @@ void TestSearchDlg::silentCamerasAnsweringFirstGiveWay()
     config.discoveryDelayMs = 1500; // after the forty
     SimCamera* good = extraCamera(config);
     QVERIFY(good);
+    // Their first turns take some 2 s; the second ones would take 30 s.
     CSearchDlg::setCameraSearchTime(3000);
-    CSearchDlg::setCameraCheckTime(6000);
+    CSearchDlg::setCameraCheckTime(15000);
     CSearchDlg::setChecksAtOnce(4);
     CSearchDlg::setCheckPatience(200);
     LogRecorder log;
