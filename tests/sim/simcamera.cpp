@@ -46,6 +46,10 @@ constexpr int kMaxRequestBytes = 1024 * 1024;
 constexpr int kFloodBurst = 256;
 const QByteArray kFloodMarker = QByteArrayLiteral("@FLOOD@");
 const char kAttributeFloodMarker[] = "sim-attribute-flood";
+// An endless answer: what waits in the camera's own buffer to be sent, and
+// where it gives up.
+constexpr qint64 kEndlessQueuedBytes = 1024 * 1024;
+constexpr qint64 kEndlessMaxBytes = 4ll * 1024 * 1024 * 1024;
 
 // An answer document the way camera firmware writes one: gSOAP-like
 // prefixes declared on the root, indented.
@@ -513,23 +517,21 @@ void SimCamera::streamEndless(QTcpSocket* connection, Endless how)
         return;
     }
     connection->write(head);
-    // Kept flowing while the console reads, up to far past any limit of its.
-    auto* timer = new QTimer(connection);
+    // Kept flowing as fast as the console takes it in, as a camera's own
+    // sender would (no pause between pieces), up to far past any limit of its.
     auto sent = std::make_shared<qint64>(0);
     QPointer<QTcpSocket> guard(connection);
-    connect(timer, &QTimer::timeout, connection, [this, guard, timer, piece, sent] {
-        if (!guard || guard->state() != QAbstractSocket::ConnectedState || *sent > 256ll * 1024 * 1024) {
-            timer->stop();
-            return;
-        }
-        if (guard->bytesToWrite() < 512 * 1024) {
+    auto refill = [this, guard, piece, sent] {
+        while (guard && guard->state() == QAbstractSocket::ConnectedState && *sent < kEndlessMaxBytes
+               && guard->bytesToWrite() < kEndlessQueuedBytes) {
             guard->write(piece);
             *sent += piece.size();
             QMutexLocker lock(&m_stateMutex);
             m_endlessBytes += piece.size();
         }
-    });
-    timer->start(1);
+    };
+    connect(connection, &QTcpSocket::bytesWritten, connection, refill);
+    refill();
 }
 
 QByteArray SimCamera::costly(const QByteArray& answer)
@@ -738,6 +740,13 @@ void SimCamera::onProbe()
 
 void SimCamera::flood(const QString& relatesTo, const QHostAddress& to, quint16 port, const Config& config)
 {
+    // The Probe left by every link: a flood under way goes on, one of no
+    // time sending each address once, a timed one for its time from now.
+    if (m_floodTimer && m_floodTimer->isActive()) {
+        if (!m_floodOnce)
+            m_floodEndMs = QDeadlineTimer::current().deadline() + config.floodMs;
+        return;
+    }
     m_floodTo = to;
     m_floodPort = port;
     // No time: each address once.
@@ -750,9 +759,6 @@ void SimCamera::flood(const QString& relatesTo, const QHostAddress& to, quint16 
         m_floodSocket = new QUdpSocket(this);
         m_floodSocket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
     }
-    // The Probe left by every link: a flood under way goes on as it is.
-    if (m_floodTimer && m_floodTimer->isActive())
-        return;
     // The answer is made once; each datagram is its parts around the
     // address's number, so that the flood costs the camera little more
     // than a send.

@@ -23,6 +23,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -47,7 +49,7 @@ QString loggable(const QString& url)
 class OnvifHelper::Exchange : public QObject
 {
 public:
-    Exchange(OnvifHelper* helper, QObject* owner, const QString& url, const QString& action, int limitMs,
+    Exchange(OnvifHelper* helper, QObject* owner, const QString& url, const QString& action, const Limits& limits,
              std::optional<OnvifCodec::Answer> reading, Answered answered);
     ~Exchange() override;
     void start(const QByteArray& body);
@@ -55,6 +57,13 @@ public:
     qint64 waitedMs() const { return m_answerIn ? -1 : m_started.elapsed(); }
     // One slice of reading the answer, until `until`.
     void readSome(const QDeadlineTimer& until);
+    // Answers are read in this order: by their limits' order, then as
+    // their exchanges started.
+    bool readBefore(const Exchange* other) const
+    {
+        return m_limits.order != other->m_limits.order ? m_limits.order < other->m_limits.order
+                                                       : m_number < other->m_number;
+    }
 
 private:
     void connected();
@@ -70,7 +79,8 @@ private:
     OnvifHelper* const m_helper;
     const QString m_url;
     const QString m_action;
-    const int m_limitMs;
+    const Limits m_limits;
+    const quint64 m_number;
     Answered m_answered;
     QTcpSocket* m_socket;
     QTimer m_timer;
@@ -85,12 +95,13 @@ private:
 };
 
 OnvifHelper::Exchange::Exchange(OnvifHelper* helper, QObject* owner, const QString& url, const QString& action,
-                                int limitMs, std::optional<OnvifCodec::Answer> reading, Answered answered)
+                                const Limits& limits, std::optional<OnvifCodec::Answer> reading, Answered answered)
     : QObject(owner),
       m_helper(helper),
       m_url(url),
       m_action(action),
-      m_limitMs(limitMs),
+      m_limits(limits),
+      m_number(helper->m_nextExchange++),
       m_answered(std::move(answered)),
       m_socket(new QTcpSocket(this)),
       m_http(kMaxAnswerBytes)
@@ -129,7 +140,7 @@ OnvifHelper::Exchange::~Exchange()
 void OnvifHelper::Exchange::start(const QByteArray& body)
 {
     m_started.start();
-    m_timer.start(m_limitMs);
+    m_timer.start(m_limits.waitMs);
     const QUrl url(m_url);
     if (url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
         qCWarning(lcSignals).noquote() << "ONVIF请求地址无效：" << loggable(m_url) << m_action;
@@ -225,6 +236,11 @@ void OnvifHelper::Exchange::answerIn()
         finish(true);
         return;
     }
+    // The camera answered in time: what is left is ours, reading it in
+    // turn with the others, by the end of the whole operation.
+    m_timer.stop();
+    if (!m_limits.readEnd.isForever())
+        m_timer.start(int(qBound<qint64>(0, m_limits.readEnd.remainingTime(), std::numeric_limits<int>::max())));
     m_reader->finish();
     m_helper->wantReading(this);
 }
@@ -254,9 +270,9 @@ void OnvifHelper::Exchange::readSome(const QDeadlineTimer& until)
 void OnvifHelper::Exchange::timedOut()
 {
     if (m_answerIn)
-        qCWarning(lcSignals).noquote() << "ONVIF应答未能读完：" << loggable(m_url) << m_action << m_limitMs << "ms";
+        qCWarning(lcSignals).noquote() << "ONVIF应答未能读完：" << loggable(m_url) << m_action;
     else
-        qCWarning(lcSignals).noquote() << "ONVIF请求超时：" << loggable(m_url) << m_action << m_limitMs << "ms";
+        qCWarning(lcSignals).noquote() << "ONVIF请求超时：" << loggable(m_url) << m_action << m_limits.waitMs << "ms";
     finish(false);
 }
 
@@ -366,9 +382,12 @@ void OnvifHelper::Chain::ask(const QString& url, const OnvifCodec::Request& requ
         (this->*next)(false, nullptr);
         return;
     }
-    limitMs = int(qMin<qint64>(limitMs, left));
+    // The camera's answer is waited for at most the exchange's limit, and
+    // read by the chain's end; the chains' answers are read in the order
+    // the chains started, so that an end cuts off the last ones.
+    const Limits limits{int(qMin<qint64>(limitMs, left)), m_end, m_id};
     m_current = m_helper->post(url, m_helper->buildSecureEnvelope(request.body, m_user, m_password), request.action,
-                               limitMs, this, answer, [this, next](bool ok, const QByteArray&, const OnvifAnswerReader* read) {
+                               limits, this, answer, [this, next](bool ok, const QByteArray&, const OnvifAnswerReader* read) {
                                    m_current = nullptr;
                                    (this->*next)(ok, read);
                                });
@@ -477,6 +496,11 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
         qCWarning(lcSignals).noquote() << "ONVIF搜索端口绑定失败：" << socket.errorString();
         return found;
     }
+    // Answers wait in the socket's buffer while this thread is busy
+    // elsewhere (a repaint, the cameras found being asked): every camera
+    // answers the Probe of each link it hears, and the system's default
+    // buffer holds the answers of some ninety.
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kDiscoveryBufferBytes);
     const QHostAddress group(QString::fromLatin1(OnvifCodec::kDiscoveryGroup));
     const QByteArray probe = OnvifCodec::probe(QUuid::createUuid());
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
@@ -545,18 +569,22 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
             continue;
         }
         const QNetworkDatagram datagram = socket.receiveDatagram();
+        QHostAddress host = datagram.senderAddress();
+        bool v4 = false;
+        const quint32 address = host.toIPv4Address(&v4);
+        if (v4)
+            host = QHostAddress(address);
+        // A host's camera is had: its other answers (one for each link the
+        // Probe left by) are not read.
+        if (hosts.contains(host))
+            continue;
         OnvifDev dev;
         const OnvifCodec::Reply reply = OnvifCodec::readProbeMatch(datagram.data(), &dev);
         if (reply == OnvifCodec::Reply::NotXml) {
             qCWarning(lcSignals).noquote() << "Failed to parse discovery response:" << QString::fromUtf8(datagram.data());
             continue;
         }
-        QHostAddress host = datagram.senderAddress();
-        bool v4 = false;
-        const quint32 address = host.toIPv4Address(&v4);
-        if (v4)
-            host = QHostAddress(address);
-        if (reply != OnvifCodec::Reply::Camera || known.contains(dev.xaddrs) || hosts.contains(host))
+        if (reply != OnvifCodec::Reply::Camera || known.contains(dev.xaddrs))
             continue;
         if (found.size() >= kMaxCameras) {
             if (!capped)
@@ -631,30 +659,35 @@ QDomDocument OnvifHelper::buildSecureEnvelope(QString body, QString user, QStrin
 }
 
 OnvifHelper::Exchange* OnvifHelper::post(const QString& url, const QDomDocument& doc, const QString& action,
-                                         int limitMs, QObject* owner, std::optional<OnvifCodec::Answer> reading,
-                                         Answered answered)
+                                         const Limits& limits, QObject* owner,
+                                         std::optional<OnvifCodec::Answer> reading, Answered answered)
 {
     if (doc.documentElement().isNull()) {
         qCWarning(lcSignals).noquote() << "ONVIF请求没有内容，未发送：" << loggable(url);
         answered(false, QByteArray(), nullptr);
         return nullptr;
     }
-    auto* exchange = new Exchange(this, owner, url, action, limitMs, reading, std::move(answered));
+    auto* exchange = new Exchange(this, owner, url, action, limits, reading, std::move(answered));
     exchange->start(doc.toByteArray(1));
     return exchange;
 }
 
 void OnvifHelper::wantReading(Exchange* exchange)
 {
-    if (!m_reading.contains(exchange))
-        m_reading.append(exchange);
+    if (!m_reading.contains(exchange)) {
+        const auto at = std::upper_bound(m_reading.begin(), m_reading.end(), exchange,
+                                         [](const Exchange* a, const Exchange* b) { return a->readBefore(b); });
+        m_reading.insert(at, exchange);
+    }
     if (!m_readTimer.isActive())
         m_readTimer.start();
 }
 
-// One slice of the thread's time for the answers being read, each in turn
-// (a cheap answer is read within its first turn, a costly one over many),
-// then back to the event loop.
+// One slice of the thread's time for the answers being read, then back to
+// the event loop. The first in order is read whenever its bytes are there,
+// the next only while it waits for more or once it is through (a cheap
+// answer within a slice, a costly one over many): the chains' answers are
+// had in the order the chains started, and an end cuts off only the last.
 void OnvifHelper::readSlice()
 {
     const QDeadlineTimer slice(g_readSliceMs, Qt::PreciseTimer);
@@ -685,7 +718,7 @@ bool OnvifHelper::postSoap(QString url, QDomDocument doc, QString action, QStrin
     bool ended = false;
     bool ok = false;
     QEventLoop loop;
-    post(url, doc, action, g_postTimeoutMs, &loop, std::nullopt,
+    post(url, doc, action, {g_postTimeoutMs, QDeadlineTimer(QDeadlineTimer::Forever), 0}, &loop, std::nullopt,
          [&](bool answered, const QByteArray& body, const OnvifAnswerReader*) {
              ended = true;
              ok = answered;
@@ -716,7 +749,9 @@ bool OnvifHelper::getMediaAddress(QString deviceUrl, QString user, QString passw
     bool ok = false;
     QString mediaUrl;
     QEventLoop loop;
-    post(deviceUrl, buildSecureEnvelope(request.body, user, password), request.action, g_postTimeoutMs, &loop,
+    // Read by the end of what a chain would have.
+    const Limits limits{g_postTimeoutMs, QDeadlineTimer(g_chainTimeoutMs, Qt::PreciseTimer), 0};
+    post(deviceUrl, buildSecureEnvelope(request.body, user, password), request.action, limits, &loop,
          OnvifCodec::Answer::Capabilities, [&](bool answered, const QByteArray&, const OnvifAnswerReader* answer) {
              ended = true;
              ok = answered && readMediaAddress(answer, deviceUrl, &mediaUrl);

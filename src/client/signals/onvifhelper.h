@@ -52,6 +52,9 @@ public:
     void stopSearch();
     static constexpr int kMaxCameras = 1000;
     static constexpr int kLateReadMs = 200;
+    // The answers that may wait to be read: room for those of kMaxCameras
+    // cameras, a few kilobytes each.
+    static constexpr int kDiscoveryBufferBytes = kMaxCameras * 4 * 1024;
 
     // The element search every answer is read with (see OnvifCodec).
     static QDomElement findElement(QDomNode node, QString name);
@@ -132,14 +135,23 @@ private:
     // Whether the exchange succeeded; the body (when no reading was asked
     // for) or the answer's reader (read whole, or refused).
     using Answered = std::function<void(bool ok, const QByteArray& body, const OnvifAnswerReader* reading)>;
+    // The limits of one exchange: how long the camera may take to send its
+    // whole answer; by when the answer must have been read; and its place
+    // among the answers being read (the lower first).
+    struct Limits
+    {
+        int waitMs;
+        QDeadlineTimer readEnd;
+        qint64 order;
+    };
 
     // Posts the envelope; `answered` runs once, on this thread, when the
-    // exchange ends, within limitMs (reading the answer included) and
-    // kMaxAnswerBytes. With `reading`, the answer is read as it comes for
-    // what that answer holds. The exchange belongs to `owner`: it ends,
-    // without a call, when `owner` goes first. Returns the exchange.
-    Exchange* post(const QString& url, const QDomDocument& doc, const QString& action, int limitMs, QObject* owner,
-                   std::optional<OnvifCodec::Answer> reading, Answered answered);
+    // exchange ends, within the limits and kMaxAnswerBytes. With `reading`,
+    // the answer is read as it comes for what that answer holds. The
+    // exchange belongs to `owner`: it ends, without a call, when `owner`
+    // goes first. Returns the exchange.
+    Exchange* post(const QString& url, const QDomDocument& doc, const QString& action, const Limits& limits,
+                   QObject* owner, std::optional<OnvifCodec::Answer> reading, Answered answered);
     // The media service address of a capabilities answer; false, logged,
     // when it names none.
     static bool readMediaAddress(const OnvifAnswerReader* answer, const QString& deviceUrl, QString* mediaUrl);
@@ -147,13 +159,14 @@ private:
     bool readStreams(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
                      QList<OnvifStream>* streams);
 
-    // Answers being read, a slice at a time, in turn.
+    // Answers being read, a slice at a time, in order.
     void wantReading(Exchange* exchange);
     void readSlice();
     void forget(Exchange* exchange);
     void noteHeld(qint64 change);
 
-    QList<Exchange*> m_reading;
+    QList<Exchange*> m_reading; // in the order they are read
+    quint64 m_nextExchange = 0;
     QTimer m_readTimer;
     qint64 m_held = 0;
     qint64 m_peakHeld = 0;

@@ -41,6 +41,17 @@ Profiles profiles(int n)
     return out;
 }
 
+// A camera of one profile whose every answer is just under 1 MiB and the
+// costliest to read.
+SimCamera::Config costlyCamera()
+{
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = profiles(1);
+    config.costlyAnswers = true;
+    return config;
+}
+
 // What the chain found, "token=uri" each.
 QStringList described(const QList<OnvifStream>& streams)
 {
@@ -111,6 +122,9 @@ private slots:
     void endlessAnswersAreCutAsTheyCome_data();
     void endlessAnswersAreCutAsTheyCome();
     void costlyAnswersAreReadASliceAtATime();
+    void answersInAreReadByTheChainsEnd_data();
+    void answersInAreReadByTheChainsEnd();
+    void costlyCamerasAreReadOneAfterAnother();
     void stoppedChainsEndWithoutACall_data();
     void stoppedChainsEndWithoutACall();
     void requestsAsCamerasReadThem();
@@ -127,6 +141,7 @@ private:
 
     std::unique_ptr<SimThread> m_thread;
     SimCamera* m_camera = nullptr;
+    QList<SimCamera*> m_others;
 };
 
 void TestOnvifChain::init()
@@ -143,6 +158,9 @@ void TestOnvifChain::cleanup()
     if (m_camera)
         m_camera->shutdown();
     m_camera = nullptr;
+    for (SimCamera* c : qAsConst(m_others))
+        c->shutdown();
+    m_others.clear();
     m_thread.reset();
     OnvifHelper::setPostTimeout(0);
     OnvifHelper::setChainTimeout(0);
@@ -537,11 +555,7 @@ void TestOnvifChain::endlessAnswersAreCutAsTheyCome()
 // pieces of 16 K for each answer), however the bytes came.
 void TestOnvifChain::costlyAnswersAreReadASliceAtATime()
 {
-    SimCamera::Config config;
-    config.password = kPassword;
-    config.profiles = profiles(1);
-    config.costlyAnswers = true;
-    SimCamera* camera = startCamera(config);
+    SimCamera* camera = startCamera(costlyCamera());
     QVERIFY(camera);
     OnvifHelper::setPostTimeout(10 * 60 * 1000);
     OnvifHelper::setReadSlice(0);
@@ -572,6 +586,108 @@ void TestOnvifChain::costlyAnswersAreReadASliceAtATime()
     // Far more than the pieces the bytes came in (64 K at most).
     QVERIFY2(turns >= 3 * 300, qPrintable(QString::number(turns)));
     QVERIFY2(helper.peakHeldBytes() <= 4 * OnvifHelper::kMaxAnswerBytes, qPrintable(QString::number(helper.peakHeldBytes())));
+}
+
+void TestOnvifChain::answersInAreReadByTheChainsEnd_data()
+{
+    QTest::addColumn<int>("chainMs");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("read after the exchange's wait") << 10 * 60 * 1000 << true;
+    QTest::newRow("cut at the chain's end") << 5000 << false;
+}
+
+// An answer whose bytes all came within the exchange's wait is the
+// helper's to read, by the chain's end: here the thread is held, once the
+// capabilities answer is in and being read, past that wait (or past the
+// chain's end), and reading it goes on a piece at a time after that.
+void TestOnvifChain::answersInAreReadByTheChainsEnd()
+{
+    QFETCH(int, chainMs);
+    QFETCH(bool, read);
+    SimCamera* camera = startCamera(costlyCamera());
+    QVERIFY(camera);
+    // A busy machine's camera may take its time to send the 1 MiB.
+    const int waitMs = read ? 5000 : 60000;
+    OnvifHelper::setPostTimeout(waitMs);
+    OnvifHelper::setChainTimeout(chainMs);
+    OnvifHelper::setReadSlice(0);
+    const auto restore = qScopeGuard([] { OnvifHelper::setReadSlice(-1); });
+    if (!read)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答未能读完")));
+    LogRecorder log;
+    OnvifHelper helper;
+    const QDeadlineTimer chainEnd(chainMs, Qt::PreciseTimer);
+    QList<OnvifStream> found;
+    bool ended = false;
+    const int chain = helper.readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                                              QDeadlineTimer(QDeadlineTimer::Forever),
+                                              [&](const QList<OnvifStream>& streams) {
+                                                  found = streams;
+                                                  ended = true;
+                                              });
+    bool waited = false;
+    bool held = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (helper.chainWaitMs(chain) >= 0) {
+            waited = true;
+        } else if (waited && !held) {
+            held = true;
+            QThread::msleep(read ? waitMs + 200 : chainEnd.remainingTime() + 200);
+        }
+    });
+    watch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 10 * 60 * 1000);
+    watch.stop();
+    QVERIFY(held);
+    const QStringList cut = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答未能读完")));
+    if (read) {
+        QCOMPARE(described(found), QStringList{QStringLiteral("Profile_1=") + profiles(1).first().uri});
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(found.isEmpty());
+        QCOMPARE(cut.size(), 1);
+        QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), 0);
+    }
+    QVERIFY(loggedTimeouts(log).isEmpty());
+}
+
+// Cameras whose every answer is the costliest to read, asked at once: the
+// answers are read camera by camera, in the order the chains started, so
+// that the first camera is through before the others' second questions,
+// and an end would cut off only the last cameras, not every one.
+void TestOnvifChain::costlyCamerasAreReadOneAfterAnother()
+{
+    const SimCamera::Config config = costlyCamera();
+    QList<SimCamera*> cameras = {startCamera(config)};
+    for (int node : {55, 56}) {
+        m_others.append(m_thread->create<SimCamera>());
+        m_others.last()->setConfig(config);
+        QVERIFY(m_others.last()->listen(SimAddress::node(node), 0));
+        cameras.append(m_others.last());
+    }
+    QVERIFY(cameras.first());
+    // Only the reading is looked at here.
+    OnvifHelper::setPostTimeout(10 * 60 * 1000);
+    OnvifHelper helper;
+    QList<int> ended;
+    int othersAsked = -1; // the others' second questions, as the first ended
+    for (int i = 0; i < cameras.size(); ++i) {
+        helper.readStreamsLater(cameras.at(i)->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                                QDeadlineTimer(QDeadlineTimer::Forever), [&, i](const QList<OnvifStream>& streams) {
+                                    if (ended.isEmpty())
+                                        othersAsked = cameras.at(1)->requestCount(SimCamera::GetProfiles)
+                                            + cameras.at(2)->requestCount(SimCamera::GetProfiles);
+                                    QCOMPARE(streams.size(), 1);
+                                    ended.append(i);
+                                });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, 10 * 60 * 1000);
+    QCOMPARE(ended, (QList<int>{0, 1, 2}));
+    // The second may have been read a little while the first's answers
+    // were on their way; read in turn, both would have been asked.
+    QVERIFY2(othersAsked <= 1, qPrintable(QString::number(othersAsked)));
 }
 
 void TestOnvifChain::stoppedChainsEndWithoutACall_data()

@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -62,6 +64,7 @@ private slots:
     void floodEndsAtItsTime();
     void atMostAThousandCamerasAreReported();
     void oneHostIsOneCamera();
+    void answersWaitWhileTheThreadIsBusy();
     void attributeFloodIsGarbage();
     void stopSearchEndsItAtOnce();
     void eventLoopRunsWhileListening();
@@ -347,12 +350,12 @@ void TestOnvifDiscovery::oneHostIsOneCamera()
     SimCamera::Config config = flood->config();
     config.floodMs = 0; // each address once, as a host that names them
     flood->setConfig(config);
-    // Well after the flood, which fills the socket's buffer for a while.
-    QVERIFY(start({62, SimCamera::Discovery::Plain, 2000, QStringLiteral("SECOND")}));
-    QVERIFY(start({63, SimCamera::Discovery::Plain, 2500, QStringLiteral("THIRD")}));
+    // While the host's answers still come or wait to be read.
+    QVERIFY(start({62, SimCamera::Discovery::Plain, 300, QStringLiteral("SECOND")}));
+    QVERIFY(start({63, SimCamera::Discovery::Plain, 600, QStringLiteral("THIRD")}));
     OnvifHelper helper;
     QSignalSpy found(&helper, &OnvifHelper::findDevice);
-    const QList<OnvifDev> list = helper.searchDevices(6000);
+    const QList<OnvifDev> list = helper.searchDevices(3000);
     QTRY_VERIFY(flood->discoveryReplies() >= 1000);
     QStringList described;
     for (const OnvifDev& d : list)
@@ -360,6 +363,43 @@ void TestOnvifDiscovery::oneHostIsOneCamera()
                                                                                            : describe(d));
     QCOMPARE(described, QStringList({QStringLiteral("flood"), QStringLiteral("62:SECOND"), QStringLiteral("63:THIRD")}));
     QCOMPARE(found.size(), 3);
+}
+
+// A thousand cameras answering at once, each from a host of its own, while
+// the thread is busy elsewhere (here the slot of the first camera found
+// holds it until every answer was sent): their answers wait to be read,
+// none lost.
+void TestOnvifDiscovery::answersWaitWhileTheThreadIsBusy()
+{
+    REQUIRE_NAMESPACE();
+    {
+        QUdpSocket socket;
+        QVERIFY(socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, OnvifHelper::kDiscoveryBufferBytes);
+        if (socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() < OnvifHelper::kDiscoveryBufferBytes)
+            QSKIP("the system grants a socket less receive buffer than a search asks for");
+    }
+    // Answers of some 3 KB, as cameras of many scopes send.
+    constexpr int kCameras = OnvifHelper::kMaxCameras;
+    SimCamera* flood = startFlood(kCameras, 2000, true);
+    QVERIFY(flood);
+    SimCamera::Config config = flood->config();
+    config.floodMs = 0; // each once
+    flood->setConfig(config);
+    OnvifHelper helper;
+    int reported = 0;
+    connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev&) {
+        if (++reported == 1) {
+            const QDeadlineTimer bound(60000);
+            while (flood->discoveryReplies() < kCameras && !bound.hasExpired())
+                QThread::msleep(10);
+        }
+        if (reported == kCameras)
+            helper.stopSearch();
+    });
+    const QList<OnvifDev> list = helper.searchDevices(60000);
+    QCOMPARE(flood->discoveryReplies(), kCameras);
+    QCOMPARE(list.size(), kCameras);
 }
 
 // An answer of one element of 1,000 attributes (9 KB) is refused by the
