@@ -14,10 +14,11 @@
 //   the right password, and with a wrong one);
 // - the stream chain alone against the attribute floods: how long it takes;
 // - "鉴权" against many cameras at once (camerasearch-sim's chunked, costly,
-//   crowd, silentfirst and manyaddresses): how long the search takes, how
-//   far the peak resident size grows, the longest the window's thread went
-//   without a turn of its event loop, and how many of the good cameras are
-//   listed, in all and in the search's first 5 s;
+//   crowd, silentfirst, manyaddresses and ordinary): how long the search
+//   takes, how far the peak resident size grows, the longest the window's
+//   thread went without a turn of its event loop, how many of the good
+//   cameras are listed, in all and in the search's first 5 s, and when the
+//   last row came;
 // - closing the dialog 3 s into a search of cameras with endless chunked
 //   answers: how long until the search has returned.
 
@@ -181,6 +182,7 @@ const Many kMany[] = {
     {"crowd", [](int i) { return i % 2 == 0; }, 500},
     {"silentfirst", [](int i) { return i >= 200; }, 20},
     {"manyaddresses", [](int i) { return i >= 1; }, 20},
+    {"ordinary", [](int) { return true; }, 16},
 };
 
 // The good cameras a table lists.
@@ -231,7 +233,11 @@ void BM_ManyCameras(benchmark::State& state)
             maxGapMs = qMax(maxGapMs, sinceTick.restart());
         });
         QElapsedTimer closeClock;
-        QTimer::singleShot(5000, table, [&] { goodBy5s = goodRows(table, many); });
+        QElapsedTimer searchClock;
+        qint64 lastRowMs = 0;
+        const QMetaObject::Connection rows =
+            QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, [&] { lastRowMs = searchClock.elapsed(); });
+        QTimer::singleShot(5000, Qt::PreciseTimer, table, [&] { goodBy5s = goodRows(table, many); });
         if (closing)
             QTimer::singleShot(3000, dialog, [&] {
                 closeClock.start();
@@ -240,6 +246,7 @@ void BM_ManyCameras(benchmark::State& state)
         const bool measured = measure(
             [&] {
                 sinceTick.start();
+                searchClock.start();
                 tick.start();
                 search->click(); // runs the whole search
                 tick.stop();
@@ -252,8 +259,10 @@ void BM_ManyCameras(benchmark::State& state)
             state.SkipWithError("cannot reset the peak resident size");
             return;
         }
+        QObject::disconnect(rows);
         report(state, run);
         state.counters["good"] = goodRows(table, many);
+        state.counters["last_row_s"] = lastRowMs / 1000.0;
         state.counters["good_of"] = many.goodCount;
         state.counters["good_by_5s"] = goodBy5s;
         state.counters["max_gap_ms"] = double(maxGapMs);
@@ -273,6 +282,7 @@ BENCHMARK(BM_ManyCameras)
     ->Args({2, 0})
     ->Args({3, 0})
     ->Args({4, 0})
+    ->Args({5, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

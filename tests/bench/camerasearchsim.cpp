@@ -35,6 +35,8 @@
 //   camerasearch-sim manyaddresses <address>  one silent host naming 1,000
 //                                        addresses of its own, then 20 good
 //                                        cameras (offsets 1 to 20)
+//   camerasearch-sim ordinary <address>  16 good cameras answering the
+//                                        Probe 5 ms apart
 //
 // Their user is "admin", their password "cam4444".
 
@@ -89,7 +91,7 @@ struct Crowd
 
 Crowd crowdOf(const QString& mode)
 {
-    if (mode == QLatin1String("chunked") || mode == QLatin1String("costly"))
+    if (mode == QLatin1String("chunked") || mode == QLatin1String("costly") || mode == QLatin1String("ordinary"))
         return {16, [](int) { return false; }, [](int i) { return i * 5; }};
     if (mode == QLatin1String("crowd"))
         return {1000, [](int i) { return i % 2 == 1; }, [](int i) { return i * 2; }};
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
                                QStringLiteral("capsflood"),     QStringLiteral("profilesflood"),
                                QStringLiteral("chunked"),       QStringLiteral("costly"),
                                QStringLiteral("crowd"),         QStringLiteral("silentfirst"),
-                               QStringLiteral("manyaddresses")};
+                               QStringLiteral("manyaddresses"), QStringLiteral("ordinary")};
     if (address.isNull() || !modes.contains(mode)) {
         std::fprintf(stderr, "usage: camerasearch-sim %s <address>\n", qPrintable(modes.join(QLatin1Char('|'))));
         return 2;

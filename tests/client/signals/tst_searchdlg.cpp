@@ -37,6 +37,8 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include <QRandomGenerator>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -179,6 +181,8 @@ private slots:
     void attributeFloodIsNotKept_data();
     void attributeFloodIsNotKept();
     void rowsKeepTheOrderCamerasAnswered();
+    void randomMixesOfCameras_data();
+    void randomMixesOfCameras();
 
 private:
     QTableWidget* table() const { return m_dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
@@ -286,6 +290,7 @@ void TestSearchDlg::cleanup()
     quiet.discovery = SimCamera::Discovery::Silent;
     for (SimCamera* c : qAsConst(m_silent)) {
         c->setConfig(quiet);
+        c->setEndlessAnswer(SimCamera::GetCapabilities, SimCamera::Endless::None);
         c->clearFaults();
         c->clearRequests();
     }
@@ -1401,6 +1406,153 @@ void TestSearchDlg::rowsKeepTheOrderCamerasAnswered()
     QCOMPARE(expected.last(), twice->deviceUrl());
     QCOMPARE(rows(), expected);
     QCOMPARE(twice->requestCount(SimCamera::GetCapabilities), 1);
+}
+
+namespace {
+
+// What a camera of a mix does with the search and its questions.
+enum class Strategy {
+    Good,
+    Repeated,          // answers the Probe twice
+    Slow,              // each answer after a quarter of the wait
+    Trickle,           // its first answer in pieces over half the wait
+    Costly,            // every answer just under 1 MiB and the costliest to read
+    SilentThenAnswers, // its first question unanswered, the others answered
+    Silent,            // accepts every question, answers none
+    Endless,           // its first answer chunked without end
+    Garbage,           // its first answer is no XML
+    WrongPassword,
+    Attributes,        // 100,000 attributes in one element of its first answer
+    ManyAddresses,     // its one host names 200 addresses
+};
+constexpr int kStrategies = int(Strategy::ManyAddresses) + 1;
+
+} // namespace
+
+void TestSearchDlg::randomMixesOfCameras_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {20261216u, 7u, 4242u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Cameras that answer the search, each with a strategy of a seeded random
+// mix, a few asked at once: every camera that answers within the waits is
+// listed once, whatever the others do; one that does not never is; one
+// whose first question went unanswered is listed exactly when it was asked
+// again after giving way; a host counts once however many addresses it
+// names; and the search ends of itself, well before its end.
+void TestSearchDlg::randomMixesOfCameras()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(quint32, seed);
+    QVERIFY(startCameras());
+    QVERIFY(startSilentCameras(0));
+    constexpr int kWaitMs = 5000;
+    CSearchDlg::setCameraSearchTime(1500);
+    CSearchDlg::setCameraCheckTime(60000);
+    CSearchDlg::setChecksAtOnce(8);
+    OnvifHelper::setPostTimeout(kWaitMs);
+    OnvifHelper::setChainTimeout(60000);
+    QRandomGenerator random(seed);
+    QList<Strategy> mix;
+    int costly = 0;
+    for (int i = 0; i < 24; ++i) {
+        Strategy strategy = Strategy(random.bounded(kStrategies));
+        // Each costs seconds of reading under the address checker.
+        while (strategy == Strategy::Costly && costly >= 2)
+            strategy = Strategy(random.bounded(kStrategies));
+        costly += strategy == Strategy::Costly ? 1 : 0;
+        mix.append(strategy);
+        SimCamera* camera = m_silent.at(i);
+        SimCamera::Config config = camera->config();
+        config.discoveryDelayMs = 20 * i;
+        camera->clearFaults();
+        auto always = [](SimFault f) {
+            f.times = -1;
+            return f;
+        };
+        switch (strategy) {
+        case Strategy::Repeated:
+            config.discovery = SimCamera::Discovery::Repeated;
+            break;
+        case Strategy::Slow:
+            camera->script(always(SimFault::delay(SimFault::AnyCommand, kWaitMs / 4)));
+            break;
+        case Strategy::Trickle:
+            camera->script(SimFault::split(SimFault::AnyCommand, QVector<int>(10, 16).toList(), kWaitMs / 20));
+            break;
+        case Strategy::Costly:
+            config.costlyAnswers = true;
+            break;
+        case Strategy::SilentThenAnswers:
+            camera->script(SimFault::silence(SimFault::AnyCommand));
+            break;
+        case Strategy::Silent:
+            camera->script(always(SimFault::silence(SimFault::AnyCommand)));
+            break;
+        case Strategy::Endless:
+            camera->setEndlessAnswer(SimCamera::GetCapabilities, SimCamera::Endless::Chunked);
+            break;
+        case Strategy::Garbage: {
+            SimFault garbage;
+            garbage.raw = SimCamera::httpAnswer(200, "this is no answer <<<");
+            camera->script(garbage);
+            break;
+        }
+        case Strategy::WrongPassword:
+            config.password = QStringLiteral("cam5555");
+            break;
+        case Strategy::Attributes:
+            config.attributeFlood = 100000;
+            break;
+        case Strategy::ManyAddresses:
+            config.discovery = SimCamera::Discovery::Flood;
+            config.floodCameras = 200;
+            config.floodMs = 0;
+            break;
+        case Strategy::Good:
+            break;
+        }
+        camera->setConfig(config);
+    }
+    LogRecorder log;
+    searchCameras(true);
+
+    QStringList expected = {m_cameras.at(0)->deviceUrl(), m_cameras.at(1)->deviceUrl()};
+    QStringList described;
+    for (int i = 0; i < mix.size(); ++i) {
+        SimCamera* camera = m_silent.at(i);
+        const int asked = camera->requestCount(SimCamera::GetCapabilities);
+        described.append(QStringLiteral("%1:%2:%3").arg(i).arg(int(mix.at(i))).arg(asked));
+        switch (mix.at(i)) {
+        case Strategy::Good:
+        case Strategy::Repeated:
+        case Strategy::Slow:
+        case Strategy::Trickle:
+        case Strategy::Costly:
+            expected.append(camera->deviceUrl());
+            break;
+        case Strategy::SilentThenAnswers:
+            if (asked >= 2)
+                expected.append(camera->deviceUrl());
+            break;
+        case Strategy::ManyAddresses:
+            QCOMPARE(asked, 1);
+            break;
+        default:
+            break;
+        }
+    }
+    QStringList found = rows();
+    found.sort();
+    expected.sort();
+    QVERIFY2(found == expected, qPrintable(QStringLiteral("listed:\n%1\nexpected:\n%2\ncameras (index:strategy:asked): %3")
+                                               .arg(found.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')),
+                                                    described.join(QLatin1Char(' ')))));
+    QVERIFY(log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF搜索时限已到"))).isEmpty());
+    QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestSearchDlg)
