@@ -1421,7 +1421,7 @@ enum class Strategy {
     SilentThenAnswers, // its first question unanswered, the others answered
     Silent,            // accepts every question, answers none
     Endless,           // its first answer chunked without end
-    Garbage,           // its first answer is no XML
+    Garbage,           // no answer of its is XML
     WrongPassword,
     Attributes,        // 100,000 attributes in one element of its first answer
     ManyAddresses,     // its one host names 200 addresses
@@ -1498,7 +1498,7 @@ void TestSearchDlg::randomMixesOfCameras()
         case Strategy::Garbage: {
             SimFault garbage;
             garbage.raw = SimCamera::httpAnswer(200, "this is no answer <<<");
-            camera->script(garbage);
+            camera->script(always(garbage));
             break;
         }
         case Strategy::WrongPassword:
