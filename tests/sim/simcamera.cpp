@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -537,23 +538,24 @@ void SimCamera::streamEndless(QTcpSocket* connection, Endless how)
 QByteArray SimCamera::costly(const QByteArray& answer)
 {
     // Before the envelope's end: elements of 255 attributes "p:aNNNN" of
-    // names all different, up to just under 1 MiB in all.
+    // names all different, as many whole ones as keep the answer just under
+    // 1 MiB. The elements are made once, so that an answer costs the camera
+    // next to nothing.
     const int at = answer.lastIndexOf("</SOAP-ENV:Envelope>");
     if (at < 0)
         return answer;
-    QByteArray pad;
     const int room = 1024 * 1024 - 16 * 1024 - answer.size();
-    int name = 0;
-    while (pad.size() < room) {
+    while (m_costlyPad.size() < room) {
         QByteArray element = "<p:x";
         for (int i = 0; i < 255; ++i)
-            element += " p:a" + QByteArray::number(name++ % (36 * 36 * 36 * 36), 36).rightJustified(4, '0') + "=''";
-        element += "/>";
-        if (pad.size() + element.size() > room)
-            break;
-        pad += element;
+            element += " p:a" + QByteArray::number(m_costlyNames++ % (36 * 36 * 36 * 36), 36).rightJustified(4, '0')
+                + "=''";
+        m_costlyPad += element + "/>";
+        m_costlyEnds.append(m_costlyPad.size());
     }
-    return answer.left(at) + pad + answer.mid(at);
+    const auto fits = std::upper_bound(m_costlyEnds.cbegin(), m_costlyEnds.cend(), room);
+    const int size = fits == m_costlyEnds.cbegin() ? 0 : *(fits - 1);
+    return answer.left(at) + m_costlyPad.left(size) + answer.mid(at);
 }
 
 QString SimCamera::floodAddress(int n) const

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QTimer;
 class QUdpSocket;
@@ -167,7 +168,7 @@ private:
     static void writeAttributeFlood(QXmlStreamWriter& w, int count);
     static QByteArray withAttributeFlood(QByteArray answer);
     // The answer padded as Config::costlyAnswers has it.
-    static QByteArray costly(const QByteArray& answer);
+    QByteArray costly(const QByteArray& answer);
     // Starts (or prolongs) the flood of answers to a Probe.
     void flood(const QString& relatesTo, const QHostAddress& to, quint16 port, const Config& config);
     void floodBurst();
@@ -178,6 +179,11 @@ private:
 
     Config m_config;
     QHash<quint32, Endless> m_endless;
+    // The elements costly answers are padded with, made as they are first
+    // needed: their bytes, where each ends, and the next attribute name.
+    QByteArray m_costlyPad;
+    QVector<int> m_costlyEnds;
+    int m_costlyNames = 0;
     qint64 m_endlessBytes = 0;
     QStringList m_refusals;
     QHash<QByteArray, QDateTime> m_nonces; // nonce -> when it was first seen
