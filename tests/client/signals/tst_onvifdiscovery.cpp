@@ -403,9 +403,7 @@ void TestOnvifDiscovery::answersWaitWhileTheThreadIsBusy()
 }
 
 // An answer of one element of 1,000 attributes (9 KB) is refused by the
-// count before any parser, logged as garbage; the search goes on. (Larger
-// ones, one from each link, would fill the socket's buffer on a busy
-// machine, and the other camera's answer would be lost before it is read.)
+// count before any parser, logged as garbage; the search goes on.
 void TestOnvifDiscovery::attributeFloodIsGarbage()
 {
     REQUIRE_NAMESPACE();
