@@ -12,7 +12,15 @@
 //   dialog's search takes, how far the peak resident size grows above what
 //   the process held before, and whether the good camera is listed (with
 //   the right password, and with a wrong one);
-// - the stream chain alone against the attribute floods: how long it takes.
+// - the stream chain alone against the attribute floods: how long it takes;
+// - "鉴权" against many cameras at once (camerasearch-sim's chunked, costly,
+//   crowd, silentfirst, manyaddresses and ordinary): how long the search
+//   takes, how far the peak resident size grows, the longest the window's
+//   thread went without a turn of its event loop, how many of the good
+//   cameras are listed, in all and in the search's first 5 s, and when the
+//   last row came;
+// - closing the dialog 3 s into a search of cameras with endless chunked
+//   answers: how long until the search has returned.
 
 #include "benchenv.h"
 #include "signals/csearchdlg.h"
@@ -24,7 +32,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QLineEdit>
+#include <QTimer>
+#include <QUrl>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -158,8 +169,123 @@ void BM_AttributeFloodChain(benchmark::State& state)
     }
 }
 
+// The modes of many cameras, and which of their offsets are good cameras.
+struct Many
+{
+    const char* mode;
+    std::function<bool(int)> good;
+    int goodCount;
+};
+const Many kMany[] = {
+    {"chunked", [](int) { return false; }, 0},
+    {"costly", [](int) { return false; }, 0},
+    {"crowd", [](int i) { return i % 2 == 0; }, 500},
+    {"silentfirst", [](int i) { return i >= 200; }, 20},
+    {"manyaddresses", [](int i) { return i >= 1; }, 20},
+    {"ordinary", [](int) { return true; }, 16},
+};
+
+// The good cameras a table lists.
+int goodRows(const QTableWidget* table, const Many& many)
+{
+    const quint32 base = QHostAddress(kAddress).toIPv4Address();
+    int good = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QHostAddress host(QUrl(table->item(row, 0)->text()).host());
+        const qint64 offset = qint64(host.toIPv4Address()) - base;
+        good += offset >= 0 && many.good(int(offset)) ? 1 : 0;
+    }
+    return good;
+}
+
+// Argument: the mode, by its index in kMany; the second, 1 to close the
+// dialog 3 s into the search.
+void BM_ManyCameras(benchmark::State& state)
+{
+    const Many& many = kMany[state.range(0)];
+    const bool closing = state.range(1) == 1;
+    SimProcess sim;
+    if (!sim.start(QStringLiteral(VELMORANT_CAMERASEARCH_SIM), {QString::fromLatin1(many.mode), kAddress})) {
+        state.SkipWithError("no simulated camera");
+        return;
+    }
+    QList<ClientLib::SIGNAL_RESOURCE> results;
+    auto* dialog = new CSearchDlg(&results);
+    dialog->show();
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("admin"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("cam4444"));
+    dialog->findChild<QCheckBox*>(QStringLiteral("checkBoxAuthentication"))->setChecked(true);
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    auto* search = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_IPCSearch"));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (auto _ : state) {
+        Run run;
+        int goodBy5s = 0;
+        qint64 maxGapMs = 0;
+        qint64 closeMs = -1;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            maxGapMs = qMax(maxGapMs, sinceTick.restart());
+        });
+        QElapsedTimer closeClock;
+        QElapsedTimer searchClock;
+        qint64 lastRowMs = 0;
+        const QMetaObject::Connection rows =
+            QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, [&] { lastRowMs = searchClock.elapsed(); });
+        QTimer::singleShot(5000, Qt::PreciseTimer, table, [&] { goodBy5s = goodRows(table, many); });
+        if (closing)
+            QTimer::singleShot(3000, dialog, [&] {
+                closeClock.start();
+                dialog->close();
+            });
+        const bool measured = measure(
+            [&] {
+                sinceTick.start();
+                searchClock.start();
+                tick.start();
+                search->click(); // runs the whole search
+                tick.stop();
+                if (closeClock.isValid())
+                    closeMs = closeClock.elapsed();
+                return table->rowCount();
+            },
+            &run);
+        if (!measured) {
+            state.SkipWithError("cannot reset the peak resident size");
+            return;
+        }
+        QObject::disconnect(rows);
+        report(state, run);
+        state.counters["good"] = goodRows(table, many);
+        state.counters["last_row_s"] = lastRowMs / 1000.0;
+        state.counters["good_of"] = many.goodCount;
+        state.counters["good_by_5s"] = goodBy5s;
+        state.counters["max_gap_ms"] = double(maxGapMs);
+        if (closing)
+            state.counters["close_ms"] = double(closeMs);
+    }
+    delete dialog;
+}
+
 } // namespace
 
+BENCHMARK(BM_ManyCameras)
+    ->ArgNames({"mode", "close"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({4, 0})
+    ->Args({5, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProbeFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuthenticatedSearch)
     ->ArgNames({"camera", "right_password"})

@@ -20,6 +20,23 @@
 //                                        element of 100,000 attributes
 //                                        (900 KB)
 //   camerasearch-sim profilesflood <address>  the same in the profiles answer
+//   camerasearch-sim chunked <address>   16 cameras whose capabilities
+//                                        answer is chunked and endless
+//   camerasearch-sim costly <address>    16 cameras whose every answer is
+//                                        the slowest to read under 1 MiB
+//                                        (elements of 255 prefixed
+//                                        attributes)
+//   camerasearch-sim crowd <address>     1,000 cameras, every second one
+//                                        (odd offsets) silent, answering
+//                                        the Probe 2 ms apart
+//   camerasearch-sim silentfirst <address>  200 silent cameras answering
+//                                        the Probe first, then 20 good ones
+//                                        (offsets 200 to 219)
+//   camerasearch-sim manyaddresses <address>  one silent host naming 1,000
+//                                        addresses of its own, then 20 good
+//                                        cameras (offsets 1 to 20)
+//   camerasearch-sim ordinary <address>  16 good cameras answering the
+//                                        Probe 5 ms apart
 //
 // Their user is "admin", their password "cam4444".
 
@@ -31,6 +48,7 @@
 #include <QHostAddress>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -62,21 +80,74 @@ SimCamera::Config config(const QString& mode, const QHostAddress& address)
 
 } // namespace
 
+// The cameras of the modes of many: how many, and which are silent and when
+// each answers the Probe.
+struct Crowd
+{
+    int cameras = 0;
+    std::function<bool(int)> silent;
+    std::function<int(int)> delayMs;
+};
+
+Crowd crowdOf(const QString& mode)
+{
+    if (mode == QLatin1String("chunked") || mode == QLatin1String("costly") || mode == QLatin1String("ordinary"))
+        return {16, [](int) { return false; }, [](int i) { return i * 5; }};
+    if (mode == QLatin1String("crowd"))
+        return {1000, [](int i) { return i % 2 == 1; }, [](int i) { return i * 2; }};
+    if (mode == QLatin1String("silentfirst"))
+        return {220, [](int i) { return i < 200; }, [](int i) { return i * 2; }};
+    if (mode == QLatin1String("manyaddresses"))
+        return {21, [](int i) { return i == 0; }, [](int i) { return i == 0 ? 0 : 100 + i * 5; }};
+    return {};
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString mode = app.arguments().value(1);
     const QHostAddress address(app.arguments().value(2));
-    const QStringList modes = {QStringLiteral("flood"),  QStringLiteral("slow"),      QStringLiteral("huge"),
-                               QStringLiteral("silent"), QStringLiteral("capsflood"), QStringLiteral("profilesflood")};
+    const QStringList modes = {QStringLiteral("flood"),         QStringLiteral("slow"),
+                               QStringLiteral("huge"),          QStringLiteral("silent"),
+                               QStringLiteral("capsflood"),     QStringLiteral("profilesflood"),
+                               QStringLiteral("chunked"),       QStringLiteral("costly"),
+                               QStringLiteral("crowd"),         QStringLiteral("silentfirst"),
+                               QStringLiteral("manyaddresses"), QStringLiteral("ordinary")};
     if (address.isNull() || !modes.contains(mode)) {
         std::fprintf(stderr, "usage: camerasearch-sim %s <address>\n", qPrintable(modes.join(QLatin1Char('|'))));
         return 2;
     }
     SimThread thread;
     QList<SimCamera*> cameras;
+    const Crowd crowd = crowdOf(mode);
+    for (int i = 0; i < crowd.cameras; ++i) {
+        const QHostAddress at(address.toIPv4Address() + quint32(i));
+        auto* camera = thread.create<SimCamera>();
+        camera->setRequestLog(false);
+        SimCamera::Config c = config(QStringLiteral("crowd"), at);
+        c.discoveryDelayMs = crowd.delayMs(i);
+        c.costlyAnswers = mode == QLatin1String("costly");
+        if (mode == QLatin1String("manyaddresses") && i == 0) {
+            c.discovery = SimCamera::Discovery::Flood;
+            c.floodCameras = 1000;
+            c.floodMs = 0; // each address once
+        }
+        camera->setConfig(c);
+        cameras.append(camera);
+        if (!camera->listen(at, 80) || !camera->answerDiscovery()) {
+            std::fprintf(stderr, "camerasearch-sim: cannot serve on %s\n", qPrintable(at.toString()));
+            return 1;
+        }
+        if (mode == QLatin1String("chunked"))
+            camera->setEndlessAnswer(SimCamera::GetCapabilities, SimCamera::Endless::Chunked);
+        if (crowd.silent(i)) {
+            SimFault never = SimFault::silence(SimFault::AnyCommand);
+            never.times = -1;
+            camera->script(never);
+        }
+    }
     const int silent = mode == QLatin1String("silent") ? 40 : 0;
-    for (int i = 0; i <= silent; ++i) {
+    for (int i = 0; i <= silent && crowd.cameras == 0; ++i) {
         const QHostAddress at(address.toIPv4Address() + quint32(i));
         auto* camera = thread.create<SimCamera>();
         // Its log would hold every request, 700 KB answers' requests included.

@@ -1,6 +1,8 @@
-// A camera's answer to a SOAP request, whatever it holds: parsed within the
-// depth bound (a deeper one is refused, not recursed through) and read for
-// a media address, profile tokens and a stream address.
+// A camera's answer to a SOAP request, whatever it holds: read within its
+// bounds (a deeper one is refused, not recursed through) for a media
+// address, profile tokens and a stream address, whole and as the console
+// reads it, its bytes coming in pieces and a small piece of work at a time;
+// both readings agree.
 
 #include "signals/onvifcodec.h"
 
@@ -9,27 +11,52 @@
 
 #include <cstdlib>
 
+namespace {
+
+// Read in pieces of `piece` bytes, with no time for more than the smallest
+// piece of work per call.
+OnvifAnswerReader::State readInPieces(OnvifAnswerReader* reader, const QByteArray& bytes, int piece)
+{
+    const QDeadlineTimer now(0);
+    for (int at = 0; at < bytes.size(); at += piece) {
+        reader->feed(bytes.mid(at, piece));
+        while (reader->read(now) == OnvifAnswerReader::State::Working) {
+        }
+    }
+    reader->finish();
+    OnvifAnswerReader::State state;
+    while ((state = reader->read(now)) == OnvifAnswerReader::State::Working) {
+    }
+    return state;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Answers are cut off at 1 MiB.
     if (size > 1024 * 1024)
         return 0;
-    // As the console has it: the body decoded as UTF-8.
-    const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
-    QDomDocument doc;
-    QString error;
-    const bool parsed = OnvifCodec::parse(answer, &doc, &error);
-    if (parsed != !doc.documentElement().isNull() || parsed == !error.isEmpty())
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    // The first byte picks the answer and the pieces.
+    const int pick = size > 0 ? data[0] : 0;
+    const auto answer = OnvifCodec::Answer(pick % 3);
+    const int piece = 1 + (pick / 3) % 64;
+    OnvifAnswerReader whole(OnvifCodec::query(answer));
+    const OnvifAnswerReader::State state = OnvifCodec::readWhole(&whole, bytes);
+    if (state != OnvifAnswerReader::State::Read && state != OnvifAnswerReader::State::Refused)
         std::abort();
-    QString media;
-    OnvifCodec::mediaAddress(doc, &media);
-    const QStringList tokens = OnvifCodec::profileTokens(doc);
-    QString uri;
-    OnvifCodec::streamUri(doc, &uri);
-    OnvifCodec::findElement(doc, QStringLiteral("a"));
-    // The same bytes read as a document that names its own encoding.
-    QDomDocument raw;
-    OnvifCodec::parse(QByteArray(reinterpret_cast<const char*>(data), int(size)), &raw);
-    (void)tokens;
+    if ((state == OnvifAnswerReader::State::Refused) == whole.error().isEmpty())
+        std::abort();
+    OnvifAnswerReader pieces(OnvifCodec::query(answer));
+    if (readInPieces(&pieces, bytes, piece) != state)
+        std::abort();
+    if (state == OnvifAnswerReader::State::Read
+        && (pieces.texts() != whole.texts() || pieces.childAttributes() != whole.childAttributes()))
+        std::abort();
+    QString text;
+    OnvifCodec::mediaAddress(whole, &text);
+    OnvifCodec::streamUri(whole, &text);
+    OnvifCodec::profileTokens(whole);
     return 0;
 }

@@ -14,7 +14,12 @@
 #include <QUuid>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -42,6 +47,10 @@ constexpr int kMaxRequestBytes = 1024 * 1024;
 constexpr int kFloodBurst = 256;
 const QByteArray kFloodMarker = QByteArrayLiteral("@FLOOD@");
 const char kAttributeFloodMarker[] = "sim-attribute-flood";
+// An endless answer: what waits in the camera's own buffer to be sent, and
+// where it gives up.
+constexpr qint64 kEndlessQueuedBytes = 1024 * 1024;
+constexpr qint64 kEndlessMaxBytes = 4ll * 1024 * 1024 * 1024;
 
 // An answer document the way camera firmware writes one: gSOAP-like
 // prefixes declared on the root, indented.
@@ -98,6 +107,34 @@ QByteArray fault(const QByteArray& subcode, const QString& reason)
     return a.finish();
 }
 
+// A datagram from any address of this machine, whichever the socket is
+// bound to: as a host of that address would send it.
+bool sendFrom(QUdpSocket* socket, const QHostAddress& from, const QByteArray& datagram, const QHostAddress& to,
+              quint16 port)
+{
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(to.toIPv4Address());
+    iovec data{const_cast<char*>(datagram.constData()), size_t(datagram.size())};
+    char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = &target;
+    message.msg_namelen = sizeof target;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = htonl(from.toIPv4Address());
+    memcpy(CMSG_DATA(header), &info, sizeof info);
+    return ::sendmsg(int(socket->socketDescriptor()), &message, 0) == datagram.size();
+}
+
 bool isLocal(const QHostAddress& from)
 {
     return from.isLoopback() || QNetworkInterface::allAddresses().contains(from);
@@ -143,13 +180,19 @@ QString SimCamera::mediaUrl() const
     return url.replace(QLatin1String(kDevicePath), QLatin1String(kMediaPath));
 }
 
-void SimCamera::setEndlessAnswer(Operation op, bool on)
+void SimCamera::setEndlessAnswer(Operation op, Endless how)
 {
     QMutexLocker lock(&m_stateMutex);
-    if (on)
-        m_endless.insert(op);
+    if (how != Endless::None)
+        m_endless.insert(op, how);
     else
         m_endless.remove(op);
+}
+
+qint64 SimCamera::endlessBytes() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_endlessBytes;
 }
 
 QStringList SimCamera::refusals() const
@@ -300,11 +343,11 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
     const quint32 op = commandOf(frame);
     const Request request = readRequest(frame);
     Config config;
-    bool endless = false;
+    Endless endless = Endless::None;
     {
         QMutexLocker lock(&m_stateMutex);
         config = m_config;
-        endless = m_endless.contains(op);
+        endless = m_endless.value(op, Endless::None);
     }
     if (!request.xmlOk) {
         refuse(connection, op, QStringLiteral("xml"), "ter:WellFormed");
@@ -315,8 +358,8 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         refuse(connection, op, refusal, "ter:NotAuthorized");
         return;
     }
-    if (endless) {
-        streamEndless(connection);
+    if (endless != Endless::None) {
+        streamEndless(connection, endless);
         return;
     }
 
@@ -402,7 +445,10 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         refuse(connection, op, QStringLiteral("action"), "ter:ActionNotSupported");
         return;
     }
-    deliver(connection, httpAnswer(200, withAttributeFlood(a.finish())), takeFault(op));
+    QByteArray body = withAttributeFlood(a.finish());
+    if (config.costlyAnswers)
+        body = costly(body);
+    deliver(connection, httpAnswer(200, body), takeFault(op));
 }
 
 void SimCamera::writeAttributeFlood(QXmlStreamWriter& w, int count)
@@ -429,31 +475,99 @@ QByteArray SimCamera::withAttributeFlood(QByteArray answer)
     return answer.replace(at - 1, end + 1 - (at - 1), flood);
 }
 
-void SimCamera::streamEndless(QTcpSocket* connection)
+void SimCamera::streamEndless(QTcpSocket* connection, Endless how)
 {
-    connection->write("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
-                      "Connection: close\r\n\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>");
-    // Kept flowing while the console reads, up to far past any limit of its.
-    const QByteArray chunk(64 * 1024, 'x');
-    auto* timer = new QTimer(connection);
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n";
+    const QByteArray start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>";
+    QByteArray head;
+    QByteArray piece;
+    switch (how) {
+    case Endless::UntilClose:
+        head = ok + "Connection: close\r\n\r\n" + start;
+        piece = QByteArray(64 * 1024, 'x');
+        break;
+    case Endless::Chunked:
+        head = ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(start.size(), 16) + "\r\n" + start + "\r\n";
+        piece = "10000\r\n" + QByteArray(64 * 1024, 'x') + "\r\n";
+        break;
+    case Endless::TinyChunks:
+        head = ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(start.size(), 16) + "\r\n" + start + "\r\n";
+        for (int i = 0; i < 8192; ++i)
+            piece += "1\r\nx\r\n";
+        break;
+    case Endless::Announced:
+        head = ok + "Content-Length: 1099511627776\r\n\r\n" + start;
+        piece = QByteArray(64 * 1024, 'x');
+        break;
+    case Endless::Head:
+        head = ok;
+        for (int i = 0; i < 4096; ++i)
+            piece += "X-Pad: " + QByteArray::number(i) + "\r\n";
+        break;
+    case Endless::ChunkExtension:
+        head = ok + "Transfer-Encoding: chunked\r\n\r\n1;ext=";
+        piece = QByteArray(64 * 1024, 'e');
+        break;
+    case Endless::Trailers:
+        head = ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(start.size() + 4, 16) + "\r\n" + start
+            + "</a>\r\n0\r\n";
+        for (int i = 0; i < 4096; ++i)
+            piece += "X-Trailer: " + QByteArray::number(i) + "\r\n";
+        break;
+    case Endless::None:
+        return;
+    }
+    connection->write(head);
+    // Kept flowing as fast as the console takes it in, as a camera's own
+    // sender would (no pause between pieces), up to far past any limit of its.
     auto sent = std::make_shared<qint64>(0);
     QPointer<QTcpSocket> guard(connection);
-    connect(timer, &QTimer::timeout, connection, [guard, timer, chunk, sent] {
-        if (!guard || guard->state() != QAbstractSocket::ConnectedState || *sent > 256ll * 1024 * 1024) {
-            timer->stop();
-            return;
+    auto refill = [this, guard, piece, sent] {
+        while (guard && guard->state() == QAbstractSocket::ConnectedState && *sent < kEndlessMaxBytes
+               && guard->bytesToWrite() < kEndlessQueuedBytes) {
+            guard->write(piece);
+            *sent += piece.size();
+            QMutexLocker lock(&m_stateMutex);
+            m_endlessBytes += piece.size();
         }
-        if (guard->bytesToWrite() < 512 * 1024) {
-            guard->write(chunk);
-            *sent += chunk.size();
-        }
-    });
-    timer->start(1);
+    };
+    connect(connection, &QTcpSocket::bytesWritten, connection, refill);
+    refill();
+}
+
+QByteArray SimCamera::costly(const QByteArray& answer)
+{
+    // Before the envelope's end: elements of 255 attributes "p:aNNNN" of
+    // names all different, as many whole ones as keep the answer just under
+    // 1 MiB. The elements are made once, so that an answer costs the camera
+    // next to nothing.
+    const int at = answer.lastIndexOf("</SOAP-ENV:Envelope>");
+    if (at < 0)
+        return answer;
+    const int room = 1024 * 1024 - 16 * 1024 - answer.size();
+    while (m_costlyPad.size() < room) {
+        QByteArray element = "<p:x";
+        for (int i = 0; i < 255; ++i)
+            element += " p:a" + QByteArray::number(m_costlyNames++ % (36 * 36 * 36 * 36), 36).rightJustified(4, '0')
+                + "=''";
+        m_costlyPad += element + "/>";
+        m_costlyEnds.append(m_costlyPad.size());
+    }
+    const auto fits = std::upper_bound(m_costlyEnds.cbegin(), m_costlyEnds.cend(), room);
+    const int size = fits == m_costlyEnds.cbegin() ? 0 : *(fits - 1);
+    return answer.left(at) + m_costlyPad.left(size) + answer.mid(at);
 }
 
 QString SimCamera::floodAddress(int n) const
 {
     return deviceUrl() + QStringLiteral("/flood%1").arg(n);
+}
+
+QHostAddress SimCamera::floodHost(int n) const
+{
+    // In this camera's block of loopback addresses, past those of nodes.
+    const quint32 block = address().toIPv4Address() & 0xFFFF0000u;
+    return QHostAddress(block | quint32(100 + n / 250) << 8 | quint32(1 + n % 250));
 }
 
 QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config) const
@@ -628,13 +742,25 @@ void SimCamera::onProbe()
 
 void SimCamera::flood(const QString& relatesTo, const QHostAddress& to, quint16 port, const Config& config)
 {
+    // The Probe left by every link: a flood under way goes on, one of no
+    // time sending each address once, a timed one for its time from now.
+    if (m_floodTimer && m_floodTimer->isActive()) {
+        if (!m_floodOnce)
+            m_floodEndMs = QDeadlineTimer::current().deadline() + config.floodMs;
+        return;
+    }
     m_floodTo = to;
     m_floodPort = port;
-    m_floodEndMs = QDeadlineTimer::current().deadline() + config.floodMs;
+    // No time: each address once.
+    m_floodOnce = config.floodMs <= 0;
+    m_floodSent = 0;
+    m_floodEndMs = QDeadlineTimer::current().deadline() + (m_floodOnce ? 60000 : config.floodMs);
     m_floodCameras = qMax(1, config.floodCameras);
-    // The Probe left by every link: a flood under way goes on as it is.
-    if (m_floodTimer && m_floodTimer->isActive())
-        return;
+    m_floodHosts = config.floodHosts;
+    if (m_floodHosts && !m_floodSocket) {
+        m_floodSocket = new QUdpSocket(this);
+        m_floodSocket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+    }
     // The answer is made once; each datagram is its parts around the
     // address's number, so that the flood costs the camera little more
     // than a send.
@@ -655,16 +781,24 @@ void SimCamera::floodBurst()
 {
     // Ends with its time, or once the camera is told to answer otherwise.
     if (config().discovery != Discovery::Flood || QDeadlineTimer::current().deadline() >= m_floodEndMs
-        || !m_answerSocket) {
+        || !m_answerSocket || (m_floodOnce && m_floodSent >= m_floodCameras)) {
         m_floodTimer->stop();
         return;
     }
     int sent = 0;
     for (; sent < kFloodBurst; ++sent) {
         const QByteArray datagram = m_floodHead + QByteArray::number(m_floodNext) + m_floodTail;
-        if (m_answerSocket->writeDatagram(datagram, m_floodTo, m_floodPort) != datagram.size())
+        if (m_floodHosts) {
+            if (!sendFrom(m_floodSocket, floodHost(m_floodNext), datagram, m_floodTo, m_floodPort))
+                break;
+        } else if (m_answerSocket->writeDatagram(datagram, m_floodTo, m_floodPort) != datagram.size()) {
             break;
+        }
         m_floodNext = (m_floodNext + 1) % m_floodCameras;
+        if (m_floodOnce && ++m_floodSent >= m_floodCameras) {
+            ++sent;
+            break;
+        }
     }
     QMutexLocker lock(&m_stateMutex);
     m_discoveryReplies += sent;

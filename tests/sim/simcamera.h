@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QTimer;
 class QUdpSocket;
@@ -72,9 +73,13 @@ public:
         QString xaddrsHost;
         // Flood: matches of this many addresses of its own in turn, each
         // another camera's to the console, sent as fast as the socket
-        // takes them for floodMs after each Probe.
+        // takes them for floodMs after each Probe; with no time, each
+        // address once (a host that announces that many).
         int floodCameras = 1500;
         int floodMs = 20000;
+        // Flood: each address sent from a host of its own (floodHost),
+        // as many cameras would send them.
+        bool floodHosts = false;
         // Flood: about this many bytes of small elements in every match's
         // reference parameters, a datagram far costlier to read than to send.
         int floodPadBytes = 0;
@@ -85,6 +90,9 @@ public:
         // would be a good one.
         int attributeFlood = 0;
         Operation attributeFloodOperation = GetCapabilities;
+        // Every answer the slowest to read that stays under 1 MiB: padded
+        // with elements of 255 prefixed attributes, all names different.
+        bool costlyAnswers = false;
     };
 
     static constexpr const char* kDevicePath = "/onvif/device_service";
@@ -105,12 +113,27 @@ public:
     int discoveryReplies() const;
     // The Probes it heard, as they came.
     QList<QByteArray> probes() const;
-    // The address the n-th camera of a flood is named by (it ends in n).
+    // The address the n-th camera of a flood is named by (it ends in n),
+    // and, with floodHosts, the host it answers from.
     QString floodAddress(int n) const;
+    QHostAddress floodHost(int n) const;
 
     // An answer to this operation that never ends (until the connection
-    // closes), for the size limit.
-    void setEndlessAnswer(Operation op, bool on);
+    // closes), for the size limits, framed one way or another.
+    enum class Endless {
+        None,
+        UntilClose,     // a body without a length, ended by the close
+        Chunked,        // chunks of 64 KiB without end
+        TinyChunks,     // chunks of one byte
+        Announced,      // announces a length past any limit, and sends it
+        Head,           // headers without end
+        ChunkExtension, // one chunk size line without end
+        Trailers,       // trailers without end after the last chunk
+    };
+    void setEndlessAnswer(Operation op, Endless how);
+    void setEndlessAnswer(Operation op, bool on) { setEndlessAnswer(op, on ? Endless::UntilClose : Endless::None); }
+    // The bytes of endless answers it has sent.
+    qint64 endlessBytes() const;
     // Why requests were refused, in order ("user", "digest", "clock",
     // "replay", "token", "xml").
     QStringList refusals() const;
@@ -144,28 +167,40 @@ private:
     // open element, which withAttributeFlood turns into them.
     static void writeAttributeFlood(QXmlStreamWriter& w, int count);
     static QByteArray withAttributeFlood(QByteArray answer);
+    // The answer padded as Config::costlyAnswers has it.
+    QByteArray costly(const QByteArray& answer);
     // Starts (or prolongs) the flood of answers to a Probe.
     void flood(const QString& relatesTo, const QHostAddress& to, quint16 port, const Config& config);
     void floodBurst();
     // The refusal reason of the request's token, or empty when it passes.
     QString checkToken(const Request& request, const Config& config);
-    void streamEndless(QTcpSocket* connection);
+    void streamEndless(QTcpSocket* connection, Endless how);
     void refuse(QTcpSocket* connection, quint32 op, const QString& reason, const QByteArray& subcode);
 
     Config m_config;
-    QSet<quint32> m_endless;
+    QHash<quint32, Endless> m_endless;
+    // The elements costly answers are padded with, made as they are first
+    // needed: their bytes, where each ends, and the next attribute name.
+    QByteArray m_costlyPad;
+    QVector<int> m_costlyEnds;
+    int m_costlyNames = 0;
+    qint64 m_endlessBytes = 0;
     QStringList m_refusals;
     QHash<QByteArray, QDateTime> m_nonces; // nonce -> when it was first seen
     QList<QByteArray> m_probes;
     int m_discoveryReplies = 0;
     QUdpSocket* m_groupSocket = nullptr;
     QUdpSocket* m_answerSocket = nullptr;
+    QUdpSocket* m_floodSocket = nullptr; // on every address, for floodHosts
     // The flood under way: the parts of its answer around the number of the
     // address, where it goes, when it ends, how many addresses and the next.
     QTimer* m_floodTimer = nullptr;
     QByteArray m_floodHead;
     QByteArray m_floodTail;
     int m_floodCameras = 1;
+    bool m_floodHosts = false;
+    bool m_floodOnce = false;
+    int m_floodSent = 0;
     QHostAddress m_floodTo;
     quint16 m_floodPort = 0;
     qint64 m_floodEndMs = 0;

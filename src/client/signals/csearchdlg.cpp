@@ -25,7 +25,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace ClientLib;
 
@@ -35,6 +37,9 @@ constexpr int kCameraSearchMs = 5000;
 int g_cameraSearchMs = kCameraSearchMs;
 constexpr int kCameraCheckMs = 15000;
 int g_cameraCheckMs = kCameraCheckMs;
+constexpr int kCheckPatienceMs = 1000;
+int g_checkPatienceMs = kCheckPatienceMs;
+int g_checksAtOnce = CSearchDlg::kChecksAtOnce;
 
 const QString kCameraKind = QStringLiteral("网络摄像头");
 const QString kInputKind = QStringLiteral("输入设备");
@@ -188,6 +193,16 @@ void CSearchDlg::setCameraCheckTime(int msec)
     g_cameraCheckMs = msec > 0 ? msec : kCameraCheckMs;
 }
 
+void CSearchDlg::setCheckPatience(int msec)
+{
+    g_checkPatienceMs = msec > 0 ? msec : kCheckPatienceMs;
+}
+
+void CSearchDlg::setChecksAtOnce(int count)
+{
+    g_checksAtOnce = count > 0 ? count : kChecksAtOnce;
+}
+
 void CSearchDlg::done(int result)
 {
     // The search's loops run on this dialog's stack: they are ended now,
@@ -334,39 +349,67 @@ void CSearchDlg::Button_IPCSearch()
 
     // With "鉴权", each camera found waits its turn; kChecksAtOnce of them
     // are asked at once, in the order they answered, while the search
-    // listens and after.
+    // listens and after. A camera that keeps its answer waiting past the
+    // patience gives its place to one that has not had a turn, and waits
+    // for a second, patient one behind all of those.
     struct Found
     {
         OnvifDev dev;
         int order;
     };
-    QList<Found> waiting;
-    int asking = 0;
+    QList<Found> firstTurns;
+    QList<Found> secondTurns;
+    QHash<int, Found> asking; // by chain
     int unverified = 0;
     int answered = 0;
     bool listening = true;
     QEventLoop checksWait;
     std::function<void()> askNext = [&] {
-        while (asking < kChecksAtOnce && !waiting.isEmpty() && !end.hasExpired()) {
-            const Found camera = waiting.takeFirst();
-            ++asking;
+        while (asking.size() < g_checksAtOnce && (!firstTurns.isEmpty() || !secondTurns.isEmpty())
+               && !end.hasExpired()) {
+            const Found camera = !firstTurns.isEmpty() ? firstTurns.takeFirst() : secondTurns.takeFirst();
+            const auto chain = std::make_shared<int>(0);
             // The chain asks the first address, the one the row's host and
             // port are read from. One stream is all a camera must show.
-            helper.readStreamsLater(OnvifCodec::firstAddress(camera.dev.xaddrs), user, password, 1, end,
-                                    [&, camera](const QList<OnvifStream>& streams) {
-                                        --asking;
-                                        if (!streams.isEmpty())
-                                            addRow(camera.dev.xaddrs, storedSources(), camera.order);
-                                        else if (end.hasExpired())
-                                            ++unverified;
-                                        else
-                                            qCDebug(lcSignals).noquote() << "设备鉴权失败：" << camera.dev.xaddrs;
-                                        askNext();
-                                        if (!listening && asking == 0)
-                                            checksWait.quit();
-                                    });
+            *chain = helper.readStreamsLater(OnvifCodec::firstAddress(camera.dev.xaddrs), user, password, 1, end,
+                                             [&, camera, chain](const QList<OnvifStream>& streams) {
+                                                 asking.remove(*chain);
+                                                 if (!streams.isEmpty())
+                                                     addRow(camera.dev.xaddrs, storedSources(), camera.order);
+                                                 else if (end.hasExpired())
+                                                     ++unverified;
+                                                 else
+                                                     qCDebug(lcSignals).noquote() << "设备鉴权失败：" << camera.dev.xaddrs;
+                                                 askNext();
+                                                 if (!listening && asking.isEmpty())
+                                                     checksWait.quit();
+                                             });
+            asking.insert(*chain, camera);
         }
     };
+    auto giveWay = [&] {
+        if (firstTurns.isEmpty())
+            return;
+        QList<QPair<qint64, int>> slow; // waited, chain
+        for (auto it = asking.cbegin(); it != asking.cend(); ++it) {
+            const qint64 waited = helper.chainWaitMs(it.key());
+            if (waited >= g_checkPatienceMs)
+                slow.append({waited, it.key()});
+        }
+        std::sort(slow.begin(), slow.end(), std::greater<QPair<qint64, int>>());
+        for (int i = 0; i < slow.size() && i < firstTurns.size(); ++i) {
+            const Found camera = asking.take(slow.at(i).second);
+            helper.stopChain(slow.at(i).second);
+            qCDebug(lcSignals).noquote() << "摄像头未及时应答，稍后再问：" << camera.dev.xaddrs;
+            secondTurns.append(camera);
+        }
+        askNext();
+    };
+    QTimer patience;
+    patience.setInterval(qBound(10, g_checkPatienceMs / 4, 250));
+    connect(&patience, &QTimer::timeout, this, giveWay);
+    if (authenticate)
+        patience.start();
     connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev& dev) {
         qCDebug(lcSignals).noquote() << "搜索到设备：" << dev.xaddrs;
         const int order = answered++;
@@ -374,7 +417,7 @@ void CSearchDlg::Button_IPCSearch()
             addRow(dev.xaddrs, storedSources(), order);
             return;
         }
-        waiting.append({dev, order});
+        firstTurns.append({dev, order});
         askNext();
     });
     const QList<OnvifDev> found = helper.searchDevices(g_cameraSearchMs);
@@ -383,7 +426,7 @@ void CSearchDlg::Button_IPCSearch()
 
     // The chains end by `end` themselves; the timer is the search's own
     // word for it.
-    if (asking > 0 && !m_donePending) {
+    if (!asking.isEmpty() && !m_donePending) {
         QTimer timeUp;
         timeUp.setSingleShot(true);
         timeUp.setTimerType(Qt::PreciseTimer);
@@ -393,9 +436,10 @@ void CSearchDlg::Button_IPCSearch()
         checksWait.exec();
         m_checksWait = nullptr;
     }
+    patience.stop();
     helper.stopChains();
     m_onvif = nullptr;
-    unverified += asking + waiting.size();
+    unverified += asking.size() + firstTurns.size() + secondTurns.size();
     if (unverified > 0 && m_donePending)
         qCDebug(lcSignals).noquote() << QStringLiteral("搜索中止，%1台摄像头未完成鉴权").arg(unverified);
     else if (unverified > 0)

@@ -38,8 +38,15 @@ public:
     // asked for a stream: the whole search ends by then, and cameras not
     // verified are left out. Tests change it; 0 restores 15000 ms.
     static void setCameraCheckTime(int msec);
-    // Cameras asked for a stream at once.
-    static constexpr int kChecksAtOnce = 8;
+    // While cameras found wait to be asked, a camera being asked gives way
+    // once it has kept its answer waiting this long: it is asked again,
+    // with the whole wait, when no camera found waits for its first turn.
+    // Tests change it; 0 restores 1000 ms.
+    static void setCheckPatience(int msec);
+    // Cameras asked for a stream at once: each is mostly a wait. Tests
+    // change it; 0 restores kChecksAtOnce.
+    static constexpr int kChecksAtOnce = 64;
+    static void setChecksAtOnce(int count);
 
 Q_SIGNALS:
     void notifyInfoInsertList();

@@ -2,9 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
-#include <QTextCodec>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -64,161 +62,6 @@ QDomElement search(const QDomNode& root, Match match)
         }
         node = next;
     }
-}
-
-// A linear pass over the markup, before either parser sees it: counts the
-// start tags, their depth and the attributes of each (one '=' outside
-// quoted values per attribute, as far as a parser reads them), and refuses
-// a DTD (its entities could expand without limit).
-bool boundMarkup(const QString& text, QString* error)
-{
-    const QChar* p = text.constData();
-    const int n = text.size();
-    int elements = 0;
-    int depth = 0;
-    int i = 0;
-    auto skipPast = [&](QLatin1String end) {
-        const int at = text.indexOf(end, i);
-        i = at < 0 ? n : at + end.size();
-    };
-    for (;;) {
-        i = text.indexOf(QLatin1Char('<'), i);
-        if (i < 0)
-            return true;
-        const QStringRef head = text.midRef(i, 9);
-        if (head.startsWith(QLatin1String("<!--"))) {
-            i += 4;
-            skipPast(QLatin1String("-->"));
-        } else if (head.startsWith(QLatin1String("<![CDATA["))) {
-            i += 9;
-            skipPast(QLatin1String("]]>"));
-        } else if (head.startsWith(QLatin1String("<!DOCTYPE"))) {
-            *error = QStringLiteral("declares a DTD");
-            return false;
-        } else if (head.startsWith(QLatin1String("<!"))) {
-            i += 2;
-            skipPast(QLatin1String(">"));
-        } else if (head.startsWith(QLatin1String("</"))) {
-            if (--depth < 0) {
-                *error = QStringLiteral("an end tag without its start");
-                return false;
-            }
-            i += 2;
-            skipPast(QLatin1String(">"));
-        } else if (head.startsWith(QLatin1String("<?"))) {
-            i += 2;
-            skipPast(QLatin1String("?>"));
-        } else {
-            if (++elements > OnvifCodec::kMaxElements) {
-                *error = QStringLiteral("more than %1 elements").arg(OnvifCodec::kMaxElements);
-                return false;
-            }
-            int attributes = 0;
-            QChar quote; // null outside a quoted value
-            for (++i; i < n; ++i) {
-                const QChar c = p[i];
-                if (!quote.isNull()) {
-                    if (c == quote)
-                        quote = QChar();
-                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                    quote = c;
-                } else if (c == QLatin1Char('=')) {
-                    if (++attributes > OnvifCodec::kMaxAttributes) {
-                        *error = QStringLiteral("more than %1 attributes in one element").arg(OnvifCodec::kMaxAttributes);
-                        return false;
-                    }
-                } else if (c == QLatin1Char('>') || c == QLatin1Char('<')) {
-                    break;
-                }
-            }
-            // An empty-element tag ("/>") holds nothing.
-            if (i < n && p[i] == QLatin1Char('>') && p[i - 1] == QLatin1Char('/'))
-                continue;
-            if (++depth > OnvifCodec::kMaxDepth) {
-                *error = QStringLiteral("nested deeper than %1 elements").arg(OnvifCodec::kMaxDepth);
-                return false;
-            }
-        }
-    }
-}
-
-// The text of a document given as bytes, decoded as a parser decodes it.
-// The counts must see the parser's characters: in bytes, a UTF-16 document
-// hides its markup from them.
-bool decode(const QByteArray& bytes, QString* text, QString* error)
-{
-    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, nullptr);
-    if (!codec && bytes.startsWith(QByteArray("<\0?\0", 4)))
-        codec = QTextCodec::codecForName("UTF-16LE");
-    if (!codec && bytes.startsWith(QByteArray("\0<\0?", 4)))
-        codec = QTextCodec::codecForName("UTF-16BE");
-    if (!codec) {
-        static const QRegularExpression declared(
-            QStringLiteral("^<\\?xml\\s[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
-        const QString name = declared.match(QString::fromLatin1(bytes.left(256))).captured(1);
-        codec = QTextCodec::codecForName(name.isEmpty() ? QByteArray("UTF-8") : name.toLatin1());
-        if (!codec) {
-            *error = QStringLiteral("encoding %1 is not supported").arg(name);
-            return false;
-        }
-    }
-    QTextCodec::ConverterState state;
-    *text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    // A character cut off at the end is as invalid as a wrong one.
-    if (state.invalidChars > 0 || state.remainingChars > 0) {
-        *error = QStringLiteral("not valid %1").arg(QString::fromLatin1(codec->name()));
-        return false;
-    }
-    if (text->startsWith(QChar(0xFEFF)))
-        text->remove(0, 1);
-    return true;
-}
-
-// Well-formed, and no DTD; linear once boundMarkup has passed the text.
-// Names are read as written, as the DOM reads them: resolving each prefix
-// would search every namespace declared in scope, and an answer of
-// thousands of declarations above thousands of prefixed names would cost
-// seconds.
-bool wellFormed(const QString& text, QString* error)
-{
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::DTD) {
-            *error = QStringLiteral("declares a DTD");
-            return false;
-        }
-    }
-    if (reader.hasError()) {
-        *error = QStringLiteral("line %1, column %2: %3")
-                     .arg(reader.lineNumber())
-                     .arg(reader.columnNumber())
-                     .arg(reader.errorString());
-        return false;
-    }
-    return true;
-}
-
-bool parseText(const QString& text, QDomDocument* doc, QString* reason)
-{
-    if (!boundMarkup(text, reason) || !wellFormed(text, reason))
-        return false;
-    int line = 0;
-    int column = 0;
-    QString message;
-    if (!doc->setContent(text, false, &message, &line, &column)) {
-        *reason = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message);
-        return false;
-    }
-    return true;
-}
-
-bool refused(QDomDocument* doc, QString* error, const QString& reason)
-{
-    *doc = QDomDocument();
-    if (error)
-        *error = reason;
-    return false;
 }
 
 // The body text of an operation element.
@@ -283,17 +126,16 @@ QByteArray OnvifCodec::probe(const QUuid& messageId)
 
 OnvifCodec::Reply OnvifCodec::readProbeMatch(const QByteArray& datagram, OnvifDev* dev)
 {
-    QDomDocument doc;
-    if (!parse(datagram, &doc))
-        return Reply::NotXml;
     // "ProbeMatch" first meets the enclosing ProbeMatches: what is read
     // below it is the first match's.
-    const QDomElement match = findElement(doc, QStringLiteral("ProbeMatch"));
-    if (match.isNull())
+    OnvifAnswerReader reader({{QStringLiteral("ProbeMatch")}, {{QStringLiteral("XAddrs")}, {QStringLiteral("Scopes")}}, {}});
+    if (readWhole(&reader, datagram) != OnvifAnswerReader::State::Read)
+        return Reply::NotXml;
+    if (!reader.found())
         return Reply::NoCamera;
     OnvifDev found;
-    found.xaddrs = findElement(match, QStringLiteral("XAddrs")).text();
-    const QStringList scopes = findElement(match, QStringLiteral("Scopes")).text().split(QLatin1Char(' '));
+    found.xaddrs = reader.texts().at(0);
+    const QStringList scopes = reader.texts().at(1).split(QLatin1Char(' '));
     for (const QString& scope : scopes) {
         if (scope.contains(QLatin1String("hardware")))
             found.hardware = scope.mid(scope.lastIndexOf(QLatin1Char('/')) + 1);
@@ -302,6 +144,13 @@ OnvifCodec::Reply OnvifCodec::readProbeMatch(const QByteArray& datagram, OnvifDe
         return Reply::NoCamera;
     *dev = found;
     return Reply::Camera;
+}
+
+OnvifAnswerReader::State OnvifCodec::readWhole(OnvifAnswerReader* reader, const QByteArray& bytes)
+{
+    reader->feed(bytes);
+    reader->finish();
+    return reader->read();
 }
 
 QDomElement OnvifCodec::findElement(const QDomNode& node, const QString& name)
@@ -314,23 +163,6 @@ QDomElement OnvifCodec::findLocalElement(const QDomNode& node, const QString& lo
     return search(node, [&localName](const QString& tag) {
         return tag.midRef(tag.indexOf(QLatin1Char(':')) + 1) == localName;
     });
-}
-
-bool OnvifCodec::parse(const QByteArray& bytes, QDomDocument* doc, QString* error)
-{
-    QString text;
-    QString reason;
-    if (!decode(bytes, &text, &reason) || !parseText(text, doc, &reason))
-        return refused(doc, error, reason);
-    return true;
-}
-
-bool OnvifCodec::parse(const QString& text, QDomDocument* doc, QString* error)
-{
-    QString reason;
-    if (!parseText(text, doc, &reason))
-        return refused(doc, error, reason);
-    return true;
 }
 
 QString OnvifCodec::nonceText(const QByteArray& nonce)
@@ -444,34 +276,41 @@ OnvifCodec::Request OnvifCodec::stop(const QString& profileToken, bool panTilt, 
     return {bodyText(doc), kPtz + QStringLiteral("/Stop")};
 }
 
-bool OnvifCodec::mediaAddress(const QDomDocument& answer, QString* mediaUrl)
+OnvifAnswerReader::Query OnvifCodec::query(Answer answer)
 {
-    const QDomElement media = findElement(answer, QStringLiteral("Media"));
-    if (media.isNull())
+    switch (answer) {
+    case Answer::Capabilities:
+        return {{QStringLiteral("Media")}, {{QStringLiteral("XAddr")}}, {}};
+    case Answer::Profiles:
+        return {{QStringLiteral("GetProfilesResponse")}, {}, QStringLiteral("token")};
+    case Answer::StreamUri:
+        // By its exact name: "Uri" is also part of GetStreamUriResponse and
+        // MediaUri, whose texts hold far more than the address.
+        return {{QStringLiteral("Uri"), true}, {{QStringLiteral("Uri"), true}}, {}};
+    }
+    return {};
+}
+
+bool OnvifCodec::mediaAddress(const OnvifAnswerReader& answer, QString* mediaUrl)
+{
+    if (answer.state() != OnvifAnswerReader::State::Read || !answer.found())
         return false;
-    *mediaUrl = findElement(media, QStringLiteral("XAddr")).text();
+    *mediaUrl = answer.texts().value(0);
     return true;
 }
 
-QStringList OnvifCodec::profileTokens(const QDomDocument& answer)
+QStringList OnvifCodec::profileTokens(const OnvifAnswerReader& answer)
 {
-    QStringList tokens;
-    const QDomElement response = findElement(answer, QStringLiteral("GetProfilesResponse"));
-    for (QDomNode n = response.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (n.isElement())
-            tokens.append(n.toElement().attribute(QStringLiteral("token")));
-    }
-    return tokens;
+    if (answer.state() != OnvifAnswerReader::State::Read)
+        return {};
+    return answer.childAttributes();
 }
 
-bool OnvifCodec::streamUri(const QDomDocument& answer, QString* uri)
+bool OnvifCodec::streamUri(const OnvifAnswerReader& answer, QString* uri)
 {
-    // By its exact name: "Uri" is also part of GetStreamUriResponse and
-    // MediaUri, whose texts hold far more than the address.
-    const QDomElement element = findLocalElement(answer, QStringLiteral("Uri"));
-    if (element.isNull())
+    if (answer.state() != OnvifAnswerReader::State::Read || !answer.found())
         return false;
-    *uri = element.text();
+    *uri = answer.texts().value(0);
     return true;
 }
 

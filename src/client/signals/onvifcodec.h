@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signals/onvifanswerreader.h"
 #include "signals/onvifrecords.h"
 
 #include <QByteArray>
@@ -21,19 +22,6 @@ public:
     // WS-Discovery: the multicast group and port every camera listens on.
     static constexpr quint16 kDiscoveryPort = 3702;
     static const char kDiscoveryGroup[];
-    // Deeper answers are refused: the DOM would recurse through them.
-    static constexpr int kMaxDepth = 64;
-    // What one answer may hold, counted before any parser sees it: the
-    // readers' check for repeated attribute names costs the square of an
-    // element's attributes, so a 1 MiB answer of one element would hold
-    // the window for a minute. A camera's widest element is its envelope,
-    // where firmware declares every namespace it knows (some sixty); 256
-    // leaves room for four times that and still bounds the check at about
-    // 0.1 s for a whole 1 MiB answer. A full 1 MiB GetProfiles answer has
-    // some 25,000 elements; 50,000 also bounds the DOM to a few MiB.
-    static constexpr int kMaxAttributes = 256;
-    static constexpr int kMaxElements = 50000;
-
     // The Probe for video transmitters, one UTF-8 datagram.
     static QByteArray probe(const QUuid& messageId);
 
@@ -49,16 +37,6 @@ public:
     // The same search for the element whose name, once its prefix is
     // removed, is exactly `localName`.
     static QDomElement findLocalElement(const QDomNode& node, const QString& localName);
-
-    // An answer parsed without namespace processing. False, with the reason
-    // and `doc` left empty, for text that is no XML, declares a DTD (SOAP
-    // carries none), nests deeper than kMaxDepth, or holds more than
-    // kMaxElements elements or an element of more than kMaxAttributes
-    // attributes. Bytes are decoded first as a parser would (byte order
-    // mark, UTF-16 shape, declared encoding, else UTF-8), so that the
-    // counts see the characters the parser sees.
-    static bool parse(const QByteArray& bytes, QDomDocument* doc, QString* error = nullptr);
-    static bool parse(const QString& text, QDomDocument* doc, QString* error = nullptr);
 
     // WS-Security UsernameToken with a password digest.
     static QString nonceText(const QByteArray& nonce);
@@ -84,14 +62,23 @@ public:
     static Request continuousZoom(const QString& profileToken, double z);
     static Request stop(const QString& profileToken, bool panTilt, bool zoom);
 
-    // The media service address of a capabilities answer: false when it
-    // names no Media; an empty address when Media holds no XAddr.
-    static bool mediaAddress(const QDomDocument& answer, QString* mediaUrl);
-    // The token of each profile of a GetProfiles answer, in order (empty
-    // for a profile without one).
-    static QStringList profileTokens(const QDomDocument& answer);
-    // The stream address of a GetStreamUri answer: false without a Uri.
-    static bool streamUri(const QDomDocument& answer, QString* uri);
+    // What is read of each answer, as findElement would find it in the
+    // parsed document; read a piece at a time by OnvifAnswerReader.
+    enum class Answer { Capabilities, Profiles, StreamUri };
+    static OnvifAnswerReader::Query query(Answer answer);
+    // From a reader of that answer that has read it whole (any other
+    // reads as an answer naming nothing):
+    // the media service address of a capabilities answer: false when it
+    // names no Media; an empty address when Media holds no XAddr;
+    static bool mediaAddress(const OnvifAnswerReader& answer, QString* mediaUrl);
+    // the token of each profile of a GetProfiles answer, in order (empty
+    // for a profile without one);
+    static QStringList profileTokens(const OnvifAnswerReader& answer);
+    // the stream address of a GetStreamUri answer: false without a Uri.
+    static bool streamUri(const OnvifAnswerReader& answer, QString* uri);
+    // A whole answer read at once (the console reads them a piece at a
+    // time): the reader's end state.
+    static OnvifAnswerReader::State readWhole(OnvifAnswerReader* reader, const QByteArray& bytes);
 
     // The first of the space-separated addresses of an XAddrs text.
     static QString firstAddress(const QString& xaddrs);

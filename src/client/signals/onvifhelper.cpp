@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "platform/sodiumlib.h"
 #include "signals/onvifcodec.h"
+#include "signals/onvifhttpanswer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,11 +12,10 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
@@ -23,6 +23,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -30,6 +32,7 @@ namespace {
 
 int g_postTimeoutMs = OnvifHelper::kPostTimeoutMs;
 int g_chainTimeoutMs = OnvifHelper::kChainTimeoutMs;
+int g_readSliceMs = OnvifHelper::kReadSliceMs;
 
 // An address for the log: never with a user name or password in it.
 QString loggable(const QString& url)
@@ -39,43 +42,311 @@ QString loggable(const QString& url)
 
 } // namespace
 
+// One request and its answer, on a connection of its own: the answer is
+// cut at its limits as its bytes arrive, whatever its framing, and read as
+// it comes when a reading is asked for. Ending it closes the connection at
+// once.
+class OnvifHelper::Exchange : public QObject
+{
+public:
+    Exchange(OnvifHelper* helper, QObject* owner, const QString& url, const QString& action, const Limits& limits,
+             std::optional<OnvifCodec::Answer> reading, Answered answered);
+    ~Exchange() override;
+    void start(const QByteArray& body);
+    // How long the answer under way has been waited for; -1 once it is in.
+    qint64 waitedMs() const { return m_answerIn ? -1 : m_started.elapsed(); }
+    // One slice of reading the answer, until `until`.
+    void readSome(const QDeadlineTimer& until);
+    // Answers are read in this order: by their limits' order, then as
+    // their exchanges started.
+    bool readBefore(const Exchange* other) const
+    {
+        return m_limits.order != other->m_limits.order ? m_limits.order < other->m_limits.order
+                                                       : m_number < other->m_number;
+    }
+
+private:
+    void connected();
+    void bytesCame();
+    void closed();
+    void timedOut();
+    // The answer is all in (or cut off): its connection is closed.
+    void answerIn();
+    // Ends the exchange: `answered` runs, last, and may delete it.
+    void finish(bool ok);
+    void updateHeld();
+
+    OnvifHelper* const m_helper;
+    const QString m_url;
+    const QString m_action;
+    const Limits m_limits;
+    const quint64 m_number;
+    Answered m_answered;
+    QTcpSocket* m_socket;
+    QTimer m_timer;
+    QElapsedTimer m_started;
+    QByteArray m_request;
+    OnvifHttpAnswer m_http;
+    std::unique_ptr<OnvifAnswerReader> m_reader;
+    QByteArray m_body;
+    bool m_answerIn = false;
+    bool m_ended = false;
+    qint64 m_held = 0;
+};
+
+OnvifHelper::Exchange::Exchange(OnvifHelper* helper, QObject* owner, const QString& url, const QString& action,
+                                const Limits& limits, std::optional<OnvifCodec::Answer> reading, Answered answered)
+    : QObject(owner),
+      m_helper(helper),
+      m_url(url),
+      m_action(action),
+      m_limits(limits),
+      m_number(helper->m_nextExchange++),
+      m_answered(std::move(answered)),
+      m_socket(new QTcpSocket(this)),
+      m_http(kMaxAnswerBytes)
+{
+    if (reading)
+        m_reader = std::make_unique<OnvifAnswerReader>(OnvifCodec::query(*reading));
+    // Tokens go to the camera and nowhere else, whatever proxy the
+    // environment names.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    // What the socket takes in ahead of the answer's reader is bounded; the
+    // camera waits for the rest.
+    m_socket->setReadBufferSize(kSocketBufferBytes);
+    connect(m_socket, &QTcpSocket::connected, this, &Exchange::connected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &Exchange::bytesCame);
+    connect(m_socket, &QTcpSocket::disconnected, this, &Exchange::closed);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &Exchange::closed);
+    m_timer.setSingleShot(true);
+    // Never early: a limit cut to a chain's end must not end the exchange
+    // before that end.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &Exchange::timedOut);
+}
+
+OnvifHelper::Exchange::~Exchange()
+{
+    m_socket->disconnect(this);
+    m_socket->abort();
+    // An exchange that ended has left the helper's lists already; it may
+    // go with the helper, after them.
+    if (!m_ended) {
+        m_helper->forget(this);
+        m_helper->noteHeld(-m_held);
+    }
+}
+
+void OnvifHelper::Exchange::start(const QByteArray& body)
+{
+    m_started.start();
+    m_timer.start(m_limits.waitMs);
+    const QUrl url(m_url);
+    if (url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
+        qCWarning(lcSignals).noquote() << "ONVIF请求地址无效：" << loggable(m_url) << m_action;
+        // From the event loop: the caller has the exchange first.
+        QTimer::singleShot(0, this, [this] { finish(false); });
+        return;
+    }
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    // The action goes in a header: a line break in it would start another.
+    QByteArray action = m_action.toUtf8();
+    action.replace('\r', ' ').replace('\n', ' ');
+    m_request = "POST " + target + " HTTP/1.1\r\n"
+        + "Host: " + url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n"
+        + "Content-Type: application/soap+xml; charset=utf-8\r\n"
+        + "SOAPAction: " + action + "\r\n"
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+        + "Connection: close\r\n\r\n" + body;
+    m_socket->connectToHost(url.host(QUrl::FullyDecoded), quint16(url.port(80)));
+}
+
+void OnvifHelper::Exchange::connected()
+{
+    m_socket->write(std::exchange(m_request, QByteArray()));
+}
+
+void OnvifHelper::Exchange::bytesCame()
+{
+    if (m_answerIn)
+        return;
+    while (m_socket->bytesAvailable() > 0 && m_http.state() == OnvifHttpAnswer::State::More) {
+        const QByteArray bytes = m_socket->read(kSocketBufferBytes);
+        m_http.feed(bytes);
+    }
+    const int status = m_http.status();
+    if (m_http.state() == OnvifHttpAnswer::State::Bad) {
+        if (m_http.tooLarge())
+            qCWarning(lcSignals).noquote() << "ONVIF应答超过" << kMaxAnswerBytes << "字节：" << loggable(m_url) << m_action;
+        else
+            qCWarning(lcSignals).noquote() << "ONVIF应答无效：" << loggable(m_url) << m_action << m_http.error();
+        finish(false);
+        return;
+    }
+    if (m_http.headIn() && (status < 200 || status > 299)) {
+        // A SOAP fault, or a demand for HTTP authentication: its body is
+        // not read. Not the reason text: it is the camera's.
+        qCWarning(lcSignals).noquote() << "ONVIF请求失败：" << loggable(m_url) << m_action << status << "(HTTP)";
+        finish(false);
+        return;
+    }
+    const QByteArray body = m_http.takeBody();
+    if (m_reader) {
+        m_reader->feed(body);
+        if (!body.isEmpty())
+            m_helper->wantReading(this);
+    } else {
+        m_body += body;
+    }
+    if (m_http.state() == OnvifHttpAnswer::State::Done)
+        answerIn();
+    updateHeld();
+}
+
+void OnvifHelper::Exchange::closed()
+{
+    if (m_answerIn || m_ended)
+        return;
+    // What came before the close is the answer's, and its end for an
+    // answer without a length.
+    if (m_socket->bytesAvailable() > 0)
+        bytesCame();
+    if (m_answerIn || m_ended)
+        return;
+    if (m_http.end() == OnvifHttpAnswer::State::Done) {
+        bytesCame();
+        return;
+    }
+    const QAbstractSocket::SocketError error = m_socket->error();
+    qCWarning(lcSignals).noquote() << "ONVIF请求失败：" << loggable(m_url) << m_action << m_http.status()
+                                   << QStringLiteral("(%1)").arg(int(error));
+    finish(false);
+}
+
+void OnvifHelper::Exchange::answerIn()
+{
+    m_answerIn = true;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    if (!m_reader) {
+        finish(true);
+        return;
+    }
+    // The camera answered in time: what is left is ours, reading it in
+    // turn with the others, by the end of the whole operation.
+    m_timer.stop();
+    if (!m_limits.readEnd.isForever())
+        m_timer.start(int(qBound<qint64>(0, m_limits.readEnd.remainingTime(), std::numeric_limits<int>::max())));
+    m_reader->finish();
+    m_helper->wantReading(this);
+}
+
+void OnvifHelper::Exchange::readSome(const QDeadlineTimer& until)
+{
+    const OnvifAnswerReader::State state = m_reader->read(until);
+    updateHeld();
+    if (state == OnvifAnswerReader::State::Working) {
+        m_helper->wantReading(this);
+        return;
+    }
+    if (state == OnvifAnswerReader::State::NeedBytes)
+        return;
+    if (state == OnvifAnswerReader::State::Refused)
+        qCWarning(lcSignals).noquote()
+            << QStringLiteral("ONVIF应答无法解析：%1（%2字符）").arg(m_reader->error()).arg(m_reader->characters());
+    // A refused answer is not read further, whatever is still coming.
+    if (!m_answerIn) {
+        m_answerIn = true;
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    finish(true);
+}
+
+void OnvifHelper::Exchange::timedOut()
+{
+    if (m_answerIn)
+        qCWarning(lcSignals).noquote() << "ONVIF应答未能读完：" << loggable(m_url) << m_action;
+    else
+        qCWarning(lcSignals).noquote() << "ONVIF请求超时：" << loggable(m_url) << m_action << m_limits.waitMs << "ms";
+    finish(false);
+}
+
+void OnvifHelper::Exchange::finish(bool ok)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_answerIn = true;
+    m_timer.stop();
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_helper->forget(this);
+    const QByteArray body = ok ? std::exchange(m_body, QByteArray()) : QByteArray();
+    updateHeld();
+    // Deleted later, the helper's meanwhile: whatever `answered` does to
+    // the owner, the exchange outlives this call.
+    setParent(m_helper);
+    deleteLater();
+    const Answered answered = std::exchange(m_answered, nullptr);
+    answered(ok, body, m_reader.get());
+}
+
+void OnvifHelper::Exchange::updateHeld()
+{
+    const qint64 held = m_ended
+        ? 0
+        : m_http.heldBytes() + m_body.size() + (m_reader ? m_reader->heldBytes() : 0) + m_socket->bytesAvailable();
+    m_helper->noteHeld(held - m_held);
+    m_held = held;
+}
+
 // One stream chain under way: GetCapabilities, GetProfiles, then
 // GetStreamUri for each profile until `wanted` streams were had; each
 // exchange starts when the one before it has ended, on the event loop.
 class OnvifHelper::Chain : public QObject
 {
 public:
-    Chain(OnvifHelper* helper, QObject* parent, const QString& deviceUrl, const QString& user,
+    Chain(OnvifHelper* helper, QObject* parent, int id, const QString& deviceUrl, const QString& user,
           const QString& password, int wanted, QDeadlineTimer end);
+    ~Chain() override;
     // `done` runs once, when the chain ends.
     void start(StreamsDone done);
+    qint64 waitedMs() const { return m_current ? m_current->waitedMs() : -1; }
 
 private:
-    using Step = void (Chain::*)(bool ok, const QString& answer);
-    void ask(const QString& url, const OnvifCodec::Request& request, Step next);
-    void capabilitiesAnswered(bool ok, const QString& answer);
-    void profilesAnswered(bool ok, const QString& answer);
+    using Step = void (Chain::*)(bool ok, const OnvifAnswerReader* answer);
+    void ask(const QString& url, const OnvifCodec::Request& request, OnvifCodec::Answer answer, Step next);
+    void capabilitiesAnswered(bool ok, const OnvifAnswerReader* answer);
+    void profilesAnswered(bool ok, const OnvifAnswerReader* answer);
     void askNextStream();
-    void streamAnswered(bool ok, const QString& answer);
+    void streamAnswered(bool ok, const OnvifAnswerReader* answer);
     void finish();
 
     OnvifHelper* const m_helper;
+    const int m_id;
     const QString m_deviceUrl;
     const QString m_user;
     const QString m_password;
     const int m_wanted;
     QDeadlineTimer m_end;
     StreamsDone m_done;
+    QPointer<Exchange> m_current;
     QString m_mediaUrl;
     QStringList m_tokens;
     int m_nextToken = 0;
     QList<OnvifStream> m_streams;
 };
 
-OnvifHelper::Chain::Chain(OnvifHelper* helper, QObject* parent, const QString& deviceUrl, const QString& user,
-                          const QString& password, int wanted, QDeadlineTimer end)
+OnvifHelper::Chain::Chain(OnvifHelper* helper, QObject* parent, int id, const QString& deviceUrl,
+                          const QString& user, const QString& password, int wanted, QDeadlineTimer end)
     : QObject(parent),
       m_helper(helper),
+      m_id(id),
       m_deviceUrl(deviceUrl),
       m_user(user),
       m_password(password),
@@ -90,42 +361,54 @@ OnvifHelper::Chain::Chain(OnvifHelper* helper, QObject* parent, const QString& d
         m_end = end;
 }
 
+OnvifHelper::Chain::~Chain()
+{
+    m_helper->m_chains.remove(m_id);
+}
+
 void OnvifHelper::Chain::start(StreamsDone done)
 {
     m_done = std::move(done);
-    ask(m_deviceUrl, OnvifCodec::getCapabilities(), &Chain::capabilitiesAnswered);
+    ask(m_deviceUrl, OnvifCodec::getCapabilities(), OnvifCodec::Answer::Capabilities, &Chain::capabilitiesAnswered);
 }
 
-void OnvifHelper::Chain::ask(const QString& url, const OnvifCodec::Request& request, Step next)
+void OnvifHelper::Chain::ask(const QString& url, const OnvifCodec::Request& request, OnvifCodec::Answer answer,
+                             Step next)
 {
     int limitMs = g_postTimeoutMs;
     const qint64 left = m_end.remainingTime();
     if (left <= 0) {
         qCWarning(lcSignals).noquote() << "ONVIF取流超时，不再请求：" << loggable(url) << request.action;
-        (this->*next)(false, QString());
+        (this->*next)(false, nullptr);
         return;
     }
-    limitMs = int(qMin<qint64>(limitMs, left));
-    m_helper->post(url, m_helper->buildSecureEnvelope(request.body, m_user, m_password), request.action, limitMs, this,
-                   [this, next](bool ok, const QString& answer) { (this->*next)(ok, answer); });
+    // The camera's answer is waited for at most the exchange's limit, and
+    // read by the chain's end; the chains' answers are read in the order
+    // the chains started, so that an end cuts off the last ones.
+    const Limits limits{int(qMin<qint64>(limitMs, left)), m_end, m_id};
+    m_current = m_helper->post(url, m_helper->buildSecureEnvelope(request.body, m_user, m_password), request.action,
+                               limits, this, answer, [this, next](bool ok, const QByteArray&, const OnvifAnswerReader* read) {
+                                   m_current = nullptr;
+                                   (this->*next)(ok, read);
+                               });
 }
 
-void OnvifHelper::Chain::capabilitiesAnswered(bool ok, const QString& answer)
+void OnvifHelper::Chain::capabilitiesAnswered(bool ok, const OnvifAnswerReader* answer)
 {
     if (!ok || !readMediaAddress(answer, m_deviceUrl, &m_mediaUrl)) {
         finish();
         return;
     }
-    ask(m_mediaUrl, OnvifCodec::getProfiles(), &Chain::profilesAnswered);
+    ask(m_mediaUrl, OnvifCodec::getProfiles(), OnvifCodec::Answer::Profiles, &Chain::profilesAnswered);
 }
 
-void OnvifHelper::Chain::profilesAnswered(bool ok, const QString& answer)
+void OnvifHelper::Chain::profilesAnswered(bool ok, const OnvifAnswerReader* answer)
 {
     if (!ok) {
         finish();
         return;
     }
-    m_tokens = OnvifCodec::profileTokens(readAnswer(answer));
+    m_tokens = OnvifCodec::profileTokens(*answer);
     if (m_tokens.size() > kMaxProfiles) {
         qCWarning(lcSignals).noquote() << QStringLiteral("ONVIF设备有%1个媒体配置，只读取前%2个：%3")
                                               .arg(m_tokens.size())
@@ -142,10 +425,11 @@ void OnvifHelper::Chain::askNextStream()
         finish();
         return;
     }
-    ask(m_mediaUrl, OnvifCodec::getStreamUri(m_tokens.at(m_nextToken++)), &Chain::streamAnswered);
+    ask(m_mediaUrl, OnvifCodec::getStreamUri(m_tokens.at(m_nextToken++)), OnvifCodec::Answer::StreamUri,
+        &Chain::streamAnswered);
 }
 
-void OnvifHelper::Chain::streamAnswered(bool ok, const QString& answer)
+void OnvifHelper::Chain::streamAnswered(bool ok, const OnvifAnswerReader* answer)
 {
     // A failed profile is skipped, unless the chain's time is out.
     if (!ok) {
@@ -157,7 +441,7 @@ void OnvifHelper::Chain::streamAnswered(bool ok, const QString& answer)
     }
     const QString& token = m_tokens.at(m_nextToken - 1);
     OnvifStream stream;
-    if (OnvifCodec::streamUri(readAnswer(answer), &stream.uri)) {
+    if (OnvifCodec::streamUri(*answer, &stream.uri)) {
         stream.token = token;
         m_streams.append(stream);
     } else {
@@ -177,14 +461,14 @@ OnvifHelper::OnvifHelper(QObject* parent)
     : QObject(parent)
 {
     qRegisterMetaType<OnvifDev>("OnvifDev");
-    // Tokens go to the camera and nowhere else, whatever proxy the
-    // environment names.
-    manager.setProxy(QNetworkProxy::NoProxy);
+    m_readTimer.setInterval(0);
+    connect(&m_readTimer, &QTimer::timeout, this, &OnvifHelper::readSlice);
 }
 
 OnvifHelper::~OnvifHelper()
 {
-    // Before the network manager goes: their replies are its.
+    // While the helper is whole: a chain and its exchange leave the
+    // helper's lists as they go.
     stopChains();
 }
 
@@ -198,6 +482,11 @@ void OnvifHelper::setChainTimeout(int msec)
     g_chainTimeoutMs = msec > 0 ? msec : kChainTimeoutMs;
 }
 
+void OnvifHelper::setReadSlice(int msec)
+{
+    g_readSliceMs = msec >= 0 ? msec : kReadSliceMs;
+}
+
 QList<OnvifDev> OnvifHelper::searchDevices(int msec)
 {
     QList<OnvifDev> found;
@@ -207,6 +496,11 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
         qCWarning(lcSignals).noquote() << "ONVIF搜索端口绑定失败：" << socket.errorString();
         return found;
     }
+    // Answers wait in the socket's buffer while this thread is busy
+    // elsewhere (a repaint, the cameras found being asked): every camera
+    // answers the Probe of each link it hears, and the system's default
+    // buffer holds the answers of some ninety.
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kDiscoveryBufferBytes);
     const QHostAddress group(QString::fromLatin1(OnvifCodec::kDiscoveryGroup));
     const QByteArray probe = OnvifCodec::probe(QUuid::createUuid());
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
@@ -241,8 +535,16 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
     clock.start();
     bool overran = false; // the last camera's slot ran past the time
     QElapsedTimer late;   // since then
+    // Reading answers that keep coming holds the thread: the event loop
+    // gets a turn at least every slice.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
     QList<OnvifDev> unreported;
+    // A camera is known by its addresses as it names them, and by the host
+    // it answers from: however many addresses one host names, it is one
+    // camera.
     QSet<QString> known;
+    QSet<QHostAddress> hosts;
     bool capped = false;
     for (;;) {
         if (m_searchStopped)
@@ -259,13 +561,27 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
             // At once, and -1, once the application is quitting.
             if (wait.exec() < 0)
                 return found;
+            sinceTurn.restart();
+            continue;
+        } else if (sinceTurn.elapsed() >= g_readSliceMs) {
+            QCoreApplication::processEvents();
+            sinceTurn.restart();
             continue;
         }
-        const QByteArray datagram = socket.receiveDatagram().data();
+        const QNetworkDatagram datagram = socket.receiveDatagram();
+        QHostAddress host = datagram.senderAddress();
+        bool v4 = false;
+        const quint32 address = host.toIPv4Address(&v4);
+        if (v4)
+            host = QHostAddress(address);
+        // A host's camera is had: its other answers (one for each link the
+        // Probe left by) are not read.
+        if (hosts.contains(host))
+            continue;
         OnvifDev dev;
-        const OnvifCodec::Reply reply = OnvifCodec::readProbeMatch(datagram, &dev);
+        const OnvifCodec::Reply reply = OnvifCodec::readProbeMatch(datagram.data(), &dev);
         if (reply == OnvifCodec::Reply::NotXml) {
-            qCWarning(lcSignals).noquote() << "Failed to parse discovery response:" << QString::fromUtf8(datagram);
+            qCWarning(lcSignals).noquote() << "Failed to parse discovery response:" << QString::fromUtf8(datagram.data());
             continue;
         }
         if (reply != OnvifCodec::Reply::Camera || known.contains(dev.xaddrs))
@@ -278,6 +594,7 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
             continue;
         }
         known.insert(dev.xaddrs);
+        hosts.insert(host);
         found.append(dev);
         if (late.isValid()) {
             unreported.append(dev);
@@ -285,6 +602,7 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
         }
         emit findDevice(dev);
         QCoreApplication::processEvents();
+        sinceTurn.restart();
         overran = clock.elapsed() >= msec;
     }
     for (const OnvifDev& dev : qAsConst(unreported)) {
@@ -340,67 +658,59 @@ QDomDocument OnvifHelper::buildSecureEnvelope(QString body, QString user, QStrin
     return OnvifCodec::secureEnvelope(body, user, nonce, created, passwordDigest(nonce, created, password));
 }
 
-void OnvifHelper::post(const QString& url, const QDomDocument& doc, const QString& action, int limitMs,
-                       QObject* owner, Answered answered)
+OnvifHelper::Exchange* OnvifHelper::post(const QString& url, const QDomDocument& doc, const QString& action,
+                                         const Limits& limits, QObject* owner,
+                                         std::optional<OnvifCodec::Answer> reading, Answered answered)
 {
     if (doc.documentElement().isNull()) {
         qCWarning(lcSignals).noquote() << "ONVIF请求没有内容，未发送：" << loggable(url);
-        answered(false, QString());
-        return;
+        answered(false, QByteArray(), nullptr);
+        return nullptr;
     }
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/soap+xml; charset=utf-8"));
-    request.setRawHeader("SOAPAction", action.toUtf8());
-    QNetworkReply* reply = manager.post(request, doc.toByteArray(1));
-    // Deleting the owner deletes the reply, which ends the exchange.
-    reply->setParent(owner);
+    auto* exchange = new Exchange(this, owner, url, action, limits, reading, std::move(answered));
+    exchange->start(doc.toByteArray(1));
+    return exchange;
+}
 
-    // The whole exchange, a trickling answer included, gets one time limit,
-    // and the answer one size limit; either aborts it.
-    enum class Abort { None, Timeout, TooLarge };
-    const auto aborted = std::make_shared<Abort>(Abort::None);
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    // Never early: a limit cut to a chain's end must not end the exchange
-    // before that end.
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, reply, [reply, aborted] {
-        *aborted = Abort::Timeout;
-        reply->abort();
-    });
-    auto checkSize = [reply, aborted] {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (*aborted == Abort::None && (reply->bytesAvailable() > kMaxAnswerBytes || announced > kMaxAnswerBytes)) {
-            *aborted = Abort::TooLarge;
-            reply->abort();
+void OnvifHelper::wantReading(Exchange* exchange)
+{
+    if (!m_reading.contains(exchange)) {
+        const auto at = std::upper_bound(m_reading.begin(), m_reading.end(), exchange,
+                                         [](const Exchange* a, const Exchange* b) { return a->readBefore(b); });
+        m_reading.insert(at, exchange);
+    }
+    if (!m_readTimer.isActive())
+        m_readTimer.start();
+}
+
+// One slice of the thread's time for the answers being read, then back to
+// the event loop. The first in order is read whenever its bytes are there,
+// the next only while it waits for more or once it is through (a cheap
+// answer within a slice, a costly one over many): the chains' answers are
+// had in the order the chains started, and an end cuts off only the last.
+void OnvifHelper::readSlice()
+{
+    const QDeadlineTimer slice(g_readSliceMs, Qt::PreciseTimer);
+    do {
+        if (m_reading.isEmpty()) {
+            m_readTimer.stop();
+            return;
         }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
-    connect(reply, &QNetworkReply::readyRead, reply, checkSize);
-    connect(reply, &QNetworkReply::finished, owner, [this, reply, timer, aborted, url, action, limitMs, answered] {
-        timer->stop();
-        bool ok = false;
-        QString body;
-        if (*aborted == Abort::Timeout) {
-            qCWarning(lcSignals).noquote() << "ONVIF请求超时：" << loggable(url) << action << limitMs << "ms";
-        } else if (*aborted == Abort::TooLarge) {
-            qCWarning(lcSignals).noquote() << "ONVIF应答超过" << kMaxAnswerBytes << "字节：" << loggable(url) << action;
-        } else if (reply->error() != QNetworkReply::NoError) {
-            // Not the error text: it repeats the address whole, user name and all.
-            qCWarning(lcSignals).noquote() << "ONVIF请求失败：" << loggable(url) << action
-                                           << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
-                                           << QStringLiteral("(%1)").arg(int(reply->error()));
-        } else {
-            body = QString::fromUtf8(reply->readAll());
-            ok = true;
-        }
-        // The manager's again, and deleted later: whatever `answered` does
-        // to the owner, the reply outlives the signal it is emitting.
-        reply->setParent(&manager);
-        reply->deleteLater();
-        answered(ok, body);
-    });
-    timer->start(limitMs);
+        // Taken off the list first: reading it may end it, and what its
+        // end calls may end others.
+        m_reading.takeFirst()->readSome(slice);
+    } while (!slice.hasExpired());
+}
+
+void OnvifHelper::forget(Exchange* exchange)
+{
+    m_reading.removeAll(exchange);
+}
+
+void OnvifHelper::noteHeld(qint64 change)
+{
+    m_held += change;
+    m_peakHeld = qMax(m_peakHeld, m_held);
 }
 
 bool OnvifHelper::postSoap(QString url, QDomDocument doc, QString action, QString* reply)
@@ -408,13 +718,14 @@ bool OnvifHelper::postSoap(QString url, QDomDocument doc, QString action, QStrin
     bool ended = false;
     bool ok = false;
     QEventLoop loop;
-    post(url, doc, action, g_postTimeoutMs, &loop, [&](bool answered, const QString& answer) {
-        ended = true;
-        ok = answered;
-        if (ok)
-            *reply = answer;
-        loop.quit();
-    });
+    post(url, doc, action, {g_postTimeoutMs, QDeadlineTimer(QDeadlineTimer::Forever), 0}, &loop, std::nullopt,
+         [&](bool answered, const QByteArray& body, const OnvifAnswerReader*) {
+             ended = true;
+             ok = answered;
+             if (ok)
+                 *reply = QString::fromUtf8(body);
+             loop.quit();
+         });
     // exec() returns -1, at once, once the application is quitting: the
     // exchange ends with the loop then.
     while (!ended && loop.exec() >= 0) {
@@ -422,18 +733,9 @@ bool OnvifHelper::postSoap(QString url, QDomDocument doc, QString action, QStrin
     return ok;
 }
 
-QDomDocument OnvifHelper::readAnswer(const QString& answer)
+bool OnvifHelper::readMediaAddress(const OnvifAnswerReader* answer, const QString& deviceUrl, QString* mediaUrl)
 {
-    QDomDocument doc;
-    QString error;
-    if (!OnvifCodec::parse(answer, &doc, &error))
-        qCWarning(lcSignals).noquote() << QStringLiteral("ONVIF应答无法解析：%1（%2字符）").arg(error).arg(answer.size());
-    return doc;
-}
-
-bool OnvifHelper::readMediaAddress(const QString& answer, const QString& deviceUrl, QString* mediaUrl)
-{
-    if (!OnvifCodec::mediaAddress(readAnswer(answer), mediaUrl)) {
+    if (!answer || !OnvifCodec::mediaAddress(*answer, mediaUrl)) {
         qCWarning(lcSignals).noquote() << "ONVIF设备没有媒体服务：" << loggable(deviceUrl);
         return false;
     }
@@ -443,11 +745,21 @@ bool OnvifHelper::readMediaAddress(const QString& answer, const QString& deviceU
 bool OnvifHelper::getMediaAddress(QString deviceUrl, QString user, QString password, OnvifServices& services)
 {
     const OnvifCodec::Request request = OnvifCodec::getCapabilities();
-    QString answer;
-    if (!postSoap(deviceUrl, buildSecureEnvelope(request.body, user, password), request.action, &answer))
-        return false;
+    bool ended = false;
+    bool ok = false;
     QString mediaUrl;
-    if (!readMediaAddress(answer, deviceUrl, &mediaUrl))
+    QEventLoop loop;
+    // Read by the end of what a chain would have.
+    const Limits limits{g_postTimeoutMs, QDeadlineTimer(g_chainTimeoutMs, Qt::PreciseTimer), 0};
+    post(deviceUrl, buildSecureEnvelope(request.body, user, password), request.action, limits, &loop,
+         OnvifCodec::Answer::Capabilities, [&](bool answered, const QByteArray&, const OnvifAnswerReader* answer) {
+             ended = true;
+             ok = answered && readMediaAddress(answer, deviceUrl, &mediaUrl);
+             loop.quit();
+         });
+    while (!ended && loop.exec() >= 0) {
+    }
+    if (!ok)
         return false;
     services.deviceUrl = deviceUrl;
     services.mediaUrl = mediaUrl;
@@ -473,7 +785,7 @@ bool OnvifHelper::readStreams(const QString& deviceUrl, const QString& user, con
 {
     bool ended = false;
     QEventLoop loop;
-    Chain chain(this, nullptr, deviceUrl, user, password, wanted, QDeadlineTimer(QDeadlineTimer::Forever));
+    Chain chain(this, nullptr, 0, deviceUrl, user, password, wanted, QDeadlineTimer(QDeadlineTimer::Forever));
     chain.start([&](const QList<OnvifStream>& had) {
         *streams += had;
         ended = true;
@@ -484,25 +796,38 @@ bool OnvifHelper::readStreams(const QString& deviceUrl, const QString& user, con
     return !streams->isEmpty();
 }
 
-void OnvifHelper::readStreamsLater(const QString& deviceUrl, const QString& user, const QString& password,
-                                   int wanted, QDeadlineTimer end, StreamsDone done)
+int OnvifHelper::readStreamsLater(const QString& deviceUrl, const QString& user, const QString& password,
+                                  int wanted, QDeadlineTimer end, StreamsDone done)
 {
-    auto* chain = new Chain(this, this, deviceUrl, user, password, wanted, end);
-    m_chains.insert(chain);
+    const int id = m_nextChain++;
+    auto* chain = new Chain(this, this, id, deviceUrl, user, password, wanted, end);
+    m_chains.insert(id, chain);
     // Started from the event loop: `done` never runs before this returns.
-    QTimer::singleShot(0, chain, [this, chain, done] {
-        chain->start([this, chain, done](const QList<OnvifStream>& streams) {
-            m_chains.remove(chain);
+    QTimer::singleShot(0, chain, [chain, done] {
+        chain->start([chain, done](const QList<OnvifStream>& streams) {
             chain->deleteLater();
             done(streams);
         });
     });
+    return id;
 }
 
 void OnvifHelper::stopChains()
 {
-    const QSet<Chain*> chains = std::exchange(m_chains, QSet<Chain*>());
+    const QList<Chain*> chains = m_chains.values();
+    m_chains.clear();
     qDeleteAll(chains);
+}
+
+void OnvifHelper::stopChain(int chain)
+{
+    delete m_chains.take(chain);
+}
+
+qint64 OnvifHelper::chainWaitMs(int chain) const
+{
+    const Chain* c = m_chains.value(chain);
+    return c ? c->waitedMs() : -1;
 }
 
 void OnvifHelper::ptzMove(QString url, QString token, QString user, QString password, double x, double y,

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "signals/onvifcodec.h"
 #include "signals/onvifrecords.h"
 
 #include <QDeadlineTimer>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QEventLoop;
 
@@ -22,6 +24,12 @@ class QEventLoop;
 // event loop running, so the caller must not start a second search from
 // inside the first. Stream chains may also run without a wait, several at
 // once, on that thread's event loop.
+//
+// Requests go over HTTP/1.1 on sockets of its own: every answer is cut at
+// kMaxAnswerBytes as its bytes arrive, whatever its framing, and ending an
+// exchange closes its socket at once, waiting on no peer. Answers are read
+// a slice of the thread's time at a time (kReadSliceMs), so that reading
+// them never holds the window for long.
 class OnvifHelper : public QObject
 {
     Q_OBJECT
@@ -44,6 +52,9 @@ public:
     void stopSearch();
     static constexpr int kMaxCameras = 1000;
     static constexpr int kLateReadMs = 200;
+    // The answers that may wait to be read: room for those of kMaxCameras
+    // cameras, a few kilobytes each.
+    static constexpr int kDiscoveryBufferBytes = kMaxCameras * 4 * 1024;
 
     // The element search every answer is read with (see OnvifCodec).
     static QDomElement findElement(QDomNode node, QString name);
@@ -57,7 +68,8 @@ public:
     // no nonce can be made.
     QDomDocument buildSecureEnvelope(QString body, QString user, QString password);
     // Posts the envelope and waits for the answer, at most 3000 ms and
-    // 1 MiB; `reply` gets the body of a successful answer.
+    // 1 MiB; `reply` gets the body of a successful answer. Only "http"
+    // addresses are asked.
     bool postSoap(QString url, QDomDocument doc, QString action, QString* reply);
 
     // The media service address named by the device service.
@@ -77,11 +89,20 @@ public:
     // later, once, on this thread, with the streams had (none when the chain
     // failed), at most `wanted` of them. The chain ends by its own limit or
     // by `end`, whichever comes first. Chains still under way when
-    // stopChains() is called or the helper goes are ended without a call.
+    // stopChains() or stopChain() is called or the helper goes are ended
+    // without a call. Returns the chain's number.
     using StreamsDone = std::function<void(const QList<OnvifStream>& streams)>;
-    void readStreamsLater(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
-                          QDeadlineTimer end, StreamsDone done);
+    int readStreamsLater(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
+                         QDeadlineTimer end, StreamsDone done);
     void stopChains();
+    void stopChain(int chain);
+    // How long the chain has waited for its camera's answer under way, in
+    // ms; -1 while it waits for none (the answer is in and being read).
+    qint64 chainWaitMs(int chain) const;
+
+    // The bytes of answers the helper holds now, and the most it held.
+    qint64 heldBytes() const { return m_held; }
+    qint64 peakHeldBytes() const { return m_peakHeld; }
 
     // Pan/tilt and zoom of a PTZ service; the answers are not read.
     void ptzMove(QString url, QString token, QString user, QString password, double x, double y, int seconds);
@@ -91,37 +112,67 @@ public:
     // The limits of one exchange.
     static constexpr int kPostTimeoutMs = 3000;
     static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+    // What a socket reads ahead of the answer's reader.
+    static constexpr qint64 kSocketBufferBytes = 64 * 1024;
+    // The longest stretch of reading answers (and discovery datagrams)
+    // between turns of the event loop.
+    static constexpr int kReadSliceMs = 20;
     // The limit of a whole stream chain, all its exchanges together.
     static constexpr int kChainTimeoutMs = 10000;
     // Tests shorten the waits; 0 restores kPostTimeoutMs, kChainTimeoutMs.
     static void setPostTimeout(int msec);
     static void setChainTimeout(int msec);
+    // Tests set the slice; a negative value restores kReadSliceMs, and 0
+    // reads the smallest piece per turn.
+    static void setReadSlice(int msec);
 
 Q_SIGNALS:
     void findDevice(OnvifDev dev);
 
 private:
     class Chain;
-    // The body of a successful answer; false when the exchange failed.
-    using Answered = std::function<void(bool ok, const QString& answer)>;
+    class Exchange;
+    // Whether the exchange succeeded; the body (when no reading was asked
+    // for) or the answer's reader (read whole, or refused).
+    using Answered = std::function<void(bool ok, const QByteArray& body, const OnvifAnswerReader* reading)>;
+    // The limits of one exchange: how long the camera may take to send its
+    // whole answer; by when the answer must have been read; and its place
+    // among the answers being read (the lower first).
+    struct Limits
+    {
+        int waitMs;
+        QDeadlineTimer readEnd;
+        qint64 order;
+    };
 
     // Posts the envelope; `answered` runs once, on this thread, when the
-    // exchange ends, within limitMs and kMaxAnswerBytes. The exchange
-    // belongs to `owner`: it ends, without a call, when `owner` goes first.
-    void post(const QString& url, const QDomDocument& doc, const QString& action, int limitMs, QObject* owner,
-              Answered answered);
-    // The answer parsed; a failure is logged and leaves `doc` empty.
-    static QDomDocument readAnswer(const QString& answer);
+    // exchange ends, within the limits and kMaxAnswerBytes. With `reading`,
+    // the answer is read as it comes for what that answer holds. The
+    // exchange belongs to `owner`: it ends, without a call, when `owner`
+    // goes first. Returns the exchange.
+    Exchange* post(const QString& url, const QDomDocument& doc, const QString& action, const Limits& limits,
+                   QObject* owner, std::optional<OnvifCodec::Answer> reading, Answered answered);
     // The media service address of a capabilities answer; false, logged,
     // when it names none.
-    static bool readMediaAddress(const QString& answer, const QString& deviceUrl, QString* mediaUrl);
+    static bool readMediaAddress(const OnvifAnswerReader* answer, const QString& deviceUrl, QString* mediaUrl);
     // The stream chain, waited for.
     bool readStreams(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
                      QList<OnvifStream>* streams);
 
-    QNetworkAccessManager manager;
-    // The chains readStreamsLater started that have not ended.
-    QSet<Chain*> m_chains;
+    // Answers being read, a slice at a time, in order.
+    void wantReading(Exchange* exchange);
+    void readSlice();
+    void forget(Exchange* exchange);
+    void noteHeld(qint64 change);
+
+    QList<Exchange*> m_reading; // in the order they are read
+    quint64 m_nextExchange = 0;
+    QTimer m_readTimer;
+    qint64 m_held = 0;
+    qint64 m_peakHeld = 0;
+    // The chains readStreamsLater started that have not ended, by number.
+    QHash<int, Chain*> m_chains;
+    int m_nextChain = 1;
     bool m_searchStopped = false;
     QEventLoop* m_searchWait = nullptr;
 };

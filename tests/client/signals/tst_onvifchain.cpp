@@ -13,6 +13,7 @@
 
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -38,6 +39,17 @@ Profiles profiles(int n)
                     QStringLiteral("rtsp://192.168.1.64:554/Streaming/Channels/10%1?transportmode=unicast&profile=Profile_%1").arg(i),
                     false});
     return out;
+}
+
+// A camera of one profile whose every answer is just under 1 MiB and the
+// costliest to read.
+SimCamera::Config costlyCamera()
+{
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = profiles(1);
+    config.costlyAnswers = true;
+    return config;
 }
 
 // What the chain found, "token=uri" each.
@@ -88,6 +100,7 @@ QList<int> loggedTimeouts(const LogRecorder& log)
 
 Q_DECLARE_METATYPE(Profiles)
 Q_DECLARE_METATYPE(Trouble)
+Q_DECLARE_METATYPE(SimCamera::Endless)
 
 class TestOnvifChain : public QObject
 {
@@ -106,6 +119,12 @@ private slots:
     void eachWaitIsCutToWhatIsLeft_data();
     void eachWaitIsCutToWhatIsLeft();
     void chainsRunSeveralAtOnce();
+    void endlessAnswersAreCutAsTheyCome_data();
+    void endlessAnswersAreCutAsTheyCome();
+    void costlyAnswersAreReadASliceAtATime();
+    void answersInAreReadByTheChainsEnd_data();
+    void answersInAreReadByTheChainsEnd();
+    void costlyCamerasAreReadOneAfterAnother();
     void stoppedChainsEndWithoutACall_data();
     void stoppedChainsEndWithoutACall();
     void requestsAsCamerasReadThem();
@@ -122,6 +141,7 @@ private:
 
     std::unique_ptr<SimThread> m_thread;
     SimCamera* m_camera = nullptr;
+    QList<SimCamera*> m_others;
 };
 
 void TestOnvifChain::init()
@@ -138,6 +158,9 @@ void TestOnvifChain::cleanup()
     if (m_camera)
         m_camera->shutdown();
     m_camera = nullptr;
+    for (SimCamera* c : qAsConst(m_others))
+        c->shutdown();
+    m_others.clear();
     m_thread.reset();
     OnvifHelper::setPostTimeout(0);
     OnvifHelper::setChainTimeout(0);
@@ -276,9 +299,8 @@ void TestOnvifChain::chain()
     default:
         break;
     }
-    // Waits that would end only by the limit are kept short here.
-    if (trouble == Trouble::Silence || trouble == Trouble::Trickle)
-        OnvifHelper::setPostTimeout(1000);
+    // Waits that end only by the limit are the default's, which the
+    // camera's good answers have too.
     if (trouble == Trouble::Silence || trouble == Trouble::Trickle)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求超时")));
     if (trouble == Trouble::Endless)
@@ -382,9 +404,10 @@ void TestOnvifChain::wholeChainHasOneLimit()
     SimCamera* camera = startCamera(OnvifHelper::kMaxProfiles);
     QVERIFY(camera);
     camera->script(SimFault::silence(SimCamera::GetStreamUri, OnvifHelper::kMaxProfiles));
-    // 64 exchanges of a second would take a minute: the chain's 8 s end it.
-    OnvifHelper::setPostTimeout(1000);
-    OnvifHelper::setChainTimeout(8000);
+    // 64 exchanges of two seconds would take two minutes: the chain's 9 s
+    // end it. The camera's good answers have two seconds each.
+    OnvifHelper::setPostTimeout(2000);
+    OnvifHelper::setChainTimeout(9000);
 
     OnvifHelper helper;
     LogRecorder log;
@@ -398,12 +421,13 @@ void TestOnvifChain::wholeChainHasOneLimit()
     }
     QVERIFY(!had);
     // The exchanges run one after another, each into its wait: together no
-    // longer than the chain's time, so at most 8 whole ones and one cut.
+    // longer than the chain's time, so at most 4 whole ones and one cut.
+    // Each of them reached the camera, which counts it in its own time.
     const QList<int> limits = loggedTimeouts(log);
-    const int asked = camera->requestCount(SimCamera::GetStreamUri);
-    QCOMPARE(limits.size(), asked);
-    QVERIFY2(asked >= 2 && asked <= 9, qPrintable(QString::number(asked)));
-    QVERIFY2(std::accumulate(limits.cbegin(), limits.cend(), 0) <= 8000,
+    QTRY_COMPARE_WITH_TIMEOUT(camera->requestCount(SimCamera::GetStreamUri), limits.size(), 60000);
+    const int asked = limits.size();
+    QVERIFY2(asked >= 2 && asked <= 5, qPrintable(QString::number(asked)));
+    QVERIFY2(std::accumulate(limits.cbegin(), limits.cend(), 0) <= 9000,
              qPrintable(QString::number(std::accumulate(limits.cbegin(), limits.cend(), 0))));
 
     // The limit is the chain's: the next chain has its whole time again.
@@ -451,7 +475,7 @@ void TestOnvifChain::eachWaitIsCutToWhatIsLeft()
     const QList<int> limits = loggedTimeouts(log);
     QCOMPARE(limits.size(), 1);
     QVERIFY2(limits.first() > 0 && limits.first() <= 500, qPrintable(QString::number(limits.first())));
-    QCOMPARE(camera->requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(camera->requests().size(), 1, 60000);
 }
 
 // The dialog's chains run side by side on the event loop: each camera's
@@ -483,6 +507,187 @@ void TestOnvifChain::chainsRunSeveralAtOnce()
     const QList<quint32> ops = operations(camera);
     QCOMPARE(ops.mid(0, kChains), QVector<quint32>(kChains, SimCamera::GetCapabilities).toList());
     QCOMPARE(ops.size(), 3 * kChains);
+}
+
+void TestOnvifChain::endlessAnswersAreCutAsTheyCome_data()
+{
+    QTest::addColumn<SimCamera::Endless>("how");
+    QTest::addColumn<int>("operation");
+    using E = SimCamera::Endless;
+    const struct {
+        const char* name;
+        E how;
+    } kinds[] = {{"until the close", E::UntilClose}, {"chunked", E::Chunked},      {"one-byte chunks", E::TinyChunks},
+                 {"a length past any limit", E::Announced}, {"headers", E::Head}, {"a chunk size line", E::ChunkExtension},
+                 {"trailers", E::Trailers}};
+    for (const auto& k : kinds) {
+        QTest::addRow("%s, capabilities", k.name) << k.how << int(SimCamera::GetCapabilities);
+        QTest::addRow("%s, profiles", k.name) << k.how << int(SimCamera::GetProfiles);
+    }
+}
+
+// An answer without end, however it is framed, is cut by its bytes as they
+// come, not by the exchange's time: what the helper holds of it stays
+// within a few times the answer's limit, and its connection is closed.
+void TestOnvifChain::endlessAnswersAreCutAsTheyCome()
+{
+    QFETCH(SimCamera::Endless, how);
+    QFETCH(int, operation);
+    SimCamera* camera = startCamera(2);
+    QVERIFY(camera);
+    camera->setEndlessAnswer(SimCamera::Operation(operation), how);
+    // Only the bytes can end it here.
+    OnvifHelper::setPostTimeout(10 * 60 * 1000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答(超过 1048576 字节|无效)")));
+    OnvifHelper helper;
+    QList<OnvifStream> found;
+    QVERIFY(!helper.getStreamUris(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found));
+    QVERIFY(found.isEmpty());
+    QVERIFY2(helper.peakHeldBytes() <= 4 * OnvifHelper::kMaxAnswerBytes, qPrintable(QString::number(helper.peakHeldBytes())));
+    QCOMPARE(helper.heldBytes(), 0);
+    QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(camera->connectionCount(), 0, 60000);
+}
+
+// Answers of just under 1 MiB that are the costliest to read: the chain
+// still reads them, a slice at a time, the event loop turning between
+// slices (here a slice is the smallest piece of work: some 700 tags and 128
+// pieces of 16 K for each answer), however the bytes came.
+void TestOnvifChain::costlyAnswersAreReadASliceAtATime()
+{
+    SimCamera* camera = startCamera(costlyCamera());
+    QVERIFY(camera);
+    OnvifHelper::setPostTimeout(10 * 60 * 1000);
+    OnvifHelper::setReadSlice(0);
+    const auto restore = qScopeGuard([] { OnvifHelper::setReadSlice(-1); });
+    OnvifHelper helper;
+    // Turns of the event loop at which the helper held less than at the
+    // turn before: reading went on between them.
+    int turns = 0;
+    qint64 held = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] {
+        if (helper.heldBytes() < held)
+            ++turns;
+        held = helper.heldBytes();
+    });
+    QList<OnvifStream> found;
+    bool ended = false;
+    helper.readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                            QDeadlineTimer(QDeadlineTimer::Forever), [&](const QList<OnvifStream>& streams) {
+                                found = streams;
+                                ended = true;
+                            });
+    turn.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 10 * 60 * 1000);
+    turn.stop();
+    QCOMPARE(described(found), QStringList{QStringLiteral("Profile_1=") + profiles(1).first().uri});
+    // Far more than the pieces the bytes came in (64 K at most).
+    QVERIFY2(turns >= 3 * 300, qPrintable(QString::number(turns)));
+    QVERIFY2(helper.peakHeldBytes() <= 4 * OnvifHelper::kMaxAnswerBytes, qPrintable(QString::number(helper.peakHeldBytes())));
+}
+
+void TestOnvifChain::answersInAreReadByTheChainsEnd_data()
+{
+    QTest::addColumn<int>("chainMs");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("read after the exchange's wait") << 10 * 60 * 1000 << true;
+    QTest::newRow("cut at the chain's end") << 5000 << false;
+}
+
+// An answer whose bytes all came within the exchange's wait is the
+// helper's to read, by the chain's end: here the thread is held, once the
+// capabilities answer is in and being read, past that wait (or past the
+// chain's end), and reading it goes on a piece at a time after that.
+void TestOnvifChain::answersInAreReadByTheChainsEnd()
+{
+    QFETCH(int, chainMs);
+    QFETCH(bool, read);
+    SimCamera* camera = startCamera(costlyCamera());
+    QVERIFY(camera);
+    // A busy machine's camera may take its time to send the 1 MiB.
+    const int waitMs = read ? 5000 : 60000;
+    OnvifHelper::setPostTimeout(waitMs);
+    OnvifHelper::setChainTimeout(chainMs);
+    OnvifHelper::setReadSlice(0);
+    const auto restore = qScopeGuard([] { OnvifHelper::setReadSlice(-1); });
+    if (!read)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答未能读完")));
+    LogRecorder log;
+    OnvifHelper helper;
+    const QDeadlineTimer chainEnd(chainMs, Qt::PreciseTimer);
+    QList<OnvifStream> found;
+    bool ended = false;
+    const int chain = helper.readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                                              QDeadlineTimer(QDeadlineTimer::Forever),
+                                              [&](const QList<OnvifStream>& streams) {
+                                                  found = streams;
+                                                  ended = true;
+                                              });
+    bool waited = false;
+    bool held = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (helper.chainWaitMs(chain) >= 0) {
+            waited = true;
+        } else if (waited && !held) {
+            held = true;
+            QThread::msleep(read ? waitMs + 200 : chainEnd.remainingTime() + 200);
+        }
+    });
+    watch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 10 * 60 * 1000);
+    watch.stop();
+    QVERIFY(held);
+    const QStringList cut = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答未能读完")));
+    if (read) {
+        QCOMPARE(described(found), QStringList{QStringLiteral("Profile_1=") + profiles(1).first().uri});
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(found.isEmpty());
+        QCOMPARE(cut.size(), 1);
+        QCOMPARE(camera->requestCount(SimCamera::GetStreamUri), 0);
+    }
+    QVERIFY(loggedTimeouts(log).isEmpty());
+}
+
+// Cameras whose every answer is the costliest to read, asked at once: the
+// answers are read camera by camera, in the order the chains started, so
+// that the first camera is through before the others' second questions,
+// and an end would cut off only the last cameras, not every one.
+void TestOnvifChain::costlyCamerasAreReadOneAfterAnother()
+{
+    const SimCamera::Config config = costlyCamera();
+    QList<SimCamera*> cameras = {startCamera(config)};
+    for (int node : {55, 56}) {
+        m_others.append(m_thread->create<SimCamera>());
+        m_others.last()->setConfig(config);
+        QVERIFY(m_others.last()->listen(SimAddress::node(node), 0));
+        cameras.append(m_others.last());
+    }
+    QVERIFY(cameras.first());
+    // Only the reading is looked at here.
+    OnvifHelper::setPostTimeout(10 * 60 * 1000);
+    OnvifHelper helper;
+    QList<int> ended;
+    int othersAsked = -1; // the others' second questions, as the first ended
+    for (int i = 0; i < cameras.size(); ++i) {
+        helper.readStreamsLater(cameras.at(i)->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                                QDeadlineTimer(QDeadlineTimer::Forever), [&, i](const QList<OnvifStream>& streams) {
+                                    if (ended.isEmpty())
+                                        othersAsked = cameras.at(1)->requestCount(SimCamera::GetProfiles)
+                                            + cameras.at(2)->requestCount(SimCamera::GetProfiles);
+                                    QCOMPARE(streams.size(), 1);
+                                    ended.append(i);
+                                });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, 10 * 60 * 1000);
+    QCOMPARE(ended, (QList<int>{0, 1, 2}));
+    // The second may have been read a little while the first's answers
+    // were on their way; read in turn, both would have been asked.
+    QVERIFY2(othersAsked <= 1, qPrintable(QString::number(othersAsked)));
 }
 
 void TestOnvifChain::stoppedChainsEndWithoutACall_data()

@@ -4,6 +4,7 @@
 
 #include "signals/onvifcodec.h"
 #include "signals/onvifhelper.h"
+#include "signals/onvifhttpanswer.h"
 
 #include "simonvif.h"
 #include "simxml.h"
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -91,10 +93,37 @@ QString answer(const QString& body)
         .arg(kSoap, kTt, kTds, kTrt, body);
 }
 
+// An answer as the console reads it: a small piece at a time, its bytes
+// coming a few at a time.
+std::unique_ptr<OnvifAnswerReader> readAnswer(const OnvifAnswerReader::Query& query, const QByteArray& bytes,
+                                              int piece = 3)
+{
+    auto reader = std::make_unique<OnvifAnswerReader>(query);
+    const QDeadlineTimer now(0);
+    for (int at = 0; at < bytes.size(); at += piece) {
+        reader->feed(bytes.mid(at, piece));
+        while (reader->read(now) == OnvifAnswerReader::State::Working) {
+        }
+    }
+    reader->finish();
+    while (reader->read(now) == OnvifAnswerReader::State::Working) {
+    }
+    return reader;
+}
+
+std::unique_ptr<OnvifAnswerReader> readAnswer(OnvifCodec::Answer answer, const QString& text)
+{
+    return readAnswer(OnvifCodec::query(answer), text.toUtf8());
+}
+
+// Every element below the root, for the counts alone.
+const OnvifAnswerReader::Query kRootChildren{{QString()}, {}, QStringLiteral("x")};
+
+// The whole document read at once, as a DOM reads it.
 QDomDocument dom(const QString& text)
 {
     QDomDocument doc;
-    OnvifCodec::parse(text, &doc);
+    doc.setContent(text, false);
     return doc;
 }
 
@@ -150,6 +179,8 @@ private slots:
     void badXmlIsRefused();
     void markupWithinTheBoundsIsRead_data();
     void markupWithinTheBoundsIsRead();
+    void readAPieceAtATime_data();
+    void readAPieceAtATime();
     void findElementIsASubstringSearch();
     void streamUri_data();
     void streamUri();
@@ -158,6 +189,8 @@ private slots:
     void profileTokens();
     void addresses_data();
     void addresses();
+    void httpFraming_data();
+    void httpFraming();
 };
 
 void TestOnvifCodec::digestKnownAnswer()
@@ -505,6 +538,11 @@ void TestOnvifCodec::badXmlIsRefused_data()
     QTest::newRow("bytes that are no UTF-8") << QByteArray("<a>\xff\xfe\x80</a>") << "not valid UTF-8" << false;
     QTest::newRow("a character cut off at the end") << QByteArray("<a>x</a>\xe6\x91") << "not valid UTF-8" << false;
     QTest::newRow("end tags before any start") << QByteArray("</x></x><a/>") << "an end tag without its start" << true;
+    QTest::newRow("one end tag before any start") << QByteArray("</x><a/>") << "an end tag without its start" << true;
+    QTest::newRow("a second root") << QByteArray("<a/><b/>") << "Extra content at end of document" << true;
+    QTest::newRow("text after the root") << QByteArray("<a/> x") << "Extra content at end of document" << true;
+    QTest::newRow("a comment left open after the root") << QByteArray("<a/><!-- x") << "Premature end" << true;
+    QTest::newRow("nothing") << QByteArray() << "Premature end" << true;
 }
 
 void TestOnvifCodec::badXmlIsRefused()
@@ -512,13 +550,15 @@ void TestOnvifCodec::badXmlIsRefused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     QFETCH(bool, asText);
-    QDomDocument doc;
-    QString error;
-    QVERIFY(!OnvifCodec::parse(bytes, &doc, &error));
-    QVERIFY(doc.documentElement().isNull());
-    QVERIFY2(error.contains(reason), qPrintable(error));
+    // Read whole, and as the console reads it, a piece at a time.
+    for (int piece : {int(bytes.size()) + 1, 3, 1}) {
+        const auto reader = readAnswer(kRootChildren, bytes, piece);
+        QCOMPARE(reader->state(), OnvifAnswerReader::State::Refused);
+        QVERIFY2(reader->error().contains(reason), qPrintable(QStringLiteral("%1: %2").arg(piece).arg(reader->error())));
+        QVERIFY(reader->childAttributes().isEmpty() || reader->state() == OnvifAnswerReader::State::Refused);
+    }
     if (asText)
-        QVERIFY(!OnvifCodec::parse(QString::fromUtf8(bytes), &doc));
+        QCOMPARE(readAnswer(kRootChildren, QString::fromUtf8(bytes).toUtf8())->state(), OnvifAnswerReader::State::Refused);
     OnvifDev dev;
     QCOMPARE(OnvifCodec::readProbeMatch(bytes, &dev), OnvifCodec::Reply::NotXml);
 
@@ -527,7 +567,7 @@ void TestOnvifCodec::badXmlIsRefused()
         shallow += "<a>";
     for (int i = 0; i < 64; ++i)
         shallow += "</a>";
-    QVERIFY(OnvifCodec::parse(shallow, &doc));
+    QCOMPARE(readAnswer(kRootChildren, shallow)->state(), OnvifAnswerReader::State::Read);
 }
 
 void TestOnvifCodec::markupWithinTheBoundsIsRead_data()
@@ -569,22 +609,88 @@ void TestOnvifCodec::markupWithinTheBoundsIsRead()
     QFETCH(QByteArray, bytes);
     QFETCH(int, rootAttributes);
     QFETCH(int, rootChildren); // -1: not counted
-    for (int encoding = 0; encoding < 3; ++encoding) {
-        QDomDocument doc;
-        QString error;
-        bool parsed = false;
-        if (encoding == 0) {
-            parsed = OnvifCodec::parse(bytes, &doc, &error);
-        } else if (encoding == 1) {
-            parsed = OnvifCodec::parse(QString::fromUtf8(bytes), &doc, &error);
-        } else {
-            QByteArray wide = encoded("UTF-16LE", bytes);
-            parsed = OnvifCodec::parse(wide.prepend("\xff\xfe"), &doc, &error);
+    // What the row holds, as a DOM reads it.
+    QCOMPARE(dom(QString::fromUtf8(bytes)).documentElement().attributes().count(), rootAttributes);
+    for (int encoding = 0; encoding < 2; ++encoding) {
+        QByteArray input = bytes;
+        if (encoding == 1)
+            input = encoded("UTF-16LE", bytes).prepend("\xff\xfe");
+        for (int piece : {int(input.size()) + 1, 5}) {
+            const auto reader = readAnswer(kRootChildren, input, piece);
+            QVERIFY2(reader->state() == OnvifAnswerReader::State::Read,
+                     qPrintable(QStringLiteral("%1, %2: %3").arg(encoding).arg(piece).arg(reader->error())));
+            QVERIFY(reader->found());
+            if (rootChildren >= 0)
+                QCOMPARE(reader->childAttributes().size(), rootChildren);
         }
-        QVERIFY2(parsed, qPrintable(QStringLiteral("%1: %2").arg(encoding).arg(error)));
-        QCOMPARE(doc.documentElement().attributes().count(), rootAttributes);
-        if (rootChildren >= 0)
-            QCOMPARE(doc.documentElement().childNodes().count(), rootChildren);
+    }
+}
+
+void TestOnvifCodec::readAPieceAtATime_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("answer"); // OnvifCodec::Answer, -1 for a discovery answer
+    const QString two = QStringLiteral("http://10.0.0.1/onvif/device_service   http://[fe80::1]/onvif/device_service");
+    QTest::newRow("two addresses, blanks between") << matches(match(two, kHardwareScopes)) << -1;
+    QTest::newRow("text around a comment, CDATA and references")
+        << answer(QStringLiteral("<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://h/1?a=1&amp;b=2<!-- c -->"
+                                 "<![CDATA[&c=<3>]]>  \n  &#x41;</tt:Uri></trt:MediaUri></trt:GetStreamUriResponse>"))
+               .toUtf8()
+        << int(OnvifCodec::Answer::StreamUri);
+    QTest::newRow("media below other services")
+        << answer(QStringLiteral("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Device><tt:XAddr>http://h/d</tt:XAddr>"
+                                 "</tt:Device><tt:Media>\n  <tt:XAddr>\n http://h/m \n</tt:XAddr></tt:Media>"
+                                 "</tds:Capabilities></tds:GetCapabilitiesResponse>"))
+               .toUtf8()
+        << int(OnvifCodec::Answer::Capabilities);
+    QByteArray many = "<trt:GetProfilesResponse>";
+    for (int i = 0; i < 300; ++i)
+        many += "<trt:Profiles token=\"P" + QByteArray::number(i) + "\"><tt:Name>n</tt:Name></trt:Profiles>";
+    many += "</trt:GetProfilesResponse>";
+    QTest::newRow("300 profiles") << answer(QString::fromUtf8(many)).toUtf8() << int(OnvifCodec::Answer::Profiles);
+}
+
+// Read as the bytes come, a few at a time, and a small piece of work per
+// call: the same as the DOM finds in the whole document.
+void TestOnvifCodec::readAPieceAtATime()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, answer);
+    const QDomDocument doc = dom(QString::fromUtf8(bytes));
+    QVERIFY(!doc.documentElement().isNull());
+    for (int piece : {1, 2, 7, 64, int(bytes.size())}) {
+        if (answer < 0) {
+            OnvifDev dev;
+            QCOMPARE(OnvifCodec::readProbeMatch(bytes, &dev), OnvifCodec::Reply::Camera);
+            const QDomElement m = OnvifCodec::findElement(doc, QStringLiteral("ProbeMatch"));
+            QCOMPARE(dev.xaddrs, OnvifCodec::findElement(m, QStringLiteral("XAddrs")).text());
+            const auto reader = readAnswer({{QStringLiteral("ProbeMatch")}, {{QStringLiteral("XAddrs")}}, {}}, bytes, piece);
+            QCOMPARE(reader->texts(), QStringList{dev.xaddrs});
+            continue;
+        }
+        const auto reader = readAnswer(OnvifCodec::query(OnvifCodec::Answer(answer)), bytes, piece);
+        QCOMPARE(reader->state(), OnvifAnswerReader::State::Read);
+        QString text;
+        switch (OnvifCodec::Answer(answer)) {
+        case OnvifCodec::Answer::Capabilities: {
+            QVERIFY(OnvifCodec::mediaAddress(*reader, &text));
+            const QDomElement media = OnvifCodec::findElement(doc, QStringLiteral("Media"));
+            QCOMPARE(text, OnvifCodec::findElement(media, QStringLiteral("XAddr")).text());
+            break;
+        }
+        case OnvifCodec::Answer::StreamUri:
+            QVERIFY(OnvifCodec::streamUri(*reader, &text));
+            QCOMPARE(text, OnvifCodec::findLocalElement(doc, QStringLiteral("Uri")).text());
+            break;
+        case OnvifCodec::Answer::Profiles: {
+            QStringList tokens;
+            const QDomElement response = OnvifCodec::findElement(doc, QStringLiteral("GetProfilesResponse"));
+            for (QDomElement e = response.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+                tokens.append(e.attribute(QStringLiteral("token")));
+            QCOMPARE(OnvifCodec::profileTokens(*reader), tokens);
+            break;
+        }
+        }
     }
 }
 
@@ -636,7 +742,7 @@ void TestOnvifCodec::streamUri()
     QFETCH(bool, found);
     QFETCH(QString, uri);
     QString read = QStringLiteral("untouched");
-    QCOMPARE(OnvifCodec::streamUri(dom(text), &read), found);
+    QCOMPARE(OnvifCodec::streamUri(*readAnswer(OnvifCodec::Answer::StreamUri, text), &read), found);
     QCOMPARE(read, found ? uri : QStringLiteral("untouched"));
 }
 
@@ -669,7 +775,7 @@ void TestOnvifCodec::mediaAddress()
     QFETCH(bool, found);
     QFETCH(QString, media);
     QString read = QStringLiteral("untouched");
-    QCOMPARE(OnvifCodec::mediaAddress(dom(text), &read), found);
+    QCOMPARE(OnvifCodec::mediaAddress(*readAnswer(OnvifCodec::Answer::Capabilities, text), &read), found);
     QCOMPARE(read, found ? media : QStringLiteral("untouched"));
 }
 
@@ -682,10 +788,12 @@ void TestOnvifCodec::profileTokens()
         "      <trt:Profiles fixed=\"false\"><tt:Name>no token</tt:Name></trt:Profiles>\n"
         "      <trt:Profiles token=\"Profile_3\"/>\n"
         "    </trt:GetProfilesResponse>"));
-    QCOMPARE(OnvifCodec::profileTokens(dom(text)),
+    QCOMPARE(OnvifCodec::profileTokens(*readAnswer(OnvifCodec::Answer::Profiles, text)),
              QStringList({QStringLiteral("Profile_1"), QString(), QStringLiteral("Profile_3")}));
-    QVERIFY(OnvifCodec::profileTokens(dom(answer(QStringLiteral("<trt:GetProfilesResponse/>")))).isEmpty());
-    QVERIFY(OnvifCodec::profileTokens(QDomDocument()).isEmpty());
+    QVERIFY(OnvifCodec::profileTokens(*readAnswer(OnvifCodec::Answer::Profiles, answer(QStringLiteral("<trt:GetProfilesResponse/>"))))
+                .isEmpty());
+    // An answer that is no XML names no profile, whatever it held before it went wrong.
+    QVERIFY(OnvifCodec::profileTokens(*readAnswer(OnvifCodec::Answer::Profiles, text + QStringLiteral("<<<"))).isEmpty());
 }
 
 void TestOnvifCodec::addresses_data()
@@ -721,6 +829,106 @@ void TestOnvifCodec::addresses()
     QCOMPARE(OnvifCodec::firstAddress(text), first);
     QCOMPARE(OnvifCodec::hostOf(text), host);
     QCOMPARE(int(OnvifCodec::portOf(text)), port);
+}
+
+void TestOnvifCodec::httpFraming_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("closes"); // the camera closes the connection after them
+    QTest::addColumn<int>("state");   // OnvifHttpAnswer::State
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("tooLarge");
+    const int done = int(OnvifHttpAnswer::State::Done);
+    const int more = int(OnvifHttpAnswer::State::More);
+    const int bad = int(OnvifHttpAnswer::State::Bad);
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    // The body's limit here is 1,000 bytes.
+    QTest::newRow("by its length") << ok + "Content-Length: 5\r\n\r\nabcdeXYZ" << false << done << 200 << QByteArray("abcde") << false;
+    QTest::newRow("chunked, with extensions and trailers")
+        << chunked + "3;a=b\r\nabc\r\n2\r\nde\r\n0\r\nX-T: 1\r\n\r\n" << false << done << 200 << QByteArray("abcde") << false;
+    QTest::newRow("chunked, a coding before it") << ok + "Transfer-Encoding: gzip , Chunked\r\n\r\n1\nx\n0\n\n"
+                                                 << false << done << 200 << QByteArray("x") << false;
+    QTest::newRow("until the close") << ok + "\r\nabc" << true << done << 200 << QByteArray("abc") << false;
+    QTest::newRow("until the close, not yet") << ok + "\r\nabc" << false << more << 200 << QByteArray() << false;
+    QTest::newRow("a coding that is not chunked, with a length") << ok + "Transfer-Encoding: gzip\r\nContent-Length: 1\r\n\r\nabc"
+                                                                 << true << done << 200 << QByteArray("abc") << false;
+    QTest::newRow("an interim answer first") << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 1\r\n\r\nx"
+                                             << false << done << 200 << QByteArray("x") << false;
+    QTest::newRow("a fault") << QByteArray("HTTP/1.1 400 Bad Request\r\nContent-Length: 2\r\n\r\nno") << false << done
+                             << 400 << QByteArray("no") << false;
+    QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << done << 204 << QByteArray()
+                                << false;
+    QTest::newRow("a length past the limit, announced") << ok + "Content-Length: 1001\r\n\r\n" << false << bad << 200
+                                                        << QByteArray() << true;
+    QTest::newRow("a length past any number") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << false << bad
+                                              << 200 << QByteArray() << false;
+    QTest::newRow("two lengths") << ok + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n" << false << bad << 200
+                                 << QByteArray() << false;
+    QTest::newRow("past the limit, until the close") << ok + "\r\n" + QByteArray(1001, 'x') << false << bad << 200
+                                                     << QByteArray() << true;
+    QTest::newRow("the limit, until the close") << ok + "\r\n" + QByteArray(1000, 'x') << true << done << 200
+                                                << QByteArray(1000, 'x') << false;
+    QByteArray endless = chunked;
+    for (int i = 0; i < 20; ++i)
+        endless += "40\r\n" + QByteArray(64, 'x') + "\r\n";
+    QTest::newRow("chunks past the limit") << endless << false << bad << 200 << QByteArray() << true;
+    QTest::newRow("a chunk past the limit, announced") << chunked + "3e9\r\n" << false << bad << 200 << QByteArray() << true;
+    QTest::newRow("a chunk size past any number") << chunked + "ffffffffffffffffffffffff\r\n" << false << bad << 200
+                                                  << QByteArray() << true;
+    QByteArray padded = chunked;
+    for (int i = 0; i < 900; ++i)
+        padded += "1;" + QByteArray(30, 'e') + "\r\nx\r\n";
+    QTest::newRow("small chunks of long extensions, past the wire's limit") << padded << false << bad << 200
+                                                                            << QByteArray() << true;
+    QTest::newRow("a chunk size that is no number") << chunked + "zz\r\n" << false << bad << 200 << QByteArray() << false;
+    QTest::newRow("a chunk longer than its size") << chunked + "1\r\nxy\r\n" << false << bad << 200 << QByteArray() << false;
+    QTest::newRow("a line without end") << ok + QByteArray(OnvifHttpAnswer::kMaxHeadBytes + 1, 'h') << false << bad << 200
+                                        << QByteArray() << false;
+    QByteArray headers = ok;
+    for (int i = 0; i < 3000; ++i)
+        headers += "X-H: 1\r\n";
+    QTest::newRow("headers without end") << headers << false << bad << 200 << QByteArray() << false;
+    QByteArray trailers = chunked + "0\r\n";
+    for (int i = 0; i < 3000; ++i)
+        trailers += "X-T: 1\r\n";
+    QTest::newRow("trailers without end") << trailers << false << bad << 200 << QByteArray() << false;
+    QTest::newRow("no status line") << QByteArray("<a>no http</a>\r\n") << false << bad << 0 << QByteArray() << false;
+    QTest::newRow("cut off within its length") << ok + "Content-Length: 9\r\n\r\nabc" << true << bad << 200 << QByteArray()
+                                               << false;
+    QTest::newRow("cut off within a chunk") << chunked + "9\r\nabc" << true << bad << 200 << QByteArray() << false;
+}
+
+// Whatever the framing, an answer is read to its end, or cut at its limit
+// as its bytes arrive; in pieces as at once.
+void TestOnvifCodec::httpFraming()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, closes);
+    QFETCH(int, state);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, tooLarge);
+    for (int piece : {int(bytes.size()) + 1, 7, 1}) {
+        OnvifHttpAnswer answer(1000);
+        QByteArray had;
+        for (int at = 0; at < bytes.size() && answer.state() == OnvifHttpAnswer::State::More; at += piece) {
+            answer.feed(bytes.mid(at, piece));
+            had += answer.takeBody();
+            QVERIFY(had.size() <= 1000);
+            QVERIFY(answer.heldBytes() <= OnvifHttpAnswer::kMaxHeadBytes + 1000);
+        }
+        if (closes)
+            answer.end();
+        had += answer.takeBody();
+        QCOMPARE(int(answer.state()), state);
+        QCOMPARE(answer.status(), status);
+        if (answer.state() == OnvifHttpAnswer::State::Done)
+            QCOMPARE(had, body);
+        QCOMPARE(answer.tooLarge(), tooLarge);
+        QCOMPARE(answer.error().isEmpty(), answer.state() != OnvifHttpAnswer::State::Bad);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOnvifCodec)

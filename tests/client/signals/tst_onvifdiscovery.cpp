@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -61,6 +63,8 @@ private slots:
     void floodEndsAtItsTime_data();
     void floodEndsAtItsTime();
     void atMostAThousandCamerasAreReported();
+    void oneHostIsOneCamera();
+    void answersWaitWhileTheThreadIsBusy();
     void attributeFloodIsGarbage();
     void stopSearchEndsItAtOnce();
     void eventLoopRunsWhileListening();
@@ -69,8 +73,8 @@ private:
     SimCamera* start(const Camera& c);
     // A camera answering every Probe with matches of `cameras` addresses
     // in turn, each padded with `scopeBytes` of scopes, for far longer than
-    // any search here.
-    SimCamera* startFlood(int cameras, int scopeBytes);
+    // any search here; with `hosts`, each from a host of its own.
+    SimCamera* startFlood(int cameras, int scopeBytes, bool hosts = false);
     QString describe(const OnvifDev& dev) const;
 
     std::unique_ptr<SimThread> m_thread;
@@ -105,7 +109,7 @@ SimCamera* TestOnvifDiscovery::start(const Camera& c)
     return camera;
 }
 
-SimCamera* TestOnvifDiscovery::startFlood(int cameras, int scopeBytes)
+SimCamera* TestOnvifDiscovery::startFlood(int cameras, int scopeBytes, bool hosts)
 {
     SimCamera* camera = start({61, SimCamera::Discovery::Flood, 0, QStringLiteral("FLOOD")});
     if (!camera)
@@ -114,6 +118,7 @@ SimCamera* TestOnvifDiscovery::startFlood(int cameras, int scopeBytes)
     config.floodCameras = cameras;
     config.floodMs = 20000;
     config.floodPadBytes = scopeBytes;
+    config.floodHosts = hosts;
     camera->setConfig(config);
     return camera;
 }
@@ -172,7 +177,8 @@ void TestOnvifDiscovery::search()
 
     OnvifHelper helper;
     QSignalSpy found(&helper, &OnvifHelper::findDevice);
-    const QList<OnvifDev> list = helper.searchDevices(1500);
+    // Far past the cameras' delays, however busy the machine.
+    const QList<OnvifDev> list = helper.searchDevices(3000);
     QStringList emitted;
     for (const QList<QVariant>& args : qAsConst(found))
         emitted.append(describe(args.first().value<OnvifDev>()));
@@ -194,8 +200,8 @@ void TestOnvifDiscovery::heardOnSeveralLinksReportedOnce()
     QVERIFY(camera);
     OnvifHelper helper;
     QSignalSpy found(&helper, &OnvifHelper::findDevice);
-    const QList<OnvifDev> list = helper.searchDevices(1000);
-    QVERIFY2(camera->discoveryReplies() >= 2, qPrintable(QString::number(camera->discoveryReplies())));
+    const QList<OnvifDev> list = helper.searchDevices(3000);
+    QTRY_VERIFY2(camera->discoveryReplies() >= 2, qPrintable(QString::number(camera->discoveryReplies())));
     QCOMPARE(list.size(), 1);
     QCOMPARE(found.size(), 1);
     QCOMPARE(list.first().xaddrs, camera->deviceUrl());
@@ -232,11 +238,11 @@ void TestOnvifDiscovery::searchOfNoTimeReturnsAtOnce()
     QVERIFY(camera);
     OnvifHelper helper;
     QSignalSpy found(&helper, &OnvifHelper::findDevice);
-    QElapsedTimer clock;
-    clock.start();
+    // No wait for an answer: the event loop never ran.
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] { ran = true; });
     QVERIFY(helper.searchDevices(0).isEmpty());
-    // No wait for an answer: far less than the 200 ms a wait takes.
-    QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!ran);
     QTRY_VERIFY(!camera->probes().isEmpty()); // the Probes went out
     QCOMPARE(found.size(), 0);
 }
@@ -248,15 +254,24 @@ void TestOnvifDiscovery::answersHeardWhileTheSlotRanPastTheTime()
 {
     REQUIRE_NAMESPACE();
     QVERIFY(start({61, SimCamera::Discovery::Plain, 0, QStringLiteral("FIRST")}));
-    QVERIFY(start({62, SimCamera::Discovery::Plain, 300, QStringLiteral("SECOND")}));
+    SimCamera* second = start({62, SimCamera::Discovery::Plain, 300, QStringLiteral("SECOND")});
+    QVERIFY(second);
+    constexpr int kSearchMs = 3000;
     OnvifHelper helper;
     QStringList reported;
+    QElapsedTimer clock;
     connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev& dev) {
         reported.append(describe(dev));
-        if (reported.size() == 1)
-            QTest::qWait(1500); // keeps the event loop running, as the chain does
+        if (reported.size() > 1)
+            return;
+        // Keeps the event loop running, as the chain does, until the second
+        // camera has answered and the search's time is past.
+        QTRY_VERIFY_WITH_TIMEOUT(second->discoveryReplies() > 0, 60000);
+        while (clock.elapsed() <= kSearchMs)
+            QTest::qWait(50);
     });
-    const QList<OnvifDev> list = helper.searchDevices(500);
+    clock.start();
+    const QList<OnvifDev> list = helper.searchDevices(kSearchMs);
     const QStringList expected = {QStringLiteral("61:FIRST"), QStringLiteral("62:SECOND")};
     QCOMPARE(reported, expected);
     QCOMPARE(list.size(), 2);
@@ -294,13 +309,14 @@ void TestOnvifDiscovery::floodEndsAtItsTime()
         QCOMPARE(list.first().xaddrs, camera->floodAddress(0));
 }
 
-// Ever new cameras answering: the first thousand are reported and kept,
-// the rest named once in the log. A loaded machine may read fewer than a
-// thousand answers in one search; it searches again then.
+// Ever new cameras answering, each from a host of its own: the first
+// thousand are reported and kept, the rest named once in the log. A loaded
+// machine may read fewer than a thousand answers in one search; it searches
+// again then.
 void TestOnvifDiscovery::atMostAThousandCamerasAreReported()
 {
     REQUIRE_NAMESPACE();
-    SimCamera* camera = startFlood(100000, 0);
+    SimCamera* camera = startFlood(1500, 0, true);
     QVERIFY(camera);
     bool capped = false;
     for (int search = 0; search < 6 && !capped; ++search) {
@@ -324,10 +340,70 @@ void TestOnvifDiscovery::atMostAThousandCamerasAreReported()
     QVERIFY(capped);
 }
 
+// One host naming ever new addresses is one camera, whatever it names;
+// the cameras that answer after it are reported as ever.
+void TestOnvifDiscovery::oneHostIsOneCamera()
+{
+    REQUIRE_NAMESPACE();
+    SimCamera* flood = startFlood(1000, 0);
+    QVERIFY(flood);
+    SimCamera::Config config = flood->config();
+    config.floodMs = 0; // each address once, as a host that names them
+    flood->setConfig(config);
+    // While the host's answers still come or wait to be read.
+    QVERIFY(start({62, SimCamera::Discovery::Plain, 300, QStringLiteral("SECOND")}));
+    QVERIFY(start({63, SimCamera::Discovery::Plain, 600, QStringLiteral("THIRD")}));
+    OnvifHelper helper;
+    QSignalSpy found(&helper, &OnvifHelper::findDevice);
+    const QList<OnvifDev> list = helper.searchDevices(3000);
+    QTRY_VERIFY(flood->discoveryReplies() >= 1000);
+    QStringList described;
+    for (const OnvifDev& d : list)
+        described.append(d.xaddrs.startsWith(flood->deviceUrl() + QStringLiteral("/flood")) ? QStringLiteral("flood")
+                                                                                           : describe(d));
+    QCOMPARE(described, QStringList({QStringLiteral("flood"), QStringLiteral("62:SECOND"), QStringLiteral("63:THIRD")}));
+    QCOMPARE(found.size(), 3);
+}
+
+// A thousand cameras answering at once, each from a host of its own, while
+// the thread is busy elsewhere (here the slot of the first camera found
+// holds it until every answer was sent): their answers wait to be read,
+// none lost.
+void TestOnvifDiscovery::answersWaitWhileTheThreadIsBusy()
+{
+    REQUIRE_NAMESPACE();
+    {
+        QUdpSocket socket;
+        QVERIFY(socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, OnvifHelper::kDiscoveryBufferBytes);
+        if (socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() < OnvifHelper::kDiscoveryBufferBytes)
+            QSKIP("the system grants a socket less receive buffer than a search asks for");
+    }
+    // Answers of some 3 KB, as cameras of many scopes send.
+    constexpr int kCameras = OnvifHelper::kMaxCameras;
+    SimCamera* flood = startFlood(kCameras, 2000, true);
+    QVERIFY(flood);
+    SimCamera::Config config = flood->config();
+    config.floodMs = 0; // each once
+    flood->setConfig(config);
+    OnvifHelper helper;
+    int reported = 0;
+    connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev&) {
+        if (++reported == 1) {
+            const QDeadlineTimer bound(60000);
+            while (flood->discoveryReplies() < kCameras && !bound.hasExpired())
+                QThread::msleep(10);
+        }
+        if (reported == kCameras)
+            helper.stopSearch();
+    });
+    const QList<OnvifDev> list = helper.searchDevices(60000);
+    QCOMPARE(flood->discoveryReplies(), kCameras);
+    QCOMPARE(list.size(), kCameras);
+}
+
 // An answer of one element of 1,000 attributes (9 KB) is refused by the
-// count before any parser, logged as garbage; the search goes on. (Larger
-// ones, one from each link, would fill the socket's buffer on a busy
-// machine, and the other camera's answer would be lost before it is read.)
+// count before any parser, logged as garbage; the search goes on.
 void TestOnvifDiscovery::attributeFloodIsGarbage()
 {
     REQUIRE_NAMESPACE();
@@ -349,10 +425,10 @@ void TestOnvifDiscovery::attributeFloodIsGarbage()
     QVERIFY(!garbage.isEmpty());
     QVERIFY(garbage.size() <= flood->discoveryReplies());
     // What it sent, refused by the count.
-    QDomDocument doc;
-    QString reason;
-    QVERIFY(!OnvifCodec::parse(garbage.first().mid(garbage.first().indexOf(QLatin1Char('<'))), &doc, &reason));
-    QCOMPARE(reason, QStringLiteral("more than 256 attributes in one element"));
+    OnvifAnswerReader reader({{QStringLiteral("ProbeMatch")}, {}, {}});
+    OnvifCodec::readWhole(&reader, garbage.first().mid(garbage.first().indexOf(QLatin1Char('<'))).toUtf8());
+    QCOMPARE(reader.state(), OnvifAnswerReader::State::Refused);
+    QCOMPARE(reader.error(), QStringLiteral("more than 256 attributes in one element"));
 }
 
 // The dialog ends a search when it is closed: searchDevices returns at once

@@ -37,6 +37,9 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include <QRandomGenerator>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -176,9 +179,12 @@ private slots:
     void floodEndsTheSearchInTime();
     void silentCamerasWithAuthentication_data();
     void silentCamerasWithAuthentication();
+    void silentCamerasAnsweringFirstGiveWay();
     void attributeFloodIsNotKept_data();
     void attributeFloodIsNotKept();
     void rowsKeepTheOrderCamerasAnswered();
+    void randomMixesOfCameras_data();
+    void randomMixesOfCameras();
 
 private:
     QTableWidget* table() const { return m_dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
@@ -276,6 +282,8 @@ void TestSearchDlg::cleanup()
     m_dialog.reset();
     CSearchDlg::setCameraSearchTime(1500);
     CSearchDlg::setCameraCheckTime(0);
+    CSearchDlg::setCheckPatience(0);
+    CSearchDlg::setChecksAtOnce(0);
     OnvifHelper::setPostTimeout(0);
     OnvifHelper::setChainTimeout(0);
     for (SimCamera* c : qAsConst(m_cameras))
@@ -284,6 +292,7 @@ void TestSearchDlg::cleanup()
     quiet.discovery = SimCamera::Discovery::Silent;
     for (SimCamera* c : qAsConst(m_silent)) {
         c->setConfig(quiet);
+        c->setEndlessAnswer(SimCamera::GetCapabilities, SimCamera::Endless::None);
         c->clearFaults();
         c->clearRequests();
     }
@@ -1271,30 +1280,68 @@ void TestSearchDlg::silentCamerasWithAuthentication()
     found.sort();
     expected.sort();
     QCOMPARE(found, expected);
-    int asked = 0;
-    for (SimCamera* c : qAsConst(m_silent))
-        asked += c->requestCount(SimCamera::GetCapabilities);
+    auto asked = [this] {
+        int n = 0;
+        for (SimCamera* c : qAsConst(m_silent))
+            n += c->requestCount(SimCamera::GetCapabilities);
+        return n;
+    };
     static const QRegularExpression timeout(QStringLiteral("^ONVIF请求超时：.* (\\d+) ms$"));
     const QStringList timeouts = log.messages(QtWarningMsg, timeout);
     const QStringList cut = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF搜索时限已到")));
     const int searchMs = (listenMs > 0 ? listenMs : 5000) + (checkMs > 0 ? checkMs : 15000);
     if (searchMs > postMs) {
         // Each silent camera's request ran into its own wait.
-        QCOMPARE(asked, silentHeard);
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), silentHeard, 60000);
         QCOMPARE(timeouts.size(), silentHeard);
         for (const QString& t : timeouts)
             QCOMPARE(timeout.match(t).captured(1).toInt(), postMs);
         QVERIFY(cut.isEmpty());
     } else {
-        // The search's end came first: the eight silent cameras asked by
-        // then (kChecksAtOnce) waited no longer, and none was asked after.
-        QCOMPARE(asked, 8);
+        // The search's end came first: the silent cameras asked by then
+        // (kChecksAtOnce at most) waited no longer, and none was asked after.
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), qMin(silentHeard, CSearchDlg::kChecksAtOnce), 60000);
         for (const QString& t : timeouts)
             QVERIFY2(timeout.match(t).captured(1).toInt() <= searchMs, qPrintable(t));
         QCOMPARE(cut, QStringList{QStringLiteral("ONVIF搜索时限已到，%1台摄像头未完成鉴权，未列出").arg(silentHeard)});
     }
     QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// Forty cameras that answer the search first and then accept every request
+// but answer none, a few places to ask in: each gives its place away once
+// it has kept its answer waiting past the patience, and the good camera
+// that answered after all of them is verified well before the search ends.
+void TestSearchDlg::silentCamerasAnsweringFirstGiveWay()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    QVERIFY(startSilentCameras(0));
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = {{QStringLiteral("Profile_1"), QStringLiteral("rtsp://%1/1").arg(ip(57)), false}};
+    config.discoveryDelayMs = 1500; // after the forty
+    SimCamera* good = extraCamera(config);
+    QVERIFY(good);
+    // Their first turns take some 2 s; the second ones would take 30 s.
+    CSearchDlg::setCameraSearchTime(3000);
+    CSearchDlg::setCameraCheckTime(15000);
+    CSearchDlg::setChecksAtOnce(4);
+    CSearchDlg::setCheckPatience(200);
+    LogRecorder log;
+    searchCameras(true);
+    QVERIFY2(rows().contains(good->deviceUrl()), qPrintable(rows().join(QLatin1Char('\n'))));
+    QVERIFY(rows().contains(m_cameras.at(0)->deviceUrl()));
+    QVERIFY(rows().contains(m_cameras.at(1)->deviceUrl()));
+    // The good camera waited for the silent ones that answered before it:
+    // each of those that were heard was asked first and gave way.
+    const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
+    const int goodAt = heard.indexOf(QStringLiteral("搜索到设备： ") + good->deviceUrl());
+    QVERIFY(goodAt > 0);
+    const QStringList gaveWay = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^摄像头未及时应答")));
+    QVERIFY2(gaveWay.size() >= goodAt - 3 - 4, qPrintable(QString::number(gaveWay.size())));
+    QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
 }
 
 void TestSearchDlg::attributeFloodIsNotKept_data()
@@ -1373,6 +1420,167 @@ void TestSearchDlg::rowsKeepTheOrderCamerasAnswered()
     QCOMPARE(expected.last(), twice->deviceUrl());
     QCOMPARE(rows(), expected);
     QCOMPARE(twice->requestCount(SimCamera::GetCapabilities), 1);
+}
+
+namespace {
+
+// What a camera of a mix does with the search and its questions.
+enum class Strategy {
+    Good,
+    Repeated,          // answers the Probe twice
+    Slow,              // each answer after a quarter of the wait
+    Trickle,           // its first answer in pieces over half the wait
+    Costly,            // every answer just under 1 MiB and the costliest to read
+    SilentThenAnswers, // its first question unanswered, the others answered
+    Silent,            // accepts every question, answers none
+    Endless,           // its first answer chunked without end
+    Garbage,           // no answer of its is XML
+    WrongPassword,
+    Attributes,        // 100,000 attributes in one element of its first answer
+    ManyAddresses,     // its one host names 200 addresses
+};
+constexpr int kStrategies = int(Strategy::ManyAddresses) + 1;
+
+} // namespace
+
+void TestSearchDlg::randomMixesOfCameras_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {20261216u, 7u, 4242u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Cameras that answer the search, each with a strategy of a seeded random
+// mix, a few asked at once: every camera heard that answers within the
+// waits is listed once, whatever the others do; one that does not never
+// is; one whose first question went unanswered is listed exactly when it
+// was asked again after giving way; a host counts once however many
+// addresses it names; and the search ends of itself, well before its end.
+void TestSearchDlg::randomMixesOfCameras()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(quint32, seed);
+    QVERIFY(startCameras());
+    QVERIFY(startSilentCameras(0));
+    constexpr int kWaitMs = 5000;
+    CSearchDlg::setCameraSearchTime(3000);
+    CSearchDlg::setCameraCheckTime(60000);
+    CSearchDlg::setChecksAtOnce(8);
+    OnvifHelper::setPostTimeout(kWaitMs);
+    OnvifHelper::setChainTimeout(60000);
+    QRandomGenerator random(seed);
+    QList<Strategy> mix;
+    int costly = 0;
+    for (int i = 0; i < 24; ++i) {
+        Strategy strategy = Strategy(random.bounded(kStrategies));
+        // Each costs seconds of reading under the address checker.
+        while (strategy == Strategy::Costly && costly >= 2)
+            strategy = Strategy(random.bounded(kStrategies));
+        costly += strategy == Strategy::Costly ? 1 : 0;
+        mix.append(strategy);
+        SimCamera* camera = m_silent.at(i);
+        SimCamera::Config config = camera->config();
+        config.discoveryDelayMs = 10 * i;
+        camera->clearFaults();
+        auto always = [](SimFault f) {
+            f.times = -1;
+            return f;
+        };
+        switch (strategy) {
+        case Strategy::Repeated:
+            config.discovery = SimCamera::Discovery::Repeated;
+            break;
+        case Strategy::Slow:
+            camera->script(always(SimFault::delay(SimFault::AnyCommand, kWaitMs / 4)));
+            break;
+        case Strategy::Trickle:
+            camera->script(SimFault::split(SimFault::AnyCommand, QVector<int>(10, 16).toList(), kWaitMs / 20));
+            break;
+        case Strategy::Costly:
+            config.costlyAnswers = true;
+            break;
+        case Strategy::SilentThenAnswers:
+            camera->script(SimFault::silence(SimFault::AnyCommand));
+            break;
+        case Strategy::Silent:
+            camera->script(always(SimFault::silence(SimFault::AnyCommand)));
+            break;
+        case Strategy::Endless:
+            camera->setEndlessAnswer(SimCamera::GetCapabilities, SimCamera::Endless::Chunked);
+            break;
+        case Strategy::Garbage: {
+            SimFault garbage;
+            garbage.raw = SimCamera::httpAnswer(200, "this is no answer <<<");
+            camera->script(always(garbage));
+            break;
+        }
+        case Strategy::WrongPassword:
+            config.password = QStringLiteral("cam5555");
+            break;
+        case Strategy::Attributes:
+            config.attributeFlood = 100000;
+            break;
+        case Strategy::ManyAddresses:
+            config.discovery = SimCamera::Discovery::Flood;
+            config.floodCameras = 200;
+            config.floodMs = 0;
+            break;
+        case Strategy::Good:
+            break;
+        }
+        camera->setConfig(config);
+    }
+    LogRecorder log;
+    searchCameras(true);
+
+    // The cameras heard while the search listened (the simulated ones share
+    // a thread, which their questions may keep busy past that).
+    const QStringList heardLog = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
+    auto timesHeard = [&](const SimCamera* camera) {
+        return std::count_if(heardLog.cbegin(), heardLog.cend(), [&](const QString& h) {
+            return h.section(QStringLiteral("："), 1).trimmed().startsWith(camera->deviceUrl());
+        });
+    };
+    auto heard = [&](const SimCamera* camera) { return timesHeard(camera) > 0; };
+    QStringList expected;
+    for (int i = 0; i < 2; ++i)
+        if (heard(m_cameras.at(i)))
+            expected.append(m_cameras.at(i)->deviceUrl());
+    QStringList described;
+    for (int i = 0; i < mix.size(); ++i) {
+        SimCamera* camera = m_silent.at(i);
+        const int asked = camera->requestCount(SimCamera::GetCapabilities);
+        described.append(QStringLiteral("%1:%2:%3").arg(i).arg(int(mix.at(i))).arg(asked));
+        if (!heard(camera))
+            continue;
+        switch (mix.at(i)) {
+        case Strategy::Good:
+        case Strategy::Repeated:
+        case Strategy::Slow:
+        case Strategy::Trickle:
+        case Strategy::Costly:
+            expected.append(camera->deviceUrl());
+            break;
+        case Strategy::SilentThenAnswers:
+            if (asked >= 2)
+                expected.append(camera->deviceUrl());
+            break;
+        case Strategy::ManyAddresses:
+            QCOMPARE(timesHeard(camera), 1);
+            break;
+        default:
+            break;
+        }
+    }
+    QStringList found = rows();
+    found.sort();
+    expected.sort();
+    QVERIFY2(found == expected, qPrintable(QStringLiteral("listed:\n%1\nexpected:\n%2\ncameras (index:strategy:asked): %3")
+                                               .arg(found.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')),
+                                                    described.join(QLatin1Char(' ')))));
+    QVERIFY(log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF搜索时限已到"))).isEmpty());
+    QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestSearchDlg)
