@@ -459,8 +459,14 @@ void TestOnvifDiscovery::eventLoopRunsWhileListening()
     QVERIFY(camera);
     OnvifHelper helper;
     bool ran = false;
-    QTimer::singleShot(0, this, [&] { ran = true; });
-    QVERIFY(helper.searchDevices(300).isEmpty());
+    // The timer's slot ends the search: were the loop not run while
+    // listening, the search would take its whole minute, however fast the
+    // machine.
+    QTimer::singleShot(0, this, [&] {
+        ran = true;
+        helper.stopSearch();
+    });
+    QVERIFY(helper.searchDevices(60000).isEmpty());
     QVERIFY(ran);
 }
 
