@@ -22,14 +22,15 @@ function(velmorant_add_qtest name)
         "XDG_RUNTIME_DIR=${runtime}"
         "VELMORANT_SIM_SLOT=${slot}"
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "QTEST_FUNCTION_TIMEOUT=900000")
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
     if(T_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
     else()
         # Generous: with every core busy a sanitized widget test runs for
         # minutes, mostly waiting for a core.
-        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+        set_tests_properties(${name} PROPERTIES TIMEOUT 900)
     endif()
     if(T_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

@@ -289,7 +289,8 @@ int main(int argc, char** argv)
         if (set.modes & mode)
             set.run();
     }
-    delete g_main.data();
+    // The login dialog owns the main window it opened: deleting that window
+    // here as well left the dialog a dangling pointer to delete again.
     delete g_login.data();
     g_installation.reset();
     return 0;
