@@ -1974,12 +1974,33 @@ void TestInputSignalResMgr::lateResultOfAnotherSignalIsNotShown()
     QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("车库AHD摄像机"));
     QCOMPARE(status(), kConnecting);
 
+    // What the page shows is taken as 主席台电脑's result has reached it,
+    // before 车库AHD摄像机's own: on a busy machine both may come between
+    // two looks of a polling wait.
+    struct Seen {
+        bool taken = false;
+        QString name;
+        QString status;
+        int images = -1;
+        bool picture = true;
+    } seen;
+    const QMetaObject::Connection look =
+        connect(m_page->findChild<CPingThread*>(), &CPingThread::pingState, this, [&] {
+            if (seen.taken)
+                return;
+            seen.taken = true;
+            seen.name = w<QLabel>("label_Name")->text();
+            seen.status = status();
+            seen.images = m_page->findChildren<CGetImage1*>().size();
+            seen.picture = hasPicture();
+        });
     QTRY_VERIFY_WITH_TIMEOUT(m_results > results, 30000); // 主席台电脑's result
-    QCoreApplication::processEvents();
-    QCOMPARE(w<QLabel>("label_Name")->text(), QStringLiteral("车库AHD摄像机"));
-    QCOMPARE(status(), kConnecting);
-    QCOMPARE(m_page->findChildren<CGetImage1*>().size(), 0);
-    QVERIFY(!hasPicture());
+    disconnect(look);
+    QVERIFY(seen.taken);
+    QCOMPARE(seen.name, QStringLiteral("车库AHD摄像机"));
+    QCOMPARE(seen.status, kConnecting);
+    QCOMPARE(seen.images, 0);
+    QVERIFY(!seen.picture);
 
     QVERIFY(settled());
     QCOMPARE(status(), QStringLiteral("Success"));

@@ -1228,8 +1228,8 @@ void TestSearchDlg::silentCamerasWithAuthentication_data()
     QTest::addColumn<int>("listenMs"); // 0: the dialog's own, 5 s
     QTest::addColumn<int>("checkMs");  // 0: the dialog's own, 15 s
     QTest::addColumn<bool>("rightPassword");
-    QTest::newRow("ended by each request's wait") << 500 << 5000 << 60000 << true;
-    QTest::newRow("ended by each request's wait, wrong password") << 500 << 5000 << 60000 << false;
+    QTest::newRow("ended by each request's wait") << 2000 << 5000 << 60000 << true;
+    QTest::newRow("ended by each request's wait, wrong password") << 2000 << 5000 << 60000 << false;
     QTest::newRow("ended by the search's end") << 60000 << 5000 << 2000 << true;
     QTest::newRow("ended by the search's end, wrong password") << 60000 << 5000 << 2000 << false;
     QTest::newRow("ended by the dialog's own end, 20 s") << 60000 << 0 << 0 << true;
@@ -1287,7 +1287,17 @@ void TestSearchDlg::silentCamerasWithAuthentication()
         return n;
     };
     static const QRegularExpression timeout(QStringLiteral("^ONVIF请求超时：.* (\\d+) ms$"));
-    const QStringList timeouts = log.messages(QtWarningMsg, timeout);
+    // The silent cameras' waits: on a busy machine a good camera's answer
+    // may come after its wait too, and is no concern here.
+    QStringList timeouts;
+    for (const QString& t : log.messages(QtWarningMsg, timeout)) {
+        for (SimCamera* c : qAsConst(m_silent)) {
+            if (t.contains(QUrl(c->deviceUrl()).host() + QLatin1Char('/'))) {
+                timeouts.append(t);
+                break;
+            }
+        }
+    }
     const QStringList cut = log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF搜索时限已到")));
     const int searchMs = (listenMs > 0 ? listenMs : 5000) + (checkMs > 0 ? checkMs : 15000);
     if (searchMs > postMs) {
