@@ -1472,7 +1472,10 @@ void TestSearchDlg::randomMixesOfCameras()
     QFETCH(quint32, seed);
     QVERIFY(startCameras());
     QVERIFY(startSilentCameras(0));
-    constexpr int kWaitMs = 5000;
+    // Generous: the simulated cameras share one thread, which the costly
+    // ones keep busy, and on a busy machine a good camera's answer may take
+    // seconds to be written.
+    constexpr int kWaitMs = 15000;
     CSearchDlg::setCameraSearchTime(3000);
     CSearchDlg::setCameraCheckTime(60000);
     CSearchDlg::setChecksAtOnce(8);
