@@ -55,6 +55,9 @@ public:
     Result fetch(qint32 frameId, const Waits& waits, PictureLink::Header* header);
     // The body of the frame just fetched; valid until the next fetch.
     const QByteArray& body() const { return m_reader.body(); }
+    // Exchanges that body for `other`, whose storage the next answer is
+    // read into (PictureReplyReader::swapBody).
+    void swapBody(QByteArray& other) { m_reader.swapBody(other); }
 
     Failure failure() const { return m_failure; }
     // A text for the debug log.

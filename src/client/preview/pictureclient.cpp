@@ -19,6 +19,9 @@ constexpr int RelinkPauseMs = 4000;
 // While nothing shows a client's pictures it asks for a frame at most this
 // often, enough to keep its link and its newest frame and to notice a failure.
 constexpr int UnshownIntervalMs = 1000;
+// A client held back from decoding looks again at least this often: the
+// others' spending, and so its allowance, may have changed meanwhile.
+constexpr int HeldRecheckMs = 1000;
 
 const QMetaMethod& sendImageSignal()
 {
@@ -266,24 +269,28 @@ int PictureClient::GetImage()
 
 void PictureClient::sendFrame()
 {
-    // In the pause after failed frames the newest frame waits, and is
-    // decoded once the pause is over.
+    // In the pause after failed frames, or while over its allowance, the
+    // newest frame waits, and is decoded once the client is due.
     if (!m_frame.due())
         return;
     QImage image = m_frame.decode(placeBounds());
     switch (m_frame.outcome()) {
     case FrameDecoder::Outcome::Decoded:
-        // Back in good standing: a further refusal starts a new streak.
-        if (m_frame.penaltyLevel() == 0)
+        // Back in good standing: a further failure starts a new streak.
+        if (m_frame.penaltyLevel() == 0) {
             m_refusalLogged = false;
+            m_damageLogged = false;
+        }
         break;
+    // A node that sends such frames sends them again and again: each kind
+    // is logged once for the streak. The places keep the picture they show.
     case FrameDecoder::Outcome::Damaged:
-        qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes"
-                             << m_frame.failure();
-        break;
+        if (!m_damageLogged)
+            qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes"
+                                 << m_frame.failure();
+        m_damageLogged = true;
+        return;
     case FrameDecoder::Outcome::Refused:
-        // A node that sends such frames sends them again and again: once
-        // for the streak.
         if (!m_refusalLogged)
             qCWarning(lcPreview) << "预览图片超出解码限制，已丢弃" << m_signalRes.name << m_frame.frameBytes()
                                  << "bytes" << m_frame.failure();
@@ -330,21 +337,44 @@ void PictureClient::run()
             pause(RelinkPauseMs, false);
             continue;
         }
+        // Held back from decoding, a shown client asks for no frame: it
+        // would be sent frames faster than it may decode them. Once it may,
+        // a frame that waits undecoded is decoded before another is fetched.
+        if (shown() && !m_frame.due()) {
+            pause(qBound(1, m_frame.msUntilDue(), HeldRecheckMs), false);
+            continue;
+        }
+        if (shown() && m_frame.waiting()) {
+            sendFrame();
+            pauseAfterFrame();
+            continue;
+        }
+        // What receiving a frame costs counts with its decode.
+        const qint64 cpuBefore = FrameDecoder::threadCpuNs();
         const int got = GetImage();
+        m_frame.charge(FrameDecoder::threadCpuNs() - cpuBefore);
         if (m_stop)
             break;
         if (got == 1) {
             // A frame that no tile or window shows is not decoded; the
             // newest is kept for one that comes before the next frame does,
-            // and for a place that grows.
-            m_frame.keep(m_channel.body());
+            // and for a place that grows. Its storage and that of the last
+            // one change hands: a steady stream of frames allocates nothing.
+            QByteArray storage;
+            m_channel.swapBody(storage);
+            m_frame.take(storage);
+            m_channel.swapBody(storage);
             if (shown() && m_frame.waiting())
                 sendFrame();
-            pauseAfterFrame();
+            // A frame held back waits for its client's due time, then is
+            // decoded, before the pause.
+            if (!(shown() && m_frame.waiting()))
+                pauseAfterFrame();
         } else if (got == 0) {
             if (m_frame.waiting() && shown())
                 sendFrame();
-            pauseAfterFrame();
+            if (!(shown() && m_frame.waiting()))
+                pauseAfterFrame();
         } else if (m_variant.noSignalOnFailure) {
             m_frame.clear();
             closeLink();

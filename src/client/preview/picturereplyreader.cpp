@@ -3,9 +3,12 @@
 #include <cstring>
 
 namespace {
-// Storage kept between answers; more than this is given back after a frame.
+// Storage kept between answers: at least this; more than the largest only
+// while large answers come, and given back after so many answers in a row
+// that did not need it.
 constexpr int KeptBody = 16 * 1024;
 constexpr int LargestKeptBody = 1024 * 1024;
+constexpr int SmallAnswersToGiveBack = 16;
 }
 
 PictureReplyReader::PictureReplyReader()
@@ -83,15 +86,27 @@ int PictureReplyReader::wanted() const
 
 void PictureReplyReader::reset()
 {
+    if (m_haveHeader && m_header.length > 0)
+        m_smallAnswers = m_header.length > LargestKeptBody ? 0 : m_smallAnswers + 1;
     m_headGot = 0;
     m_haveHeader = false;
     m_done = false;
     m_header = PictureLink::Header();
     m_spaceFor = 0;
-    if (m_body.capacity() > LargestKeptBody || !m_body.isDetached()) {
+    // Storage that another still holds is not written into.
+    if (!m_body.isDetached()
+        || (m_body.capacity() > LargestKeptBody && m_smallAnswers >= SmallAnswersToGiveBack)) {
         m_body = QByteArray();
         m_body.reserve(KeptBody);
     } else {
+        // Reserved, an array keeps its storage when emptied, whoever grew it.
+        m_body.reserve(qMax(m_body.capacity(), KeptBody));
         m_body.resize(0);
     }
+}
+
+void PictureReplyReader::swapBody(QByteArray& other)
+{
+    if (m_done && m_haveHeader && m_header.length > 0)
+        m_body.swap(other);
 }

@@ -4,8 +4,9 @@
 // progressive; when a kept frame is worth decoding again for a place that
 // grew; frames that are damaged; the limits every frame is held to: size,
 // working memory, scans, decode time, and the owner's stop; the pause that
-// failed frames cost their client; the turns all decoders share, and the
-// working memory the turns keep.
+// failed frames cost their client; the processor time clients are held to
+// by what their work costs; the turns all decoders share, and the working
+// memory the turns keep.
 
 #include "preview/framedecoder.h"
 
@@ -75,28 +76,33 @@ QByteArray endlessFrame()
     return SimJpeg::craft({2048, 2048}, 1, true, 100 * 1000);
 }
 
-// The limits lifted so that only a stop ends a decode; no pause.
+// The limits lifted so that only a stop ends a decode; no pause, and no
+// client held to an allowance.
 FrameDecoder::Limits lifted()
 {
     FrameDecoder::Limits limits;
     limits.scans = 1000 * 1000 * 1000;
     limits.decodeMs = 1000 * 1000 * 1000;
     limits.refusalPauseMs = 0;
+    limits.cpuMsPerSecond = 1000 * 1000 * 1000;
     return limits;
 }
 
+constexpr qint64 Ms = 1000 * 1000; // in nanoseconds
+
 // A decoder decoding on a thread of its own once started, until its frame
-// is done or it is stopped. `paused`: its client had a frame refused just
-// before (which took a turn).
+// is done or it is stopped. `spentNs`, when given: its client decoded a
+// small frame before, and one piece of its work cost this much just after.
 class Decoding
 {
 public:
-    Decoding(const QByteArray& frame, bool paused = false)
+    Decoding(const QByteArray& frame, qint64 spentNs = -1)
         : m_decoder(&m_stop)
     {
-        if (paused) {
-            m_decoder.keep(refusedFrame());
-            m_decoder.decode(QSize(100, 60));
+        if (spentNs >= 0) {
+            m_decoder.keep(jpegOf(QSize(16, 16)));
+            m_decoder.decode(QSize());
+            m_decoder.charge(spentNs);
         }
         m_decoder.keep(frame);
     }
@@ -121,8 +127,6 @@ public:
     bool done() const { return m_done; }
     // Read once done.
     FrameDecoder::Outcome outcome() const { return m_decoder.outcome(); }
-    // Decodes started, the refused one of a paused client's included.
-    int decodes() const { return m_decoder.decodes(); }
 
 private:
     std::atomic<bool> m_stop{false};
@@ -165,7 +169,10 @@ private slots:
     void threePicturesTakeTurns();
     void failedFramesCostTheirClient();
     void alternatingFramesStayPaused();
-    void pausedClientsDecodeWithinABudget();
+    void aFailureStartsTheGoodRunAgain();
+    void allowancesFollowThePriceOfWork();
+    void costlyClientIsHeldToTheBudget_data();
+    void costlyClientIsHeldToTheBudget();
     void badFrames_data();
     void badFrames();
     void limits_data();
@@ -176,8 +183,7 @@ private slots:
     void stopEndsADecode();
     void decodesAtOnceFollowTheAffinity();
     void aStoppedWaiterLeavesTheTurns();
-    void turnsGoFirstToClientsInGoodStanding();
-    void pausedClientsShareFewTurns();
+    void turnsGoFirstToTheCheapestWork();
     void memoryIsKeptBetweenDecodes();
     void memoryIsGivenBack_data();
     void memoryIsGivenBack();
@@ -469,47 +475,126 @@ void TestFrameDecoder::alternatingFramesStayPaused()
     QCOMPARE(decoder.refusals(), 6);
 }
 
-void TestFrameDecoder::pausedClientsDecodeWithinABudget()
+void TestFrameDecoder::aFailureStartsTheGoodRunAgain()
 {
-    // The limit is generous; no pause.
-    FrameDecoder::Limits limits = lifted();
-    limits.decodeMs = 1000;
+    FrameDecoder::Limits limits;
+    limits.refusalPauseMs = 10;
     FrameDecoder::setLimits(limits);
-    const QRegularExpression took(QStringLiteral("more than (\\d+) ms"));
-    const auto budget = [&took](const FrameDecoder& decoder) {
-        return took.match(decoder.failure()).captured(1).toInt();
-    };
     FrameDecoder decoder;
-    decoder.keep(jpegOf(QSize(64, 32)));
-    QVERIFY(!decoder.decode(QSize()).isNull());
-    // In good standing: the whole limit.
-    decoder.keep(endlessFrame());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    QCOMPARE(budget(decoder), 1000);
-    // In its pause: a few times what its last good frame took, and twice
-    // that after a frame needed more.
-    decoder.keep(jpegOf(QSize(64, 32)));
-    QVERIFY(!decoder.decode(QSize()).isNull());
-    decoder.keep(endlessFrame());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    const int first = budget(decoder);
-    QVERIFY2(first >= 10 && first < 1000, qPrintable(decoder.failure()));
-    decoder.keep(endlessFrame());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    QCOMPARE(budget(decoder), qMin(2 * first, 1000));
-    // Doubled up to the whole limit by more such frames...
-    for (int k = 0; k < 7; ++k) {
-        decoder.keep(endlessFrame());
-        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    const auto decodeOnce = [&decoder](const QByteArray& frame) {
+        QTRY_VERIFY(decoder.due());
+        decoder.keep(frame);
+        decoder.decode(QSize(100, 60));
+    };
+    decodeOnce(refusedFrame());
+    QCOMPARE(decoder.penaltyLevel(), 1);
+    // Three good decodes of the four that would make up for it, then
+    // another failure: the four start again.
+    for (int i = 0; i < 3; ++i)
+        decodeOnce(jpegOf(QSize(64, 32)));
+    decodeOnce(refusedFrame());
+    QCOMPARE(decoder.penaltyLevel(), 2);
+    for (int i = 0; i < 3; ++i) {
+        decodeOnce(jpegOf(QSize(64, 32)));
+        QCOMPARE(decoder.penaltyLevel(), 2);
     }
-    QCOMPARE(budget(decoder), 1000);
-    // ...and set anew by a good frame, from what that one took (a small
-    // frame takes nowhere near a quarter of the limit).
-    decoder.keep(jpegOf(QSize(64, 32)));
-    QVERIFY(!decoder.decode(QSize()).isNull());
-    decoder.keep(endlessFrame());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    QVERIFY2(budget(decoder) < 1000, qPrintable(decoder.failure()));
+    decodeOnce(jpegOf(QSize(64, 32)));
+    QCOMPARE(decoder.penaltyLevel(), 1);
+}
+
+void TestFrameDecoder::allowancesFollowThePriceOfWork()
+{
+    FrameDecoder::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    FrameDecoder::setLimits(limits);
+    // Three clients: one whose work comes in pieces of 1 ms, one in pieces
+    // of 20 ms, each spending 300 ms at once, more than the budget; and one
+    // that spent nothing.
+    FrameDecoder cheap;
+    FrameDecoder costly;
+    FrameDecoder idle;
+    for (int i = 0; i < 300; ++i)
+        cheap.charge(1 * Ms);
+    for (int i = 0; i < 15; ++i)
+        costly.charge(20 * Ms);
+    // The allowances are worked out anew at most every 10 ms.
+    QThread::msleep(20);
+    // After a further piece each waits for it at its allowance, which
+    // shrinks as its pieces grow: the costly one pieces twenty times as
+    // large, at a twentieth of the other's allowance.
+    cheap.charge(1 * Ms);
+    costly.charge(20 * Ms);
+    QVERIFY(!costly.due());
+    const int cheapWait = cheap.msUntilDue();
+    QVERIFY2(costly.msUntilDue() > 100 * cheapWait,
+             qPrintable(QStringLiteral("%1 ms, %2 ms").arg(costly.msUntilDue()).arg(cheapWait)));
+    QVERIFY(idle.due());
+    // A budget larger than all they spent holds nobody.
+    limits.cpuMsPerSecond = 1000 * 1000;
+    FrameDecoder::setLimits(limits);
+    QVERIFY(cheap.due());
+    QVERIFY(costly.due());
+    cheap.charge(1 * Ms);
+    costly.charge(20 * Ms);
+    QVERIFY(cheap.due());
+    QVERIFY(costly.due());
+    QCOMPARE(costly.msUntilDue(), 0);
+    // All the time charged is counted, whatever it was for.
+    QCOMPARE(cheap.cpuCharged(), 302 * Ms);
+    QCOMPARE(costly.cpuCharged(), 17 * 20 * Ms);
+}
+
+void TestFrameDecoder::costlyClientIsHeldToTheBudget_data()
+{
+    QTest::addColumn<QByteArray>("costly");
+    QTest::addColumn<int>("decodes");
+    // Valid, as many scans as a decode may start: it decodes, at length.
+    QTest::newRow("valid, costly to decode") << SimJpeg::costlyFrame() << 24;
+    // Refused after as many scans, over 49 MiB of coefficients.
+    QTest::newRow("refused after its scans") << SimJpeg::refusedFrame() << 10;
+}
+
+void TestFrameDecoder::costlyClientIsHeldToTheBudget()
+{
+    QFETCH(QByteArray, costly);
+    QFETCH(int, decodes);
+    // Only the budget holds the client back: no limit on the decode time,
+    // no pause after a refusal.
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    limits.refusalPauseMs = 0;
+    limits.cpuMsPerSecond = 200;
+    FrameDecoder::setLimits(limits);
+    FrameDecoder hungry;
+    FrameDecoder cheap;
+    const QByteArray small = jpegOf(QSize(64, 32));
+    QElapsedTimer clock;
+    clock.start();
+    int held = 0;
+    for (int decoded = 0; decoded < decodes;) {
+        // A client of small frames beside it is never held.
+        QVERIFY(cheap.due());
+        cheap.keep(small);
+        QVERIFY(!cheap.decode(QSize(64, 32)).isNull());
+        if (!hungry.due()) {
+            ++held;
+            QThread::msleep(quint32(qBound(1, hungry.msUntilDue(), 50)));
+            continue;
+        }
+        hungry.keep(costly);
+        hungry.decode(QSize(100, 60));
+        QVERIFY(hungry.outcome() != FrameDecoder::Outcome::Deferred);
+        ++decoded;
+    }
+    QVERIFY(held > 0);
+    // Its CPU time kept within the budget over the time it took, but for
+    // what it may spend before what it spent lately reaches the budget
+    // (about the budget's worth of 1.44 s) and one decode of its frame.
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double spent = hungry.cpuCharged() / 1e9;
+    const double oneDecode = spent / decodes;
+    const double allowed = FrameDecoder::cpuBudget() * (seconds + 1.5) + oneDecode;
+    QVERIFY2(spent <= allowed, qPrintable(QStringLiteral("%1 s of CPU time in %2 s").arg(spent).arg(seconds)));
 }
 
 void TestFrameDecoder::badFrames_data()
@@ -773,54 +858,28 @@ void TestFrameDecoder::aStoppedWaiterLeavesTheTurns()
     QCOMPARE(FrameDecoder::decodesWaiting(), 0);
 }
 
-void TestFrameDecoder::turnsGoFirstToClientsInGoodStanding()
+void TestFrameDecoder::turnsGoFirstToTheCheapestWork()
 {
     FrameDecoder::setLimits(lifted());
-    Decoding paused(endlessFrame(), true);
-    Decoding good(jpegOf(QSize(64, 32)));
+    // A client whose work cost 50 ms a piece lately, and one whose work cost
+    // nothing.
+    Decoding costly(endlessFrame(), 50 * Ms);
+    Decoding cheap(jpegOf(QSize(64, 32)), 0);
     Decodings holders;
     QVERIFY(holdEveryTurn(holders));
-    // A client whose frame was just refused waits first, one in good
-    // standing after it; the first turn to come free goes to the latter,
-    // the next to the former.
-    paused.start();
+    // The costly one waits first, the cheap one after it; the first turn to
+    // come free goes to the latter, the next to the former.
+    costly.start();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
-    good.start();
+    cheap.start();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 2);
     holders.back()->stop();
-    QTRY_VERIFY(good.done());
-    QCOMPARE(good.outcome(), FrameDecoder::Outcome::Decoded);
+    QTRY_VERIFY(cheap.done());
+    QCOMPARE(cheap.outcome(), FrameDecoder::Outcome::Decoded);
+    // Its turn then went to the costly one.
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
     QCOMPARE(FrameDecoder::decodesUnderWay(), FrameDecoder::decodesAtOnce());
-    QVERIFY(!paused.done());
-}
-
-void TestFrameDecoder::pausedClientsShareFewTurns()
-{
-    FrameDecoder::setLimits(lifted());
-    const int few = FrameDecoder::pausedClientsAtOnce();
-    QCOMPARE(few, qMax(1, FrameDecoder::decodesAtOnce() / 8));
-    if (FrameDecoder::decodesAtOnce() <= few)
-        QSKIP("as many turns as paused clients may have");
-    // One paused client more than may decode at once: it waits although
-    // turns are free, and a client in good standing decodes at once.
-    Decodings paused;
-    for (int i = 0; i <= few; ++i)
-        paused.push_back(std::make_unique<Decoding>(endlessFrame(), true));
-    for (auto& decoding : paused)
-        decoding->start();
-    QTRY_VERIFY(FrameDecoder::decodesUnderWay() == few && FrameDecoder::decodesWaiting() == 1);
-    Decoding good(endlessFrame());
-    good.start();
-    QTRY_COMPARE(FrameDecoder::decodesUnderWay(), few + 1);
-    QCOMPARE(FrameDecoder::decodesWaiting(), 1);
-    // A paused client's turn ends: the waiting one has it.
-    const auto decoding = std::find_if(paused.begin(), paused.end(), [](const auto& d) { return d->decodes() == 2; });
-    QVERIFY(decoding != paused.end());
-    (*decoding)->stop();
-    QTRY_VERIFY((*decoding)->done());
-    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
-    QCOMPARE(FrameDecoder::decodesUnderWay(), few + 1);
+    QVERIFY(!costly.done());
 }
 
 void TestFrameDecoder::memoryIsKeptBetweenDecodes()

@@ -254,8 +254,8 @@ private slots:
     void stopEndsAPendingConnect();
     void framesNobodyShowsAreNotDecoded();
     void unshownClientKeepsItsNewestFrame();
-    void refusedFramesKeepTheLastPicture_data();
-    void refusedFramesKeepTheLastPicture();
+    void failedFramesKeepTheLastPicture_data();
+    void failedFramesKeepTheLastPicture();
     void refusedFramesWaitTheirPause();
     void failingNodesBesideGoodOnes_data();
     void failingNodesBesideGoodOnes();
@@ -569,12 +569,13 @@ void TestPictureClients::largestBodyIsRead()
     largest.command = SimPreviewNode::FrameRequest;
     largest.bodySize = PictureLink::MaxBody;
     m_node->script(largest);
-    // Read whole (it does not decode, so a null picture), and the link stays.
-    QTRY_COMPARE(m_receiver.nullCount(), 1);
+    // Read whole, and the link stays; it does not decode, and the place
+    // keeps the picture it shows.
+    QTRY_VERIFY(logged(QStringLiteral("无法解码")));
     const int before = m_receiver.pictureCount();
     QTRY_VERIFY(m_receiver.pictureCount() > before);
     QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
-    QVERIFY(logged(QStringLiteral("无法解码")));
+    QCOMPARE(m_receiver.nullCount(), 0);
 }
 
 void TestPictureClients::splitHeaderIsReadWhole()
@@ -657,8 +658,12 @@ void TestPictureClients::framesNobodyShowsAreNotDecoded()
     Receiver receiver;
     connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
     QTRY_VERIFY(logged(QStringLiteral("无法解码")));
-    QTRY_VERIFY(receiver.nullCount() >= 1);
-    QCOMPARE(receiver.nullCount(), receiver.images.size());
+    // Frame after frame that does not decode: none reaches the place, and
+    // the streak is logged once.
+    QTRY_VERIFY(client->framesDecoded() >= 3);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.images.size(), 0);
+    QCOMPARE(loggedCount(QStringLiteral("无法解码")), 1);
 }
 
 void TestPictureClients::unshownClientKeepsItsNewestFrame()
@@ -696,31 +701,46 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 }
 
-void TestPictureClients::refusedFramesKeepTheLastPicture_data()
+void TestPictureClients::failedFramesKeepTheLastPicture_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("operation") << int(Operation);
-    QTest::newRow("input page") << int(InputPage);
-}
-
-void TestPictureClients::refusedFramesKeepTheLastPicture()
-{
-    QFETCH(int, kind);
-    QVERIFY(startFlow(Kind(kind)));
-    // Frame after frame whose decode would take more memory than a frame
-    // may: each of all its blocks' coefficients, whatever the tile.
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("notLogged");
+    // A frame whose decode would take more memory than a frame may: each of
+    // all its blocks' coefficients, whatever the tile.
     SimJpeg::Craft craft;
     craft.size = QSize(4096, 4096);
-    SimFault refused;
-    refused.command = SimPreviewNode::FrameRequest;
-    refused.times = -1;
-    refused.raw = frameAnswer(0x7FFF0000, SimJpeg::craft(craft));
-    m_node->script(refused);
-    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("超出解码限制")), 20000);
-    const int asked = m_node->requestCount(SimPreviewNode::FrameRequest);
-    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::FrameRequest) >= asked + 3);
+    const QByteArray refused = SimJpeg::craft(craft);
+    // Garbage after the start marker.
+    QByteArray garbage(2000, '\x5A');
+    garbage.replace(0, 2, QByteArray("\xFF\xD8", 2));
+    const QString refusal = QStringLiteral("超出解码限制");
+    const QString damage = QStringLiteral("无法解码");
+    QTest::newRow("refused, operation") << int(Operation) << refused << refusal << damage;
+    QTest::newRow("refused, input page") << int(InputPage) << refused << refusal << damage;
+    QTest::newRow("damaged, operation") << int(Operation) << garbage << damage << refusal;
+    QTest::newRow("damaged, input page") << int(InputPage) << garbage << damage << refusal;
+}
+
+void TestPictureClients::failedFramesKeepTheLastPicture()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, log);
+    QFETCH(QString, notLogged);
+    QVERIFY(startFlow(Kind(kind)));
+    // Frame after frame that gives no picture.
+    SimFault failing;
+    failing.command = SimPreviewNode::FrameRequest;
+    failing.times = -1;
+    failing.raw = frameAnswer(0x7FFF0000, frame);
+    m_node->script(failing);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(log), 20000);
+    const int decoded = m_client->framesDecoded();
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->framesDecoded() >= decoded + 3, 20000);
     // Pictures again once the node sends ordinary frames; none was null
-    // meanwhile, and the refusals were logged once for the client.
+    // meanwhile, and the failures were logged once for the client.
     m_node->clearFaults();
     const int before = m_receiver.pictureCount();
     QTRY_VERIFY(m_receiver.pictureCount() > before);
@@ -729,8 +749,8 @@ void TestPictureClients::refusedFramesKeepTheLastPicture()
     if (kind == InputPage)
         QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
     QCOMPARE(m_receiver.nullCount(), 0);
-    QCOMPARE(loggedCount(QStringLiteral("超出解码限制")), 1);
-    QVERIFY(!logged(QStringLiteral("无法解码")));
+    QCOMPARE(loggedCount(log), 1);
+    QVERIFY(!logged(notLogged));
 }
 
 void TestPictureClients::refusedFramesWaitTheirPause()
@@ -756,7 +776,8 @@ void TestPictureClients::refusedFramesWaitTheirPause()
     QCOMPARE(m_client->framesRefused(), 0);
 
     // Every new frame the node has is refused, in other bytes each time:
-    // the client keeps fetching, and decodes once a pause.
+    // the client decodes once a pause, and asks for a frame only when it
+    // may decode it.
     m_node->serveBytes(SimJpeg::craft({256, 256}, 3, true, 49));
     m_node->stampServedFrames(true);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("超出解码限制")), 20000);
@@ -765,12 +786,16 @@ void TestPictureClients::refusedFramesWaitTheirPause()
     clock.start();
     const int refused = m_client->framesRefused();
     const int served = m_node->framesServed();
-    QTRY_VERIFY_WITH_TIMEOUT(m_node->framesServed() >= served + 40, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->framesRefused() >= refused + 6, 20000);
     // Each refusal but the first of the stretch waited a pause.
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(m_client->framesRefused() - refused <= 1 + elapsed / limits.refusalPauseMs,
-             qPrintable(QStringLiteral("%1 refused in %2 ms").arg(m_client->framesRefused() - refused).arg(elapsed)));
-    QTRY_VERIFY(m_client->framesRefused() > refused);
+    const int refusals = m_client->framesRefused() - refused;
+    QVERIFY2(refusals <= 1 + elapsed / limits.refusalPauseMs,
+             qPrintable(QStringLiteral("%1 refused in %2 ms").arg(refusals).arg(elapsed)));
+    // No frame was fetched that was not decoded (but for the one that may
+    // be on its way now).
+    const int fetched = m_node->framesServed() - served;
+    QVERIFY2(fetched <= refusals + 1, qPrintable(QStringLiteral("%1 served, %2 refused").arg(fetched).arg(refusals)));
     QCOMPARE(loggedCount(QStringLiteral("超出解码限制")), 1);
 
     // Good frames again: pictures come at the paused pace, then at the
@@ -828,10 +853,10 @@ void TestPictureClients::failingNodesBesideGoodOnes()
     }
     PictureClient& bad = *clients.back();
 
-    // The good clients show picture after picture while the failing one is
-    // served frame after frame.
+    // The good clients show picture after picture while the failing one
+    // decodes frame after frame.
     QTRY_VERIFY_WITH_TIMEOUT(receivers[0].pictureCount() >= 20 && receivers[1].pictureCount() >= 20
-                                 && failing->framesServed() >= 60,
+                                 && bad.framesDecoded() >= 6,
                              60000);
     const qint64 elapsed = clock.elapsed();
     const int refusals = bad.framesRefused();
@@ -840,8 +865,10 @@ void TestPictureClients::failingNodesBesideGoodOnes()
     // refusal after the first waited one.
     QVERIFY2(refusals <= 1 + elapsed / limits.refusalPauseMs,
              qPrintable(QStringLiteral("%1 refused in %2 ms").arg(refusals).arg(elapsed)));
-    QVERIFY2(bad.framesDecoded() * 2 <= failing->framesServed(),
-             qPrintable(QStringLiteral("%1 of %2").arg(bad.framesDecoded()).arg(failing->framesServed())));
+    // And it was sent no frame that it did not decode (but for the one that
+    // may be on its way now).
+    QVERIFY2(failing->framesServed() <= bad.framesDecoded() + 1,
+             qPrintable(QStringLiteral("%1 decoded of %2").arg(bad.framesDecoded()).arg(failing->framesServed())));
     QCOMPARE(clients[0]->framesRefused(), 0);
     QCOMPARE(clients[1]->framesRefused(), 0);
     // Of good and refused frames in turn, the good ones are shown.
