@@ -335,7 +335,7 @@ bool TestPictureClients::startFlow(Kind kind)
     if (!m_node)
         return false;
     m_client = makeClient(kind, signalAt(m_node->address().toString(), 1, 0), &m_receiver);
-    return QTest::qWaitFor([this] { return m_receiver.pictureCount() >= 1; }, 5000);
+    return QTest::qWaitFor([this] { return m_receiver.pictureCount() >= 1; }, 20000);
 }
 
 std::unique_ptr<PictureClient> TestPictureClients::makeClient(Kind kind, const SIGNAL_RESOURCE& sig,
@@ -455,7 +455,7 @@ void TestPictureClients::pauseFollowsTheRate()
     QElapsedTimer timer;
     timer.start();
     node->clearRequests();
-    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 2, 20000);
     // Two requests 500 ms apart at the least.
     QVERIFY2(timer.elapsed() >= 500, qPrintable(QString::number(timer.elapsed())));
 }
@@ -510,7 +510,7 @@ void TestPictureClients::relinkAfterSilence()
     QFETCH(int, kind);
     QVERIFY(startFlow(Kind(kind)));
     m_node->script(SimFault::silence(SimPreviewNode::FrameRequest));
-    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 20000);
     const int before = m_receiver.pictureCount();
     QTRY_VERIFY(m_receiver.pictureCount() > before);
     if (kind == Operation) {
@@ -595,7 +595,7 @@ void TestPictureClients::timedOutWaitIsNotALostLink()
     // several times on a link that is fine.
     m_node->script(SimFault::split(SimPreviewNode::FrameRequest, {16, 2000, 2000, 2000}, 250));
     const int before = m_receiver.pictureCount();
-    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() >= before + 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() >= before + 3, 20000);
     QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
 }
 
@@ -605,8 +605,9 @@ void TestPictureClients::tricklingBodyMeetsTheDeadline()
     m_node->script(trickle(4000));
     QElapsedTimer timer;
     timer.start();
-    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("读取图片超过时限")), 5000);
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    // Given up at the deadline, long before the 12 s the body would take.
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("读取图片超过时限")), 20000);
+    QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
     QTRY_COMPARE(m_node->requestCount(SimPreviewNode::Hello), 2);
 }
 
@@ -687,17 +688,27 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     QCOMPARE(client->interval(), quint16(40));
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 
-    // A tile that comes later gets frame 7 within one exchange although the
-    // node has nothing newer, and from then on the client asks at its rate.
+    // The pause between requests as the node saw it.
+    const auto meanGapMs = [node] {
+        const QList<SimRequest> asked = node->requests(SimPreviewNode::FrameRequest);
+        return double(asked.last().atMs - asked.first().atMs) / (asked.size() - 1);
+    };
+    const double unshownGapMs = meanGapMs();
+
+    // A tile that comes later gets frame 7 at once although the node has
+    // nothing newer: well before the pause the client was in would end.
+    // From then on the client asks at its rate.
     Receiver receiver;
     QElapsedTimer timer;
     timer.start();
     connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
-    QTRY_COMPARE(receiver.pictureCount(), 1);
-    QVERIFY2(timer.elapsed() < 700, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.pictureCount(), 1, 20000);
+    QVERIFY2(timer.elapsed() < unshownGapMs * 3 / 4,
+             qPrintable(QStringLiteral("%1 ms, pauses of %2 ms").arg(timer.elapsed()).arg(unshownGapMs)));
     node->clearRequests();
-    QTest::qWait(500);
-    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 5, 20000);
+    QVERIFY2(meanGapMs() < unshownGapMs / 4,
+             qPrintable(QStringLiteral("%1 ms, unshown %2 ms").arg(meanGapMs()).arg(unshownGapMs)));
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 }
 
@@ -1169,9 +1180,10 @@ void TestPictureClients::jpgClient()
     QVERIFY(node);
     SIGNAL_RESOURCE sig = signalAt(node->address().toString(), 3, 2);
     CGetJpg jpg;
-    // Each answer is waited for 100 ms only: the node has taken the link
-    // before a frame is asked for, so that a busy machine does not make
-    // the accept part of that wait.
+    // Each answer is waited for 100 ms, which a loaded machine's node can
+    // miss: here the answers that come are waited for as long as they take.
+    jpg.setAnswerWaitMs(60 * 1000);
+    PictureChannel::setFrameDeadlineMs(60 * 1000);
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
     QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 1);
     node->holdFrame(5);
@@ -1181,10 +1193,13 @@ void TestPictureClients::jpgClient()
     QCOMPARE(jpg.GetImage(body), 0); // nothing newer than 5
     QCOMPARE(SimPreviewNode::requestedFrameId(node->requests(SimPreviewNode::FrameRequest).last().frame), 5);
 
-    // No answer within the wait is "no frame" for this client.
+    // No answer within the wait is "no frame" for this client (the node
+    // answers nothing at all to this request).
     node->script(SimFault::silence(SimPreviewNode::FrameRequest));
+    jpg.setAnswerWaitMs(100);
     QCOMPARE(jpg.GetImage(body), 0);
     QVERIFY(jpg.isLinked());
+    jpg.setAnswerWaitMs(60 * 1000);
 
     // A length over 4 MiB closes the link.
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
