@@ -192,8 +192,15 @@ struct Turns
     {
         if (s.owedNs <= 0)
             return 0;
+        return std::max(0.0, s.owedNs - double(nowNs - s.atNs) * allowanceAt(s, nowNs));
+    }
+
+    // The share of a processor the client pays off at: the level over the
+    // price of its work.
+    double allowanceAt(const FrameDecoder::Spending& s, qint64 nowNs)
+    {
         const double atLevel = std::isinf(levelAt(nowNs)) ? paidAt : level;
-        return std::max(0.0, s.owedNs - double(nowNs - s.atNs) * atLevel / priceAt(s, nowNs));
+        return atLevel / priceAt(s, nowNs);
     }
 
     // The client spent `ns` of CPU time just now: while all together spend
@@ -217,10 +224,10 @@ struct Turns
         if (owed <= 0)
             return 0;
         // Others spend all the budget: until they spend less.
-        const double atLevel = std::isinf(level) ? paidAt : level;
-        if (atLevel <= 0)
+        const double allowance = allowanceAt(s, now);
+        if (allowance <= 0)
             return qint64(3600) * 1000 * 1000 * 1000;
-        return qint64(std::min(std::ceil(owed * priceAt(s, now) / atLevel), 3600e9));
+        return qint64(std::min(std::ceil(owed / allowance), 3600e9));
     }
 };
 

@@ -51,14 +51,17 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
     m_linked = false;
     // Run where the socket reports it, on the worker thread, at once: an
     // error queued to the window's thread could arrive after the link was
-    // rebuilt and drop the new one. A wait that ran out is reported as
+    // rebuilt and drop the new one, and one queued to the worker, which has
+    // no event loop, would never run. A wait that ran out is reported as
     // SocketTimeoutError on a socket that stays connected: that is no lost
     // link.
     connect(
         m_socket, &QAbstractSocket::errorOccurred, m_socket,
         [this](QAbstractSocket::SocketError error) {
-            if (error != QAbstractSocket::SocketTimeoutError)
-                m_linked = false;
+            if (error == QAbstractSocket::SocketTimeoutError)
+                return;
+            m_linked = false;
+            qCDebug(lcPreview) << "预览链路出错" << m_signalRes.name << m_socket->errorString();
         },
         Qt::DirectConnection);
     m_stop = false;
@@ -349,10 +352,11 @@ void PictureClient::run()
             pauseAfterFrame();
             continue;
         }
-        // What receiving a frame costs counts with its decode.
+        // What receiving a frame costs counts with its decode, charged once
+        // the frame the client was due for is decoded.
         const qint64 cpuBefore = FrameDecoder::threadCpuNs();
         const int got = GetImage();
-        m_frame.charge(FrameDecoder::threadCpuNs() - cpuBefore);
+        const qint64 received = FrameDecoder::threadCpuNs() - cpuBefore;
         if (m_stop)
             break;
         if (got == 1) {
@@ -366,21 +370,21 @@ void PictureClient::run()
             m_channel.swapBody(storage);
             if (shown() && m_frame.waiting())
                 sendFrame();
-            // A frame held back waits for its client's due time, then is
-            // decoded, before the pause.
-            if (!(shown() && m_frame.waiting()))
-                pauseAfterFrame();
+            m_frame.charge(received);
+            pauseAfterFrame();
         } else if (got == 0) {
             if (m_frame.waiting() && shown())
                 sendFrame();
-            if (!(shown() && m_frame.waiting()))
-                pauseAfterFrame();
+            m_frame.charge(received);
+            pauseAfterFrame();
         } else if (m_variant.noSignalOnFailure) {
+            m_frame.charge(received);
             m_frame.clear();
             closeLink();
             handOver(noSignalPicture());
             pause(m_interval, false);
         } else {
+            m_frame.charge(received);
             m_frame.clear();
             closeLink();
             // A node that takes connections and drops them at once would

@@ -99,8 +99,6 @@ void PictureReplyReader::reset()
         m_body = QByteArray();
         m_body.reserve(KeptBody);
     } else {
-        // Reserved, an array keeps its storage when emptied, whoever grew it.
-        m_body.reserve(qMax(m_body.capacity(), KeptBody));
         m_body.resize(0);
     }
 }

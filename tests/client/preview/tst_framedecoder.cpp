@@ -127,6 +127,8 @@ public:
     bool done() const { return m_done; }
     // Read once done.
     FrameDecoder::Outcome outcome() const { return m_decoder.outcome(); }
+    // Decodes started, one before included.
+    int decodes() const { return m_decoder.decodes(); }
 
 private:
     std::atomic<bool> m_stop{false};
@@ -504,6 +506,9 @@ void TestFrameDecoder::aFailureStartsTheGoodRunAgain()
 
 void TestFrameDecoder::allowancesFollowThePriceOfWork()
 {
+    // Unless set, the budget is a quarter of the processors the process
+    // may use, at least one.
+    QCOMPARE(FrameDecoder::cpuBudget(), qMax(1.0, FrameDecoder::decodesAtOnce() / 4.0));
     FrameDecoder::Limits limits;
     limits.cpuMsPerSecond = 100;
     FrameDecoder::setLimits(limits);
@@ -520,14 +525,16 @@ void TestFrameDecoder::allowancesFollowThePriceOfWork()
     // The allowances are worked out anew at most every 10 ms.
     QThread::msleep(20);
     // After a further piece each waits for it at its allowance, which
-    // shrinks as its pieces grow: the costly one pieces twenty times as
-    // large, at a twentieth of the other's allowance.
+    // shrinks as its pieces grow: the cheap one has 20 parts of the budget
+    // of 100 ms a second and waits about 10.5 ms for its piece of 1 ms, the
+    // costly one has 1 part and waits about 4.2 s for its piece of 20 ms.
     cheap.charge(1 * Ms);
     costly.charge(20 * Ms);
-    QVERIFY(!costly.due());
     const int cheapWait = cheap.msUntilDue();
-    QVERIFY2(costly.msUntilDue() > 100 * cheapWait,
-             qPrintable(QStringLiteral("%1 ms, %2 ms").arg(costly.msUntilDue()).arg(cheapWait)));
+    const int costlyWait = costly.msUntilDue();
+    const QByteArray waits = QStringLiteral("%1 ms, %2 ms").arg(cheapWait).arg(costlyWait).toLatin1();
+    QVERIFY2(cheapWait <= 20, waits.constData());
+    QVERIFY2(costlyWait >= 2000 && costlyWait <= 6000, waits.constData());
     QVERIFY(idle.due());
     // A budget larger than all they spent holds nobody.
     limits.cpuMsPerSecond = 1000 * 1000;
@@ -861,25 +868,35 @@ void TestFrameDecoder::aStoppedWaiterLeavesTheTurns()
 void TestFrameDecoder::turnsGoFirstToTheCheapestWork()
 {
     FrameDecoder::setLimits(lifted());
-    // A client whose work cost 50 ms a piece lately, and one whose work cost
-    // nothing.
+    // A client whose work cost 50 ms a piece lately, one whose work cost
+    // nothing, and one none of whose frames was decoded yet.
     Decoding costly(endlessFrame(), 50 * Ms);
     Decoding cheap(jpegOf(QSize(64, 32)), 0);
+    Decoding unknown(endlessFrame());
     Decodings holders;
     QVERIFY(holdEveryTurn(holders));
-    // The costly one waits first, the cheap one after it; the first turn to
-    // come free goes to the latter, the next to the former.
-    costly.start();
+    // The unknown one waits first, the costly one next, the cheap one
+    // last; the first turn to come free goes to the cheap one, the next to
+    // the costly one, the unknown one waiting as one whose work takes the
+    // whole decode time.
+    unknown.start();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
-    cheap.start();
+    costly.start();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 2);
+    cheap.start();
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 3);
     holders.back()->stop();
     QTRY_VERIFY(cheap.done());
     QCOMPARE(cheap.outcome(), FrameDecoder::Outcome::Decoded);
     // Its turn then went to the costly one.
-    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
-    QCOMPARE(FrameDecoder::decodesUnderWay(), FrameDecoder::decodesAtOnce());
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
+    QCOMPARE(costly.decodes(), 2);
+    QCOMPARE(unknown.decodes(), 0);
     QVERIFY(!costly.done());
+    costly.stop();
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
+    QCOMPARE(unknown.decodes(), 1);
+    QCOMPARE(FrameDecoder::decodesUnderWay(), FrameDecoder::decodesAtOnce());
 }
 
 void TestFrameDecoder::memoryIsKeptBetweenDecodes()

@@ -23,6 +23,7 @@
 #include "simpreviewnode.h"
 #include "simthread.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTcpSocket>
@@ -257,9 +258,11 @@ private slots:
     void failedFramesKeepTheLastPicture_data();
     void failedFramesKeepTheLastPicture();
     void refusedFramesWaitTheirPause();
+    void aHeldClientAsksOnceItMayDecode();
     void failingNodesBesideGoodOnes_data();
     void failingNodesBesideGoodOnes();
     void frameNeeding49MiBIsShown();
+    void receivingIsCharged();
     void lateSocketErrorKeepsTheNewLink();
     void decodedSizeFollowsThePlaces_data();
     void decodedSizeFollowsThePlaces();
@@ -822,6 +825,49 @@ void TestPictureClients::refusedFramesWaitTheirPause()
     QTRY_COMPARE_WITH_TIMEOUT(loggedCount(QStringLiteral("超出解码限制")), 2, 20000);
 }
 
+void TestPictureClients::aHeldClientAsksOnceItMayDecode()
+{
+    // Refused by their scans, after a pause of 1.5 s each.
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    limits.refusalPauseMs = 1500;
+    limits.longestRefusalPauseMs = 1500;
+    FrameDecoder::setLimits(limits);
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->serveBytes(SimJpeg::craft({256, 256}, 3, true, 49));
+    node->stampServedFrames(true);
+    Receiver receiver;
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), &receiver);
+    client->setFps(25);
+    QTRY_VERIFY_WITH_TIMEOUT(client->framesRefused() >= 1, 20000);
+    // When the next refusals are seen, on the clock the node's log keeps.
+    QList<qint64> refusedAt;
+    QElapsedTimer bound;
+    bound.start();
+    for (int seen = client->framesRefused(); refusedAt.size() < 3 && bound.elapsed() < 60000;) {
+        QThread::msleep(5);
+        if (client->framesRefused() > seen) {
+            seen = client->framesRefused();
+            refusedAt.append(QDeadlineTimer::current().deadline());
+        }
+    }
+    QCOMPARE(refusedAt.size(), 3);
+    // The frame each was decoded from was asked for once the pause before
+    // it was over, not at once after the refusal before: the newest frame
+    // when the client may decode it, not one that waited out the pause.
+    const QList<SimRequest> asked = node->requests(SimPreviewNode::FrameRequest);
+    const qint64 halfPause = limits.refusalPauseMs / 2;
+    for (int k = 1; k < refusedAt.size(); ++k) {
+        // The last request before the refusal: the one that brought its frame.
+        const auto brought = std::find_if(asked.crbegin(), asked.crend(),
+                                          [&](const SimRequest& r) { return r.atMs <= refusedAt.at(k); });
+        QVERIFY(brought != asked.crend());
+        const qint64 after = brought->atMs - refusedAt.at(k - 1);
+        QVERIFY2(after >= halfPause, qPrintable(QStringLiteral("asked %1 ms after the refusal before").arg(after)));
+    }
+}
+
 void TestPictureClients::failingNodesBesideGoodOnes_data()
 {
     QTest::addColumn<bool>("alternating"); // good and refused frames, else refused only
@@ -918,6 +964,20 @@ void TestPictureClients::frameNeeding49MiBIsShown()
     QVERIFY(FrameDecoder::memoryKept() <= FrameDecoder::decodesAtOnce() * limits.memoryBytes);
 }
 
+void TestPictureClients::receivingIsCharged()
+{
+    // Small good frames padded to 4 MiB: what they cost is mostly their
+    // receiving, which counts with decoding in the client's share of the
+    // processors. Unshown, the client decodes nothing, and is charged.
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->setPloy(SimPreviewNode::Ploy::Padded);
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(node->framesServed() >= 2, 20000);
+    QCOMPARE(client->framesDecoded(), 0);
+    QVERIFY(client->cpuCharged() > 0);
+}
+
 void TestPictureClients::lateSocketErrorKeepsTheNewLink()
 {
     QVERIFY(startFlow(InputPage));
@@ -930,6 +990,9 @@ void TestPictureClients::lateSocketErrorKeepsTheNewLink()
     while (m_node->requestCount(SimPreviewNode::Hello) == hellos && held.elapsed() < 10000)
         QThread::msleep(5);
     QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), hellos + 1);
+    // The old link's error was handled where the socket reported it, at
+    // once, not queued to a thread that is held or has no event loop.
+    QVERIFY(logged(QStringLiteral("预览链路出错")));
     const int served = m_node->framesServed();
     while (m_node->framesServed() < served + 3 && held.elapsed() < 20000)
         QThread::msleep(5);

@@ -154,19 +154,19 @@ void TestPictureReplyReader::largeStorageIsKept()
     PictureReplyReader reader;
     // Frames of 2 MiB, one after another, are read into the same storage.
     QCOMPARE(feedAnswer(reader, 2 * MiB), PictureReplyReader::Event::Frame);
-    const char* storage = reader.body().constData();
+    const void* storage = reader.body().constData();
     QCOMPARE(feedAnswer(reader, 2 * MiB), PictureReplyReader::Event::Frame);
-    QCOMPARE(reader.body().constData(), storage);
+    QCOMPARE(static_cast<const void*>(reader.body().constData()), storage);
 
     // The frame is handed over without a copy, for storage of the taker's
     // own, which the next answer is read into, whoever made it.
     QByteArray taken(3 * MiB, 'x');
-    const char* takersStorage = taken.constData();
+    const void* takersStorage = taken.constData();
     reader.swapBody(taken);
-    QCOMPARE(taken.constData(), storage);
+    QCOMPARE(static_cast<const void*>(taken.constData()), storage);
     QCOMPARE(taken.size(), 2 * MiB);
     QCOMPARE(feedAnswer(reader, 2 * MiB, 'k'), PictureReplyReader::Event::Frame);
-    QCOMPARE(reader.body().constData(), takersStorage);
+    QCOMPARE(static_cast<const void*>(reader.body().constData()), takersStorage);
     QCOMPARE(reader.body().at(0), 'k');
     QCOMPARE(taken.at(0), 'j'); // untouched
     // Not before the frame is whole.
@@ -175,7 +175,7 @@ void TestPictureReplyReader::largeStorageIsKept()
     int used = 0;
     QCOMPARE(reader.feed(part.constData(), part.size(), &used), PictureReplyReader::Event::NeedMore);
     reader.swapBody(taken);
-    QCOMPARE(taken.constData(), storage);
+    QCOMPARE(static_cast<const void*>(taken.constData()), storage);
 
     // After a run of small frames the large storage is given back.
     QCOMPARE(feedAnswer(reader, 2 * MiB), PictureReplyReader::Event::Frame);
