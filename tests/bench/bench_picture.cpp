@@ -598,20 +598,25 @@ public:
         m_ticks.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_ticks, &QTimer::timeout, [this, fromMs] {
             const qint64 now = m_clock.elapsed();
-            if (m_lastTick >= fromMs)
-                m_longest = std::max(m_longest, now - m_lastTick);
+            if (m_lastTick >= fromMs && now - m_lastTick > m_longest) {
+                m_longest = now - m_lastTick;
+                m_longestEndedMs = now;
+            }
             m_lastTick = now;
         });
         m_ticks.start(10);
     }
     void stop() { m_ticks.stop(); }
     qint64 longest() const { return m_longest; }
+    // When the longest ended, from the start.
+    qint64 longestEndedMs() const { return m_longestEndedMs; }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_ticks;
     qint64 m_lastTick = 0;
     qint64 m_longest = 0;
+    qint64 m_longestEndedMs = 0;
 };
 
 // A client at 25 frames a second shown in `tile`; `pictures` counts its
@@ -758,6 +763,7 @@ void BM_FailingBesideGood(benchmark::State& state)
             state.counters["good_ratio"] = goodFps / g_goodAloneFps;
         state.counters["cores_busy"] = cores;
         state.counters["longest_gap_ms"] = double(gaps.longest());
+        state.counters["gap_ended_s"] = gaps.longestEndedMs() / 1000.0;
         state.counters["peak_MiB"] = mib(Soak::statusKiB("VmHWM"));
         if (kind) {
             state.counters["refused_per_s"] = (refused() - refusedBefore) / seconds;

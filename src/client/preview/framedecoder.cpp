@@ -668,8 +668,9 @@ void FrameDecoder::take(QByteArray& jpeg)
 
 void FrameDecoder::clear()
 {
-    // The penalty stays: a relinked node sends the same frames again.
-    m_jpeg.clear();
+    // The penalty stays: a relinked node sends the same frames again. The
+    // storage stays too, for the frames of the new link.
+    m_jpeg.resize(0);
     for (QImage& picture : m_pictures)
         picture = QImage();
     m_decoded = false;

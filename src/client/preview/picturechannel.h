@@ -79,6 +79,9 @@ private:
     // limitMs after `fromMs` (on the answer's clock) or the frame deadline
     // has passed; m_failure then says which.
     bool waitForBytes(qint64 need, qint64 fromMs, int limitMs, Failure onTimeout);
+    // Reads the rest of the body from the connection itself, the event it
+    // starts from being NeedMore or Frame: false with m_failure set.
+    bool readRest(PictureReplyReader::Event event, const Waits& waits);
 
     QTcpSocket* m_socket;
     const std::atomic<bool>* m_stop;

@@ -19,6 +19,9 @@ constexpr int RelinkPauseMs = 4000;
 // While nothing shows a client's pictures it asks for a frame at most this
 // often, enough to keep its link and its newest frame and to notice a failure.
 constexpr int UnshownIntervalMs = 1000;
+// What the socket's own buffer takes from the system at most: the body is
+// read from the connection itself (PictureChannel).
+constexpr qint64 ReadBufferBytes = 64 * 1024;
 // A client held back from decoding looks again at least this often: the
 // others' spending, and so its allowance, may have changed meanwhile.
 constexpr int HeldRecheckMs = 1000;
@@ -47,6 +50,10 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
     m_frameId = 0;
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setProxy(QNetworkProxy::NoProxy);
+    // Pieces of megabytes in the socket's own buffer would each be mapped
+    // and unmapped, and every thread of the process, the window's among
+    // them, waits while the system does that.
+    m_socket->setReadBufferSize(ReadBufferBytes);
 
     m_linked = false;
     // Run where the socket reports it, on the worker thread, at once: an

@@ -2,7 +2,28 @@
 
 #include <cstring>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace {
+// Storage of megabytes is asked to be made of the system's large pages:
+// it is written by the client at once, and each page it is made of costs a
+// fault that every thread of the process, the window's among them, may
+// have to wait behind.
+void adviseLargePages(const QByteArray& storage)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr quintptr Large = 2 * 1024 * 1024;
+    const quintptr from = (quintptr(storage.constData()) + Large - 1) & ~(Large - 1);
+    const quintptr to = (quintptr(storage.constData()) + quintptr(storage.capacity())) & ~(Large - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(storage)
+#endif
+}
+
 // Storage kept between answers: at least this; more than the largest only
 // while large answers come, and given back after so many answers in a row
 // that did not need it.
@@ -39,6 +60,13 @@ PictureReplyReader::Event PictureReplyReader::feed(const char* data, int size, i
             m_done = true;
             return Event::Refused;
         case PictureLink::Length::Body:
+            // Room for the whole body at once, rather than storage grown and
+            // copied step by step under the heap's lock, which every thread
+            // shares. Pages become resident only as bytes are written.
+            if (m_body.capacity() < m_header.length) {
+                m_body.reserve(m_header.length);
+                adviseLargePages(m_body);
+            }
             break;
         }
         data += n;

@@ -7,10 +7,11 @@
 // Pure reader of one picture-link answer: the 16-byte header, then the body
 // the header announces. Bytes are fed as they arrive, in any pieces; the
 // reader never takes more than the answer holds, and grows the body only by
-// the bytes that actually came. The body's storage is kept from one answer
-// to the next, so that a steady stream of frames allocates nothing, however
-// large they are; storage that large frames grew is given back once a run
-// of answers has not needed it.
+// the bytes that actually came, in storage that has room for the length
+// announced (at most 4 MiB, resident only as it is written). The body's
+// storage is kept from one answer to the next, so that a steady stream of
+// frames allocates nothing, however large they are; storage that large
+// frames needed is given back once a run of answers has not needed it.
 class PictureReplyReader
 {
 public:

@@ -340,6 +340,23 @@ void TestFrameDecoder::grownPlaces()
     QVERIFY(!decoder.smallerThan(QSize(2000, 2000)));
     decoder.clear();
     QVERIFY(!decoder.hasFrame());
+
+    // A frame taken over is kept in its own storage, and the storage of the
+    // one before is handed back for the next; a cleared frame's storage too
+    // (a link rebuilt sends frames of the same size again).
+    FrameDecoder taker;
+    QByteArray frame = jpegOf(QSize(640, 360));
+    frame.reserve(2 * 1024 * 1024);
+    const void* storage = frame.constData();
+    taker.take(frame);
+    QVERIFY(taker.waiting());
+    QCOMPARE(taker.decode(QSize(100, 60)).size(), QSize(160, 90));
+    taker.clear();
+    QVERIFY(!taker.hasFrame());
+    QByteArray next = jpegOf(QSize(640, 360));
+    taker.take(next);
+    QCOMPARE(static_cast<const void*>(next.constData()), storage);
+    QVERIFY(next.capacity() >= 2 * 1024 * 1024);
 }
 
 void TestFrameDecoder::picturesShownAreNotOverwritten()

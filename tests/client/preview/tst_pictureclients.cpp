@@ -248,6 +248,7 @@ private slots:
     void badAnswersEndTheCycle_data();
     void badAnswersEndTheCycle();
     void largestBodyIsRead();
+    void frameBeforeACloseIsShown();
     void splitHeaderIsReadWhole();
     void timedOutWaitIsNotALostLink();
     void tricklingBodyMeetsTheDeadline();
@@ -579,6 +580,28 @@ void TestPictureClients::largestBodyIsRead()
     QTRY_VERIFY(m_receiver.pictureCount() > before);
     QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
     QCOMPARE(m_receiver.nullCount(), 0);
+}
+
+void TestPictureClients::frameBeforeACloseIsShown()
+{
+    // The first answer: its header, then its body in two pieces 100 ms
+    // apart, the connection closed right after the last. The frame is read
+    // whole and shown; then the node answers nothing, on the new link too.
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    const QByteArray frame = SimPreviewNode::encodeJpeg(SimJpeg::scene(QSize(480, 270)), 80);
+    node->serveBytes(frame);
+    SimFault closing = SimFault::closeMidFrame(SimPreviewNode::FrameRequest, PictureLink::HeaderSize + frame.size());
+    closing.pieces = {PictureLink::HeaderSize, 1000};
+    closing.gapMs = 100;
+    node->script(closing);
+    node->script(SimFault::silence(SimPreviewNode::FrameRequest, -1));
+    Receiver receiver;
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), &receiver);
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::Hello) >= 2);
+    QTRY_COMPARE(receiver.pictureCount(), 1);
+    QCOMPARE(client->framesDecoded(), 1);
+    QCOMPARE(receiver.nullCount(), 0);
 }
 
 void TestPictureClients::splitHeaderIsReadWhole()

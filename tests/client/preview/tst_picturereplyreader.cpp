@@ -177,6 +177,21 @@ void TestPictureReplyReader::largeStorageIsKept()
     reader.swapBody(taken);
     QCOMPARE(static_cast<const void*>(taken.constData()), storage);
 
+    // Room for a body announced is made at once: it is not grown, and
+    // copied, as its bytes come; what was gathered is only what came.
+    reader.reset();
+    QByteArray fresh;
+    reader.swapBody(fresh); // not a frame yet: nothing changes hands
+    const QByteArray large = header(3, 3 * MiB) + QByteArray(100, 'a');
+    PictureReplyReader another;
+    QCOMPARE(another.feed(large.constData(), large.size(), &used), PictureReplyReader::Event::NeedMore);
+    QCOMPARE(another.body().size(), 100);
+    QVERIFY(another.body().capacity() >= 3 * MiB);
+    const void* room = another.body().constData();
+    const QByteArray rest(3 * MiB - 100, 'b');
+    QCOMPARE(another.feed(rest.constData(), rest.size(), &used), PictureReplyReader::Event::Frame);
+    QCOMPARE(static_cast<const void*>(another.body().constData()), room);
+
     // After a run of small frames the large storage is given back.
     QCOMPARE(feedAnswer(reader, 2 * MiB), PictureReplyReader::Event::Frame);
     for (int i = 0; i < 15; ++i)
