@@ -162,30 +162,38 @@ bool PictureChannel::sendHello(qint32 signalType, qint32 channel)
     return writeWhole(PictureLink::hello(signalType, channel));
 }
 
+qint64 PictureChannel::waitStep(qint64 fromMs, int limitMs, Failure onTimeout)
+{
+    if (stopped()) {
+        m_failure = Failure::Stopped;
+        return 0;
+    }
+    const int deadline = frameDeadlineMs();
+    const qint64 now = m_answerClock.elapsed();
+    if (now >= deadline) {
+        m_failure = Failure::TooSlow;
+        return 0;
+    }
+    const qint64 left = fromMs + limitMs - now;
+    if (left <= 0) {
+        m_failure = onTimeout;
+        return 0;
+    }
+    return std::min<qint64>({left, deadline - now, StepMs});
+}
+
 bool PictureChannel::waitForBytes(qint64 need, qint64 fromMs, int limitMs, Failure onTimeout)
 {
-    const int deadline = frameDeadlineMs();
     while (m_socket->bytesAvailable() < need) {
-        if (stopped()) {
-            m_failure = Failure::Stopped;
-            return false;
-        }
-        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState && !stopped()) {
             m_failure = Failure::Lost;
             return false;
         }
-        const qint64 now = m_answerClock.elapsed();
-        if (now >= deadline) {
-            m_failure = Failure::TooSlow;
+        const qint64 step = waitStep(fromMs, limitMs, onTimeout);
+        if (step <= 0)
             return false;
-        }
-        const qint64 left = fromMs + limitMs - now;
-        if (left <= 0) {
-            m_failure = onTimeout;
-            return false;
-        }
         // A wait that runs out leaves the socket connected; the loop decides.
-        m_socket->waitForReadyRead(int(std::min<qint64>({left, deadline - now, StepMs})));
+        m_socket->waitForReadyRead(int(step));
     }
     return true;
 }
@@ -242,7 +250,6 @@ PictureChannel::Result PictureChannel::fetch(qint32 frameId, const Waits& waits,
 bool PictureChannel::readRest(PictureReplyReader::Event event, const Waits& waits)
 {
     const int fd = int(m_socket->socketDescriptor());
-    const int deadline = frameDeadlineMs();
     qint64 lastPiece = m_answerClock.elapsed();
     while (event == PictureReplyReader::Event::NeedMore) {
         int available = 0;
@@ -261,24 +268,13 @@ bool PictureChannel::readRest(PictureReplyReader::Event event, const Waits& wait
             m_failure = Failure::Lost;
             return false;
         }
-        if (stopped()) {
-            m_failure = Failure::Stopped;
+        const qint64 step = waitStep(lastPiece, waits.pieceMs, Failure::BodyStalled);
+        if (step <= 0)
             return false;
-        }
-        const qint64 now = m_answerClock.elapsed();
-        if (now >= deadline) {
-            m_failure = Failure::TooSlow;
-            return false;
-        }
-        const qint64 left = lastPiece + waits.pieceMs - now;
-        if (left <= 0) {
-            m_failure = Failure::BodyStalled;
-            return false;
-        }
         pollfd p{};
         p.fd = fd;
         p.events = POLLIN;
-        const int ready = ::poll(&p, 1, int(std::min<qint64>({left, deadline - now, StepMs})));
+        const int ready = ::poll(&p, 1, int(step));
         if (ready < 0 && errno != EINTR) {
             m_failure = Failure::Lost;
             return false;

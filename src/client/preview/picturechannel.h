@@ -79,6 +79,10 @@ private:
     // limitMs after `fromMs` (on the answer's clock) or the frame deadline
     // has passed; m_failure then says which.
     bool waitForBytes(qint64 need, qint64 fromMs, int limitMs, Failure onTimeout);
+    // How long the next step of a wait may be: within limitMs after fromMs
+    // (on the answer's clock), the frame deadline and StepMs; 0 on stop or
+    // when a limit has passed, m_failure then saying which.
+    qint64 waitStep(qint64 fromMs, int limitMs, Failure onTimeout);
     // Reads the rest of the body from the connection itself, the event it
     // starts from being NeedMore or Frame: false with m_failure set.
     bool readRest(PictureReplyReader::Event event, const Waits& waits);

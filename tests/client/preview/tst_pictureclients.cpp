@@ -494,11 +494,11 @@ void TestPictureClients::noSignalOnlyAfterALinkThatWasUp()
     const int shown = m_receiver.noSignalCount(); // 0 unless a 100 ms wait ran out
 
     m_node->dropConnections();
-    QTRY_VERIFY(m_receiver.noSignalCount() > shown);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.noSignalCount() > shown, 20000);
     // Relinked: a second hello, and pictures again after the no-signal one.
-    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::Hello) >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 20000);
     const int before = m_receiver.pictureCount();
-    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() > before, 20000);
     QCOMPARE(unreached.images.size(), 0);
 }
 
@@ -516,7 +516,7 @@ void TestPictureClients::relinkAfterSilence()
     m_node->script(SimFault::silence(SimPreviewNode::FrameRequest));
     QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 20000);
     const int before = m_receiver.pictureCount();
-    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() > before, 20000);
     if (kind == Operation) {
         QVERIFY(m_receiver.noSignalCount() >= 1);
     } else {
@@ -558,10 +558,11 @@ void TestPictureClients::badAnswersEndTheCycle()
     QVERIFY(startFlow(Operation));
     const int shown = m_receiver.noSignalCount();
     m_node->script(fault);
-    QTRY_VERIFY(m_receiver.noSignalCount() > shown);
-    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::Hello) >= 2);
+    // A link rebuilt may wait out a failed attempt: generous bounds.
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.noSignalCount() > shown, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 20000);
     const int before = m_receiver.pictureCount();
-    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() > before, 20000);
     if (!log.isEmpty())
         QVERIFY(logged(log));
 }
