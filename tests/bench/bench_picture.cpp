@@ -739,12 +739,21 @@ void BM_FailingBesideGood(benchmark::State& state)
             return n;
         };
         const int refusedBefore = refused();
+        // What the decoders charged the failing clients, received and decoded.
+        const auto charged = [&clients] {
+            qint64 ns = 0;
+            for (int i = Good; i < clients.size(); ++i)
+                ns += clients.at(i)->cpuCharged();
+            return ns;
+        };
+        const qint64 chargedBefore = charged();
         const double cpuBefore = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         Soak::runEvents(FailingMeasureMs);
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double cores = (processCpuSeconds() - cpuBefore) / seconds;
+        const double chargedCores = (charged() - chargedBefore) / 1e9 / seconds;
         gaps.stop();
         int goodPictures = 0;
         for (int i = 0; i < Good; ++i)
@@ -766,6 +775,7 @@ void BM_FailingBesideGood(benchmark::State& state)
         state.counters["gap_ended_s"] = gaps.longestEndedMs() / 1000.0;
         state.counters["peak_MiB"] = mib(Soak::statusKiB("VmHWM"));
         if (kind) {
+            state.counters["charged_cores"] = chargedCores;
             state.counters["refused_per_s"] = (refused() - refusedBefore) / seconds;
             state.counters["failing_showing"] = showing;
             state.counters["showing_any_time"] = showingAll;

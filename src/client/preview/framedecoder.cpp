@@ -44,6 +44,8 @@ constexpr double PriceHalfLifeNs = 4e9;
 const double RecentSpanNs = RecentHalfLifeNs / std::log(2.0);
 // No work is priced below this, so that no client's allowance is unbounded.
 constexpr double LeastPriceNs = 50e3;
+// Held clients are held until all spend less than this part of the budget.
+constexpr double StayHeldBelow = 0.8;
 // The allowances are worked out again at most this often.
 constexpr qint64 AllowancesEveryNs = 10 * 1000 * 1000;
 
@@ -160,16 +162,20 @@ struct Turns
         std::vector<Client> list;
         list.reserve(clients.size());
         double weights = 0;
+        double spent = 0;
         for (const FrameDecoder::Spending* s : clients) {
             const double share = halved(s->recentNs, double(nowNs - s->atNs), RecentHalfLifeNs) / RecentSpanNs;
             list.push_back({share, 1 / priceAt(*s, nowNs)});
             weights += list.back().weight;
+            spent += share;
         }
+        const bool held = !std::isinf(level);
         // Those that spend least for their price are within any level that
         // holds others back.
         std::sort(list.begin(), list.end(),
                   [](const Client& a, const Client& b) { return a.share / a.weight < b.share / b.weight; });
-        double left = FrameDecoder::cpuBudget();
+        const double budget = FrameDecoder::cpuBudget();
+        double left = budget;
         level = std::numeric_limits<double>::infinity();
         for (const Client& c : list) {
             if (c.share / c.weight > left / weights) {
@@ -180,6 +186,11 @@ struct Turns
             left -= c.share;
             weights -= c.weight;
         }
+        // Once held, clients stay held at the last level until they spend
+        // clearly less than the budget: otherwise, each time what they
+        // spent lately dips below it, they would all set out at once.
+        if (std::isinf(level) && held && spent >= StayHeldBelow * budget)
+            level = paidAt;
         return level;
     }
 
@@ -196,11 +207,12 @@ struct Turns
     }
 
     // The share of a processor the client pays off at: the level over the
-    // price of its work.
+    // price of its work when it last spent (a client waiting to pay does
+    // not grow cheaper meanwhile).
     double allowanceAt(const FrameDecoder::Spending& s, qint64 nowNs)
     {
         const double atLevel = std::isinf(levelAt(nowNs)) ? paidAt : level;
-        return atLevel / priceAt(s, nowNs);
+        return atLevel / std::max(LeastPriceNs, s.priceNs);
     }
 
     // The client spent `ns` of CPU time just now: while all together spend
@@ -622,7 +634,18 @@ double FrameDecoder::cpuBudget()
     const int ms = g_cpuMsPerSecond.load();
     if (ms > 0)
         return ms / 1000.0;
-    return std::max(1.0, turns().atOnce / 4.0);
+    return std::max(1.0, turns().atOnce / 5.0);
+}
+
+double FrameDecoder::cpuSpentLately()
+{
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+    double spent = 0;
+    for (const Spending* s : t.clients)
+        spent += halved(s->recentNs, double(now - s->atNs), RecentHalfLifeNs) / RecentSpanNs;
+    return spent;
 }
 
 qint64 FrameDecoder::memoryKept()

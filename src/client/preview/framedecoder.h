@@ -69,7 +69,7 @@ public:
         int refusalPauseMs = 250;
         int longestRefusalPauseMs = 2000;
         // CPU time a second that the clients' frames may take together
-        // before the clients are held to their allowances; 0: a quarter of
+        // before the clients are held to their allowances; 0: a fifth of
         // the processors the process may use, at least one whole.
         int cpuMsPerSecond = 0;
         // A turn keeps the memory its decodes of about this long needed;
@@ -162,6 +162,8 @@ public:
     static qint64 threadCpuNs();
     // What all clients are held to together: the budget, in processors.
     static double cpuBudget();
+    // What all clients spent lately together, in processors.
+    static double cpuSpentLately();
     // Working memory the turns keep resident, and all they ever made
     // resident, in bytes.
     static qint64 memoryKept();

@@ -173,6 +173,7 @@ private slots:
     void alternatingFramesStayPaused();
     void aFailureStartsTheGoodRunAgain();
     void allowancesFollowThePriceOfWork();
+    void heldClientsStayHeldTillTheySpendClearlyLess();
     void costlyClientIsHeldToTheBudget_data();
     void costlyClientIsHeldToTheBudget();
     void badFrames_data();
@@ -523,9 +524,9 @@ void TestFrameDecoder::aFailureStartsTheGoodRunAgain()
 
 void TestFrameDecoder::allowancesFollowThePriceOfWork()
 {
-    // Unless set, the budget is a quarter of the processors the process
+    // Unless set, the budget is a fifth of the processors the process
     // may use, at least one.
-    QCOMPARE(FrameDecoder::cpuBudget(), qMax(1.0, FrameDecoder::decodesAtOnce() / 4.0));
+    QCOMPARE(FrameDecoder::cpuBudget(), qMax(1.0, FrameDecoder::decodesAtOnce() / 5.0));
     FrameDecoder::Limits limits;
     limits.cpuMsPerSecond = 100;
     FrameDecoder::setLimits(limits);
@@ -553,6 +554,17 @@ void TestFrameDecoder::allowancesFollowThePriceOfWork()
     QVERIFY2(cheapWait <= 20, waits.constData());
     QVERIFY2(costlyWait >= 2000 && costlyWait <= 6000, waits.constData());
     QVERIFY(idle.due());
+    // Waiting, it pays off at that allowance while the other goes on
+    // spending as before: it grows no cheaper meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000) {
+        cheap.charge(1 * Ms);
+        QThread::msleep(10);
+    }
+    const int stillToWait = costly.msUntilDue();
+    QVERIFY2(stillToWait >= costlyWait - waited.elapsed() - 300,
+             qPrintable(QStringLiteral("%1 ms after %2 ms").arg(stillToWait).arg(waited.elapsed())));
     // A budget larger than all they spent holds nobody.
     limits.cpuMsPerSecond = 1000 * 1000;
     FrameDecoder::setLimits(limits);
@@ -564,8 +576,31 @@ void TestFrameDecoder::allowancesFollowThePriceOfWork()
     QVERIFY(costly.due());
     QCOMPARE(costly.msUntilDue(), 0);
     // All the time charged is counted, whatever it was for.
-    QCOMPARE(cheap.cpuCharged(), 302 * Ms);
+    QVERIFY(cheap.cpuCharged() > 302 * Ms);
     QCOMPARE(costly.cpuCharged(), 17 * 20 * Ms);
+}
+
+void TestFrameDecoder::heldClientsStayHeldTillTheySpendClearlyLess()
+{
+    FrameDecoder::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    FrameDecoder::setLimits(limits);
+    FrameDecoder client;
+    for (int i = 0; i < 300; ++i)
+        client.charge(1 * Ms);
+    QThread::msleep(20);
+    client.charge(1 * Ms); // over the budget: held
+    QVERIFY(FrameDecoder::cpuSpentLately() > 0.1);
+    // Spending lately a little less than the budget, it is held still: a
+    // piece of 5 ms is waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(FrameDecoder::cpuSpentLately() < 0.09, 10000);
+    QVERIFY(FrameDecoder::cpuSpentLately() > 0.08);
+    client.charge(5 * Ms);
+    QVERIFY(!client.due());
+    // Clearly less: nobody is held.
+    QTRY_VERIFY_WITH_TIMEOUT(FrameDecoder::cpuSpentLately() < 0.07 && client.due(), 10000);
+    client.charge(5 * Ms);
+    QVERIFY(client.due());
 }
 
 void TestFrameDecoder::costlyClientIsHeldToTheBudget_data()
