@@ -173,6 +173,7 @@ private slots:
     void alternatingFramesStayPaused();
     void aFailureStartsTheGoodRunAgain();
     void allowancesFollowThePriceOfWork();
+    void aCostlyPieceNowAndThenPricesTheClient();
     void heldClientsStayHeldTillTheySpendClearlyLess();
     void costlyClientIsHeldToTheBudget_data();
     void costlyClientIsHeldToTheBudget();
@@ -580,6 +581,33 @@ void TestFrameDecoder::allowancesFollowThePriceOfWork()
     QCOMPARE(costly.cpuCharged(), 17 * 20 * Ms);
 }
 
+void TestFrameDecoder::aCostlyPieceNowAndThenPricesTheClient()
+{
+    FrameDecoder::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    FrameDecoder::setLimits(limits);
+    // A client whose work cost 20 ms once, some seconds ago, and 1 ms a
+    // piece since, beside one whose work always cost 1 ms a piece and that
+    // spends more than the budget.
+    FrameDecoder mixed;
+    FrameDecoder cheap;
+    mixed.charge(20 * Ms);
+    QThread::msleep(3000);
+    for (int i = 0; i < 300; ++i)
+        cheap.charge(1 * Ms);
+    QThread::msleep(20);
+    mixed.charge(1 * Ms);
+    cheap.charge(1 * Ms);
+    // The costly piece still prices it, at some 12 ms: it waits about 120 ms
+    // for its piece of 1 ms, the other about 10 ms. (Priced as cheap as the
+    // other, it could mix a costly frame among cheap ones now and then, and
+    // have each decoded at the cheap one's allowance.)
+    const int mixedWait = mixed.msUntilDue();
+    const int cheapWait = cheap.msUntilDue();
+    QVERIFY2(mixedWait >= 50 && mixedWait >= 4 * cheapWait,
+             qPrintable(QStringLiteral("%1 ms, %2 ms").arg(mixedWait).arg(cheapWait)));
+}
+
 void TestFrameDecoder::heldClientsStayHeldTillTheySpendClearlyLess()
 {
     FrameDecoder::Limits limits;
@@ -630,9 +658,17 @@ void TestFrameDecoder::costlyClientIsHeldToTheBudget()
     QElapsedTimer clock;
     clock.start();
     int held = 0;
+    qint64 cheapHeldNs = 0;
     for (int decoded = 0; decoded < decodes;) {
-        // A client of small frames beside it is never held.
-        QVERIFY(cheap.due());
+        // A client of small frames beside it is held, if at all, a small
+        // part of the time: its allowance is many times the costly one's.
+        if (!cheap.due()) {
+            QElapsedTimer wait;
+            wait.start();
+            while (!cheap.due())
+                QThread::msleep(1);
+            cheapHeldNs += wait.nsecsElapsed();
+        }
         cheap.keep(small);
         QVERIFY(!cheap.decode(QSize(64, 32)).isNull());
         if (!hungry.due()) {
@@ -646,6 +682,12 @@ void TestFrameDecoder::costlyClientIsHeldToTheBudget()
         ++decoded;
     }
     QVERIFY(held > 0);
+    QVERIFY2(cheapHeldNs <= clock.nsecsElapsed() / 5,
+             qPrintable(QStringLiteral("the cheap client held %1 ms of %2 ms (%3 ms of CPU in %4 decodes)")
+                            .arg(cheapHeldNs / 1000000)
+                            .arg(clock.elapsed())
+                            .arg(cheap.cpuCharged() / 1000000)
+                            .arg(cheap.decodes())));
     // Its CPU time kept within the budget over the time it took, but for
     // what it may spend before what it spent lately reaches the budget
     // (about the budget's worth of 1.44 s) and one decode of its frame.

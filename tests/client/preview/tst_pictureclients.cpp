@@ -256,10 +256,12 @@ private slots:
     void stopEndsAPendingConnect();
     void framesNobodyShowsAreNotDecoded();
     void unshownClientKeepsItsNewestFrame();
+    void keptFrameIsShownBeforeAnotherIsAskedFor();
     void failedFramesKeepTheLastPicture_data();
     void failedFramesKeepTheLastPicture();
     void refusedFramesWaitTheirPause();
     void aHeldClientAsksOnceItMayDecode();
+    void aHeldClientLooksAgainWhenItsAllowanceGrows();
     void failingNodesBesideGoodOnes_data();
     void failingNodesBesideGoodOnes();
     void frameNeeding49MiBIsShown();
@@ -739,6 +741,25 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 }
 
+void TestPictureClients::keptFrameIsShownBeforeAnotherIsAskedFor()
+{
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->holdFrame(7);
+    auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(lastRequestedFrame(node) == 7, 8000);
+    // The node falls silent while nothing shows the client; a tile comes
+    // before the client asks again (about a second). It is shown the frame
+    // kept, though the next request fails and the no-signal picture follows.
+    node->script(SimFault::silence(SimPreviewNode::FrameRequest, -1));
+    Receiver receiver;
+    connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.noSignalCount() >= 1, 20000);
+    QCOMPARE(receiver.pictureCount(), 1);
+    QVERIFY(!receiver.images.first().isNull());
+    QCOMPARE(receiver.images.first().size(), QSize(480, 270));
+}
+
 void TestPictureClients::failedFramesKeepTheLastPicture_data()
 {
     QTest::addColumn<int>("kind");
@@ -890,6 +911,43 @@ void TestPictureClients::aHeldClientAsksOnceItMayDecode()
         const qint64 after = brought->atMs - refusedAt.at(k - 1);
         QVERIFY2(after >= halfPause, qPrintable(QStringLiteral("asked %1 ms after the refusal before").arg(after)));
     }
+}
+
+void TestPictureClients::aHeldClientLooksAgainWhenItsAllowanceGrows()
+{
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    limits.cpuMsPerSecond = 50;
+    FrameDecoder::setLimits(limits);
+    // Another client spends far more than the budget, in pieces of 1 ms:
+    // the costly frames of this one leave it an allowance that takes
+    // minutes to pay for one.
+    FrameDecoder other;
+    for (int i = 0; i < 2000; ++i)
+        other.charge(1000 * 1000);
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->serveBytes(SimJpeg::costlyFrame());
+    Receiver receiver;
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), &receiver);
+    client->setFps(25);
+    QTRY_VERIFY_WITH_TIMEOUT(client->framesDecoded() >= 1, 20000);
+    // Held: it asks for no frame.
+    int asked = node->requestCount(SimPreviewNode::FrameRequest);
+    for (int quiet = 0; quiet < 15; ++quiet) {
+        QThread::msleep(100);
+        if (node->requestCount(SimPreviewNode::FrameRequest) != asked) {
+            asked = node->requestCount(SimPreviewNode::FrameRequest);
+            quiet = 0;
+        }
+    }
+    const int decoded = client->framesDecoded();
+    // The budget grows past all that is spent: it looks again within about
+    // a second, not once its old wait is over.
+    limits.cpuMsPerSecond = 1000 * 1000;
+    FrameDecoder::setLimits(limits);
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) > asked, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->framesDecoded() > decoded, 20000);
 }
 
 void TestPictureClients::failingNodesBesideGoodOnes_data()

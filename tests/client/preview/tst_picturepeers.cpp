@@ -262,6 +262,14 @@ void TestPicturePeers::boundsHoldAgainstAMix()
                          .arg(tiles[size_t(GoodClients + i)]->pictures)
                          .arg(hostile.at(i)->requestCount(SimPreviewNode::Hello));
         }
+        for (int i = 0; i < GoodClients; ++i) {
+            const PictureClient* client = clients.at(i);
+            lines << QStringLiteral("good %1: decoded %2, %3 ms of CPU, %4 pictures")
+                         .arg(i + 1)
+                         .arg(client->framesDecoded())
+                         .arg(client->cpuCharged() / 1000000)
+                         .arg(tiles[size_t(i)]->pictures);
+        }
         lines << QStringLiteral("good alone %1 ms, beside %2 ms, alone again %3 ms; hostile CPU %4 ms, budget %5 ms/s, "
                                 "a piece %6 ms")
                      .arg(alone)
