@@ -43,10 +43,15 @@
 // both run in processes of their own.
 //
 // And what failing frames cost the others: the picture rate of 10 shown
-// clients of good nodes alone, and beside 100 shown clients whose every
-// frame is refused in other bytes each time, or whose frames are good and
-// refused in turn; the cores kept busy, and how many of the 100 still
-// showed pictures. Their nodes too run in a process of their own.
+// clients of good nodes alone, and beside 100 shown clients of nodes that
+// look for a way around the clients' bounds: every frame refused in other
+// bytes each time, good and refused frames in turn, valid frames as costly
+// as their scans allow, a refused frame each time good standing returns or
+// every 1.3 s, 4 MiB frames refused for their memory, small good frames
+// padded to 4 MiB, and seeded mixes of all of these; the cores kept busy,
+// the longest the window thread waited for its 10 ms timer after the first
+// 2 s, the peak resident size, and how many of the 100 still showed
+// pictures. Their nodes too run in a process of their own.
 
 #include "operation/coptinterface.h"
 #include "preview/cgetimage.h"
@@ -582,6 +587,38 @@ std::vector<CSignalPreView*> smallTiles(QWidget& window, int count, int columns)
     return tiles;
 }
 
+// The longest the window thread went without its 10 ms timer, once
+// `fromMs` have passed since it was made.
+class WindowGaps
+{
+public:
+    explicit WindowGaps(qint64 fromMs)
+    {
+        m_clock.start();
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this, fromMs] {
+            const qint64 now = m_clock.elapsed();
+            if (m_lastTick >= fromMs && now - m_lastTick > m_longest) {
+                m_longest = now - m_lastTick;
+                m_longestEndedMs = now;
+            }
+            m_lastTick = now;
+        });
+        m_ticks.start(10);
+    }
+    void stop() { m_ticks.stop(); }
+    qint64 longest() const { return m_longest; }
+    // When the longest ended, from the start.
+    qint64 longestEndedMs() const { return m_longestEndedMs; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticks;
+    qint64 m_lastTick = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestEndedMs = 0;
+};
+
 // A client at 25 frames a second shown in `tile`; `pictures` counts its
 // frames, not the no-signal picture of a link that failed.
 CGetImage* countedClient(const ClientLib::SIGNAL_RESOURCE& signal, CSignalPreView* tile, QObject* counter,
@@ -619,19 +656,7 @@ void BM_HostileClients(benchmark::State& state)
     for (auto _ : state) {
         std::vector<int> pictures(Count, 0);
         QObject counter;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticks, &QTimer::timeout, &counter, [&] {
-            const qint64 now = clock.elapsed();
-            if (lastTick >= FirstMs)
-                longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
-        });
-        ticks.start(10);
+        WindowGaps gaps(FirstMs);
         QVector<CGetImage*> clients;
         for (int i = 0; i < Count; ++i)
             clients.append(countedClient(signalNumber(i, FirstHostileNode, HostileNodes), tiles[size_t(i)], &counter,
@@ -643,9 +668,9 @@ void BM_HostileClients(benchmark::State& state)
         wall.start();
         Soak::runEvents(HostileMeasureMs);
         const double cores = (processCpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
-        ticks.stop();
+        gaps.stop();
         state.counters["peak_MiB"] = mib(Soak::statusKiB("VmHWM"));
-        state.counters["longest_gap_ms"] = double(longestGap);
+        state.counters["longest_gap_ms"] = double(gaps.longest());
         state.counters["showing"] = double(std::count_if(pictures.cbegin(), pictures.cend(), [](int n) { return n > 0; }));
         state.counters["cores_busy"] = cores;
         PictureClient::releaseAll(clients, PictureClient::Release::Now);
@@ -654,6 +679,26 @@ void BM_HostileClients(benchmark::State& state)
     state.SetLabel(refused ? "every frame refused" : "every frame needs 49 MiB");
 }
 
+// What the failing or hostile nodes of BM_FailingBesideGood serve.
+struct FailingKind
+{
+    const char* serve; // picture-sim's --serve; null: none, the good clients alone
+    const char* label;
+};
+const FailingKind failingKinds[] = {
+    {nullptr, "10 good clients alone"},
+    {"--serve=varying", "beside 100 refused in other bytes each time"},
+    {"--serve=alternating", "beside 100 good and refused in turn"},
+    {"--serve=costly", "beside 100 of valid frames that cost what their scans allow"},
+    {"--serve=regain", "beside 100 refused once the client had four good frames"},
+    {"--serve=timed", "beside 100 refused every 1.3 s between small good frames"},
+    {"--serve=huge", "beside 100 of 4 MiB frames refused for their memory"},
+    {"--serve=padded", "beside 100 of small good frames padded to 4 MiB"},
+    {"--serve=mixed:1", "beside 100 of a mix of ploys, seed 1"},
+    {"--serve=mixed:2", "beside 100 of a mix of ploys, seed 2"},
+    {"--serve=mixed:3", "beside 100 of a mix of ploys, seed 3"},
+};
+
 void BM_FailingBesideGood(benchmark::State& state)
 {
     constexpr int Good = 10;
@@ -661,8 +706,8 @@ void BM_FailingBesideGood(benchmark::State& state)
     constexpr int FailingNodes = 4;
     constexpr int FirstMs = 3000;
     constexpr int FailingMeasureMs = 15000;
-    static const char* const kinds[] = {nullptr, "--serve=varying", "--serve=alternating"};
-    const char* kind = kinds[state.range(0)];
+    const FailingKind& failingKind = failingKinds[state.range(0)];
+    const char* kind = failingKind.serve;
     const int failing = kind ? Failing : 0;
     SimProcess sim;
     if (kind && !startServing(sim, kind, Failing / FailingNodes, FirstFailingNode, FailingNodes)) {
@@ -671,10 +716,13 @@ void BM_FailingBesideGood(benchmark::State& state)
     }
     QWidget window;
     const std::vector<CSignalPreView*> tiles = smallTiles(window, Good + failing, 11);
+    HeapMemory::releaseFreed();
+    resetPeakResident();
 
     for (auto _ : state) {
         std::vector<int> pictures(size_t(Good + failing), 0);
         QObject counter;
+        WindowGaps gaps(2000);
         QVector<CGetImage*> clients;
         for (int i = 0; i < Good + failing; ++i) {
             // The good ones on the nodes of the first picture-sim.
@@ -691,12 +739,22 @@ void BM_FailingBesideGood(benchmark::State& state)
             return n;
         };
         const int refusedBefore = refused();
+        // What the decoders charged the failing clients, received and decoded.
+        const auto charged = [&clients] {
+            qint64 ns = 0;
+            for (int i = Good; i < clients.size(); ++i)
+                ns += clients.at(i)->cpuCharged();
+            return ns;
+        };
+        const qint64 chargedBefore = charged();
         const double cpuBefore = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         Soak::runEvents(FailingMeasureMs);
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double cores = (processCpuSeconds() - cpuBefore) / seconds;
+        const double chargedCores = (charged() - chargedBefore) / 1e9 / seconds;
+        gaps.stop();
         int goodPictures = 0;
         for (int i = 0; i < Good; ++i)
             goodPictures += pictures[size_t(i)] - before[size_t(i)];
@@ -713,7 +771,11 @@ void BM_FailingBesideGood(benchmark::State& state)
         if (kind && g_goodAloneFps > 0)
             state.counters["good_ratio"] = goodFps / g_goodAloneFps;
         state.counters["cores_busy"] = cores;
+        state.counters["longest_gap_ms"] = double(gaps.longest());
+        state.counters["gap_ended_s"] = gaps.longestEndedMs() / 1000.0;
+        state.counters["peak_MiB"] = mib(Soak::statusKiB("VmHWM"));
         if (kind) {
+            state.counters["charged_cores"] = chargedCores;
             state.counters["refused_per_s"] = (refused() - refusedBefore) / seconds;
             state.counters["failing_showing"] = showing;
             state.counters["showing_any_time"] = showingAll;
@@ -721,9 +783,7 @@ void BM_FailingBesideGood(benchmark::State& state)
         PictureClient::releaseAll(clients, PictureClient::Release::Now);
         HeapMemory::releaseFreed();
     }
-    state.SetLabel(!kind ? "10 good clients alone"
-                         : state.range(0) == 1 ? "beside 100 refused in other bytes each time"
-                                               : "beside 100 good and refused in turn");
+    state.SetLabel(failingKind.label);
 }
 
 void BM_PictureClients(benchmark::State& state)
@@ -826,7 +886,7 @@ BENCHMARK(BM_HostileClients)
 
 BENCHMARK(BM_FailingBesideGood)
     ->ArgNames({"failing"})
-    ->DenseRange(0, 2)
+    ->DenseRange(0, int(sizeof failingKinds / sizeof failingKinds[0]) - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -8,8 +8,11 @@
 // node's frame that takes 49 MiB to decode or that is always refused: the
 // same bytes each time (refused), or other bytes each time (varying), or a
 // good picture of 480 x 270 and the refused frame in turn (alternating).
+// Or each node serves by one of the simulated node's ploys (costly,
+// damaged, regain, timed, huge, padded, reconnecting, trickled, or mixed
+// with a seed: mixed:7).
 //
-//   picture-sim [--serve=scene1080|hungry|refused|varying|alternating] <channels per node> <address>...
+//   picture-sim [--serve=<kind>] <channels per node> <address>...
 
 #include "simjpeg.h"
 #include "simpreviewnode.h"
@@ -17,6 +20,7 @@
 #include "simthread.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QHostAddress>
 
 #include <cstdio>
@@ -31,9 +35,27 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     QList<QByteArray> served;
     bool stamped = false; // each frame in other bytes
+    SimPreviewNode::Ploy ploy = SimPreviewNode::Ploy::Ordinary;
+    quint32 seed = 1;
+    const QHash<QString, SimPreviewNode::Ploy> ploys{
+        {QStringLiteral("costly"), SimPreviewNode::Ploy::Costly},
+        {QStringLiteral("damaged"), SimPreviewNode::Ploy::Damaged},
+        {QStringLiteral("regain"), SimPreviewNode::Ploy::RegainStanding},
+        {QStringLiteral("timed"), SimPreviewNode::Ploy::Timed},
+        {QStringLiteral("huge"), SimPreviewNode::Ploy::Huge},
+        {QStringLiteral("padded"), SimPreviewNode::Ploy::Padded},
+        {QStringLiteral("reconnecting"), SimPreviewNode::Ploy::Reconnecting},
+        {QStringLiteral("trickled"), SimPreviewNode::Ploy::Trickled},
+        {QStringLiteral("mixed"), SimPreviewNode::Ploy::Mixed}};
+    bool known = true;
     if (args.size() > 1 && args.at(1).startsWith(QLatin1String("--serve="))) {
-        const QString kind = args.takeAt(1).mid(8);
-        if (kind == QLatin1String("scene1080")) {
+        const QStringList kindAndSeed = args.takeAt(1).mid(8).split(QLatin1Char(':'));
+        const QString kind = kindAndSeed.first();
+        if (kindAndSeed.size() > 1)
+            seed = kindAndSeed.at(1).toUInt();
+        if (ploys.contains(kind)) {
+            ploy = ploys.value(kind);
+        } else if (kind == QLatin1String("scene1080")) {
             // Bytes that differ from frame to frame, as a camera's do.
             const QImage scene = SimJpeg::scene(QSize(1920, 1080));
             for (int quality = 78; quality <= 81; ++quality)
@@ -46,11 +68,15 @@ int main(int argc, char** argv)
         } else if (kind == QLatin1String("alternating")) {
             served.append(SimPreviewNode::encodeJpeg(SimJpeg::scene(QSize(480, 270)), 80));
             served.append(SimJpeg::refusedFrame());
+        } else {
+            known = false;
         }
     }
     const int channels = args.size() > 2 ? args.at(1).toInt() : 0;
-    if (channels < 1 || channels > 256 || (served.isEmpty() && args.size() != app.arguments().size())) {
-        std::fprintf(stderr, "usage: picture-sim [--serve=scene1080|hungry|refused|varying|alternating] <channels per node> <address>...\n");
+    if (channels < 1 || channels > 256 || !known) {
+        std::fprintf(stderr,
+                     "usage: picture-sim [--serve=scene1080|hungry|refused|varying|alternating|costly|damaged|regain|"
+                     "timed|huge|padded|reconnecting|trickled|mixed[:seed]] <channels per node> <address>...\n");
         return 2;
     }
     std::vector<std::unique_ptr<SimThread>> threads;
@@ -65,6 +91,7 @@ int main(int argc, char** argv)
         node->setFrameInterval(40);
         node->serveFrames(served);
         node->stampServedFrames(stamped);
+        node->setPloy(ploy, seed * 1000 + quint32(threads.size()));
         if (!node->listen(QHostAddress(address), 8203)) {
             std::fprintf(stderr, "picture-sim: cannot listen on %s\n", qPrintable(address));
             return 1;

@@ -214,6 +214,11 @@ QByteArray refusedFrame()
     return craft(QSize(4096, 2096), 3, true, 49);
 }
 
+QByteArray costlyFrame()
+{
+    return craft(QSize(2048, 2048), 1, true, 48);
+}
+
 QImage scene(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);

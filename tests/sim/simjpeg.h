@@ -58,6 +58,10 @@ QByteArray craft(QSize size, int components, bool progressive, int scans = 1);
 // always refused, after up to the whole decode time a frame may take.
 QByteArray hungryFrame();
 QByteArray refusedFrame();
+// A valid frame of some 600 bytes whose decode is as costly as its scans
+// allow: as many as a decode may start, each a pass over 2048 x 2048
+// blocks of grey. It decodes, after some 60 ms of a fast processor.
+QByteArray costlyFrame();
 
 // A camera-like picture: light falling across the scene, shapes, a caption
 // and sensor noise.

@@ -1,6 +1,7 @@
 #include "simpreviewnode.h"
 
 #include "simbytes.h"
+#include "simjpeg.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -9,10 +10,60 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTcpSocket>
+#include <QtEndian>
 
 namespace {
 constexpr int kHelloSize = 8;
 constexpr int kRequestSize = 12;
+// The largest body a client takes.
+constexpr int kLargestBody = 4 * 1024 * 1024;
+
+// [FF FE][length 6][frame id]: a comment segment right after the start
+// marker, so that the bytes differ from frame to frame and the picture not.
+QByteArray stamped(const QByteArray& frame, qint32 frameId)
+{
+    if (frame.size() < 2)
+        return frame;
+    QByteArray comment("\xFF\xFE\x00\x06", 4);
+    SimBytes::putI32(comment, frameId);
+    return frame.left(2) + comment + frame.mid(2);
+}
+
+// Zero bytes after the frame's end marker, up to the largest body.
+QByteArray padded(const QByteArray& frame)
+{
+    return frame + QByteArray(qMax(0, kLargestBody - frame.size()), '\0');
+}
+
+const QByteArray& smallGoodFrame()
+{
+    static const QByteArray frame = [] {
+        QImage image(160, 90, QImage::Format_RGB32);
+        image.fill(QColor(60, 120, 90));
+        return SimPreviewNode::encodeJpeg(image, 80);
+    }();
+    return frame;
+}
+
+const QByteArray& costlyFrame()
+{
+    static const QByteArray frame = SimJpeg::costlyFrame();
+    return frame;
+}
+
+const QByteArray& refusedFrame()
+{
+    static const QByteArray frame = SimJpeg::refusedFrame();
+    return frame;
+}
+
+// Refused at its header: the coefficients of 4096 x 4096 in three components
+// take 96 MiB.
+const QByteArray& tooLargeFrame()
+{
+    static const QByteArray frame = SimJpeg::craft(QSize(4096, 4096), 3, true);
+    return frame;
+}
 
 QByteArray header(qint32 frameId, qint64 length)
 {
@@ -76,6 +127,116 @@ void SimPreviewNode::stampServedFrames(bool on)
     m_stamped = on;
 }
 
+void SimPreviewNode::setPloy(Ploy ploy, quint32 seed)
+{
+    // The frames are made before the first answer needs them.
+    smallGoodFrame();
+    costlyFrame();
+    refusedFrame();
+    tooLargeFrame();
+    inNodeThread([this, ploy, seed] {
+        m_random.seed(seed);
+        QMutexLocker lock(&m_stateMutex);
+        m_ploy = ploy;
+    });
+}
+
+QList<SimPreviewNode::Ploy> SimPreviewNode::ploys()
+{
+    return {Ploy::Costly, Ploy::Refused, Ploy::Damaged, Ploy::RegainStanding, Ploy::Timed,
+            Ploy::Huge,   Ploy::Padded,  Ploy::Reconnecting, Ploy::Trickled, Ploy::Mixed};
+}
+
+QString SimPreviewNode::ployName(Ploy ploy)
+{
+    switch (ploy) {
+    case Ploy::Ordinary: return QStringLiteral("ordinary");
+    case Ploy::Costly: return QStringLiteral("costly");
+    case Ploy::Refused: return QStringLiteral("refused");
+    case Ploy::Damaged: return QStringLiteral("damaged");
+    case Ploy::RegainStanding: return QStringLiteral("regain standing");
+    case Ploy::Timed: return QStringLiteral("timed refusals");
+    case Ploy::Huge: return QStringLiteral("huge");
+    case Ploy::Padded: return QStringLiteral("padded");
+    case Ploy::Reconnecting: return QStringLiteral("reconnecting");
+    case Ploy::Trickled: return QStringLiteral("trickled");
+    case Ploy::Mixed: return QStringLiteral("mixed");
+    }
+    return QString();
+}
+
+QByteArray SimPreviewNode::largestAnswer(bool refused, qint32 frameId)
+{
+    QByteArray& answer = m_largestAnswers[refused];
+    if (answer.isEmpty())
+        answer = header(0, kLargestBody) + padded(refused ? stamped(tooLargeFrame(), 0) : smallGoodFrame());
+    // The header's frame id, and that of the stamp (after the start marker
+    // and the comment's marker and length).
+    qToLittleEndian<qint32>(frameId, answer.data());
+    if (refused)
+        qToLittleEndian<qint32>(frameId, answer.data() + 16 + 2 + 4);
+    return answer;
+}
+
+QByteArray SimPreviewNode::ployAnswer(Link& link, Ploy ploy, qint32 frameId, bool* close, bool* pieces)
+{
+    if (ploy == Ploy::Mixed) {
+        const QList<Ploy> kinds = ploys();
+        ploy = kinds.at(int(m_random.bounded(quint32(kinds.size() - 1)))); // all but Mixed
+    }
+    if (ploy == Ploy::Huge || ploy == Ploy::Padded)
+        return largestAnswer(ploy == Ploy::Huge, frameId);
+    const QByteArray frame = ployFrame(link, ploy, frameId, close, pieces);
+    return header(frameId, frame.size()) + frame;
+}
+
+QByteArray SimPreviewNode::ployFrame(Link& link, Ploy ploy, qint32 frameId, bool* close, bool* pieces)
+{
+    switch (ploy) {
+    case Ploy::Ordinary:
+        return jpegFor(link, frameId);
+    case Ploy::Costly:
+        return costlyFrame();
+    case Ploy::Refused:
+        return stamped(refusedFrame(), frameId);
+    case Ploy::Damaged: {
+        QByteArray bytes(4 * int(m_random.bounded(4, 1024)), Qt::Uninitialized);
+        m_random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        // Half of them start as a JPEG does.
+        if (m_random.bounded(2) == 0)
+            bytes.replace(0, 2, QByteArray("\xFF\xD8", 2));
+        return bytes;
+    }
+    case Ploy::RegainStanding:
+        if (link.goodSinceRefused >= GoodToEase) {
+            link.goodSinceRefused = 0;
+            return stamped(refusedFrame(), frameId);
+        }
+        ++link.goodSinceRefused;
+        return smallGoodFrame();
+    case Ploy::Timed: {
+        const qint64 now = m_clock.elapsed();
+        if (link.refusedAtMs < 0 || now - link.refusedAtMs >= TimedRefusalMs) {
+            link.refusedAtMs = now;
+            return stamped(refusedFrame(), frameId);
+        }
+        return smallGoodFrame();
+    }
+    case Ploy::Huge:
+    case Ploy::Padded:
+        break; // largestAnswer()
+    case Ploy::Reconnecting:
+        *close = ++link.refusedCount % ReconnectEvery == 0;
+        return stamped(refusedFrame(), frameId);
+    case Ploy::Trickled:
+        *pieces = true;
+        return costlyFrame();
+    case Ploy::Mixed:
+        break;
+    }
+    return QByteArray();
+}
+
 int SimPreviewNode::framesServed() const
 {
     QMutexLocker lock(&m_stateMutex);
@@ -134,12 +295,7 @@ QByteArray SimPreviewNode::jpegFor(const Link& link, qint32 frameId)
         QMutexLocker lock(&m_stateMutex);
         if (!m_servedFrames.isEmpty()) {
             const QByteArray& frame = m_servedFrames.at(int(quint32(frameId) % quint32(m_servedFrames.size())));
-            if (!m_stamped || frame.size() < 2)
-                return frame;
-            // [FF FE][length 6][frame id]: a comment segment.
-            QByteArray comment("\xFF\xFE\x00\x06", 4);
-            SimBytes::putI32(comment, frameId);
-            return frame.left(2) + comment + frame.mid(2);
+            return m_stamped ? stamped(frame, frameId) : frame;
         }
         pool = m_poolSize;
     }
@@ -206,9 +362,11 @@ void SimPreviewNode::handleFrame(QTcpSocket* connection, const QByteArray& frame
     const qint32 asked = requestedFrameId(frame);
     link.lastAsked = asked;
     qint32 current;
+    Ploy ploy;
     {
         QMutexLocker lock(&m_stateMutex);
         current = m_heldFrame != 0 ? m_heldFrame : qint32(m_clock.elapsed() / m_frameInterval) + 1;
+        ploy = m_ploy;
     }
     const std::optional<SimFault> fault = takeFault(FrameRequest);
 
@@ -221,6 +379,22 @@ void SimPreviewNode::handleFrame(QTcpSocket* connection, const QByteArray& frame
         reply = header(current, fault->bodySize) + QByteArray(fault->bodySize, '\x5A');
     } else if (current == asked) {
         reply = header(asked, 0);
+    } else if (ploy != Ploy::Ordinary) {
+        bool close = false;
+        bool pieces = false;
+        reply = ployAnswer(link, ploy, current, &close, &pieces);
+        {
+            QMutexLocker lock(&m_stateMutex);
+            ++m_served;
+        }
+        if (!fault && (close || pieces)) {
+            SimFault how;
+            how.closeWithReply = close;
+            for (int at = 0; pieces && at < reply.size(); at += 64)
+                how.pieces.append(64);
+            deliver(connection, reply, how);
+            return;
+        }
     } else {
         const QByteArray jpeg = jpegFor(link, current);
         reply = header(current, jpeg.size()) + jpeg;

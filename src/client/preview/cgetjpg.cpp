@@ -13,7 +13,7 @@ constexpr int HeaderWaitMs = 100;
 }
 
 CGetJpg::CGetJpg(QObject* parent)
-    : QObject(parent), m_socket(new QTcpSocket(this)), m_channel(m_socket)
+    : QObject(parent), m_socket(new QTcpSocket(this)), m_channel(m_socket), m_answerWaitMs(HeaderWaitMs)
 {
     m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QAbstractSocket::errorOccurred, this,
@@ -66,7 +66,7 @@ int CGetJpg::GetImage(QByteArray& body)
     if (!m_linked)
         return -1;
     PictureChannel::Waits waits;
-    waits.headerMs = HeaderWaitMs;
+    waits.headerMs = m_answerWaitMs;
     waits.silenceIsNoFrame = true;
     PictureLink::Header header;
     switch (m_channel.fetch(m_frameId, waits, &header)) {

@@ -24,6 +24,8 @@ public:
     int GetImage(QByteArray& body);
     void closeLink();
     bool isLinked() const { return m_linked; }
+    // How long GetImage waits for an answer: 100 ms unless set.
+    void setAnswerWaitMs(int ms) { m_answerWaitMs = ms; }
 
 private:
     void onSocketError(int error);
@@ -32,4 +34,5 @@ private:
     PictureChannel m_channel;
     bool m_linked = false;
     qint32 m_frameId = 0;
+    int m_answerWaitMs;
 };

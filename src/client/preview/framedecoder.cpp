@@ -3,12 +3,13 @@
 #include "decodearena.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,11 +34,20 @@ constexpr int PictureBytesPerPixel = 4; // Format_RGB32
 constexpr int GoodDecodesToEase = 4;
 // A client's level grows until its pause is the longest, and never past this.
 constexpr int HighestLevel = 16;
-// A client in its pause decodes within a budget of its own: so many times
-// the time its last good frame took, at least the least, and never more
-// than the limit.
-constexpr int BudgetPerGoodTime = 4;
-constexpr int LeastBudgetMs = 10;
+
+// What a client spent lately is halved every second; the most one piece of
+// its work cost, every four, so that a costly frame now and then among
+// cheap ones still prices the client.
+constexpr double RecentHalfLifeNs = 1e9;
+constexpr double PriceHalfLifeNs = 4e9;
+// The time in which a steady spending of one processor adds up to `recentNs`.
+const double RecentSpanNs = RecentHalfLifeNs / std::log(2.0);
+// No work is priced below this, so that no client's allowance is unbounded.
+constexpr double LeastPriceNs = 50e3;
+// Held clients are held until all spend less than this part of the budget.
+constexpr double StayHeldBelow = 0.8;
+// The allowances are worked out again at most this often.
+constexpr qint64 AllowancesEveryNs = 10 * 1000 * 1000;
 
 // Set by tests and read by every decode; the defaults otherwise.
 std::atomic<qint64> g_memoryBytes{FrameDecoder::Limits().memoryBytes};
@@ -45,12 +55,19 @@ std::atomic<int> g_scans{FrameDecoder::Limits().scans};
 std::atomic<int> g_decodeMs{FrameDecoder::Limits().decodeMs};
 std::atomic<int> g_refusalPauseMs{FrameDecoder::Limits().refusalPauseMs};
 std::atomic<int> g_longestRefusalPauseMs{FrameDecoder::Limits().longestRefusalPauseMs};
+std::atomic<int> g_cpuMsPerSecond{FrameDecoder::Limits().cpuMsPerSecond};
 std::atomic<int> g_keepMemoryMs{FrameDecoder::Limits().keepMemoryMs};
 std::atomic<int> g_underWay{0};
 std::atomic<int> g_waiting{0};
 std::atomic<qint64> g_madeResident{0};
 
 qint64 monotonicMs();
+qint64 nanoseconds(clockid_t clock);
+
+double halved(double value, double elapsedNs, double halfLifeNs)
+{
+    return elapsedNs <= 0 ? value : value * std::exp2(-elapsedNs / halfLifeNs);
+}
 
 // A turn to decode and the working memory it keeps.
 struct Slot
@@ -62,25 +79,32 @@ struct Slot
 // A decode waiting for its turn: given one when `slot` is set.
 struct Waiter
 {
+    double priceNs = 0; // of its client: the least goes first
+    quint64 order = 0;  // then the one that came first
     int slot = -1;
 };
 
-// The turns to decode, shared by every decoder.
+// The turns to decode, and what every client spent lately, shared by every
+// decoder.
 struct Turns
 {
     std::mutex mutex;
     std::condition_variable changed;
     const int atOnce = FrameDecoder::processorsToUse();
-    // Clients in their pause after failed frames share a few turns.
-    const int pausedAtOnce = std::max(1, atOnce / 8);
     std::vector<Slot> turnSlots = std::vector<Slot>(size_t(atOnce));
     // Turns not in use: the one used longest ago first, so that the few
     // that light work needs keep their memory warm.
     std::vector<int> unused;
-    int pausedHeld = 0;
-    // Decodes waiting, oldest first: [0] of clients in good standing, [1]
-    // of clients in their pause.
-    std::deque<Waiter*> waiting[2];
+    std::vector<Waiter*> waiting;
+    quint64 arrivals = 0;
+
+    std::vector<FrameDecoder::Spending*> clients;
+    // Each client's allowance is `level` over its price (infinite: none is
+    // held), worked out at `levelAtNs`; debts are paid at `paidAt`, the last
+    // level that held anyone, while none is held.
+    double level = std::numeric_limits<double>::infinity();
+    double paidAt = 0;
+    qint64 levelAtNs = std::numeric_limits<qint64>::min() / 2;
 
     Turns()
     {
@@ -88,31 +112,18 @@ struct Turns
             unused.push_back(i);
     }
 
-    // A decode that came just now may start at once.
-    bool mayStart(bool paused) const
-    {
-        if (unused.empty() || !waiting[0].empty())
-            return false;
-        return !paused || (waiting[1].empty() && pausedHeld < pausedAtOnce);
-    }
-
-    // The decode that a turn coming free goes to: the oldest of a client in
-    // good standing, else the oldest of a paused client while few of those
-    // decode. Null: none.
+    // The decode that a turn coming free goes to: that of the client whose
+    // work costs least. Null: none waits.
     Waiter* next()
     {
-        if (!waiting[0].empty()) {
-            Waiter* w = waiting[0].front();
-            waiting[0].pop_front();
-            return w;
-        }
-        if (!waiting[1].empty() && pausedHeld < pausedAtOnce) {
-            Waiter* w = waiting[1].front();
-            waiting[1].pop_front();
-            ++pausedHeld;
-            return w;
-        }
-        return nullptr;
+        if (waiting.empty())
+            return nullptr;
+        auto least = std::min_element(waiting.begin(), waiting.end(), [](const Waiter* a, const Waiter* b) {
+            return a->priceNs < b->priceNs || (a->priceNs == b->priceNs && a->order < b->order);
+        });
+        Waiter* w = *least;
+        waiting.erase(least);
+        return w;
     }
 
     // A turn comes free: to the next decode, else among the free ones,
@@ -125,6 +136,110 @@ struct Turns
             return;
         }
         unused.insert(warm ? unused.end() : unused.begin(), slot);
+    }
+
+    static double priceAt(const FrameDecoder::Spending& s, qint64 nowNs)
+    {
+        return std::max(LeastPriceNs, halved(s.priceNs, double(nowNs - s.atNs), PriceHalfLifeNs));
+    }
+
+    // The level of the allowances now. All clients together may spend the
+    // budget. While they spend less, nobody is held. Once they spend more,
+    // each is held to the level over its price, and pays off by waiting
+    // what it spends from then on; those that spend less than their
+    // allowance leave the rest to the others: the level is that at which
+    // what all spend, each within its allowance, comes to the budget.
+    double levelAt(qint64 nowNs)
+    {
+        if (nowNs - levelAtNs < AllowancesEveryNs)
+            return level;
+        levelAtNs = nowNs;
+        struct Client
+        {
+            double share;  // of a processor, lately
+            double weight; // one over its price
+        };
+        std::vector<Client> list;
+        list.reserve(clients.size());
+        double weights = 0;
+        double spent = 0;
+        for (const FrameDecoder::Spending* s : clients) {
+            const double share = halved(s->recentNs, double(nowNs - s->atNs), RecentHalfLifeNs) / RecentSpanNs;
+            list.push_back({share, 1 / priceAt(*s, nowNs)});
+            weights += list.back().weight;
+            spent += share;
+        }
+        const bool held = !std::isinf(level);
+        // Those that spend least for their price are within any level that
+        // holds others back.
+        std::sort(list.begin(), list.end(),
+                  [](const Client& a, const Client& b) { return a.share / a.weight < b.share / b.weight; });
+        const double budget = FrameDecoder::cpuBudget();
+        double left = budget;
+        level = std::numeric_limits<double>::infinity();
+        for (const Client& c : list) {
+            if (c.share / c.weight > left / weights) {
+                level = left / weights;
+                paidAt = level;
+                break;
+            }
+            left -= c.share;
+            weights -= c.weight;
+        }
+        // Once held, clients stay held at the last level until they spend
+        // clearly less than the budget: otherwise, each time what they
+        // spent lately dips below it, they would all set out at once.
+        if (std::isinf(level) && held && spent >= StayHeldBelow * budget)
+            level = paidAt;
+        return level;
+    }
+
+    // The CPU time a client still has to pay off, as of now. It pays at its
+    // allowance, and at that of the last level that held anyone while
+    // nobody is held: what was spent then is paid off however little the
+    // others spend meanwhile, so that they spend no more than the budget on
+    // the whole.
+    double owedAt(const FrameDecoder::Spending& s, qint64 nowNs)
+    {
+        if (s.owedNs <= 0)
+            return 0;
+        return std::max(0.0, s.owedNs - double(nowNs - s.atNs) * allowanceAt(s, nowNs));
+    }
+
+    // The share of a processor the client pays off at: the level over the
+    // price of its work when it last spent (a client waiting to pay does
+    // not grow cheaper meanwhile).
+    double allowanceAt(const FrameDecoder::Spending& s, qint64 nowNs)
+    {
+        const double atLevel = std::isinf(levelAt(nowNs)) ? paidAt : level;
+        return atLevel / std::max(LeastPriceNs, s.priceNs);
+    }
+
+    // The client spent `ns` of CPU time just now: while all together spend
+    // more than the budget, it is to be paid off.
+    void charge(FrameDecoder::Spending& s, qint64 ns)
+    {
+        const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+        const bool held = !std::isinf(levelAt(now));
+        const double owed = owedAt(s, now);
+        s.recentNs = halved(s.recentNs, double(now - s.atNs), RecentHalfLifeNs) + double(ns);
+        s.priceNs = std::max(halved(s.priceNs, double(now - s.atNs), PriceHalfLifeNs), double(ns));
+        s.owedNs = owed + (held ? double(ns) : 0);
+        s.atNs = now;
+    }
+
+    // Nanoseconds until the client is within its allowance.
+    qint64 heldFor(const FrameDecoder::Spending& s)
+    {
+        const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+        const double owed = owedAt(s, now);
+        if (owed <= 0)
+            return 0;
+        // Others spend all the budget: until they spend less.
+        const double allowance = allowanceAt(s, now);
+        if (allowance <= 0)
+            return qint64(3600) * 1000 * 1000 * 1000;
+        return qint64(std::min(std::ceil(owed / allowance), 3600e9));
     }
 };
 
@@ -139,24 +254,26 @@ Turns& turns()
 class Turn
 {
 public:
-    Turn(const std::atomic<bool>* stop, bool paused) : m_paused(paused)
+    // `unknownPriceNs`: what the client's work is taken to cost while none
+    // of it was decoded yet.
+    Turn(const std::atomic<bool>* stop, const FrameDecoder::Spending& spending, double unknownPriceNs)
     {
         Turns& t = turns();
         std::unique_lock<std::mutex> lock(t.mutex);
-        if (t.mayStart(paused)) {
+        if (!t.unused.empty()) {
             m_slot = t.unused.back();
             t.unused.pop_back();
-            t.pausedHeld += paused;
             return;
         }
         Waiter waiter;
-        std::deque<Waiter*>& queue = t.waiting[paused];
-        queue.push_back(&waiter);
+        waiter.priceNs = unknownPriceNs > 0 ? unknownPriceNs : Turns::priceAt(spending, nanoseconds(CLOCK_MONOTONIC));
+        waiter.order = ++t.arrivals;
+        t.waiting.push_back(&waiter);
         ++g_waiting;
         t.changed.wait(lock, [&] { return waiter.slot >= 0 || (stop && stop->load()); });
         --g_waiting;
         if (waiter.slot < 0)
-            queue.erase(std::find(queue.begin(), queue.end(), &waiter));
+            t.waiting.erase(std::find(t.waiting.begin(), t.waiting.end(), &waiter));
         m_slot = waiter.slot;
     }
     ~Turn()
@@ -165,7 +282,6 @@ public:
             return;
         Turns& t = turns();
         std::lock_guard<std::mutex> lock(t.mutex);
-        t.pausedHeld -= m_paused;
         t.turnSlots[size_t(m_slot)].lastUsedMs = monotonicMs();
         t.handOn(m_slot, true);
     }
@@ -177,7 +293,6 @@ public:
     DecodeArena& arena() const { return turns().turnSlots[size_t(m_slot)].arena; }
 
 private:
-    const bool m_paused;
     int m_slot = -1;
 };
 
@@ -441,6 +556,17 @@ bool readRows(Decompress& d, uchar* bits, qsizetype bytesPerLine)
 
 FrameDecoder::FrameDecoder(const std::atomic<bool>* stop) : m_stop(stop)
 {
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    m_spending.atNs = nanoseconds(CLOCK_MONOTONIC);
+    t.clients.push_back(&m_spending);
+}
+
+FrameDecoder::~FrameDecoder()
+{
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.clients.erase(std::find(t.clients.begin(), t.clients.end(), &m_spending));
 }
 
 FrameDecoder::Limits FrameDecoder::limits()
@@ -451,6 +577,7 @@ FrameDecoder::Limits FrameDecoder::limits()
     limits.decodeMs = g_decodeMs.load();
     limits.refusalPauseMs = g_refusalPauseMs.load();
     limits.longestRefusalPauseMs = g_longestRefusalPauseMs.load();
+    limits.cpuMsPerSecond = g_cpuMsPerSecond.load();
     limits.keepMemoryMs = g_keepMemoryMs.load();
     return limits;
 }
@@ -462,7 +589,15 @@ void FrameDecoder::setLimits(const Limits& limits)
     g_decodeMs = limits.decodeMs;
     g_refusalPauseMs = limits.refusalPauseMs;
     g_longestRefusalPauseMs = limits.longestRefusalPauseMs;
+    g_cpuMsPerSecond = limits.cpuMsPerSecond;
     g_keepMemoryMs = limits.keepMemoryMs;
+    // The allowances start afresh from the new budget.
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.levelAtNs = std::numeric_limits<qint64>::min() / 2;
+    t.paidAt = 0;
+    for (Spending* s : t.clients)
+        s->owedNs = 0;
 }
 
 int FrameDecoder::decodesUnderWay()
@@ -480,11 +615,6 @@ int FrameDecoder::decodesAtOnce()
     return turns().atOnce;
 }
 
-int FrameDecoder::pausedClientsAtOnce()
-{
-    return turns().pausedAtOnce;
-}
-
 int FrameDecoder::processorsToUse()
 {
     cpu_set_t set;
@@ -492,6 +622,30 @@ int FrameDecoder::processorsToUse()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
     return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+qint64 FrameDecoder::threadCpuNs()
+{
+    return nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double FrameDecoder::cpuBudget()
+{
+    const int ms = g_cpuMsPerSecond.load();
+    if (ms > 0)
+        return ms / 1000.0;
+    return std::max(1.0, turns().atOnce / 5.0);
+}
+
+double FrameDecoder::cpuSpentLately()
+{
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+    double spent = 0;
+    for (const Spending* s : t.clients)
+        spent += halved(s->recentNs, double(now - s->atNs), RecentHalfLifeNs) / RecentSpanNs;
+    return spent;
 }
 
 qint64 FrameDecoder::memoryKept()
@@ -527,10 +681,19 @@ void FrameDecoder::keep(const QByteArray& jpeg)
     m_decodedSize = QSize();
 }
 
+void FrameDecoder::take(QByteArray& jpeg)
+{
+    m_jpeg.swap(jpeg);
+    m_decoded = false;
+    m_triedAgain = false;
+    m_decodedSize = QSize();
+}
+
 void FrameDecoder::clear()
 {
-    // The penalty stays: a relinked node sends the same frames again.
-    m_jpeg.clear();
+    // The penalty stays: a relinked node sends the same frames again. The
+    // storage stays too, for the frames of the new link.
+    m_jpeg.resize(0);
     for (QImage& picture : m_pictures)
         picture = QImage();
     m_decoded = false;
@@ -540,7 +703,27 @@ void FrameDecoder::clear()
 
 bool FrameDecoder::due() const
 {
-    return m_level == 0 || monotonicMs() >= m_dueAtMs;
+    return msUntilDue() == 0;
+}
+
+int FrameDecoder::msUntilDue() const
+{
+    const qint64 paused = m_level == 0 ? 0 : qMax<qint64>(0, m_dueAtMs - monotonicMs());
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    // Less than a millisecond is not waited for: what is owed stays owed.
+    const qint64 held = t.heldFor(m_spending) / 1000000;
+    return int(qMin<qint64>(qMax(paused, held), std::numeric_limits<int>::max()));
+}
+
+void FrameDecoder::charge(qint64 cpuNs)
+{
+    if (cpuNs <= 0)
+        return;
+    m_charged += cpuNs;
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.charge(m_spending, cpuNs);
 }
 
 void FrameDecoder::reckon(const Limits& limits)
@@ -570,7 +753,8 @@ QImage FrameDecoder::decode(QSize place)
     m_failure.clear();
     if (!due()) {
         m_outcome = Outcome::Deferred;
-        m_failure = QStringLiteral("paused after failed frames");
+        m_failure = m_level > 0 && monotonicMs() < m_dueAtMs ? QStringLiteral("paused after failed frames")
+                                                               : QStringLiteral("over its allowance of processor time");
         return QImage();
     }
     m_decoded = true;
@@ -581,13 +765,11 @@ QImage FrameDecoder::decode(QSize place)
     Decompress d;
     d.stop = m_stop;
     d.limits = limits;
-    // A node whose good frames decode quickly does not get a hundred
-    // milliseconds for each refused one while its client is in its pause.
-    const bool budgeted = m_level > 0 && m_budgetMs < limits.decodeMs;
-    if (budgeted)
-        d.limits.decodeMs = m_budgetMs;
+    qint64 spent = 0;
     {
-        const Turn turn(m_stop, m_level > 0);
+        // A client whose frames were never decoded is not taken to be cheap:
+        // it waits as one whose frames take the whole decode time.
+        const Turn turn(m_stop, m_spending, m_decodes == 0 ? limits.decodeMs * 1e6 : 0);
         if (!turn.held()) {
             m_outcome = Outcome::Stopped;
             m_failure = QStringLiteral("stopped");
@@ -595,6 +777,8 @@ QImage FrameDecoder::decode(QSize place)
         }
         ++m_decodes;
         ++g_underWay;
+        // Charged to the client whole, whatever comes of it.
+        const qint64 spentFrom = threadCpuNs();
         // Charged from the start; once the memory it works in is resident,
         // only from then on.
         startCharging(d);
@@ -639,15 +823,14 @@ QImage FrameDecoder::decode(QSize place)
         // Written while this decoder alone holds it, so bits() copies nothing.
         ok = ok && readRows(d, picture->bits(), picture->bytesPerLine());
         m_chargedFaults = threadPageFaults() - d.faultsAtStart;
-        if (ok) {
+        if (ok)
             image = *picture;
-            const qint64 tookMs = (nanoseconds(CLOCK_THREAD_CPUTIME_ID) - d.startCpuNs + 999999) / 1000000;
-            m_budgetMs = int(qBound<qint64>(LeastBudgetMs, tookMs * BudgetPerGoodTime, 1000 * 1000));
-        }
         jpeg_destroy_decompress(&d.info);
         arena.keep(monotonicMs(), limits.keepMemoryMs);
+        spent = threadCpuNs() - spentFrom;
         --g_underWay;
     }
+    charge(spent);
     giveBackIdleMemory(monotonicMs(), limits.keepMemoryMs);
 
     m_outcome = ok ? Outcome::Decoded : d.failure;
@@ -657,10 +840,6 @@ QImage FrameDecoder::decode(QSize place)
         m_failure = d.message[0] ? QString::fromLatin1(d.message) : QStringLiteral("no picture in the frame");
         if (m_outcome == Outcome::Refused) {
             ++m_refusals;
-            // A frame that needs more than the budget, a good one among
-            // them, has twice the budget at its next decode.
-            if (budgeted && d.overTime)
-                m_budgetMs = qMin(limits.decodeMs, 2 * m_budgetMs);
             // Over its memory or scans, a frame is always refused; over its
             // time, it may not be the next time, once.
             m_decoded = !d.overTime || m_triedAgain;

@@ -25,23 +25,32 @@
 // is refused or damaged, the client's next decode waits a pause, which
 // doubles with each further failure up to the longest, and steps back only
 // after several good decodes. Meanwhile its newest frame waits, undecoded.
-// While in its pause, a client's decodes get no more time than a few times
-// what its last good frame took (doubled after each that needed more), so
-// that refused frames between quick good ones cost little. One refused for
-// its decode time alone, which a busy machine stretches, is tried once more
-// after the pause.
+// One refused for its decode time alone, which a busy machine stretches, is
+// tried once more after the pause.
+//
+// The processor time a client's frames take is shared by what they cost,
+// whatever their outcome. Each client is charged the CPU time of its
+// decodes, and of whatever else its frames cost it (receiving them). While
+// all clients together spend less than the budget lately, nobody is held.
+// Once they spend more, each is held to an allowance of processor time
+// that shrinks as the most one piece of its work cost lately grows, and
+// after each piece waits until the allowance has paid for it: a client
+// whose frames cost 60 ms gets a thirtieth of the time of one whose frames
+// cost 2 ms, and waits 900 times as long after each. Clients that spend
+// less than their allowance leave the rest to the others. A held client's
+// newest frame waits meanwhile, and its owner fetches no other.
 //
 // No more decodes run at once, in all decoders together, than the process
-// has processors to run on. The others wait for their turn: those of
-// clients in good standing first, in the order they came, then those of
-// clients in their pause, of which only a few run at once, so that failing
-// frames cannot hold back anyone else's.
+// has processors to run on. The others wait for their turn, the clients
+// whose work costs least first; a client none of whose frames was decoded
+// yet waits as one whose frames take the whole decode time.
 //
 // Each turn keeps the working memory of its decodes from one to the next
 // (DecodeArena), and makes it resident before the decode's time starts:
-// the time limit charges decoding, not the kernel's cost of fresh pages. The
-// memory kept is bounded by the turns times the memory limit, and what
-// recent decodes did not need is given back.
+// the time limit charges decoding, not the kernel's cost of fresh pages
+// (the client is charged for both). The memory kept is bounded by the turns
+// times the memory limit, and what recent decodes did not need is given
+// back.
 class FrameDecoder
 {
 public:
@@ -59,6 +68,10 @@ public:
         // grows to.
         int refusalPauseMs = 250;
         int longestRefusalPauseMs = 2000;
+        // CPU time a second that the clients' frames may take together
+        // before the clients are held to their allowances; 0: a fifth of
+        // the processors the process may use, at least one whole.
+        int cpuMsPerSecond = 0;
         // A turn keeps the memory its decodes of about this long needed;
         // one unused this long gives all of it back.
         int keepMemoryMs = 10 * 1000;
@@ -70,16 +83,21 @@ public:
         Damaged,  // not a JPEG, or one libjpeg gave up on: a null image
         Refused,  // over a limit: a null image, and nothing to show for it
         Stopped,  // the stop flag was raised
-        Deferred  // in the pause after failed frames: nothing decoded, the frame still waits
+        Deferred  // in the pause after failed frames, or over the client's allowance:
+                  // nothing decoded, the frame still waits
     };
 
     // `stop`, when given, is looked at during every decode.
     explicit FrameDecoder(const std::atomic<bool>* stop = nullptr);
+    ~FrameDecoder();
     FrameDecoder(const FrameDecoder&) = delete;
     FrameDecoder& operator=(const FrameDecoder&) = delete;
 
     // Keeps a copy of the frame, in the storage of the last one.
     void keep(const QByteArray& jpeg);
+    // Keeps the frame by taking its storage; `jpeg` gets the storage of the
+    // last one, to be filled again.
+    void take(QByteArray& jpeg);
     void clear();
     bool hasFrame() const { return !m_jpeg.isEmpty(); }
     // A frame is kept that was not decoded since it came, or that is to be
@@ -100,9 +118,17 @@ public:
     // larger decode of it could serve the place better.
     bool smallerThan(QSize place) const;
 
-    // The pause after failed frames is over (or there is none): decode()
-    // would decode.
+    // The pause after failed frames is over (or there is none), and the
+    // client is within its allowance: decode() would decode.
     bool due() const;
+    // How long until due() holds, as things stand now; 0 when it does.
+    int msUntilDue() const;
+    // CPU time of the calling thread that the client's frames took besides
+    // their decodes (receiving them): charged as its decodes are.
+    void charge(qint64 cpuNs);
+    // All CPU time charged to the client so far, decodes included; read
+    // from any thread.
+    qint64 cpuCharged() const { return m_charged.load(); }
     // Failed frames not yet made up for by good decodes; 0: in good standing.
     int penaltyLevel() const { return m_level; }
     // The pause each decode now waits after the one before; 0 in good standing.
@@ -130,16 +156,29 @@ public:
     // Decodes that may run at once: the processors the thread that first
     // decoded (or asked) may run on, as processorsToUse() says.
     static int decodesAtOnce();
-    // Of those, decodes of clients in their pause after failed frames.
-    static int pausedClientsAtOnce();
     // The processors the calling thread may run on (its affinity).
     static int processorsToUse();
+    // The calling thread's CPU time, in nanoseconds.
+    static qint64 threadCpuNs();
+    // What all clients are held to together: the budget, in processors.
+    static double cpuBudget();
+    // What all clients spent lately together, in processors.
+    static double cpuSpentLately();
     // Working memory the turns keep resident, and all they ever made
     // resident, in bytes.
     static qint64 memoryKept();
     static qint64 memoryMadeResident();
     // A stop flag was raised: the decodes waiting for their turn look at theirs.
     static void stopRaised();
+
+    // What the client spent lately, as the turns see it.
+    struct Spending
+    {
+        double recentNs = 0; // CPU time lately, halved every second
+        double priceNs = 0;  // the most one piece of work cost lately, halved every few seconds
+        double owedNs = 0;   // CPU time not yet waited for at the client's allowance
+        qint64 atNs = 0;     // when the three were last brought up to date
+    };
 
 private:
     // Eighths of the frame's size decoded: 1, 2, 4 or 8.
@@ -164,7 +203,8 @@ private:
     int m_goodRun = 0;   // good decodes since the level last went up or down
     int m_pauseMs = 0;
     qint64 m_dueAtMs = 0; // on the monotonic clock
-    int m_budgetMs = 1000 * 1000; // decode time while in the pause; none known yet
+    Spending m_spending;  // under the turns' lock
+    std::atomic<qint64> m_charged{0};
     std::atomic<int> m_decodes{0};
     std::atomic<int> m_refusals{0};
     long m_chargedFaults = 0;

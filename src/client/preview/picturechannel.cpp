@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -161,30 +162,38 @@ bool PictureChannel::sendHello(qint32 signalType, qint32 channel)
     return writeWhole(PictureLink::hello(signalType, channel));
 }
 
+qint64 PictureChannel::waitStep(qint64 fromMs, int limitMs, Failure onTimeout)
+{
+    if (stopped()) {
+        m_failure = Failure::Stopped;
+        return 0;
+    }
+    const int deadline = frameDeadlineMs();
+    const qint64 now = m_answerClock.elapsed();
+    if (now >= deadline) {
+        m_failure = Failure::TooSlow;
+        return 0;
+    }
+    const qint64 left = fromMs + limitMs - now;
+    if (left <= 0) {
+        m_failure = onTimeout;
+        return 0;
+    }
+    return std::min<qint64>({left, deadline - now, StepMs});
+}
+
 bool PictureChannel::waitForBytes(qint64 need, qint64 fromMs, int limitMs, Failure onTimeout)
 {
-    const int deadline = frameDeadlineMs();
     while (m_socket->bytesAvailable() < need) {
-        if (stopped()) {
-            m_failure = Failure::Stopped;
-            return false;
-        }
-        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState && !stopped()) {
             m_failure = Failure::Lost;
             return false;
         }
-        const qint64 now = m_answerClock.elapsed();
-        if (now >= deadline) {
-            m_failure = Failure::TooSlow;
+        const qint64 step = waitStep(fromMs, limitMs, onTimeout);
+        if (step <= 0)
             return false;
-        }
-        const qint64 left = fromMs + limitMs - now;
-        if (left <= 0) {
-            m_failure = onTimeout;
-            return false;
-        }
         // A wait that runs out leaves the socket connected; the loop decides.
-        m_socket->waitForReadyRead(int(std::min<qint64>({left, deadline - now, StepMs})));
+        m_socket->waitForReadyRead(int(step));
     }
     return true;
 }
@@ -221,15 +230,12 @@ PictureChannel::Result PictureChannel::fetch(qint32 frameId, const Waits& waits,
         return Failed;
     }
 
-    // The body: what is buffered, then further pieces, each within the piece
-    // wait and all within the frame deadline. Read straight into the body.
-    qint64 lastPiece = m_answerClock.elapsed();
-    while (event == PictureReplyReader::Event::NeedMore) {
-        if (m_socket->bytesAvailable() == 0) {
-            if (!waitForBytes(1, lastPiece, waits.pieceMs, Failure::BodyStalled))
-                return Failed;
-            lastPiece = m_answerClock.elapsed();
-        }
+    // The body: what the socket buffered, then the rest straight from the
+    // connection into the body, in pieces as they come, each within the
+    // piece wait and all within the frame deadline. (The socket's own
+    // buffer would take a large body in pieces from the heap first, which
+    // every thread of the process shares.)
+    if (m_socket->bytesAvailable() > 0) {
         const int n = int(qMin<qint64>(m_socket->bytesAvailable(), m_reader.wanted()));
         const qint64 got = m_socket->read(m_reader.bodySpace(n), n);
         event = m_reader.commitBody(int(qMax<qint64>(got, 0)));
@@ -238,5 +244,46 @@ PictureChannel::Result PictureChannel::fetch(qint32 frameId, const Waits& waits,
             return Failed;
         }
     }
-    return Frame;
+    return readRest(event, waits) ? Frame : Failed;
+}
+
+bool PictureChannel::readRest(PictureReplyReader::Event event, const Waits& waits)
+{
+    const int fd = int(m_socket->socketDescriptor());
+    qint64 lastPiece = m_answerClock.elapsed();
+    while (event == PictureReplyReader::Event::NeedMore) {
+        int available = 0;
+        if (::ioctl(fd, FIONREAD, &available) != 0)
+            available = 0;
+        if (available > 0) {
+            const int n = qMin(available, m_reader.wanted());
+            const ssize_t got = ::recv(fd, m_reader.bodySpace(n), size_t(n), MSG_DONTWAIT);
+            event = m_reader.commitBody(int(qMax<ssize_t>(got, 0)));
+            if (got > 0) {
+                lastPiece = m_answerClock.elapsed();
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            m_failure = Failure::Lost;
+            return false;
+        }
+        const qint64 step = waitStep(lastPiece, waits.pieceMs, Failure::BodyStalled);
+        if (step <= 0)
+            return false;
+        pollfd p{};
+        p.fd = fd;
+        p.events = POLLIN;
+        const int ready = ::poll(&p, 1, int(step));
+        if (ready < 0 && errno != EINTR) {
+            m_failure = Failure::Lost;
+            return false;
+        }
+        // Readable with nothing to read: the node closed the connection.
+        if (ready > 0 && (::ioctl(fd, FIONREAD, &available) != 0 || available == 0)) {
+            m_failure = Failure::Lost;
+            return false;
+        }
+    }
+    return true;
 }

@@ -55,6 +55,9 @@ public:
     Result fetch(qint32 frameId, const Waits& waits, PictureLink::Header* header);
     // The body of the frame just fetched; valid until the next fetch.
     const QByteArray& body() const { return m_reader.body(); }
+    // Exchanges that body for `other`, whose storage the next answer is
+    // read into (PictureReplyReader::swapBody).
+    void swapBody(QByteArray& other) { m_reader.swapBody(other); }
 
     Failure failure() const { return m_failure; }
     // A text for the debug log.
@@ -76,6 +79,13 @@ private:
     // limitMs after `fromMs` (on the answer's clock) or the frame deadline
     // has passed; m_failure then says which.
     bool waitForBytes(qint64 need, qint64 fromMs, int limitMs, Failure onTimeout);
+    // How long the next step of a wait may be: within limitMs after fromMs
+    // (on the answer's clock), the frame deadline and StepMs; 0 on stop or
+    // when a limit has passed, m_failure then saying which.
+    qint64 waitStep(qint64 fromMs, int limitMs, Failure onTimeout);
+    // Reads the rest of the body from the connection itself, the event it
+    // starts from being NeedMore or Frame: false with m_failure set.
+    bool readRest(PictureReplyReader::Event event, const Waits& waits);
 
     QTcpSocket* m_socket;
     const std::atomic<bool>* m_stop;

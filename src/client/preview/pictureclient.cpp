@@ -19,6 +19,12 @@ constexpr int RelinkPauseMs = 4000;
 // While nothing shows a client's pictures it asks for a frame at most this
 // often, enough to keep its link and its newest frame and to notice a failure.
 constexpr int UnshownIntervalMs = 1000;
+// What the socket's own buffer takes from the system at most: the body is
+// read from the connection itself (PictureChannel).
+constexpr qint64 ReadBufferBytes = 64 * 1024;
+// A client held back from decoding looks again at least this often: the
+// others' spending, and so its allowance, may have changed meanwhile.
+constexpr int HeldRecheckMs = 1000;
 
 const QMetaMethod& sendImageSignal()
 {
@@ -44,18 +50,25 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
     m_frameId = 0;
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setProxy(QNetworkProxy::NoProxy);
+    // Pieces of megabytes in the socket's own buffer would each be mapped
+    // and unmapped, and every thread of the process, the window's among
+    // them, waits while the system does that.
+    m_socket->setReadBufferSize(ReadBufferBytes);
 
     m_linked = false;
     // Run where the socket reports it, on the worker thread, at once: an
     // error queued to the window's thread could arrive after the link was
-    // rebuilt and drop the new one. A wait that ran out is reported as
+    // rebuilt and drop the new one, and one queued to the worker, which has
+    // no event loop, would never run. A wait that ran out is reported as
     // SocketTimeoutError on a socket that stays connected: that is no lost
     // link.
     connect(
         m_socket, &QAbstractSocket::errorOccurred, m_socket,
         [this](QAbstractSocket::SocketError error) {
-            if (error != QAbstractSocket::SocketTimeoutError)
-                m_linked = false;
+            if (error == QAbstractSocket::SocketTimeoutError)
+                return;
+            m_linked = false;
+            qCDebug(lcPreview) << "预览链路出错" << m_signalRes.name << m_socket->errorString();
         },
         Qt::DirectConnection);
     m_stop = false;
@@ -266,24 +279,28 @@ int PictureClient::GetImage()
 
 void PictureClient::sendFrame()
 {
-    // In the pause after failed frames the newest frame waits, and is
-    // decoded once the pause is over.
+    // In the pause after failed frames, or while over its allowance, the
+    // newest frame waits, and is decoded once the client is due.
     if (!m_frame.due())
         return;
     QImage image = m_frame.decode(placeBounds());
     switch (m_frame.outcome()) {
     case FrameDecoder::Outcome::Decoded:
-        // Back in good standing: a further refusal starts a new streak.
-        if (m_frame.penaltyLevel() == 0)
+        // Back in good standing: a further failure starts a new streak.
+        if (m_frame.penaltyLevel() == 0) {
             m_refusalLogged = false;
+            m_damageLogged = false;
+        }
         break;
+    // A node that sends such frames sends them again and again: each kind
+    // is logged once for the streak. The places keep the picture they show.
     case FrameDecoder::Outcome::Damaged:
-        qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes"
-                             << m_frame.failure();
-        break;
+        if (!m_damageLogged)
+            qCWarning(lcPreview) << "预览图片无法解码" << m_signalRes.name << m_frame.frameBytes() << "bytes"
+                                 << m_frame.failure();
+        m_damageLogged = true;
+        return;
     case FrameDecoder::Outcome::Refused:
-        // A node that sends such frames sends them again and again: once
-        // for the streak.
         if (!m_refusalLogged)
             qCWarning(lcPreview) << "预览图片超出解码限制，已丢弃" << m_signalRes.name << m_frame.frameBytes()
                                  << "bytes" << m_frame.failure();
@@ -330,27 +347,51 @@ void PictureClient::run()
             pause(RelinkPauseMs, false);
             continue;
         }
+        // Held back from decoding, a shown client asks for no frame: it
+        // would be sent frames faster than it may decode them. Once it may,
+        // a frame that waits undecoded is decoded before another is fetched.
+        if (shown() && !m_frame.due()) {
+            pause(qBound(1, m_frame.msUntilDue(), HeldRecheckMs), false);
+            continue;
+        }
+        if (shown() && m_frame.waiting()) {
+            sendFrame();
+            pauseAfterFrame();
+            continue;
+        }
+        // What receiving a frame costs counts with its decode, charged once
+        // the frame the client was due for is decoded.
+        const qint64 cpuBefore = FrameDecoder::threadCpuNs();
         const int got = GetImage();
+        const qint64 received = FrameDecoder::threadCpuNs() - cpuBefore;
         if (m_stop)
             break;
         if (got == 1) {
             // A frame that no tile or window shows is not decoded; the
             // newest is kept for one that comes before the next frame does,
-            // and for a place that grows.
-            m_frame.keep(m_channel.body());
+            // and for a place that grows. Its storage and that of the last
+            // one change hands: a steady stream of frames allocates nothing.
+            QByteArray storage;
+            m_channel.swapBody(storage);
+            m_frame.take(storage);
+            m_channel.swapBody(storage);
             if (shown() && m_frame.waiting())
                 sendFrame();
+            m_frame.charge(received);
             pauseAfterFrame();
         } else if (got == 0) {
             if (m_frame.waiting() && shown())
                 sendFrame();
+            m_frame.charge(received);
             pauseAfterFrame();
         } else if (m_variant.noSignalOnFailure) {
+            m_frame.charge(received);
             m_frame.clear();
             closeLink();
             handOver(noSignalPicture());
             pause(m_interval, false);
         } else {
+            m_frame.charge(received);
             m_frame.clear();
             closeLink();
             // A node that takes connections and drops them at once would

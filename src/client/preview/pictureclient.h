@@ -63,9 +63,11 @@ public:
     void placesChanged();
 
     // Frames this client decoded (refused ones included) and frames refused,
-    // for tests and benchmarks; read from any thread.
+    // and the CPU time its frames took (received and decoded), for tests and
+    // benchmarks; read from any thread.
     int framesDecoded() const { return m_frame.decodes(); }
     int framesRefused() const { return m_frame.refusals(); }
+    qint64 cpuCharged() const { return m_frame.cpuCharged(); }
 
     enum class Release { Now, Later };
     // Releases a set of clients: each is asked to stop and cut from its
@@ -119,8 +121,9 @@ private:
     // The pause after a frame cycle.
     void pauseAfterFrame();
     // Decodes the kept frame, for the places, and hands it over, unless the
-    // client is in its pause after failed frames. A frame the decoder
-    // refuses is dropped: the places keep the picture they show.
+    // client is in its pause after failed frames or over its allowance. A
+    // frame the decoder refuses, or finds damaged, is dropped: the places
+    // keep the picture they show.
     void sendFrame();
     // Hands a picture to the GUI thread (worker thread), in place of one
     // that it has not taken yet.
@@ -155,7 +158,8 @@ private:
     FrameDecoder m_frame{&m_stop};
     PicturePlaces* m_places;    // GUI thread
     bool m_badHostLogged = false;
-    bool m_refusalLogged = false; // for the present streak of refused frames
+    bool m_refusalLogged = false; // for the present streak of failed frames
+    bool m_damageLogged = false;
 };
 
 template <typename Place>

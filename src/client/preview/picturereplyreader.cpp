@@ -2,10 +2,34 @@
 
 #include <cstring>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace {
-// Storage kept between answers; more than this is given back after a frame.
+// Storage of megabytes is asked to be made of the system's large pages:
+// it is written by the client at once, and each page it is made of costs a
+// fault that every thread of the process, the window's among them, may
+// have to wait behind.
+void adviseLargePages(const QByteArray& storage)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr quintptr Large = 2 * 1024 * 1024;
+    const quintptr from = (quintptr(storage.constData()) + Large - 1) & ~(Large - 1);
+    const quintptr to = (quintptr(storage.constData()) + quintptr(storage.capacity())) & ~(Large - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(storage)
+#endif
+}
+
+// Storage kept between answers: at least this; more than the largest only
+// while large answers come, and given back after so many answers in a row
+// that did not need it.
 constexpr int KeptBody = 16 * 1024;
 constexpr int LargestKeptBody = 1024 * 1024;
+constexpr int SmallAnswersToGiveBack = 16;
 }
 
 PictureReplyReader::PictureReplyReader()
@@ -36,6 +60,13 @@ PictureReplyReader::Event PictureReplyReader::feed(const char* data, int size, i
             m_done = true;
             return Event::Refused;
         case PictureLink::Length::Body:
+            // Room for the whole body at once, rather than storage grown and
+            // copied step by step under the heap's lock, which every thread
+            // shares. Pages become resident only as bytes are written.
+            if (m_body.capacity() < m_header.length) {
+                m_body.reserve(m_header.length);
+                adviseLargePages(m_body);
+            }
             break;
         }
         data += n;
@@ -83,15 +114,25 @@ int PictureReplyReader::wanted() const
 
 void PictureReplyReader::reset()
 {
+    if (m_haveHeader && m_header.length > 0)
+        m_smallAnswers = m_header.length > LargestKeptBody ? 0 : m_smallAnswers + 1;
     m_headGot = 0;
     m_haveHeader = false;
     m_done = false;
     m_header = PictureLink::Header();
     m_spaceFor = 0;
-    if (m_body.capacity() > LargestKeptBody || !m_body.isDetached()) {
+    // Storage that another still holds is not written into.
+    if (!m_body.isDetached()
+        || (m_body.capacity() > LargestKeptBody && m_smallAnswers >= SmallAnswersToGiveBack)) {
         m_body = QByteArray();
         m_body.reserve(KeptBody);
     } else {
         m_body.resize(0);
     }
+}
+
+void PictureReplyReader::swapBody(QByteArray& other)
+{
+    if (m_done && m_haveHeader && m_header.length > 0)
+        m_body.swap(other);
 }

@@ -7,8 +7,11 @@
 // Pure reader of one picture-link answer: the 16-byte header, then the body
 // the header announces. Bytes are fed as they arrive, in any pieces; the
 // reader never takes more than the answer holds, and grows the body only by
-// the bytes that actually came. The body's storage is kept from one answer
-// to the next, so that a steady stream of frames allocates nothing.
+// the bytes that actually came, in storage that has room for the length
+// announced (at most 4 MiB, resident only as it is written). The body's
+// storage is kept from one answer to the next, so that a steady stream of
+// frames allocates nothing, however large they are; storage that large
+// frames needed is given back once a run of answers has not needed it.
 class PictureReplyReader
 {
 public:
@@ -44,6 +47,11 @@ public:
     // Ready for the next answer.
     void reset();
 
+    // After Frame: exchanges the body for `other` (the caller keeps the
+    // frame without a copy, and hands over storage of its own, which the
+    // next answer is read into). Otherwise does nothing.
+    void swapBody(QByteArray& other);
+
 private:
     char m_head[PictureLink::HeaderSize] = {};
     int m_headGot = 0;
@@ -52,4 +60,5 @@ private:
     PictureLink::Header m_header;
     QByteArray m_body;
     int m_spaceFor = 0; // bytes handed out by bodySpace() and not committed
+    int m_smallAnswers = 0; // in a row, since the last that needed large storage
 };

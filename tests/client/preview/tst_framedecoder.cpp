@@ -4,8 +4,9 @@
 // progressive; when a kept frame is worth decoding again for a place that
 // grew; frames that are damaged; the limits every frame is held to: size,
 // working memory, scans, decode time, and the owner's stop; the pause that
-// failed frames cost their client; the turns all decoders share, and the
-// working memory the turns keep.
+// failed frames cost their client; the processor time clients are held to
+// by what their work costs; the turns all decoders share, and the working
+// memory the turns keep.
 
 #include "preview/framedecoder.h"
 
@@ -75,28 +76,33 @@ QByteArray endlessFrame()
     return SimJpeg::craft({2048, 2048}, 1, true, 100 * 1000);
 }
 
-// The limits lifted so that only a stop ends a decode; no pause.
+// The limits lifted so that only a stop ends a decode; no pause, and no
+// client held to an allowance.
 FrameDecoder::Limits lifted()
 {
     FrameDecoder::Limits limits;
     limits.scans = 1000 * 1000 * 1000;
     limits.decodeMs = 1000 * 1000 * 1000;
     limits.refusalPauseMs = 0;
+    limits.cpuMsPerSecond = 1000 * 1000 * 1000;
     return limits;
 }
 
+constexpr qint64 Ms = 1000 * 1000; // in nanoseconds
+
 // A decoder decoding on a thread of its own once started, until its frame
-// is done or it is stopped. `paused`: its client had a frame refused just
-// before (which took a turn).
+// is done or it is stopped. `spentNs`, when given: its client decoded a
+// small frame before, and one piece of its work cost this much just after.
 class Decoding
 {
 public:
-    Decoding(const QByteArray& frame, bool paused = false)
+    Decoding(const QByteArray& frame, qint64 spentNs = -1)
         : m_decoder(&m_stop)
     {
-        if (paused) {
-            m_decoder.keep(refusedFrame());
-            m_decoder.decode(QSize(100, 60));
+        if (spentNs >= 0) {
+            m_decoder.keep(jpegOf(QSize(16, 16)));
+            m_decoder.decode(QSize());
+            m_decoder.charge(spentNs);
         }
         m_decoder.keep(frame);
     }
@@ -121,7 +127,7 @@ public:
     bool done() const { return m_done; }
     // Read once done.
     FrameDecoder::Outcome outcome() const { return m_decoder.outcome(); }
-    // Decodes started, the refused one of a paused client's included.
+    // Decodes started, one before included.
     int decodes() const { return m_decoder.decodes(); }
 
 private:
@@ -165,7 +171,12 @@ private slots:
     void threePicturesTakeTurns();
     void failedFramesCostTheirClient();
     void alternatingFramesStayPaused();
-    void pausedClientsDecodeWithinABudget();
+    void aFailureStartsTheGoodRunAgain();
+    void allowancesFollowThePriceOfWork();
+    void aCostlyPieceNowAndThenPricesTheClient();
+    void heldClientsStayHeldTillTheySpendClearlyLess();
+    void costlyClientIsHeldToTheBudget_data();
+    void costlyClientIsHeldToTheBudget();
     void badFrames_data();
     void badFrames();
     void limits_data();
@@ -176,8 +187,7 @@ private slots:
     void stopEndsADecode();
     void decodesAtOnceFollowTheAffinity();
     void aStoppedWaiterLeavesTheTurns();
-    void turnsGoFirstToClientsInGoodStanding();
-    void pausedClientsShareFewTurns();
+    void turnsGoFirstToTheCheapestWork();
     void memoryIsKeptBetweenDecodes();
     void memoryIsGivenBack_data();
     void memoryIsGivenBack();
@@ -332,6 +342,23 @@ void TestFrameDecoder::grownPlaces()
     QVERIFY(!decoder.smallerThan(QSize(2000, 2000)));
     decoder.clear();
     QVERIFY(!decoder.hasFrame());
+
+    // A frame taken over is kept in its own storage, and the storage of the
+    // one before is handed back for the next; a cleared frame's storage too
+    // (a link rebuilt sends frames of the same size again).
+    FrameDecoder taker;
+    QByteArray frame = jpegOf(QSize(640, 360));
+    frame.reserve(2 * 1024 * 1024);
+    const void* storage = frame.constData();
+    taker.take(frame);
+    QVERIFY(taker.waiting());
+    QCOMPARE(taker.decode(QSize(100, 60)).size(), QSize(160, 90));
+    taker.clear();
+    QVERIFY(!taker.hasFrame());
+    QByteArray next = jpegOf(QSize(640, 360));
+    taker.take(next);
+    QCOMPARE(static_cast<const void*>(next.constData()), storage);
+    QVERIFY(next.capacity() >= 2 * 1024 * 1024);
 }
 
 void TestFrameDecoder::picturesShownAreNotOverwritten()
@@ -469,47 +496,206 @@ void TestFrameDecoder::alternatingFramesStayPaused()
     QCOMPARE(decoder.refusals(), 6);
 }
 
-void TestFrameDecoder::pausedClientsDecodeWithinABudget()
+void TestFrameDecoder::aFailureStartsTheGoodRunAgain()
 {
-    // The limit is generous; no pause.
-    FrameDecoder::Limits limits = lifted();
-    limits.decodeMs = 1000;
+    FrameDecoder::Limits limits;
+    limits.refusalPauseMs = 10;
     FrameDecoder::setLimits(limits);
-    const QRegularExpression took(QStringLiteral("more than (\\d+) ms"));
-    const auto budget = [&took](const FrameDecoder& decoder) {
-        return took.match(decoder.failure()).captured(1).toInt();
-    };
     FrameDecoder decoder;
-    decoder.keep(jpegOf(QSize(64, 32)));
-    QVERIFY(!decoder.decode(QSize()).isNull());
-    // In good standing: the whole limit.
-    decoder.keep(endlessFrame());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    QCOMPARE(budget(decoder), 1000);
-    // In its pause: a few times what its last good frame took, and twice
-    // that after a frame needed more.
-    decoder.keep(jpegOf(QSize(64, 32)));
-    QVERIFY(!decoder.decode(QSize()).isNull());
-    decoder.keep(endlessFrame());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    const int first = budget(decoder);
-    QVERIFY2(first >= 10 && first < 1000, qPrintable(decoder.failure()));
-    decoder.keep(endlessFrame());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    QCOMPARE(budget(decoder), qMin(2 * first, 1000));
-    // Doubled up to the whole limit by more such frames...
-    for (int k = 0; k < 7; ++k) {
-        decoder.keep(endlessFrame());
-        QVERIFY(decoder.decode(QSize(100, 60)).isNull());
+    const auto decodeOnce = [&decoder](const QByteArray& frame) {
+        QTRY_VERIFY(decoder.due());
+        decoder.keep(frame);
+        decoder.decode(QSize(100, 60));
+    };
+    decodeOnce(refusedFrame());
+    QCOMPARE(decoder.penaltyLevel(), 1);
+    // Three good decodes of the four that would make up for it, then
+    // another failure: the four start again.
+    for (int i = 0; i < 3; ++i)
+        decodeOnce(jpegOf(QSize(64, 32)));
+    decodeOnce(refusedFrame());
+    QCOMPARE(decoder.penaltyLevel(), 2);
+    for (int i = 0; i < 3; ++i) {
+        decodeOnce(jpegOf(QSize(64, 32)));
+        QCOMPARE(decoder.penaltyLevel(), 2);
     }
-    QCOMPARE(budget(decoder), 1000);
-    // ...and set anew by a good frame, from what that one took (a small
-    // frame takes nowhere near a quarter of the limit).
-    decoder.keep(jpegOf(QSize(64, 32)));
-    QVERIFY(!decoder.decode(QSize()).isNull());
-    decoder.keep(endlessFrame());
-    QVERIFY(decoder.decode(QSize(100, 60)).isNull());
-    QVERIFY2(budget(decoder) < 1000, qPrintable(decoder.failure()));
+    decodeOnce(jpegOf(QSize(64, 32)));
+    QCOMPARE(decoder.penaltyLevel(), 1);
+}
+
+void TestFrameDecoder::allowancesFollowThePriceOfWork()
+{
+    // Unless set, the budget is a fifth of the processors the process
+    // may use, at least one.
+    QCOMPARE(FrameDecoder::cpuBudget(), qMax(1.0, FrameDecoder::decodesAtOnce() / 5.0));
+    FrameDecoder::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    FrameDecoder::setLimits(limits);
+    // Three clients: one whose work comes in pieces of 1 ms, one in pieces
+    // of 20 ms, each spending 300 ms at once, more than the budget; and one
+    // that spent nothing.
+    FrameDecoder cheap;
+    FrameDecoder costly;
+    FrameDecoder idle;
+    for (int i = 0; i < 300; ++i)
+        cheap.charge(1 * Ms);
+    for (int i = 0; i < 15; ++i)
+        costly.charge(20 * Ms);
+    // The allowances are worked out anew at most every 10 ms.
+    QThread::msleep(20);
+    // After a further piece each waits for it at its allowance, which
+    // shrinks as its pieces grow: the cheap one has 20 parts of the budget
+    // of 100 ms a second and waits about 10.5 ms for its piece of 1 ms, the
+    // costly one has 1 part and waits about 4.2 s for its piece of 20 ms.
+    cheap.charge(1 * Ms);
+    costly.charge(20 * Ms);
+    const int cheapWait = cheap.msUntilDue();
+    const int costlyWait = costly.msUntilDue();
+    const QByteArray waits = QStringLiteral("%1 ms, %2 ms").arg(cheapWait).arg(costlyWait).toLatin1();
+    QVERIFY2(cheapWait <= 20, waits.constData());
+    QVERIFY2(costlyWait >= 2000 && costlyWait <= 6000, waits.constData());
+    QVERIFY(idle.due());
+    // Waiting, it pays off at that allowance while the other goes on
+    // spending as before: it grows no cheaper meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000) {
+        cheap.charge(1 * Ms);
+        QThread::msleep(10);
+    }
+    const int stillToWait = costly.msUntilDue();
+    QVERIFY2(stillToWait >= costlyWait - waited.elapsed() - 300,
+             qPrintable(QStringLiteral("%1 ms after %2 ms").arg(stillToWait).arg(waited.elapsed())));
+    // A budget larger than all they spent holds nobody.
+    limits.cpuMsPerSecond = 1000 * 1000;
+    FrameDecoder::setLimits(limits);
+    QVERIFY(cheap.due());
+    QVERIFY(costly.due());
+    cheap.charge(1 * Ms);
+    costly.charge(20 * Ms);
+    QVERIFY(cheap.due());
+    QVERIFY(costly.due());
+    QCOMPARE(costly.msUntilDue(), 0);
+    // All the time charged is counted, whatever it was for.
+    QVERIFY(cheap.cpuCharged() > 302 * Ms);
+    QCOMPARE(costly.cpuCharged(), 17 * 20 * Ms);
+}
+
+void TestFrameDecoder::aCostlyPieceNowAndThenPricesTheClient()
+{
+    FrameDecoder::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    FrameDecoder::setLimits(limits);
+    // A client whose work cost 20 ms once, some seconds ago, and 1 ms a
+    // piece since, beside one whose work always cost 1 ms a piece and that
+    // spends more than the budget.
+    FrameDecoder mixed;
+    FrameDecoder cheap;
+    mixed.charge(20 * Ms);
+    QThread::msleep(3000);
+    for (int i = 0; i < 300; ++i)
+        cheap.charge(1 * Ms);
+    QThread::msleep(20);
+    mixed.charge(1 * Ms);
+    cheap.charge(1 * Ms);
+    // The costly piece still prices it, at some 12 ms: it waits about 120 ms
+    // for its piece of 1 ms, the other about 10 ms. (Priced as cheap as the
+    // other, it could mix a costly frame among cheap ones now and then, and
+    // have each decoded at the cheap one's allowance.)
+    const int mixedWait = mixed.msUntilDue();
+    const int cheapWait = cheap.msUntilDue();
+    QVERIFY2(mixedWait >= 50 && mixedWait >= 4 * cheapWait,
+             qPrintable(QStringLiteral("%1 ms, %2 ms").arg(mixedWait).arg(cheapWait)));
+}
+
+void TestFrameDecoder::heldClientsStayHeldTillTheySpendClearlyLess()
+{
+    FrameDecoder::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    FrameDecoder::setLimits(limits);
+    FrameDecoder client;
+    for (int i = 0; i < 300; ++i)
+        client.charge(1 * Ms);
+    QThread::msleep(20);
+    client.charge(1 * Ms); // over the budget: held
+    QVERIFY(FrameDecoder::cpuSpentLately() > 0.1);
+    // Spending lately a little less than the budget, it is held still: a
+    // piece of 5 ms is waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(FrameDecoder::cpuSpentLately() < 0.09, 10000);
+    QVERIFY(FrameDecoder::cpuSpentLately() > 0.08);
+    client.charge(5 * Ms);
+    QVERIFY(!client.due());
+    // Clearly less: nobody is held.
+    QTRY_VERIFY_WITH_TIMEOUT(FrameDecoder::cpuSpentLately() < 0.07 && client.due(), 10000);
+    client.charge(5 * Ms);
+    QVERIFY(client.due());
+}
+
+void TestFrameDecoder::costlyClientIsHeldToTheBudget_data()
+{
+    QTest::addColumn<QByteArray>("costly");
+    QTest::addColumn<int>("decodes");
+    // Valid, as many scans as a decode may start: it decodes, at length.
+    QTest::newRow("valid, costly to decode") << SimJpeg::costlyFrame() << 24;
+    // Refused after as many scans, over 49 MiB of coefficients.
+    QTest::newRow("refused after its scans") << SimJpeg::refusedFrame() << 10;
+}
+
+void TestFrameDecoder::costlyClientIsHeldToTheBudget()
+{
+    QFETCH(QByteArray, costly);
+    QFETCH(int, decodes);
+    // Only the budget holds the client back: no limit on the decode time,
+    // no pause after a refusal.
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    limits.refusalPauseMs = 0;
+    limits.cpuMsPerSecond = 200;
+    FrameDecoder::setLimits(limits);
+    FrameDecoder hungry;
+    FrameDecoder cheap;
+    const QByteArray small = jpegOf(QSize(64, 32));
+    QElapsedTimer clock;
+    clock.start();
+    int held = 0;
+    qint64 cheapHeldNs = 0;
+    for (int decoded = 0; decoded < decodes;) {
+        // A client of small frames beside it is held, if at all, a small
+        // part of the time: its allowance is many times the costly one's.
+        if (!cheap.due()) {
+            QElapsedTimer wait;
+            wait.start();
+            while (!cheap.due())
+                QThread::msleep(1);
+            cheapHeldNs += wait.nsecsElapsed();
+        }
+        cheap.keep(small);
+        QVERIFY(!cheap.decode(QSize(64, 32)).isNull());
+        if (!hungry.due()) {
+            ++held;
+            QThread::msleep(quint32(qBound(1, hungry.msUntilDue(), 50)));
+            continue;
+        }
+        hungry.keep(costly);
+        hungry.decode(QSize(100, 60));
+        QVERIFY(hungry.outcome() != FrameDecoder::Outcome::Deferred);
+        ++decoded;
+    }
+    QVERIFY(held > 0);
+    QVERIFY2(cheapHeldNs <= clock.nsecsElapsed() / 5,
+             qPrintable(QStringLiteral("the cheap client held %1 ms of %2 ms (%3 ms of CPU in %4 decodes)")
+                            .arg(cheapHeldNs / 1000000)
+                            .arg(clock.elapsed())
+                            .arg(cheap.cpuCharged() / 1000000)
+                            .arg(cheap.decodes())));
+    // Its CPU time kept within the budget over the time it took, but for
+    // what it may spend before what it spent lately reaches the budget
+    // (about the budget's worth of 1.44 s) and one decode of its frame.
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double spent = hungry.cpuCharged() / 1e9;
+    const double oneDecode = spent / decodes;
+    const double allowed = FrameDecoder::cpuBudget() * (seconds + 1.5) + oneDecode;
+    QVERIFY2(spent <= allowed, qPrintable(QStringLiteral("%1 s of CPU time in %2 s").arg(spent).arg(seconds)));
 }
 
 void TestFrameDecoder::badFrames_data()
@@ -773,54 +959,38 @@ void TestFrameDecoder::aStoppedWaiterLeavesTheTurns()
     QCOMPARE(FrameDecoder::decodesWaiting(), 0);
 }
 
-void TestFrameDecoder::turnsGoFirstToClientsInGoodStanding()
+void TestFrameDecoder::turnsGoFirstToTheCheapestWork()
 {
     FrameDecoder::setLimits(lifted());
-    Decoding paused(endlessFrame(), true);
-    Decoding good(jpegOf(QSize(64, 32)));
+    // A client whose work cost 50 ms a piece lately, one whose work cost
+    // nothing, and one none of whose frames was decoded yet.
+    Decoding costly(endlessFrame(), 50 * Ms);
+    Decoding cheap(jpegOf(QSize(64, 32)), 0);
+    Decoding unknown(endlessFrame());
     Decodings holders;
     QVERIFY(holdEveryTurn(holders));
-    // A client whose frame was just refused waits first, one in good
-    // standing after it; the first turn to come free goes to the latter,
-    // the next to the former.
-    paused.start();
+    // The unknown one waits first, the costly one next, the cheap one
+    // last; the first turn to come free goes to the cheap one, the next to
+    // the costly one, the unknown one waiting as one whose work takes the
+    // whole decode time.
+    unknown.start();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
-    good.start();
+    costly.start();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 2);
+    cheap.start();
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 3);
     holders.back()->stop();
-    QTRY_VERIFY(good.done());
-    QCOMPARE(good.outcome(), FrameDecoder::Outcome::Decoded);
+    QTRY_VERIFY(cheap.done());
+    QCOMPARE(cheap.outcome(), FrameDecoder::Outcome::Decoded);
+    // Its turn then went to the costly one.
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
+    QCOMPARE(costly.decodes(), 2);
+    QCOMPARE(unknown.decodes(), 0);
+    QVERIFY(!costly.done());
+    costly.stop();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
+    QCOMPARE(unknown.decodes(), 1);
     QCOMPARE(FrameDecoder::decodesUnderWay(), FrameDecoder::decodesAtOnce());
-    QVERIFY(!paused.done());
-}
-
-void TestFrameDecoder::pausedClientsShareFewTurns()
-{
-    FrameDecoder::setLimits(lifted());
-    const int few = FrameDecoder::pausedClientsAtOnce();
-    QCOMPARE(few, qMax(1, FrameDecoder::decodesAtOnce() / 8));
-    if (FrameDecoder::decodesAtOnce() <= few)
-        QSKIP("as many turns as paused clients may have");
-    // One paused client more than may decode at once: it waits although
-    // turns are free, and a client in good standing decodes at once.
-    Decodings paused;
-    for (int i = 0; i <= few; ++i)
-        paused.push_back(std::make_unique<Decoding>(endlessFrame(), true));
-    for (auto& decoding : paused)
-        decoding->start();
-    QTRY_VERIFY(FrameDecoder::decodesUnderWay() == few && FrameDecoder::decodesWaiting() == 1);
-    Decoding good(endlessFrame());
-    good.start();
-    QTRY_COMPARE(FrameDecoder::decodesUnderWay(), few + 1);
-    QCOMPARE(FrameDecoder::decodesWaiting(), 1);
-    // A paused client's turn ends: the waiting one has it.
-    const auto decoding = std::find_if(paused.begin(), paused.end(), [](const auto& d) { return d->decodes() == 2; });
-    QVERIFY(decoding != paused.end());
-    (*decoding)->stop();
-    QTRY_VERIFY((*decoding)->done());
-    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
-    QCOMPARE(FrameDecoder::decodesUnderWay(), few + 1);
 }
 
 void TestFrameDecoder::memoryIsKeptBetweenDecodes()

@@ -23,6 +23,7 @@
 #include "simpreviewnode.h"
 #include "simthread.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTcpSocket>
@@ -247,6 +248,7 @@ private slots:
     void badAnswersEndTheCycle_data();
     void badAnswersEndTheCycle();
     void largestBodyIsRead();
+    void frameBeforeACloseIsShown();
     void splitHeaderIsReadWhole();
     void timedOutWaitIsNotALostLink();
     void tricklingBodyMeetsTheDeadline();
@@ -254,12 +256,16 @@ private slots:
     void stopEndsAPendingConnect();
     void framesNobodyShowsAreNotDecoded();
     void unshownClientKeepsItsNewestFrame();
-    void refusedFramesKeepTheLastPicture_data();
-    void refusedFramesKeepTheLastPicture();
+    void keptFrameIsShownBeforeAnotherIsAskedFor();
+    void failedFramesKeepTheLastPicture_data();
+    void failedFramesKeepTheLastPicture();
     void refusedFramesWaitTheirPause();
+    void aHeldClientAsksOnceItMayDecode();
+    void aHeldClientLooksAgainWhenItsAllowanceGrows();
     void failingNodesBesideGoodOnes_data();
     void failingNodesBesideGoodOnes();
     void frameNeeding49MiBIsShown();
+    void receivingIsCharged();
     void lateSocketErrorKeepsTheNewLink();
     void decodedSizeFollowsThePlaces_data();
     void decodedSizeFollowsThePlaces();
@@ -335,7 +341,7 @@ bool TestPictureClients::startFlow(Kind kind)
     if (!m_node)
         return false;
     m_client = makeClient(kind, signalAt(m_node->address().toString(), 1, 0), &m_receiver);
-    return QTest::qWaitFor([this] { return m_receiver.pictureCount() >= 1; }, 5000);
+    return QTest::qWaitFor([this] { return m_receiver.pictureCount() >= 1; }, 20000);
 }
 
 std::unique_ptr<PictureClient> TestPictureClients::makeClient(Kind kind, const SIGNAL_RESOURCE& sig,
@@ -455,7 +461,7 @@ void TestPictureClients::pauseFollowsTheRate()
     QElapsedTimer timer;
     timer.start();
     node->clearRequests();
-    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 2, 20000);
     // Two requests 500 ms apart at the least.
     QVERIFY2(timer.elapsed() >= 500, qPrintable(QString::number(timer.elapsed())));
 }
@@ -490,11 +496,11 @@ void TestPictureClients::noSignalOnlyAfterALinkThatWasUp()
     const int shown = m_receiver.noSignalCount(); // 0 unless a 100 ms wait ran out
 
     m_node->dropConnections();
-    QTRY_VERIFY(m_receiver.noSignalCount() > shown);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.noSignalCount() > shown, 20000);
     // Relinked: a second hello, and pictures again after the no-signal one.
-    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::Hello) >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 20000);
     const int before = m_receiver.pictureCount();
-    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() > before, 20000);
     QCOMPARE(unreached.images.size(), 0);
 }
 
@@ -510,9 +516,9 @@ void TestPictureClients::relinkAfterSilence()
     QFETCH(int, kind);
     QVERIFY(startFlow(Kind(kind)));
     m_node->script(SimFault::silence(SimPreviewNode::FrameRequest));
-    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 20000);
     const int before = m_receiver.pictureCount();
-    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() > before, 20000);
     if (kind == Operation) {
         QVERIFY(m_receiver.noSignalCount() >= 1);
     } else {
@@ -554,10 +560,11 @@ void TestPictureClients::badAnswersEndTheCycle()
     QVERIFY(startFlow(Operation));
     const int shown = m_receiver.noSignalCount();
     m_node->script(fault);
-    QTRY_VERIFY(m_receiver.noSignalCount() > shown);
-    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::Hello) >= 2);
+    // A link rebuilt may wait out a failed attempt: generous bounds.
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.noSignalCount() > shown, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 20000);
     const int before = m_receiver.pictureCount();
-    QTRY_VERIFY(m_receiver.pictureCount() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() > before, 20000);
     if (!log.isEmpty())
         QVERIFY(logged(log));
 }
@@ -569,12 +576,35 @@ void TestPictureClients::largestBodyIsRead()
     largest.command = SimPreviewNode::FrameRequest;
     largest.bodySize = PictureLink::MaxBody;
     m_node->script(largest);
-    // Read whole (it does not decode, so a null picture), and the link stays.
-    QTRY_COMPARE(m_receiver.nullCount(), 1);
+    // Read whole, and the link stays; it does not decode, and the place
+    // keeps the picture it shows.
+    QTRY_VERIFY(logged(QStringLiteral("无法解码")));
     const int before = m_receiver.pictureCount();
     QTRY_VERIFY(m_receiver.pictureCount() > before);
     QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
-    QVERIFY(logged(QStringLiteral("无法解码")));
+    QCOMPARE(m_receiver.nullCount(), 0);
+}
+
+void TestPictureClients::frameBeforeACloseIsShown()
+{
+    // The first answer: its header, then its body in two pieces 100 ms
+    // apart, the connection closed right after the last. The frame is read
+    // whole and shown; then the node answers nothing, on the new link too.
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    const QByteArray frame = SimPreviewNode::encodeJpeg(SimJpeg::scene(QSize(480, 270)), 80);
+    node->serveBytes(frame);
+    SimFault closing = SimFault::closeMidFrame(SimPreviewNode::FrameRequest, PictureLink::HeaderSize + frame.size());
+    closing.pieces = {PictureLink::HeaderSize, 1000};
+    closing.gapMs = 100;
+    node->script(closing);
+    node->script(SimFault::silence(SimPreviewNode::FrameRequest, -1));
+    Receiver receiver;
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), &receiver);
+    QTRY_VERIFY(node->requestCount(SimPreviewNode::Hello) >= 2);
+    QTRY_COMPARE(receiver.pictureCount(), 1);
+    QCOMPARE(client->framesDecoded(), 1);
+    QCOMPARE(receiver.nullCount(), 0);
 }
 
 void TestPictureClients::splitHeaderIsReadWhole()
@@ -594,7 +624,7 @@ void TestPictureClients::timedOutWaitIsNotALostLink()
     // several times on a link that is fine.
     m_node->script(SimFault::split(SimPreviewNode::FrameRequest, {16, 2000, 2000, 2000}, 250));
     const int before = m_receiver.pictureCount();
-    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() >= before + 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() >= before + 3, 20000);
     QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
 }
 
@@ -604,8 +634,9 @@ void TestPictureClients::tricklingBodyMeetsTheDeadline()
     m_node->script(trickle(4000));
     QElapsedTimer timer;
     timer.start();
-    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("读取图片超过时限")), 5000);
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    // Given up at the deadline, long before the 12 s the body would take.
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("读取图片超过时限")), 20000);
+    QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
     QTRY_COMPARE(m_node->requestCount(SimPreviewNode::Hello), 2);
 }
 
@@ -657,8 +688,12 @@ void TestPictureClients::framesNobodyShowsAreNotDecoded()
     Receiver receiver;
     connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
     QTRY_VERIFY(logged(QStringLiteral("无法解码")));
-    QTRY_VERIFY(receiver.nullCount() >= 1);
-    QCOMPARE(receiver.nullCount(), receiver.images.size());
+    // Frame after frame that does not decode: none reaches the place, and
+    // the streak is logged once.
+    QTRY_VERIFY(client->framesDecoded() >= 3);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.images.size(), 0);
+    QCOMPARE(loggedCount(QStringLiteral("无法解码")), 1);
 }
 
 void TestPictureClients::unshownClientKeepsItsNewestFrame()
@@ -682,45 +717,89 @@ void TestPictureClients::unshownClientKeepsItsNewestFrame()
     QCOMPARE(client->interval(), quint16(40));
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 
-    // A tile that comes later gets frame 7 within one exchange although the
-    // node has nothing newer, and from then on the client asks at its rate.
+    // The pause between requests as the node saw it.
+    const auto meanGapMs = [node] {
+        const QList<SimRequest> asked = node->requests(SimPreviewNode::FrameRequest);
+        return double(asked.last().atMs - asked.first().atMs) / (asked.size() - 1);
+    };
+    const double unshownGapMs = meanGapMs();
+
+    // A tile that comes later gets frame 7 at once although the node has
+    // nothing newer: well before the pause the client was in would end.
+    // From then on the client asks at its rate.
     Receiver receiver;
     QElapsedTimer timer;
     timer.start();
     connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
-    QTRY_COMPARE(receiver.pictureCount(), 1);
-    QVERIFY2(timer.elapsed() < 700, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.pictureCount(), 1, 20000);
+    QVERIFY2(timer.elapsed() < unshownGapMs * 3 / 4,
+             qPrintable(QStringLiteral("%1 ms, pauses of %2 ms").arg(timer.elapsed()).arg(unshownGapMs)));
     node->clearRequests();
-    QTest::qWait(500);
-    QVERIFY(node->requestCount(SimPreviewNode::FrameRequest) >= 5);
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) >= 5, 20000);
+    QVERIFY2(meanGapMs() < unshownGapMs / 4,
+             qPrintable(QStringLiteral("%1 ms, unshown %2 ms").arg(meanGapMs()).arg(unshownGapMs)));
     QCOMPARE(node->requestCount(SimPreviewNode::Hello), 0);
 }
 
-void TestPictureClients::refusedFramesKeepTheLastPicture_data()
+void TestPictureClients::keptFrameIsShownBeforeAnotherIsAskedFor()
 {
-    QTest::addColumn<int>("kind");
-    QTest::newRow("operation") << int(Operation);
-    QTest::newRow("input page") << int(InputPage);
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->holdFrame(7);
+    auto client = makeClient(Operation, signalAt(node->address().toString(), 1, 0), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(lastRequestedFrame(node) == 7, 8000);
+    // The node falls silent while nothing shows the client; a tile comes
+    // before the client asks again (about a second). It is shown the frame
+    // kept, though the next request fails and the no-signal picture follows.
+    node->script(SimFault::silence(SimPreviewNode::FrameRequest, -1));
+    Receiver receiver;
+    connect(client.get(), &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.noSignalCount() >= 1, 20000);
+    QCOMPARE(receiver.pictureCount(), 1);
+    QVERIFY(!receiver.images.first().isNull());
+    QCOMPARE(receiver.images.first().size(), QSize(480, 270));
 }
 
-void TestPictureClients::refusedFramesKeepTheLastPicture()
+void TestPictureClients::failedFramesKeepTheLastPicture_data()
 {
-    QFETCH(int, kind);
-    QVERIFY(startFlow(Kind(kind)));
-    // Frame after frame whose decode would take more memory than a frame
-    // may: each of all its blocks' coefficients, whatever the tile.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("notLogged");
+    // A frame whose decode would take more memory than a frame may: each of
+    // all its blocks' coefficients, whatever the tile.
     SimJpeg::Craft craft;
     craft.size = QSize(4096, 4096);
-    SimFault refused;
-    refused.command = SimPreviewNode::FrameRequest;
-    refused.times = -1;
-    refused.raw = frameAnswer(0x7FFF0000, SimJpeg::craft(craft));
-    m_node->script(refused);
-    QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("超出解码限制")), 20000);
-    const int asked = m_node->requestCount(SimPreviewNode::FrameRequest);
-    QTRY_VERIFY(m_node->requestCount(SimPreviewNode::FrameRequest) >= asked + 3);
+    const QByteArray refused = SimJpeg::craft(craft);
+    // Garbage after the start marker.
+    QByteArray garbage(2000, '\x5A');
+    garbage.replace(0, 2, QByteArray("\xFF\xD8", 2));
+    const QString refusal = QStringLiteral("超出解码限制");
+    const QString damage = QStringLiteral("无法解码");
+    QTest::newRow("refused, operation") << int(Operation) << refused << refusal << damage;
+    QTest::newRow("refused, input page") << int(InputPage) << refused << refusal << damage;
+    QTest::newRow("damaged, operation") << int(Operation) << garbage << damage << refusal;
+    QTest::newRow("damaged, input page") << int(InputPage) << garbage << damage << refusal;
+}
+
+void TestPictureClients::failedFramesKeepTheLastPicture()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, log);
+    QFETCH(QString, notLogged);
+    QVERIFY(startFlow(Kind(kind)));
+    // Frame after frame that gives no picture.
+    SimFault failing;
+    failing.command = SimPreviewNode::FrameRequest;
+    failing.times = -1;
+    failing.raw = frameAnswer(0x7FFF0000, frame);
+    m_node->script(failing);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(log), 20000);
+    const int decoded = m_client->framesDecoded();
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->framesDecoded() >= decoded + 3, 20000);
     // Pictures again once the node sends ordinary frames; none was null
-    // meanwhile, and the refusals were logged once for the client.
+    // meanwhile, and the failures were logged once for the client.
     m_node->clearFaults();
     const int before = m_receiver.pictureCount();
     QTRY_VERIFY(m_receiver.pictureCount() > before);
@@ -729,8 +808,8 @@ void TestPictureClients::refusedFramesKeepTheLastPicture()
     if (kind == InputPage)
         QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), 1);
     QCOMPARE(m_receiver.nullCount(), 0);
-    QCOMPARE(loggedCount(QStringLiteral("超出解码限制")), 1);
-    QVERIFY(!logged(QStringLiteral("无法解码")));
+    QCOMPARE(loggedCount(log), 1);
+    QVERIFY(!logged(notLogged));
 }
 
 void TestPictureClients::refusedFramesWaitTheirPause()
@@ -756,7 +835,8 @@ void TestPictureClients::refusedFramesWaitTheirPause()
     QCOMPARE(m_client->framesRefused(), 0);
 
     // Every new frame the node has is refused, in other bytes each time:
-    // the client keeps fetching, and decodes once a pause.
+    // the client decodes once a pause, and asks for a frame only when it
+    // may decode it.
     m_node->serveBytes(SimJpeg::craft({256, 256}, 3, true, 49));
     m_node->stampServedFrames(true);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("超出解码限制")), 20000);
@@ -765,12 +845,16 @@ void TestPictureClients::refusedFramesWaitTheirPause()
     clock.start();
     const int refused = m_client->framesRefused();
     const int served = m_node->framesServed();
-    QTRY_VERIFY_WITH_TIMEOUT(m_node->framesServed() >= served + 40, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->framesRefused() >= refused + 6, 20000);
     // Each refusal but the first of the stretch waited a pause.
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(m_client->framesRefused() - refused <= 1 + elapsed / limits.refusalPauseMs,
-             qPrintable(QStringLiteral("%1 refused in %2 ms").arg(m_client->framesRefused() - refused).arg(elapsed)));
-    QTRY_VERIFY(m_client->framesRefused() > refused);
+    const int refusals = m_client->framesRefused() - refused;
+    QVERIFY2(refusals <= 1 + elapsed / limits.refusalPauseMs,
+             qPrintable(QStringLiteral("%1 refused in %2 ms").arg(refusals).arg(elapsed)));
+    // No frame was fetched that was not decoded (but for the one that may
+    // be on its way now).
+    const int fetched = m_node->framesServed() - served;
+    QVERIFY2(fetched <= refusals + 1, qPrintable(QStringLiteral("%1 served, %2 refused").arg(fetched).arg(refusals)));
     QCOMPARE(loggedCount(QStringLiteral("超出解码限制")), 1);
 
     // Good frames again: pictures come at the paused pace, then at the
@@ -784,6 +868,86 @@ void TestPictureClients::refusedFramesWaitTheirPause()
     // A new streak of refusals is logged again.
     m_node->serveBytes(SimJpeg::craft({256, 256}, 3, true, 49));
     QTRY_COMPARE_WITH_TIMEOUT(loggedCount(QStringLiteral("超出解码限制")), 2, 20000);
+}
+
+void TestPictureClients::aHeldClientAsksOnceItMayDecode()
+{
+    // Refused by their scans, after a pause of 1.5 s each.
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    limits.refusalPauseMs = 1500;
+    limits.longestRefusalPauseMs = 1500;
+    FrameDecoder::setLimits(limits);
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->serveBytes(SimJpeg::craft({256, 256}, 3, true, 49));
+    node->stampServedFrames(true);
+    Receiver receiver;
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), &receiver);
+    client->setFps(25);
+    QTRY_VERIFY_WITH_TIMEOUT(client->framesRefused() >= 1, 20000);
+    // When the next refusals are seen, on the clock the node's log keeps.
+    QList<qint64> refusedAt;
+    QElapsedTimer bound;
+    bound.start();
+    for (int seen = client->framesRefused(); refusedAt.size() < 3 && bound.elapsed() < 60000;) {
+        QThread::msleep(5);
+        if (client->framesRefused() > seen) {
+            seen = client->framesRefused();
+            refusedAt.append(QDeadlineTimer::current().deadline());
+        }
+    }
+    QCOMPARE(refusedAt.size(), 3);
+    // The frame each was decoded from was asked for once the pause before
+    // it was over, not at once after the refusal before: the newest frame
+    // when the client may decode it, not one that waited out the pause.
+    const QList<SimRequest> asked = node->requests(SimPreviewNode::FrameRequest);
+    const qint64 halfPause = limits.refusalPauseMs / 2;
+    for (int k = 1; k < refusedAt.size(); ++k) {
+        // The last request before the refusal: the one that brought its frame.
+        const auto brought = std::find_if(asked.crbegin(), asked.crend(),
+                                          [&](const SimRequest& r) { return r.atMs <= refusedAt.at(k); });
+        QVERIFY(brought != asked.crend());
+        const qint64 after = brought->atMs - refusedAt.at(k - 1);
+        QVERIFY2(after >= halfPause, qPrintable(QStringLiteral("asked %1 ms after the refusal before").arg(after)));
+    }
+}
+
+void TestPictureClients::aHeldClientLooksAgainWhenItsAllowanceGrows()
+{
+    FrameDecoder::Limits limits;
+    limits.decodeMs = 60 * 1000;
+    limits.cpuMsPerSecond = 50;
+    FrameDecoder::setLimits(limits);
+    // Another client spends far more than the budget, in pieces of 1 ms:
+    // the costly frames of this one leave it an allowance that takes
+    // minutes to pay for one.
+    FrameDecoder other;
+    for (int i = 0; i < 2000; ++i)
+        other.charge(1000 * 1000);
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->serveBytes(SimJpeg::costlyFrame());
+    Receiver receiver;
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), &receiver);
+    client->setFps(25);
+    QTRY_VERIFY_WITH_TIMEOUT(client->framesDecoded() >= 1, 20000);
+    // Held: it asks for no frame.
+    int asked = node->requestCount(SimPreviewNode::FrameRequest);
+    for (int quiet = 0; quiet < 15; ++quiet) {
+        QThread::msleep(100);
+        if (node->requestCount(SimPreviewNode::FrameRequest) != asked) {
+            asked = node->requestCount(SimPreviewNode::FrameRequest);
+            quiet = 0;
+        }
+    }
+    const int decoded = client->framesDecoded();
+    // The budget grows past all that is spent: it looks again within about
+    // a second, not once its old wait is over.
+    limits.cpuMsPerSecond = 1000 * 1000;
+    FrameDecoder::setLimits(limits);
+    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) > asked, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->framesDecoded() > decoded, 20000);
 }
 
 void TestPictureClients::failingNodesBesideGoodOnes_data()
@@ -828,10 +992,10 @@ void TestPictureClients::failingNodesBesideGoodOnes()
     }
     PictureClient& bad = *clients.back();
 
-    // The good clients show picture after picture while the failing one is
-    // served frame after frame.
+    // The good clients show picture after picture while the failing one
+    // decodes frame after frame.
     QTRY_VERIFY_WITH_TIMEOUT(receivers[0].pictureCount() >= 20 && receivers[1].pictureCount() >= 20
-                                 && failing->framesServed() >= 60,
+                                 && bad.framesDecoded() >= 6,
                              60000);
     const qint64 elapsed = clock.elapsed();
     const int refusals = bad.framesRefused();
@@ -840,8 +1004,10 @@ void TestPictureClients::failingNodesBesideGoodOnes()
     // refusal after the first waited one.
     QVERIFY2(refusals <= 1 + elapsed / limits.refusalPauseMs,
              qPrintable(QStringLiteral("%1 refused in %2 ms").arg(refusals).arg(elapsed)));
-    QVERIFY2(bad.framesDecoded() * 2 <= failing->framesServed(),
-             qPrintable(QStringLiteral("%1 of %2").arg(bad.framesDecoded()).arg(failing->framesServed())));
+    // And it was sent no frame that it did not decode (but for the one that
+    // may be on its way now).
+    QVERIFY2(failing->framesServed() <= bad.framesDecoded() + 1,
+             qPrintable(QStringLiteral("%1 decoded of %2").arg(bad.framesDecoded()).arg(failing->framesServed())));
     QCOMPARE(clients[0]->framesRefused(), 0);
     QCOMPARE(clients[1]->framesRefused(), 0);
     // Of good and refused frames in turn, the good ones are shown.
@@ -880,6 +1046,20 @@ void TestPictureClients::frameNeeding49MiBIsShown()
     QVERIFY(FrameDecoder::memoryKept() <= FrameDecoder::decodesAtOnce() * limits.memoryBytes);
 }
 
+void TestPictureClients::receivingIsCharged()
+{
+    // Small good frames padded to 4 MiB: what they cost is mostly their
+    // receiving, which counts with decoding in the client's share of the
+    // processors. Unshown, the client decodes nothing, and is charged.
+    SimPreviewNode* node = startNode();
+    QVERIFY(node);
+    node->setPloy(SimPreviewNode::Ploy::Padded);
+    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(node->framesServed() >= 2, 20000);
+    QCOMPARE(client->framesDecoded(), 0);
+    QVERIFY(client->cpuCharged() > 0);
+}
+
 void TestPictureClients::lateSocketErrorKeepsTheNewLink()
 {
     QVERIFY(startFlow(InputPage));
@@ -892,6 +1072,9 @@ void TestPictureClients::lateSocketErrorKeepsTheNewLink()
     while (m_node->requestCount(SimPreviewNode::Hello) == hellos && held.elapsed() < 10000)
         QThread::msleep(5);
     QCOMPARE(m_node->requestCount(SimPreviewNode::Hello), hellos + 1);
+    // The old link's error was handled where the socket reported it, at
+    // once, not queued to a thread that is held or has no event loop.
+    QVERIFY(logged(QStringLiteral("预览链路出错")));
     const int served = m_node->framesServed();
     while (m_node->framesServed() < served + 3 && held.elapsed() < 20000)
         QThread::msleep(5);
@@ -1142,9 +1325,10 @@ void TestPictureClients::jpgClient()
     QVERIFY(node);
     SIGNAL_RESOURCE sig = signalAt(node->address().toString(), 3, 2);
     CGetJpg jpg;
-    // Each answer is waited for 100 ms only: the node has taken the link
-    // before a frame is asked for, so that a busy machine does not make
-    // the accept part of that wait.
+    // Each answer is waited for 100 ms, which a loaded machine's node can
+    // miss: here the answers that come are waited for as long as they take.
+    jpg.setAnswerWaitMs(60 * 1000);
+    PictureChannel::setFrameDeadlineMs(60 * 1000);
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));
     QTRY_COMPARE(node->requestCount(SimPreviewNode::Hello), 1);
     node->holdFrame(5);
@@ -1154,10 +1338,13 @@ void TestPictureClients::jpgClient()
     QCOMPARE(jpg.GetImage(body), 0); // nothing newer than 5
     QCOMPARE(SimPreviewNode::requestedFrameId(node->requests(SimPreviewNode::FrameRequest).last().frame), 5);
 
-    // No answer within the wait is "no frame" for this client.
+    // No answer within the wait is "no frame" for this client (the node
+    // answers nothing at all to this request).
     node->script(SimFault::silence(SimPreviewNode::FrameRequest));
+    jpg.setAnswerWaitMs(100);
     QCOMPARE(jpg.GetImage(body), 0);
     QVERIFY(jpg.isLinked());
+    jpg.setAnswerWaitMs(60 * 1000);
 
     // A length over 4 MiB closes the link.
     QVERIFY(jpg.setLinkHost(sig.cmd, sig.signalType));

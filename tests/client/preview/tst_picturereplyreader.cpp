@@ -1,6 +1,7 @@
 // The picture link's reply reader on its own: answers fed whole and in
-// every split, lengths at and past the bounds, and refused lengths that
-// take nothing further.
+// every split, lengths at and past the bounds, refused lengths that take
+// nothing further, and the storage kept for the next answer, large frames
+// and a body handed over included.
 
 #include "preview/picturereplyreader.h"
 
@@ -35,6 +36,7 @@ private slots:
     void everySplitGivesTheSameFrame();
     void refusedLengthTakesNothingMore();
     void bodyWrittenInPlace();
+    void largeStorageIsKept();
     void messages();
 };
 
@@ -133,6 +135,72 @@ void TestPictureReplyReader::bodyWrittenInPlace()
     QCOMPARE(reader.feed(next.constData(), next.size(), &used), PictureReplyReader::Event::Frame);
     QCOMPARE(reader.body(), QByteArray("xyz"));
     QCOMPARE(reader.body().constData(), storage);
+}
+
+namespace {
+// Feeds one whole answer with a body of `size` bytes of `fill`.
+PictureReplyReader::Event feedAnswer(PictureReplyReader& reader, int size, char fill = 'j')
+{
+    reader.reset();
+    const QByteArray answer = header(1, size) + QByteArray(size, fill);
+    int used = 0;
+    return reader.feed(answer.constData(), answer.size(), &used);
+}
+constexpr int MiB = 1024 * 1024;
+} // namespace
+
+void TestPictureReplyReader::largeStorageIsKept()
+{
+    PictureReplyReader reader;
+    // Frames of 2 MiB, one after another, are read into the same storage.
+    QCOMPARE(feedAnswer(reader, 2 * MiB), PictureReplyReader::Event::Frame);
+    const void* storage = reader.body().constData();
+    QCOMPARE(feedAnswer(reader, 2 * MiB), PictureReplyReader::Event::Frame);
+    QCOMPARE(static_cast<const void*>(reader.body().constData()), storage);
+
+    // The frame is handed over without a copy, for storage of the taker's
+    // own, which the next answer is read into, whoever made it.
+    QByteArray taken(3 * MiB, 'x');
+    const void* takersStorage = taken.constData();
+    reader.swapBody(taken);
+    QCOMPARE(static_cast<const void*>(taken.constData()), storage);
+    QCOMPARE(taken.size(), 2 * MiB);
+    QCOMPARE(feedAnswer(reader, 2 * MiB, 'k'), PictureReplyReader::Event::Frame);
+    QCOMPARE(static_cast<const void*>(reader.body().constData()), takersStorage);
+    QCOMPARE(reader.body().at(0), 'k');
+    QCOMPARE(taken.at(0), 'j'); // untouched
+    // Not before the frame is whole.
+    reader.reset();
+    const QByteArray part = header(2, 100) + "abc";
+    int used = 0;
+    QCOMPARE(reader.feed(part.constData(), part.size(), &used), PictureReplyReader::Event::NeedMore);
+    reader.swapBody(taken);
+    QCOMPARE(static_cast<const void*>(taken.constData()), storage);
+
+    // Room for a body announced is made at once: it is not grown, and
+    // copied, as its bytes come; what was gathered is only what came.
+    reader.reset();
+    QByteArray fresh;
+    reader.swapBody(fresh); // not a frame yet: nothing changes hands
+    const QByteArray large = header(3, 3 * MiB) + QByteArray(100, 'a');
+    PictureReplyReader another;
+    QCOMPARE(another.feed(large.constData(), large.size(), &used), PictureReplyReader::Event::NeedMore);
+    QCOMPARE(another.body().size(), 100);
+    QVERIFY(another.body().capacity() >= 3 * MiB);
+    const void* room = another.body().constData();
+    const QByteArray rest(3 * MiB - 100, 'b');
+    QCOMPARE(another.feed(rest.constData(), rest.size(), &used), PictureReplyReader::Event::Frame);
+    QCOMPARE(static_cast<const void*>(another.body().constData()), room);
+
+    // After a run of small frames the large storage is given back.
+    QCOMPARE(feedAnswer(reader, 2 * MiB), PictureReplyReader::Event::Frame);
+    for (int i = 0; i < 15; ++i)
+        QCOMPARE(feedAnswer(reader, 1000), PictureReplyReader::Event::Frame);
+    reader.reset();
+    QVERIFY(reader.body().capacity() >= 2 * MiB);
+    QCOMPARE(feedAnswer(reader, 1000), PictureReplyReader::Event::Frame);
+    reader.reset();
+    QVERIFY(reader.body().capacity() <= MiB);
 }
 
 void TestPictureReplyReader::messages()
