@@ -491,8 +491,9 @@ void CShowWallMgr::dropGoneRows()
 {
     TessafoldManage* lib = TessafoldManage::getInstance();
     QTableWidget* table = ui->tableWidget_SpliceWall;
+    // Quietly: the row of the wall shown goes only when that wall is gone,
+    // and then the form is put away with the highlight.
     const CurrentRowFollower::Quiet quiet(m_follower);
-    bool dropped = false;
     for (int row = table->rowCount() - 1; row >= 0; --row) {
         const QTableWidgetItem* item = table->item(row, 0);
         const QUuid id = item ? item->data(Qt::UserRole).toUuid() : QUuid();
@@ -500,12 +501,7 @@ void CShowWallMgr::dropGoneRows()
             continue;
         table->removeRow(row);
         m_groupWalls.removeAll(id);
-        dropped = true;
     }
-    // The highlight stays on the wall the form shows, never on a neighbour
-    // of a row gone.
-    if (dropped)
-        m_follower->setCurrentRow(m_follower->rowOf(m_shownWall));
 }
 
 void CShowWallMgr::markNodeRows(const QUuid& editedWall)

@@ -134,6 +134,7 @@ private slots:
     void wallDeletedElsewhereWhileEdited();
     void deletedWallIsNotListed_data();
     void deletedWallIsNotListed();
+    void wallMissingFromTheCacheOnly();
     void searchesHoldAfterARefill_data();
     void searchesHoldAfterARefill();
 
@@ -1584,6 +1585,32 @@ void TestShowWallMgr::deletedWallIsNotListed()
     QCOMPARE(m_boxes->boxes.size(), 2);
     QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("保存成功,重启设备后生效。"));
     QCOMPARE(modifiedWalls(), QList<QUuid>{kCommandWall});
+}
+
+// A listed wall that a refill of the cache missed, though the server has it:
+// a click reads the server and shows it, without a word.
+void TestShowWallMgr::wallMissingFromTheCacheOnly()
+{
+    chooseGroup(QStringLiteral("指挥中心"));
+    const QJsonObject seeded = m_seed.value(QStringLiteral("resources")).toObject();
+    QJsonObject resources = seeded;
+    QJsonArray walls;
+    for (const QJsonValue& v : resources.value(QStringLiteral("walls")).toArray())
+        if (QUuid(v.toObject().value(QStringLiteral("id")).toString()) != kBlankWall)
+            walls.append(v);
+    resources.insert(QStringLiteral("walls"), walls);
+    QString error;
+    QVERIFY2(store()->load(resources, &error), qPrintable(error));
+    QVERIFY(lib()->updateEnumRes(RES_WALL));
+    QVERIFY2(store()->load(seeded, &error), qPrintable(error));
+    QVERIFY(!lib()->idGetVideoWallRes(kBlankWall));
+
+    QVERIFY(clickWall(QStringLiteral("新墙")));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("新墙"));
+    QCOMPARE(w<QGroupBox>("groupBox_11")->title(), QStringLiteral("拼接墙配置 [新墙]"));
+    QVERIFY(grid()->isVisible());
+    QCOMPARE(wallNames(), (QStringList{"指挥中心大屏", "新墙"}));
 }
 
 void TestShowWallMgr::searchesHoldAfterARefill_data()
