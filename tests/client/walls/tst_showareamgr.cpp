@@ -1596,6 +1596,8 @@ void TestShowAreaMgr::wallDeletedElsewhere_data()
     QTest::newRow("moved, the page shown again") << "moved" << "shown again" << QStringList{dropped};
     QTest::newRow("untouched, the page shown again") << "untouched" << "shown again" << QStringList{};
     QTest::newRow("moved, 是 to the leave question") << "moved" << "leave" << QStringList{kUnsavedFloor, dropped};
+    QTest::newRow("moved, 是 to the question on closing") << "moved" << "close"
+                                                        << QStringList{kUnsavedFloor, dropped};
 }
 
 // Another console deletes 值班坐席 while this one holds its tile, and a move
@@ -1629,6 +1631,9 @@ void TestShowAreaMgr::wallDeletedElsewhere()
     } else if (then == QStringLiteral("shown again")) {
         m_page->executeComplexOpt();
         click("pushButton_Save");
+    } else if (then == QStringLiteral("close")) {
+        m_boxes->answer(Yes);
+        QVERIFY(m_page->confirmLeave());
     } else {
         m_boxes->answer(Yes);
         QVERIFY(clickGroup(QStringLiteral("指挥中心")));
