@@ -168,6 +168,41 @@ void CPainterView::showSingleWall(WALL_RESOURCE res)
     tile->show();
 }
 
+QList<QUuid> CPainterView::uncachedWalls() const
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    QList<QUuid> out;
+    for (auto it = m_wallMap->cbegin(); it != m_wallMap->cend(); ++it) {
+        const QUuid id = it.value().id;
+        const bool added = std::any_of(m_optList->cbegin(), m_optList->cend(), [&id](const Operation& op) {
+            return op.second == OPT_ADD && op.first.id == id;
+        });
+        if (!added && !lib->idGetVideoWallRes(id) && !out.contains(id))
+            out.append(id);
+    }
+    return out;
+}
+
+void CPainterView::dropWall(const QUuid& id)
+{
+    for (auto it = m_wallMap->begin(); it != m_wallMap->end();) {
+        if (it.value().id != id) {
+            ++it;
+            continue;
+        }
+        CWallView* tile = it.key();
+        it = m_wallMap->erase(it);
+        if (m_menuTarget == tile)
+            m_menuTarget = nullptr;
+        // Later: the tile may be the one a running menu was opened on.
+        tile->hide();
+        tile->deleteLater();
+    }
+    for (int i = m_optList->size() - 1; i >= 0; --i)
+        if (m_optList->at(i).first.id == id)
+            m_optList->removeAt(i);
+}
+
 void CPainterView::destroyAllWall()
 {
     for (auto it = m_wallMap->cbegin(); it != m_wallMap->cend(); ++it)

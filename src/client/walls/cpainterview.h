@@ -52,6 +52,14 @@ public:
     // Whether the list holds anything for the next save: an edit, or one the
     // server refused. A move and its move back count as edits.
     bool hasEdits() const { return !m_optList->isEmpty(); }
+    // The edits made so far (with those the server refused), in order.
+    const QList<Operation>& operations() const { return *m_optList; }
+    // The walls with a tile that the video-wall cache does not hold and that
+    // are not added here, waiting for a save: as the server's walls were
+    // last read, they are gone.
+    QList<QUuid> uncachedWalls() const;
+    // A wall the server no longer has: its tile and its edits go.
+    void dropWall(const QUuid& id);
 
     Cell cellAt(const QPoint& p) const;
     int rowCount() const { return m_rows; }

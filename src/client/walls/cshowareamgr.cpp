@@ -173,10 +173,11 @@ void CShowAreaMgr::executeComplexOpt()
         return;
     const tagGROUP_RESOURCE* shown = findGroupRes(m_curGroupId);
     const QString shownName = shown ? shown->name : QString();
+    bool complete = false;
     {
         const CurrentRowFollower::Quiet quiet(m_follower);
         clearGroupTable();
-        lib->updateEnumGroupRes(RES_WALL);
+        complete = lib->updateEnumGroupRes(RES_WALL);
         fillGroupTable();
         // The clicked group stays current; no click, so the editor keeps
         // what it shows.
@@ -193,6 +194,13 @@ void CShowAreaMgr::executeComplexOpt()
         emit notifySendClickedResId(m_curGroupId);
         if (edits)
             warn(QStringLiteral("显示区域[%1]已被删除，未保存的修改已放弃。").arg(shownName));
+    } else if (complete && !m_curGroupId.isNull()) {
+        // Walls of the group deleted meanwhile by another console: their
+        // tiles go, and the operator hears of the edits that go with them.
+        CPainterView* view = ui->widget_painterview;
+        const QStringList told = dropGoneWalls(view->uncachedWalls(), view->operations(), false);
+        if (!told.isEmpty())
+            warn(told.join(QLatin1Char('\n')));
     }
     // The rows are new: listed as the search field says.
     const QString text = ui->lineEdit_Systemset->text();
@@ -493,6 +501,8 @@ bool CShowAreaMgr::saveEdits()
         return false;
     }
     CPainterView* view = ui->widget_painterview;
+    // The operator's edits; the untouched walls are appended after them.
+    const QList<CPainterView::Operation> edits = view->operations();
     // A copy: the list is the editor's own, and it is rewritten below.
     const QList<CPainterView::Operation> entries = *view->getGroupAllOptWallRes();
     if (entries.isEmpty())
@@ -545,13 +555,27 @@ bool CShowAreaMgr::saveEdits()
         group->childCount = group->children.size();
     }
 
+    // The server's walls read back. A move or a delete refused because the
+    // wall is gone (deleted by another console) could never be taken: it
+    // is not kept. Only a whole list says that a wall is gone.
+    QList<QUuid> gone;
+    if (lib->updateEnumRes(RES_WALL)) {
+        for (int i = 0; i < entries.size(); ++i) {
+            const CPainterView::Operation& entry = entries.at(i);
+            const QUuid& id = entry.first.id;
+            if (!accepted.at(i) && (entry.second == OPT_MODIFY || entry.second == OPT_DELETE)
+                && !lib->idGetVideoWallRes(id) && !gone.contains(id))
+                gone.append(id);
+        }
+    }
+
     // What the server refused stays for the next save, unless a later edit
     // of the same wall was taken (a later move, or its delete): sent again,
     // the older one would undo it.
     QList<CPainterView::Operation> kept;
     QStringList failed;
     for (int i = 0; i < entries.size(); ++i) {
-        if (accepted.at(i))
+        if (accepted.at(i) || gone.contains(entries.at(i).first.id))
             continue;
         const CPainterView::Operation& entry = entries.at(i);
         bool superseded = false;
@@ -563,10 +587,51 @@ bool CShowAreaMgr::saveEdits()
         failed.append(QStringLiteral("%1[%2]").arg(operationName(entry.second), entry.first.name));
     }
     view->setOptList(kept);
-    lib->updateEnumRes(RES_WALL);
-    if (failed.isEmpty())
-        return true;
-    warn(QStringLiteral("保存配置失败\n未被服务器接受：\n%1\n这些操作已保留，再次“保存配置”时重新发送。")
-             .arg(failed.join(QLatin1Char('\n'))));
-    return false;
+    // One box for the whole save: the walls found gone, then what is kept.
+    QStringList told = dropGoneWalls(gone, edits, true);
+    if (!failed.isEmpty())
+        told << QStringLiteral("保存配置失败\n未被服务器接受：\n%1\n这些操作已保留，再次“保存配置”时重新发送。")
+                    .arg(failed.join(QLatin1Char('\n')));
+    if (!told.isEmpty())
+        warn(told.join(QLatin1Char('\n')));
+    return failed.isEmpty();
+}
+
+QStringList CShowAreaMgr::dropGoneWalls(const QList<QUuid>& ids, const QList<CPainterView::Operation>& edits,
+                                        bool tellUntouched)
+{
+    CPainterView* view = ui->widget_painterview;
+    tagGROUP_RESOURCE* group = findGroupRes(view->currentGroup());
+    QStringList told;
+    for (const QUuid& id : ids) {
+        QString name;
+        for (const WALL_RESOURCE& wall : view->walls())
+            if (wall.id == id)
+                name = wall.name;
+        bool edited = false;
+        bool deleted = false;
+        for (const CPainterView::Operation& edit : edits) {
+            if (edit.first.id != id)
+                continue;
+            edited = true;
+            deleted = deleted || edit.second == OPT_DELETE;
+            if (name.isEmpty())
+                name = edit.first.name;
+        }
+        qCWarning(lcWalls) << "显示墙已不在服务器上" << name << id;
+        view->dropWall(id);
+        if (group) {
+            for (int i = group->children.size() - 1; i >= 0; --i)
+                if (group->children.at(i).id == id)
+                    group->children.removeAt(i);
+            group->childCount = group->children.size();
+        }
+        if (deleted)
+            continue;
+        if (edited)
+            told << QStringLiteral("显示墙[%1]已被删除，未保存的修改已放弃。").arg(name);
+        else if (tellUntouched)
+            told << QStringLiteral("显示墙[%1]已被删除。").arg(name);
+    }
+    return told;
 }

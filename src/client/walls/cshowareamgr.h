@@ -2,6 +2,9 @@
 
 #include "clientlib.h"
 
+#include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QUuid>
 #include <QVector>
 #include <QWidget>
@@ -88,6 +91,14 @@ private:
     // Before the editor's edits would be dropped: true to go on (saved, or
     // the operator drops them), false to stay with them.
     bool settleEdits();
+    // Walls the server no longer has (deleted by another console), as its
+    // walls were just read: their tiles and edits leave the editor, and they
+    // leave the shown group's cached children. `edits` are the operator's
+    // edits before that. Returns the lines that tell the operator, one per
+    // wall: its edits dropped, or, with `tellUntouched`, that it is gone. A
+    // wall deleted here too is gone as wanted: no line.
+    QStringList dropGoneWalls(const QList<QUuid>& ids, const QList<QPair<ClientLib::WALL_RESOURCE, int>>& edits,
+                              bool tellUntouched);
     // The group the editor shows made current again, its fields back, the
     // editor untouched.
     void backToEditedGroup();

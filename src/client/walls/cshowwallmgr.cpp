@@ -186,11 +186,10 @@ void CShowWallMgr::executeComplexOpt()
     const bool online = m_wallGroups && lib->m_connected && lib->devAbnormalDetect();
     // The server's walls first: a wall deleted meanwhile (on the wall-group
     // page, or by another console) is not asked about, it is gone.
-    if (online)
-        lib->updateEnumGroupRes(RES_WALL);
+    const bool read = online && lib->updateEnumGroupRes(RES_WALL);
     // The refresh empties the form: edits not applied are asked about
     // first, and kept, the page stays as it is.
-    if (!settleEdits())
+    if (!settleEdits(read))
         return;
     resetWallForm();
     resetNodeStates();
@@ -320,11 +319,24 @@ void CShowWallMgr::chooseWall(QTableWidgetItem* item)
     if (!row)
         return;
     // Gone from the cache since it was listed: no form for it, and none of
-    // the wall shown before under its row.
-    if (!TessafoldManage::getInstance()->idGetVideoWallRes(row->data(Qt::UserRole).toUuid())) {
+    // the wall shown before under its row. Gone from the server too
+    // (deleted by another console): said, and no longer listed.
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    const QUuid id = row->data(Qt::UserRole).toUuid();
+    if (!lib->idGetVideoWallRes(id)) {
+        const QString name = row->text();
         resetWallForm();
         resetNodeStates();
-        return;
+        if (!readServerWalls())
+            return;
+        if (!lib->idGetVideoWallRes(id)) {
+            warn(QStringLiteral("提示"), QStringLiteral("显示墙[%1]已被删除。").arg(name));
+            return;
+        }
+        m_follower->setCurrentRow(m_follower->rowOf(id));
+        row = ui->tableWidget_SpliceWall->currentItem();
+        if (!row)
+            return;
     }
     setSpliceWallInfo(row);
 }
@@ -433,8 +445,10 @@ bool CShowWallMgr::confirmLeave()
     return true;
 }
 
-bool CShowWallMgr::settleEdits()
+bool CShowWallMgr::settleEdits(bool wallsRead)
 {
+    if (!wallsRead && hasEdits())
+        readServerWalls();
     if (dropGoneWall(false))
         return true;
     if (!hasEdits())
@@ -461,6 +475,33 @@ bool CShowWallMgr::dropGoneWall(bool told)
     else if (told)
         warn(QStringLiteral("提示"), QStringLiteral("显示墙[%1]已被删除。").arg(name));
     return true;
+}
+
+bool CShowWallMgr::readServerWalls()
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    // Not connected: no wait for an answer that cannot come.
+    if (!lib->m_connected || !lib->updateEnumRes(RES_WALL))
+        return false;
+    dropGoneRows();
+    return true;
+}
+
+void CShowWallMgr::dropGoneRows()
+{
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    QTableWidget* table = ui->tableWidget_SpliceWall;
+    // Quietly: the row of the wall shown goes only when that wall is gone,
+    // and then the form is put away with the highlight.
+    const CurrentRowFollower::Quiet quiet(m_follower);
+    for (int row = table->rowCount() - 1; row >= 0; --row) {
+        const QTableWidgetItem* item = table->item(row, 0);
+        const QUuid id = item ? item->data(Qt::UserRole).toUuid() : QUuid();
+        if (item && lib->idGetVideoWallRes(id))
+            continue;
+        table->removeRow(row);
+        m_groupWalls.removeAll(id);
+    }
 }
 
 void CShowWallMgr::markNodeRows(const QUuid& editedWall)
@@ -634,7 +675,10 @@ bool CShowWallMgr::applyShownWall()
         warn(QStringLiteral("警告"), QStringLiteral("请选择一个显示墙进行设置"));
         return false;
     }
-    // Deleted since it was shown: nothing of it is written anywhere.
+    // Deleted since it was shown (here or by another console, as the
+    // server's walls say now): nothing of it is checked, asked about or
+    // written anywhere.
+    readServerWalls();
     if (dropGoneWall(true))
         return false;
     // A name of blanks alone is no name.
@@ -677,9 +721,9 @@ bool CShowWallMgr::applyShownWall()
     }
 
     if (!lib->wallResOpt(wall, ROOT_WALL_GROUP_ID, OPT_MODIFY)) {
-        // Refused: deleted meanwhile by another console, whose change this
-        // cache has not seen yet? Then it is told as such, once.
-        lib->updateEnumRes(RES_WALL);
+        // Refused: deleted meanwhile by another console? Then it is told as
+        // such, once.
+        readServerWalls();
         if (!dropGoneWall(true))
             warn(QStringLiteral("提示"), QStringLiteral("保存配置失败"));
         return false;

@@ -83,8 +83,15 @@ private:
     // Whether the form holds anything "应用" has not written yet.
     bool hasEdits() const;
     // Before the form changes wall: true to go on (applied, or dropped),
-    // false to stay with the edits.
-    bool settleEdits();
+    // false to stay with the edits. Edits are asked about only once the
+    // server's walls have been read (now, unless `wallsRead`): a wall
+    // deleted meanwhile is not asked about, it is gone.
+    bool settleEdits(bool wallsRead = false);
+    // Reads the server's walls into the cache; when that worked, the walls
+    // it no longer has leave the list. False when it could not be read.
+    bool readServerWalls();
+    // The rows of walls the cache does not hold, out of the list.
+    void dropGoneRows();
     // The wall the form shows is no longer in the cache (deleted on the
     // wall-group page or by another console): the form and its edits are
     // put away, and the operator told once, when there were edits or when

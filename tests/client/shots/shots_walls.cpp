@@ -6,7 +6,8 @@
 // Then the wall-group page with "一楼会议区" shown and a tile selected, the
 // box of a move onto a taken cell and the page after it, the question on
 // leaving unsaved wall-group edits, the page following a press dragged onto
-// the next group, and the add-wall dialog with its refusals.
+// the next group, the page after a wall it holds was deleted by another
+// console, and the add-wall dialog with its refusals.
 
 #include "shots.h"
 
@@ -16,6 +17,7 @@
 #include "walls/cshowareamgr.h"
 #include "walls/cshowwallmgr.h"
 #include "walls/cwallview.h"
+#include "tessafoldmanage.h"
 
 #include <QDropEvent>
 #include <QApplication>
@@ -360,6 +362,48 @@ VELMORANT_SHOTS(wallGroupPressDragged, 315, Shots::ScreenShots)
     pressDragToNext(page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SystemSet")), 0);
     Shots::settle(300);
     Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-press-dragged"), true);
+}
+
+// 临时墙 added to 一楼会议区 and saved; another console deletes it; here it
+// is moved down and "保存配置" pressed: the page says once that it is gone,
+// and its tile goes with its move.
+VELMORANT_SHOTS(wallGroupWallGone, 317, Shots::BothModes)
+{
+    CShowAreaMgr* page = showFloorGroup();
+    if (!page)
+        return;
+    CPainterView* view = page->painterView();
+    auto* save = page->findChild<QPushButton*>(QStringLiteral("pushButton_Save"));
+    // A third row, for the move.
+    auto* rows = page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Row"));
+    rows->setText(QStringLiteral("3"));
+    emit rows->textEdited(rows->text());
+    const QPoint cell(view->width() * 5 / 6, view->height() / 2);
+    if (!menuAction(view, cell, QStringLiteral("添加显示墙")) || !view->addDialog())
+        return;
+    view->addDialog()->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("临时墙"));
+    view->addDialog()->findChild<QPushButton*>(QStringLiteral("BTN_Ok"))->click();
+    save->click();
+    Shots::settle(200);
+    // The other console: gone from the server, still in this one's caches.
+    TessafoldManage* lib = TessafoldManage::getInstance();
+    const ClientLib::tagWALL_RESOURCE* gone = nullptr;
+    for (const ClientLib::WALL_RESOURCE& wall : view->walls())
+        if (wall.name == QStringLiteral("临时墙"))
+            gone = lib->idGetVideoWallRes(wall.id);
+    if (!gone || !lib->wallResOpt(*gone, view->currentGroup(), ClientLib::OPT_DELETE))
+        return;
+    if (!moveWall(view, QStringLiteral("临时墙"), QStringLiteral("向下移动")))
+        return;
+    Shots::settle(200);
+    Shots::shootNextBox(Shots::screenMode() ? QStringLiteral("main-wallgroups-wall-gone")
+                                            : QStringLiteral("wallgroups-wall-gone"));
+    save->click();
+    Shots::settle(300);
+    if (Shots::screenMode())
+        Shots::shoot(Shots::mainWindow(), QStringLiteral("main-wallgroups-wall-gone-after"), true);
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Reset"))->click();
+    Shots::settle(200);
 }
 
 VELMORANT_SHOTS(addWallRefusals, 313, Shots::BothModes)

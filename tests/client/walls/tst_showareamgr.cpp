@@ -128,6 +128,8 @@ private slots:
     void refusedSaveStaysWithTheEdits();
     void addingAGroupKeepsTheEdits();
     void groupGoneWhileEdited();
+    void wallDeletedElsewhere_data();
+    void wallDeletedElsewhere();
     void questionWhileTheTableIsRefilled();
     void hurriedOperator();
     void hurriedMovesOfTheHighlight();
@@ -856,8 +858,11 @@ void TestShowAreaMgr::refusedEntries_data()
     twoModifies.times = 2;
     QTest::newRow("add refused") << SimFault::failWith(SimDataServer::OptAdd, 1, false)
                                  << QStringList{"添加显示墙[新墙]"} << QList<int>{0, 2};
-    QTest::newRow("delete refused") << SimFault::failWith(SimDataServer::OptDelete, 1, false)
+    QTest::newRow("delete refused") << SimFault::refuse(SimDataServer::OptDelete, 1)
                                     << QStringList{"删除显示墙[值班坐席]"} << QList<int>{0, 1, 2, 3};
+    // The server said no, yet the wall is gone from it: the delete is done.
+    QTest::newRow("delete refused, but done") << SimFault::failWith(SimDataServer::OptDelete, 1, false)
+                                              << QStringList{} << QList<int>{0, 2, 3};
     QTest::newRow("a modify refused") << SimFault::failWith(SimDataServer::OptModify, 1, false)
                                       << QStringList{"修改显示墙[会议室拼接屏]"} << QList<int>{0, 2, 3};
     QTest::newRow("two modifies refused") << twoModifies
@@ -877,10 +882,13 @@ void TestShowAreaMgr::refusedEntries()
 
     QCOMPARE(m_sim.changes().size(), 4); // the others go on
     // One box at the end, naming what failed.
-    QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
-    QCOMPARE(m_boxes->boxes.first().text, refusalText(failed));
-    QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
+    const int boxes = failed.isEmpty() ? 0 : 1;
+    QCOMPARE(m_boxes->boxes.size(), boxes);
+    if (boxes) {
+        QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+        QCOMPARE(m_boxes->boxes.first().text, refusalText(failed));
+        QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.first()), QStringList{"确定"});
+    }
     QList<QUuid> expected;
     for (int i : children)
         expected << ids.at(i);
@@ -896,8 +904,10 @@ void TestShowAreaMgr::refusedEntries()
     m_boxes->answer(No);
     click("pushButton_Modify");
     answerGroupDialog(QStringLiteral("一楼"));
-    QCOMPARE(m_boxes->boxes.size(), 2);
-    checkUnsavedQuestion(m_boxes->boxes.last(), kUnsavedFloor);
+    // Asked about only when something was kept.
+    QCOMPARE(m_boxes->boxes.size(), 2 * boxes);
+    if (boxes)
+        checkUnsavedQuestion(m_boxes->boxes.last(), kUnsavedFloor);
     QCOMPARE(storedChildIds(m_sim.store(), kFloorGroup), expected);
 }
 
@@ -1572,6 +1582,98 @@ void TestShowAreaMgr::groupGoneWhileEdited()
     QCOMPARE(m_boxes->boxes.size(), 1);
     QVERIFY(view()->currentGroup().isNull());
     QVERIFY(shownGroups().isEmpty());
+}
+
+void TestShowAreaMgr::wallDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("edit");  // what this console did to 值班坐席 before
+    QTest::addColumn<QString>("then");  // how this console goes on
+    QTest::addColumn<QStringList>("boxes");
+    const QString dropped = QStringLiteral("显示墙[值班坐席]已被删除，未保存的修改已放弃。");
+    QTest::newRow("moved, 保存配置") << "moved" << "save" << QStringList{dropped};
+    QTest::newRow("untouched, 保存配置") << "untouched" << "save" << QStringList{"显示墙[值班坐席]已被删除。"};
+    QTest::newRow("deleted here too, 保存配置") << "deleted" << "save" << QStringList{};
+    QTest::newRow("moved, the page shown again") << "moved" << "shown again" << QStringList{dropped};
+    QTest::newRow("untouched, the page shown again") << "untouched" << "shown again" << QStringList{};
+    QTest::newRow("moved, 是 to the leave question") << "moved" << "leave" << QStringList{kUnsavedFloor, dropped};
+    QTest::newRow("moved, 是 to the question on closing") << "moved" << "close"
+                                                        << QStringList{kUnsavedFloor, dropped};
+}
+
+// Another console deletes 值班坐席 while this one holds its tile, and a move
+// of 会议室拼接屏: the move reaches the server, the wall's tile and edits
+// go, and the operator hears of it once; later saves send nothing for it
+// and say nothing.
+void TestShowAreaMgr::wallDeletedElsewhere()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, then);
+    QFETCH(QStringList, boxes);
+    QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    select(kMeetingWall);
+    QVERIFY(menu(0, 0, QStringLiteral("向下移动")));
+    if (edit == QStringLiteral("moved")) {
+        select(kSeat);
+        QVERIFY(menu(0, 2, QStringLiteral("向左移动")));
+    } else if (edit == QStringLiteral("deleted")) {
+        select(kSeat);
+        QVERIFY(menu(0, 2, QStringLiteral("删除显示墙")));
+    }
+    // The other console: the server drops the wall, this console's caches
+    // still hold it.
+    QVERIFY(lib()->wallResOpt(*lib()->idGetVideoWallRes(kSeat), kFloorGroup, OPT_DELETE));
+    QVERIFY(lib()->idGetVideoWallRes(kSeat));
+    m_sim.server()->clearRequests();
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    if (then == QStringLiteral("save")) {
+        click("pushButton_Save");
+    } else if (then == QStringLiteral("shown again")) {
+        m_page->executeComplexOpt();
+        click("pushButton_Save");
+    } else if (then == QStringLiteral("close")) {
+        m_boxes->answer(Yes);
+        QVERIFY(m_page->confirmLeave());
+    } else {
+        m_boxes->answer(Yes);
+        QVERIFY(clickGroup(QStringLiteral("指挥中心")));
+    }
+    QStringList texts;
+    for (const MessageBoxes::Box& box : qAsConst(m_boxes->boxes))
+        texts << box.text;
+    QCOMPARE(texts, boxes);
+    if (!boxes.isEmpty()) {
+        QCOMPARE(m_boxes->boxes.last().title, QStringLiteral("提示"));
+        QCOMPARE(MessageBoxRecorder::buttonTexts(m_boxes->boxes.last()), QStringList{"确定"});
+    }
+    // The other edit is stored, nothing of 值班坐席 is kept.
+    SimResourceStore::StoredWall stored;
+    QVERIFY(m_sim.store()->wall(kMeetingWall, &stored));
+    QCOMPARE(int(stored.geometry.posRow), 2);
+    QVERIFY(!m_sim.store()->wall(kSeat, &stored));
+    QVERIFY(!view()->hasEdits());
+    QVERIFY(!childIds(cachedGroup(kFloorGroup)).contains(kSeat));
+    if (then == QStringLiteral("leave")) {
+        // Out of the group: on to the one clicked.
+        QCOMPARE(table()->currentItem()->data(Qt::UserRole).toUuid(), kCommandGroup);
+        QCOMPARE(view()->currentGroup(), kCommandGroup);
+        QVERIFY(clickGroup(QStringLiteral("一楼会议区")));
+    }
+    QCOMPARE(view()->currentGroup(), kFloorGroup);
+    const QMap<QString, QPair<int, int>> shown{{QStringLiteral("会议室拼接屏"), {2, 1}},
+                                               {QStringLiteral("接待区拼接屏"), {2, 2}}};
+    QCOMPARE(shownWalls(), shown);
+    QTRY_VERIFY(!tile(kSeat));
+
+    // Saved again: nothing for it, no word.
+    m_sim.server()->clearRequests();
+    click("pushButton_Save");
+    QCOMPARE(m_boxes->boxes.size(), boxes.size());
+    QList<QUuid> sent;
+    for (const WallRequest& r : m_sim.changes())
+        sent << r.wallId;
+    QCOMPARE(sent, (QList<QUuid>{kMeetingWall, kColumnWall}));
+    QVERIFY(!view()->hasEdits());
 }
 
 void TestShowAreaMgr::questionWhileTheTableIsRefilled()

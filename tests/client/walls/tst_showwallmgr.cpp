@@ -132,6 +132,9 @@ private slots:
     void wheelLeavesTheFormAsItIs();
     void wallDeletedElsewhereWhileEdited_data();
     void wallDeletedElsewhereWhileEdited();
+    void deletedWallIsNotListed_data();
+    void deletedWallIsNotListed();
+    void wallMissingFromTheCacheOnly();
     void searchesHoldAfterARefill_data();
     void searchesHoldAfterARefill();
 
@@ -1449,12 +1452,10 @@ void TestShowWallMgr::wallDeletedElsewhereWhileEdited_data()
     for (const char* then : {"the page shown again", "another wall", "应用", "the window closed"}) {
         QTest::addRow("on the wall-group page, %s", then)
             << "the wall-group page" << QString::fromUtf8(then) << QStringList{gone};
-        // This console learns it from the server: the refresh, or the
-        // apply that the server refuses (the question's "是(Y)" included).
-        const bool asked = QByteArray(then) == "another wall" || QByteArray(then) == "the window closed";
+        // This console reads the server's walls before it would ask about
+        // the edits or check them: a wall gone is not asked about.
         QTest::addRow("by another console, %s", then)
-            << "another console" << QString::fromUtf8(then)
-            << (asked ? QStringList{kUnsavedMeeting, gone} : QStringList{gone});
+            << "another console" << QString::fromUtf8(then) << QStringList{gone};
     }
 }
 
@@ -1514,6 +1515,8 @@ void TestShowWallMgr::wallDeletedElsewhereWhileEdited()
     QVERIFY(!store()->wall(kMeetingWall, &stored));
     for (SimDevice* d : m_sim->devices())
         QCOMPARE(d->requests().size(), 0);
+    // Listed no more, at once.
+    QCOMPARE(wallNames(), (QStringList{"值班坐席", "接待区拼接屏"}));
     if (then == QStringLiteral("another wall")) {
         QCOMPARE(wallList()->currentItem()->text(), QStringLiteral("值班坐席"));
         QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("值班坐席"));
@@ -1534,6 +1537,80 @@ void TestShowWallMgr::wallDeletedElsewhereWhileEdited()
     QCOMPARE(m_boxes->boxes.size(), boxes.size() + 1);
     QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("保存成功,重启设备后生效。"));
     QCOMPARE(modifiedWalls(), QList<QUuid>{kSeatWall});
+}
+
+void TestShowWallMgr::deletedWallIsNotListed_data()
+{
+    QTest::addColumn<QString>("how");
+    // 新墙 shown, no edit: "应用" checks nothing of it (it has no master).
+    QTest::newRow("应用 on it") << "apply";
+    // Listed, but gone from the cache another page refilled: the click says so.
+    QTest::newRow("clicked after a refill elsewhere") << "click";
+}
+
+// 新墙 of 指挥中心 deleted by another console: once this page learns it from
+// the server it says so once, lists the server's walls only and writes
+// nothing for it.
+void TestShowWallMgr::deletedWallIsNotListed()
+{
+    QFETCH(QString, how);
+    chooseGroup(QStringLiteral("指挥中心"));
+    QCOMPARE(wallNames(), (QStringList{"指挥中心大屏", "新墙"}));
+    if (how == QStringLiteral("apply"))
+        QVERIFY(clickWall(QStringLiteral("新墙")));
+    const tagWALL_RESOURCE* blank = lib()->idGetVideoWallRes(kBlankWall);
+    QVERIFY(blank);
+    QVERIFY(lib()->wallResOpt(*blank, ROOT_WALL_GROUP_ID, OPT_DELETE));
+    if (how == QStringLiteral("click")) {
+        QVERIFY(lib()->updateEnumRes(RES_WALL));
+        QVERIFY(!clickWall(QStringLiteral("新墙")));
+    } else {
+        apply();
+    }
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("显示墙[新墙]已被删除。"));
+    QCOMPARE(wallNames(), QStringList{"指挥中心大屏"});
+    QVERIFY(!wallList()->currentItem());
+    QVERIFY(!grid()->isVisible());
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QString());
+    QCOMPARE(w<QGroupBox>("groupBox_11")->title(), QStringLiteral("拼接墙配置"));
+    QCOMPARE(modifies(), 0);
+    for (SimDevice* d : m_sim->devices())
+        QCOMPARE(d->requests().size(), 0);
+
+    // Said once: the wall left is shown and applied without a word of it.
+    QVERIFY(clickWall(QStringLiteral("指挥中心大屏")));
+    apply();
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("保存成功,重启设备后生效。"));
+    QCOMPARE(modifiedWalls(), QList<QUuid>{kCommandWall});
+}
+
+// A listed wall that a refill of the cache missed, though the server has it:
+// a click reads the server and shows it, without a word.
+void TestShowWallMgr::wallMissingFromTheCacheOnly()
+{
+    chooseGroup(QStringLiteral("指挥中心"));
+    const QJsonObject seeded = m_seed.value(QStringLiteral("resources")).toObject();
+    QJsonObject resources = seeded;
+    QJsonArray walls;
+    for (const QJsonValue& v : resources.value(QStringLiteral("walls")).toArray())
+        if (QUuid(v.toObject().value(QStringLiteral("id")).toString()) != kBlankWall)
+            walls.append(v);
+    resources.insert(QStringLiteral("walls"), walls);
+    QString error;
+    QVERIFY2(store()->load(resources, &error), qPrintable(error));
+    QVERIFY(lib()->updateEnumRes(RES_WALL));
+    QVERIFY2(store()->load(seeded, &error), qPrintable(error));
+    QVERIFY(!lib()->idGetVideoWallRes(kBlankWall));
+
+    QVERIFY(clickWall(QStringLiteral("新墙")));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(w<QLineEdit>("lineEdit_name")->text(), QStringLiteral("新墙"));
+    QCOMPARE(w<QGroupBox>("groupBox_11")->title(), QStringLiteral("拼接墙配置 [新墙]"));
+    QVERIFY(grid()->isVisible());
+    QCOMPARE(wallNames(), (QStringList{"指挥中心大屏", "新墙"}));
 }
 
 void TestShowWallMgr::searchesHoldAfterARefill_data()
