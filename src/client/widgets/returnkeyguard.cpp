@@ -74,10 +74,13 @@ bool ReturnKeyGuard::eventFilter(QObject* watched, QEvent* event)
             return false;
         // Delivered as Qt would, so that an open combo list picks its item
         // (it does so on this check, not on the key), and then claimed: no
-        // shortcut of the window is tried for it.
+        // shortcut of the window is tried for it. A slot run meanwhile may
+        // open a box with a loop of its own; a check delivered in there
+        // leaves this one's passage as it was.
+        const QEvent* outer = m_delivering;
         m_delivering = event;
         qApp->notify(watched, event);
-        m_delivering = nullptr;
+        m_delivering = outer;
         event->accept();
         m_takenKey = static_cast<QKeyEvent*>(event)->key();
         return true;
