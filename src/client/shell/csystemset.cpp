@@ -3,6 +3,7 @@
 #include "operation/myintvalidator0.h"
 #include "ui_systemset.h"
 #include "widgets/dialogconventions.h"
+#include "widgets/messageboxes.h"
 
 #include <QSettings>
 
@@ -43,6 +44,16 @@ void CSystemSet::BTN_OK()
     const QString fps = ui->comBox_Fps->currentText();
     const QString ipc = ui->lineEdit_Ipc->text();
     const QString pic = ui->lineEdit_Pic->text();
+    // A limit left empty would be stored empty and sent as 0, which no
+    // limit from 1 to 32 means: it is asked for, nothing is stored.
+    if (ipc.isEmpty() || pic.isEmpty()) {
+        QLineEdit* empty = ipc.isEmpty() ? ui->lineEdit_Ipc : ui->lineEdit_Pic;
+        const QString name = ipc.isEmpty() ? QStringLiteral("ipc解码限制数") : QStringLiteral("图片解码限制数");
+        MessageBoxes::warning(nullptr, QStringLiteral("提示"), QStringLiteral("%1不能为空！").arg(name),
+                              QStringLiteral("是(Y)"));
+        empty->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_settings->setValue(kFps, fps);
     m_settings->setValue(kIpcLimit, ipc);
     m_settings->setValue(kPicLimit, pic);

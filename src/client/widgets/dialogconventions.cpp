@@ -2,6 +2,7 @@
 
 #include "common/logging.h"
 #include "tessafoldmanage.h"
+#include "widgets/returnkeyguard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
@@ -20,6 +21,8 @@ void DialogConventions::apply(QDialog* dialog, QAbstractButton* ok, QAbstractBut
 void DialogConventions::frame(QDialog* dialog, QAbstractButton* ok, Qt::WindowFlags extra)
 {
     dialog->setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | extra);
+    // Return picks in an open list or ends a cell edit without pressing OK.
+    ReturnKeyGuard::install();
     if (ok)
         ok->setShortcut(Qt::Key_Return);
 }

@@ -11,7 +11,9 @@ class QAbstractItemView;
 // What every dialog of the console does in its constructor: application
 // modal, a title bar with only a close button, the shared style sheet, and
 // the Return key on its confirming button (the Cancel key on its cancelling
-// one). Either button may be null.
+// one). Either button may be null. Return that an open list or a cell
+// editor takes presses neither that button nor the default one
+// (ReturnKeyGuard).
 class DialogConventions
 {
 public:
@@ -25,9 +27,9 @@ public:
 
     // Ends the cell editor open in `view`'s current cell, if any, as leaving
     // the cell would: what it holds goes to the model. A dialog calls it
-    // before it reads its table, since Return reaches the confirming button
-    // before the editor has written anything. Not for views that hold index
-    // widgets.
+    // before it reads its table, as the confirming button may be pressed
+    // (by a click that moves no focus) with the editor still open. Not for
+    // views that hold index widgets.
     static void commitOpenEditor(QAbstractItemView* view);
 
     // A dialog made for one use: it deletes itself once it has finished.

@@ -3,6 +3,7 @@
 // page reaches its signal by signature text, as the main window connects it.
 
 #include "shell/csystemset.h"
+#include "messageboxrecorder.h"
 #include "widgettest.h"
 
 #include <QComboBox>
@@ -32,6 +33,8 @@ private slots:
     void roundTrip();
     void editedValuesAreReadBack();
     void limitFieldsRefuseOutOfRange();
+    void emptyLimitIsRefused_data();
+    void emptyLimitIsRefused();
     void cancelKeepsTheFile();
 
 private:
@@ -80,9 +83,6 @@ void TestSystemSet::roundTrip_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<QList<int>>("sent");
 
-    QTest::newRow("no file") << QString() << QStringList{"5", "", ""}
-                             << "[General]\nnFps=5\nnIpcDecoLimit=\nnPicDecoLimit=\n"
-                             << QList<int>{5, 0, 0};
     QTest::newRow("stored values") << "[General]\nnFps=15\nnIpcDecoLimit=8\nnPicDecoLimit=32\n"
                                    << QStringList{"15", "8", "32"}
                                    << "[General]\nnFps=15\nnIpcDecoLimit=8\nnPicDecoLimit=32\n"
@@ -91,10 +91,10 @@ void TestSystemSet::roundTrip_data()
                                             << QStringList{"25", "99", "1"}
                                             << "[General]\nnFps=25\nnIpcDecoLimit=99\nnPicDecoLimit=1\n"
                                             << QList<int>{25, 99, 1};
-    QTest::newRow("unknown rate shows the first") << "[General]\nnFps=7\n"
-                                                  << QStringList{"5", "", ""}
-                                                  << "[General]\nnFps=5\nnIpcDecoLimit=\nnPicDecoLimit=\n"
-                                                  << QList<int>{5, 0, 0};
+    QTest::newRow("unknown rate shows the first") << "[General]\nnFps=7\nnIpcDecoLimit=4\nnPicDecoLimit=6\n"
+                                                  << QStringList{"5", "4", "6"}
+                                                  << "[General]\nnFps=5\nnIpcDecoLimit=4\nnPicDecoLimit=6\n"
+                                                  << QList<int>{5, 4, 6};
 }
 
 void TestSystemSet::roundTrip()
@@ -167,6 +167,80 @@ void TestSystemSet::limitFieldsRefuseOutOfRange()
         QTest::keyClicks(edit, "1"); // at most two characters
         QCOMPARE(edit->text(), QStringLiteral("32"));
     }
+}
+
+void TestSystemSet::emptyLimitIsRefused_data()
+{
+    QTest::addColumn<QString>("stored"); // file before; empty: no file
+    QTest::addColumn<QString>("ipc");    // the fields as OK finds them
+    QTest::addColumn<QString>("pic");
+    QTest::addColumn<QString>("named"); // the box's text
+    QTest::addColumn<QByteArray>("refocused");
+    QTest::addColumn<bool>("byReturn");
+
+    const QString ipcEmpty = QStringLiteral("ipc解码限制数不能为空！");
+    const QString picEmpty = QStringLiteral("图片解码限制数不能为空！");
+    const QString stored = QStringLiteral("[General]\nnFps=10\nnIpcDecoLimit=8\nnPicDecoLimit=16\n");
+    QTest::newRow("no file, both empty") << QString() << "" << "" << ipcEmpty << QByteArray("lineEdit_Ipc") << false;
+    QTest::newRow("no file, both empty, Return") << QString() << "" << "" << ipcEmpty << QByteArray("lineEdit_Ipc") << true;
+    QTest::newRow("ipc emptied") << stored << "" << "16" << ipcEmpty << QByteArray("lineEdit_Ipc") << false;
+    QTest::newRow("pic emptied") << stored << "8" << "" << picEmpty << QByteArray("lineEdit_Pic") << false;
+    QTest::newRow("pic emptied, Return") << stored << "8" << "" << picEmpty << QByteArray("lineEdit_Pic") << true;
+}
+
+// An empty limit is asked for by its name: the dialog stays open, the file
+// keeps what it held and the pages receive nothing; filled in, OK goes
+// through.
+void TestSystemSet::emptyLimitIsRefused()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, ipc);
+    QFETCH(QString, pic);
+    QFETCH(QString, named);
+    QFETCH(QByteArray, refocused);
+    QFETCH(bool, byReturn);
+
+    if (!stored.isEmpty())
+        writeFile(stored);
+    MessageBoxRecorder boxes;
+    CSystemSet dialog;
+    PreviewPage page;
+    QVERIFY(QObject::connect(&dialog, "2systemSetInfo(SETTINGS &)", &page, "1setPreviewnFps(SETTINGS &)"));
+    auto* ipcEdit = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Ipc"));
+    auto* picEdit = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Pic"));
+    ipcEdit->setText(ipc);
+    picEdit->setText(pic);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    auto confirm = [&] {
+        if (byReturn)
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
+    };
+    confirm();
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().text, named);
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("提示"));
+    QCOMPARE(MessageBoxRecorder::buttonTexts(boxes.boxes.first()), QStringList{QStringLiteral("是(Y)")});
+    QVERIFY(dialog.isVisible());
+    QVERIFY(page.received.isEmpty());
+    QCOMPARE(fileText(), stored);
+    QCOMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(QLatin1String(refocused)));
+
+    ipcEdit->setText(QStringLiteral("2"));
+    picEdit->setText(QStringLiteral("3"));
+    confirm();
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(page.received.size(), 1);
+    QCOMPARE(page.received.first().nIpcDecoLimit, 2);
+    QCOMPARE(page.received.first().nPicDecoLimit, 3);
+    const QSettings file(QStringLiteral("systemset.init"), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("nIpcDecoLimit")).toString(), QStringLiteral("2"));
+    QCOMPARE(file.value(QStringLiteral("nPicDecoLimit")).toString(), QStringLiteral("3"));
 }
 
 void TestSystemSet::cancelKeepsTheFile()

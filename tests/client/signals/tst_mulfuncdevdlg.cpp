@@ -392,8 +392,8 @@ void TestMulFuncDevDlg::returnCommitsTheOpenCell_data()
     QTest::newRow("edit, number retyped") << stored << QStringList() << "1,2,12" << QStringList{"左=7", "右=12"};
 }
 
-// Return is the OK key: pressed in a cell being edited, what was typed there
-// is what OK saves.
+// Return pressed in a cell being edited ends the edit and nothing more; the
+// next Return is OK's, and what was typed in the cell is what it saves.
 void TestMulFuncDevDlg::returnCommitsTheOpenCell()
 {
     QFETCH(QStringList, stored);
@@ -418,6 +418,11 @@ void TestMulFuncDevDlg::returnCommitsTheOpenCell()
     QVERIFY(editor);
     QVERIFY(editor->hasFocus());
     QTest::keyClick(editor, Qt::Key_Return);
+    // The key ends the edit and is the editor's alone.
+    QTRY_VERIFY(!MdevTest::channelTable(o.dialog.get())->indexWidget(MdevTest::channelTable(o.dialog.get())->currentIndex()));
+    QCOMPARE(o.emitted, 0);
+    QVERIFY(o.dialog->isVisible());
+    QTest::keyClick(o.dialog.get(), Qt::Key_Return);
     // The shortcut clicks the button a moment later, as it shows the press.
     QTRY_COMPARE(o.emitted + boxes.boxes.size(), 1);
 

@@ -64,6 +64,15 @@ QJsonArray standardDevices()
                       device(kMatrix, QStringLiteral("音频矩阵"), 3)};
 }
 
+// Return in the open cell ends its edit, and only that: the dialog stays.
+void endEdit(CMulFuncDevDlg* dialog, QLineEdit* editor)
+{
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTableWidget* table = MdevTest::channelTable(dialog);
+    QTRY_VERIFY(!table->indexWidget(table->currentIndex()));
+    QVERIFY(dialog->isVisible());
+}
+
 const QStringList kStandardRows{"广播功放|音频输出", "会议室串口服务|串口服务", "旧设备|无", "音频矩阵|回显服务"};
 
 CMulFuncDevDlg* openDialog()
@@ -331,7 +340,8 @@ void TestOutputSignalResMgr::partExampleEndToEnd()
 }
 
 // The numbers typed for the channels are what the server keeps, not the
-// rows' places; Return in the cell being edited ends it and the dialog.
+// rows' places; Return in the cell being edited ends the edit, the next
+// Return the dialog.
 void TestOutputSignalResMgr::typedChannelNumbersReachTheServer()
 {
     const QStringList stored{"大厅广播=6", "会议室音箱=9", "走廊广播=3", "值班室音箱=12"};
@@ -352,7 +362,9 @@ void TestOutputSignalResMgr::typedChannelNumbersReachTheServer()
              (QStringList{"#0|大厅广播|6", "#1|会议室音箱|9", "#2|走廊广播|3", "#3|值班室音箱|12"}));
     QLineEdit* editor = MdevTest::typeInCell(dialog, 1, 1, QStringLiteral("会议室左声道"));
     QVERIFY(editor);
-    QTest::keyClick(editor, Qt::Key_Return);
+    endEdit(dialog, editor);
+    QCOMPARE(changeRequests(), 0);
+    QTest::keyClick(dialog, Qt::Key_Return); // the next Return is OK
     QTRY_COMPARE(m_server->requestCount(SimDataServer::OptModify), 1);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
     QStringList renamed = stored;
@@ -375,7 +387,9 @@ void TestOutputSignalResMgr::typedChannelNumbersReachTheServer()
     QVERIFY(MdevTest::editCell(dialog, 1, 1, QStringLiteral("右")));
     editor = MdevTest::typeInCell(dialog, 1, 2, QStringLiteral("3"));
     QVERIFY(editor);
-    QTest::keyClick(editor, Qt::Key_Return);
+    endEdit(dialog, editor);
+    QCOMPARE(changeRequests(), 1); // the edit above
+    QTest::keyClick(dialog, Qt::Key_Return);
     QTRY_COMPARE(m_server->requestCount(SimDataServer::OptAdd), 1);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
     const QUuid id = SimBytes::uuid(changeRecord(SimDataServer::OptAdd), 4);
