@@ -55,15 +55,8 @@ public:
     void start(const QByteArray& body);
     // How long the answer under way has been waited for; -1 once it is in.
     qint64 waitedMs() const { return m_answerIn ? -1 : m_started.elapsed(); }
-    // One slice of reading the answer, until `until`.
+    // One turn of reading the answer, until `until`.
     void readSome(const QDeadlineTimer& until);
-    // Answers are read in this order: by their limits' order, then as
-    // their exchanges started.
-    bool readBefore(const Exchange* other) const
-    {
-        return m_limits.order != other->m_limits.order ? m_limits.order < other->m_limits.order
-                                                       : m_number < other->m_number;
-    }
 
 private:
     void connected();
@@ -80,7 +73,6 @@ private:
     const QString m_url;
     const QString m_action;
     const Limits m_limits;
-    const quint64 m_number;
     Answered m_answered;
     QTcpSocket* m_socket;
     QTimer m_timer;
@@ -101,7 +93,6 @@ OnvifHelper::Exchange::Exchange(OnvifHelper* helper, QObject* owner, const QStri
       m_url(url),
       m_action(action),
       m_limits(limits),
-      m_number(helper->m_nextExchange++),
       m_answered(std::move(answered)),
       m_socket(new QTcpSocket(this)),
       m_http(kMaxAnswerBytes)
@@ -383,9 +374,8 @@ void OnvifHelper::Chain::ask(const QString& url, const OnvifCodec::Request& requ
         return;
     }
     // The camera's answer is waited for at most the exchange's limit, and
-    // read by the chain's end; the chains' answers are read in the order
-    // the chains started, so that an end cuts off the last ones.
-    const Limits limits{int(qMin<qint64>(limitMs, left)), m_end, m_id};
+    // read by the chain's end, taking turns with the other chains' answers.
+    const Limits limits{int(qMin<qint64>(limitMs, left)), m_end};
     m_current = m_helper->post(url, m_helper->buildSecureEnvelope(request.body, m_user, m_password), request.action,
                                limits, this, answer, [this, next](bool ok, const QByteArray&, const OnvifAnswerReader* read) {
                                    m_current = nullptr;
@@ -674,20 +664,17 @@ OnvifHelper::Exchange* OnvifHelper::post(const QString& url, const QDomDocument&
 
 void OnvifHelper::wantReading(Exchange* exchange)
 {
-    if (!m_reading.contains(exchange)) {
-        const auto at = std::upper_bound(m_reading.begin(), m_reading.end(), exchange,
-                                         [](const Exchange* a, const Exchange* b) { return a->readBefore(b); });
-        m_reading.insert(at, exchange);
-    }
+    if (!m_reading.contains(exchange))
+        m_reading.append(exchange);
     if (!m_readTimer.isActive())
         m_readTimer.start();
 }
 
 // One slice of the thread's time for the answers being read, then back to
-// the event loop. The first in order is read whenever its bytes are there,
-// the next only while it waits for more or once it is through (a cheap
-// answer within a slice, a costly one over many): the chains' answers are
-// had in the order the chains started, and an end cuts off only the last.
+// the event loop. Within it the answers take turns of kReadShareMs, each
+// going to the back once its turn is over: every camera's answer has its
+// share, so a cheap one is read in its first turns whatever costly ones
+// are read beside it, and an end cuts off the costly ones.
 void OnvifHelper::readSlice()
 {
     const QDeadlineTimer slice(g_readSliceMs, Qt::PreciseTimer);
@@ -696,9 +683,12 @@ void OnvifHelper::readSlice()
             m_readTimer.stop();
             return;
         }
+        QDeadlineTimer turn(kReadShareMs, Qt::PreciseTimer);
+        if (slice < turn)
+            turn = slice;
         // Taken off the list first: reading it may end it, and what its
         // end calls may end others.
-        m_reading.takeFirst()->readSome(slice);
+        m_reading.takeFirst()->readSome(turn);
     } while (!slice.hasExpired());
 }
 
@@ -718,7 +708,7 @@ bool OnvifHelper::postSoap(QString url, QDomDocument doc, QString action, QStrin
     bool ended = false;
     bool ok = false;
     QEventLoop loop;
-    post(url, doc, action, {g_postTimeoutMs, QDeadlineTimer(QDeadlineTimer::Forever), 0}, &loop, std::nullopt,
+    post(url, doc, action, {g_postTimeoutMs, QDeadlineTimer(QDeadlineTimer::Forever)}, &loop, std::nullopt,
          [&](bool answered, const QByteArray& body, const OnvifAnswerReader*) {
              ended = true;
              ok = answered;
@@ -750,7 +740,7 @@ bool OnvifHelper::getMediaAddress(QString deviceUrl, QString user, QString passw
     QString mediaUrl;
     QEventLoop loop;
     // Read by the end of what a chain would have.
-    const Limits limits{g_postTimeoutMs, QDeadlineTimer(g_chainTimeoutMs, Qt::PreciseTimer), 0};
+    const Limits limits{g_postTimeoutMs, QDeadlineTimer(g_chainTimeoutMs, Qt::PreciseTimer)};
     post(deviceUrl, buildSecureEnvelope(request.body, user, password), request.action, limits, &loop,
          OnvifCodec::Answer::Capabilities, [&](bool answered, const QByteArray&, const OnvifAnswerReader* answer) {
              ended = true;

@@ -29,7 +29,9 @@ class QEventLoop;
 // kMaxAnswerBytes as its bytes arrive, whatever its framing, and ending an
 // exchange closes its socket at once, waiting on no peer. Answers are read
 // a slice of the thread's time at a time (kReadSliceMs), so that reading
-// them never holds the window for long.
+// them never holds the window for long, and take turns within it
+// (kReadShareMs each), so that a camera's cheap answer is not kept waiting
+// behind another's costly one.
 class OnvifHelper : public QObject
 {
     Q_OBJECT
@@ -117,6 +119,8 @@ public:
     // The longest stretch of reading answers (and discovery datagrams)
     // between turns of the event loop.
     static constexpr int kReadSliceMs = 20;
+    // One answer's turn of reading, before the next answer's.
+    static constexpr int kReadShareMs = 2;
     // The limit of a whole stream chain, all its exchanges together.
     static constexpr int kChainTimeoutMs = 10000;
     // Tests shorten the waits; 0 restores kPostTimeoutMs, kChainTimeoutMs.
@@ -136,13 +140,11 @@ private:
     // for) or the answer's reader (read whole, or refused).
     using Answered = std::function<void(bool ok, const QByteArray& body, const OnvifAnswerReader* reading)>;
     // The limits of one exchange: how long the camera may take to send its
-    // whole answer; by when the answer must have been read; and its place
-    // among the answers being read (the lower first).
+    // whole answer, and by when the answer must have been read.
     struct Limits
     {
         int waitMs;
         QDeadlineTimer readEnd;
-        qint64 order;
     };
 
     // Posts the envelope; `answered` runs once, on this thread, when the
@@ -159,14 +161,13 @@ private:
     bool readStreams(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
                      QList<OnvifStream>* streams);
 
-    // Answers being read, a slice at a time, in order.
+    // Answers being read, a slice at a time, each in turn.
     void wantReading(Exchange* exchange);
     void readSlice();
     void forget(Exchange* exchange);
     void noteHeld(qint64 change);
 
-    QList<Exchange*> m_reading; // in the order they are read
-    quint64 m_nextExchange = 0;
+    QList<Exchange*> m_reading; // the next to have its turn first
     QTimer m_readTimer;
     qint64 m_held = 0;
     qint64 m_peakHeld = 0;
