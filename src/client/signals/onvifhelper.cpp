@@ -24,6 +24,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -33,6 +34,15 @@ namespace {
 int g_postTimeoutMs = OnvifHelper::kPostTimeoutMs;
 int g_chainTimeoutMs = OnvifHelper::kChainTimeoutMs;
 int g_readSliceMs = OnvifHelper::kReadSliceMs;
+
+// The processor time this thread has had: what reading an answer cost,
+// whatever else the machine runs.
+qint64 threadCpuNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // An address for the log: never with a user name or password in it.
 QString loggable(const QString& url)
@@ -57,6 +67,15 @@ public:
     qint64 waitedMs() const { return m_answerIn ? -1 : m_started.elapsed(); }
     // One turn of reading the answer, until `until`.
     void readSome(const QDeadlineTimer& until);
+    // Whether its first reading, had in turns, is over.
+    bool hadItsTurns() const { return m_readNs >= qint64(kFirstReadMs) * 1000 * 1000; }
+    // Costly answers are read in this order: by their limits' order, then
+    // as their exchanges started.
+    bool readBefore(const Exchange* other) const
+    {
+        return m_limits.order != other->m_limits.order ? m_limits.order < other->m_limits.order
+                                                       : m_number < other->m_number;
+    }
 
 private:
     void connected();
@@ -73,6 +92,7 @@ private:
     const QString m_url;
     const QString m_action;
     const Limits m_limits;
+    const quint64 m_number;
     Answered m_answered;
     QTcpSocket* m_socket;
     QTimer m_timer;
@@ -84,6 +104,7 @@ private:
     bool m_answerIn = false;
     bool m_ended = false;
     qint64 m_held = 0;
+    qint64 m_readNs = 0; // the processor time reading it took
 };
 
 OnvifHelper::Exchange::Exchange(OnvifHelper* helper, QObject* owner, const QString& url, const QString& action,
@@ -93,6 +114,7 @@ OnvifHelper::Exchange::Exchange(OnvifHelper* helper, QObject* owner, const QStri
       m_url(url),
       m_action(action),
       m_limits(limits),
+      m_number(helper->m_nextExchange++),
       m_answered(std::move(answered)),
       m_socket(new QTcpSocket(this)),
       m_http(kMaxAnswerBytes)
@@ -238,7 +260,9 @@ void OnvifHelper::Exchange::answerIn()
 
 void OnvifHelper::Exchange::readSome(const QDeadlineTimer& until)
 {
+    const qint64 from = threadCpuNs();
     const OnvifAnswerReader::State state = m_reader->read(until);
+    m_readNs += threadCpuNs() - from;
     updateHeld();
     if (state == OnvifAnswerReader::State::Working) {
         m_helper->wantReading(this);
@@ -374,8 +398,9 @@ void OnvifHelper::Chain::ask(const QString& url, const OnvifCodec::Request& requ
         return;
     }
     // The camera's answer is waited for at most the exchange's limit, and
-    // read by the chain's end, taking turns with the other chains' answers.
-    const Limits limits{int(qMin<qint64>(limitMs, left)), m_end};
+    // read by the chain's end; past its turns, in the order the chains
+    // started.
+    const Limits limits{int(qMin<qint64>(limitMs, left)), m_end, m_id};
     m_current = m_helper->post(url, m_helper->buildSecureEnvelope(request.body, m_user, m_password), request.action,
                                limits, this, answer, [this, next](bool ok, const QByteArray&, const OnvifAnswerReader* read) {
                                    m_current = nullptr;
@@ -664,22 +689,33 @@ OnvifHelper::Exchange* OnvifHelper::post(const QString& url, const QDomDocument&
 
 void OnvifHelper::wantReading(Exchange* exchange)
 {
-    if (!m_reading.contains(exchange))
-        m_reading.append(exchange);
+    if (!m_turns.contains(exchange) && !m_inOrder.contains(exchange)) {
+        if (!exchange->hadItsTurns()) {
+            m_turns.append(exchange);
+        } else {
+            const auto at = std::upper_bound(m_inOrder.begin(), m_inOrder.end(), exchange,
+                                             [](const Exchange* a, const Exchange* b) { return a->readBefore(b); });
+            m_inOrder.insert(at, exchange);
+        }
+    }
     if (!m_readTimer.isActive())
         m_readTimer.start();
 }
 
 // One slice of the thread's time for the answers being read, then back to
-// the event loop. Within it the answers take turns of kReadShareMs, each
-// going to the back once its turn is over: every camera's answer has its
-// share, so a cheap one is read in its first turns whatever costly ones
-// are read beside it, and an end cuts off the costly ones.
+// the event loop. Answers within their first reading take turns of
+// kReadShareMs, each going to the back once its turn is over: every
+// camera's answer has that share, so a cheap one is read in its first
+// turns whatever costly ones are read beside it. Answers past it are read
+// in order, the first whenever its bytes are there: the chains' costly
+// answers are had in the order the chains started, and an end cuts off
+// only the last.
 void OnvifHelper::readSlice()
 {
     const QDeadlineTimer slice(g_readSliceMs, Qt::PreciseTimer);
     do {
-        if (m_reading.isEmpty()) {
+        QList<Exchange*>& from = !m_turns.isEmpty() ? m_turns : m_inOrder;
+        if (from.isEmpty()) {
             m_readTimer.stop();
             return;
         }
@@ -688,13 +724,14 @@ void OnvifHelper::readSlice()
             turn = slice;
         // Taken off the list first: reading it may end it, and what its
         // end calls may end others.
-        m_reading.takeFirst()->readSome(turn);
+        from.takeFirst()->readSome(turn);
     } while (!slice.hasExpired());
 }
 
 void OnvifHelper::forget(Exchange* exchange)
 {
-    m_reading.removeAll(exchange);
+    m_turns.removeAll(exchange);
+    m_inOrder.removeAll(exchange);
 }
 
 void OnvifHelper::noteHeld(qint64 change)
@@ -708,7 +745,7 @@ bool OnvifHelper::postSoap(QString url, QDomDocument doc, QString action, QStrin
     bool ended = false;
     bool ok = false;
     QEventLoop loop;
-    post(url, doc, action, {g_postTimeoutMs, QDeadlineTimer(QDeadlineTimer::Forever)}, &loop, std::nullopt,
+    post(url, doc, action, {g_postTimeoutMs, QDeadlineTimer(QDeadlineTimer::Forever), 0}, &loop, std::nullopt,
          [&](bool answered, const QByteArray& body, const OnvifAnswerReader*) {
              ended = true;
              ok = answered;
@@ -740,7 +777,7 @@ bool OnvifHelper::getMediaAddress(QString deviceUrl, QString user, QString passw
     QString mediaUrl;
     QEventLoop loop;
     // Read by the end of what a chain would have.
-    const Limits limits{g_postTimeoutMs, QDeadlineTimer(g_chainTimeoutMs, Qt::PreciseTimer)};
+    const Limits limits{g_postTimeoutMs, QDeadlineTimer(g_chainTimeoutMs, Qt::PreciseTimer), 0};
     post(deviceUrl, buildSecureEnvelope(request.body, user, password), request.action, limits, &loop,
          OnvifCodec::Answer::Capabilities, [&](bool answered, const QByteArray&, const OnvifAnswerReader* answer) {
              ended = true;

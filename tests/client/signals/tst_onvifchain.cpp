@@ -126,6 +126,7 @@ private slots:
     void costlyAnswersAreReadASliceAtATime();
     void answersInAreReadByTheChainsEnd_data();
     void answersInAreReadByTheChainsEnd();
+    void costlyCamerasAreReadOneAfterAnother();
     void cheapAnswersAreNotKeptBehindCostlyOnes();
     void realShapes_data();
     void realShapes();
@@ -663,10 +664,48 @@ void TestOnvifChain::answersInAreReadByTheChainsEnd()
     QVERIFY(loggedTimeouts(log).isEmpty());
 }
 
+// Cameras whose every answer is the costliest to read, asked at once: the
+// answers are read camera by camera, in the order the chains started, so
+// that the first camera is through before the others' second questions,
+// and an end would cut off only the last cameras, not every one.
+void TestOnvifChain::costlyCamerasAreReadOneAfterAnother()
+{
+    const SimCamera::Config config = costlyCamera();
+    QList<SimCamera*> cameras = {startCamera(config)};
+    for (int node : {55, 56}) {
+        m_others.append(m_thread->create<SimCamera>());
+        m_others.last()->setConfig(config);
+        QVERIFY(m_others.last()->listen(SimAddress::node(node), 0));
+        cameras.append(m_others.last());
+    }
+    QVERIFY(cameras.first());
+    // Only the reading is looked at here.
+    OnvifHelper::setPostTimeout(10 * 60 * 1000);
+    OnvifHelper helper;
+    QList<int> ended;
+    int othersAsked = -1; // the others' second questions, as the first ended
+    for (int i = 0; i < cameras.size(); ++i) {
+        helper.readStreamsLater(cameras.at(i)->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                                QDeadlineTimer(QDeadlineTimer::Forever), [&, i](const QList<OnvifStream>& streams) {
+                                    if (ended.isEmpty())
+                                        othersAsked = cameras.at(1)->requestCount(SimCamera::GetProfiles)
+                                            + cameras.at(2)->requestCount(SimCamera::GetProfiles);
+                                    QCOMPARE(streams.size(), 1);
+                                    ended.append(i);
+                                });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, 10 * 60 * 1000);
+    QCOMPARE(ended, (QList<int>{0, 1, 2}));
+    // The second may have been read a little while the first's answers
+    // were on their way; read in turn, both would have been asked.
+    QVERIFY2(othersAsked <= 1, qPrintable(QString::number(othersAsked)));
+}
+
 // Cameras whose every answer is the costliest to read, asked first, and a
-// good camera asked after them: the answers take turns, so that the good
-// camera's chain is through while every costly one is still being read,
-// and an end would cut off the costly ones, not the good one.
+// good camera asked after them: every answer has its first reading in
+// turns, so that the good camera's chain is through while every costly one
+// is still being read, and an end would cut off the costly ones, not the
+// good one.
 void TestOnvifChain::cheapAnswersAreNotKeptBehindCostlyOnes()
 {
     QList<SimCamera*> cameras = {startCamera(costlyCamera())};
