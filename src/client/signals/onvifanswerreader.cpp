@@ -225,6 +225,10 @@ bool OnvifAnswerReader::scanPiece()
 // instructions and declarations hold no markup.
 bool OnvifAnswerReader::scanChar(QChar c, int at)
 {
+    // No XML holds one, and the XML reader takes one for the end of what
+    // it was given, so that how the characters came would decide.
+    if (c.isNull())
+        return refuse(QStringLiteral("a NUL character")) != State::Refused;
     switch (m_scan) {
     case Scan::Text:
         if (c == QLatin1Char('<')) {

@@ -539,6 +539,8 @@ void TestOnvifCodec::badXmlIsRefused_data()
     QTest::newRow("declared UTF-16, in bytes of another encoding")
         << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + withAttributes(300) << "" << false;
     QTest::newRow("a character cut off within the root") << QByteArray("<a>x\xe6\x91") << "Premature end" << false;
+    QTest::newRow("a NUL character") << QByteArray("<a>x\0y</a>", 10) << "a NUL character" << true;
+    QTest::newRow("NUL characters in a start tag") << QByteArray("<a\0 b='1'>x</a>", 15) << "a NUL character" << true;
     QTest::newRow("end tags before any start") << QByteArray("</x></x><a/>") << "an end tag without its start" << true;
     QTest::newRow("one end tag before any start") << QByteArray("</x><a/>") << "an end tag without its start" << true;
     QTest::newRow("a second root") << QByteArray("<a/><b/>") << "Extra content at end of document" << true;
