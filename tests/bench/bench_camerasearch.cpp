@@ -14,7 +14,7 @@
 //   the right password, and with a wrong one);
 // - the stream chain alone against the attribute floods: how long it takes;
 // - "鉴权" against many cameras at once (camerasearch-sim's chunked, costly,
-//   crowd, silentfirst, manyaddresses and ordinary): how long the search
+//   costlygood, crowd, silentfirst, manyaddresses and ordinary): how long the search
 //   takes, how far the peak resident size grows, the longest the window's
 //   thread went without a turn of its event loop, how many of the good
 //   cameras are listed, in all and in the search's first 5 s, and when the
@@ -183,6 +183,7 @@ const Many kMany[] = {
     {"silentfirst", [](int i) { return i >= 200; }, 20},
     {"manyaddresses", [](int i) { return i >= 1; }, 20},
     {"ordinary", [](int) { return true; }, 16},
+    {"costlygood", [](int i) { return i >= 16; }, 4},
 };
 
 // The good cameras a table lists.
@@ -283,6 +284,7 @@ BENCHMARK(BM_ManyCameras)
     ->Args({3, 0})
     ->Args({4, 0})
     ->Args({5, 0})
+    ->Args({6, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -26,6 +26,9 @@
 //                                        the slowest to read under 1 MiB
 //                                        (elements of 255 prefixed
 //                                        attributes)
+//   camerasearch-sim costlygood <address>  the 16 cameras of costly, then
+//                                        4 good ones (offsets 16 to 19)
+//                                        answering the Probe last
 //   camerasearch-sim crowd <address>     1,000 cameras, every second one
 //                                        (odd offsets) silent, answering
 //                                        the Probe 2 ms apart
@@ -93,6 +96,8 @@ Crowd crowdOf(const QString& mode)
 {
     if (mode == QLatin1String("chunked") || mode == QLatin1String("costly") || mode == QLatin1String("ordinary"))
         return {16, [](int) { return false; }, [](int i) { return i * 5; }};
+    if (mode == QLatin1String("costlygood"))
+        return {20, [](int) { return false; }, [](int i) { return i * 5; }};
     if (mode == QLatin1String("crowd"))
         return {1000, [](int i) { return i % 2 == 1; }, [](int i) { return i * 2; }};
     if (mode == QLatin1String("silentfirst"))
@@ -110,7 +115,7 @@ int main(int argc, char** argv)
     const QStringList modes = {QStringLiteral("flood"),         QStringLiteral("slow"),
                                QStringLiteral("huge"),          QStringLiteral("silent"),
                                QStringLiteral("capsflood"),     QStringLiteral("profilesflood"),
-                               QStringLiteral("chunked"),       QStringLiteral("costly"),
+                               QStringLiteral("chunked"),       QStringLiteral("costly"),        QStringLiteral("costlygood"),
                                QStringLiteral("crowd"),         QStringLiteral("silentfirst"),
                                QStringLiteral("manyaddresses"), QStringLiteral("ordinary")};
     if (address.isNull() || !modes.contains(mode)) {
@@ -126,7 +131,7 @@ int main(int argc, char** argv)
         camera->setRequestLog(false);
         SimCamera::Config c = config(QStringLiteral("crowd"), at);
         c.discoveryDelayMs = crowd.delayMs(i);
-        c.costlyAnswers = mode == QLatin1String("costly");
+        c.costlyAnswers = mode == QLatin1String("costly") || (mode == QLatin1String("costlygood") && i < 16);
         if (mode == QLatin1String("manyaddresses") && i == 0) {
             c.discovery = SimCamera::Discovery::Flood;
             c.floodCameras = 1000;

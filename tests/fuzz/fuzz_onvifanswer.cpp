@@ -1,8 +1,8 @@
-// A camera's answer to a SOAP request, whatever it holds: read within its
-// bounds (a deeper one is refused, not recursed through) for a media
-// address, profile tokens and a stream address, whole and as the console
-// reads it, its bytes coming in pieces and a small piece of work at a time;
-// both readings agree.
+// A camera's answer to a SOAP request (or a discovery datagram), whatever
+// it holds: read within its bounds (a deeper one is refused, not recursed
+// through) for a media address, profile tokens and a stream address, whole
+// and as the console reads it, its bytes coming in pieces and a small piece
+// of work at a time; both readings agree.
 
 #include "signals/onvifcodec.h"
 
@@ -38,17 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1024 * 1024)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
-    // The first byte picks the answer and the pieces.
+    // The first byte picks the answer and the pieces, the second how its
+    // bytes are decoded.
     const int pick = size > 0 ? data[0] : 0;
     const auto answer = OnvifCodec::Answer(pick % 3);
     const int piece = 1 + (pick / 3) % 64;
-    OnvifAnswerReader whole(OnvifCodec::query(answer));
+    const auto decoding = size > 1 && (data[1] & 1) ? OnvifAnswerReader::Bytes::Declared : OnvifAnswerReader::Bytes::Text;
+    OnvifAnswerReader whole(OnvifCodec::query(answer), decoding);
     const OnvifAnswerReader::State state = OnvifCodec::readWhole(&whole, bytes);
     if (state != OnvifAnswerReader::State::Read && state != OnvifAnswerReader::State::Refused)
         std::abort();
     if ((state == OnvifAnswerReader::State::Refused) == whole.error().isEmpty())
         std::abort();
-    OnvifAnswerReader pieces(OnvifCodec::query(answer));
+    OnvifAnswerReader pieces(OnvifCodec::query(answer), decoding);
     if (readInPieces(&pieces, bytes, piece) != state)
         std::abort();
     if (state == OnvifAnswerReader::State::Read

@@ -37,6 +37,12 @@ const QString& kTptz = SimOnvif::ptz;
 const QString& kTer = SimOnvif::error;
 const QString kProbeAction = QStringLiteral("http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe");
 const QString kMatchesAction = QStringLiteral("http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches");
+// A vendor's namespace, for the extensions of Dialect.
+const QString kVendor = QStringLiteral("http://www.vendor.example/ver10/schema");
+// Where a name of GBK bytes goes, once the answer is written.
+const QByteArray kGbkMarker = QByteArrayLiteral("sim-gbk-name");
+// "主码流" (main stream), in GBK.
+const QByteArray kGbkName = QByteArrayLiteral("\xd6\xf7\xc2\xeb\xc1\xf7");
 
 constexpr quint16 kDiscoveryPort = 3702;
 const char kGroup[] = "239.255.255.250";
@@ -80,20 +86,32 @@ private:
     QXmlStreamWriter m_w;
 };
 
-QList<QPair<QString, QString>> serviceNamespaces()
+QList<QPair<QString, QString>> serviceNamespaces(const SimCamera::Dialect& dialect)
 {
-    return {{QStringLiteral("SOAP-ENV"), kSoap}, {QStringLiteral("tt"), kTt},  {QStringLiteral("tds"), kTds},
-            {QStringLiteral("trt"), kTrt},       {QStringLiteral("ter"), kTer}, {QStringLiteral("tptz"), kTptz}};
+    QList<QPair<QString, QString>> prefixes = {{dialect.envelope, kSoap},     {QStringLiteral("tt"), kTt},
+                                               {QStringLiteral("tds"), kTds},   {QStringLiteral("trt"), kTrt},
+                                               {QStringLiteral("ter"), kTer},   {QStringLiteral("tptz"), kTptz}};
+    if (dialect.extensions || dialect.gbkNames)
+        prefixes.append({QStringLiteral("vnd"), kVendor});
+    return prefixes;
 }
 
-QByteArray fault(const QByteArray& subcode, const QString& reason)
+// The answer's bytes as the dialect has them.
+QByteArray inDialect(QByteArray answer, const SimCamera::Dialect& dialect)
 {
-    Answer a(serviceNamespaces());
+    if (dialect.utf16Declared)
+        answer.replace(0, answer.indexOf("?>"), QByteArray("<?xml version=\"1.0\" encoding=\"utf-16\""));
+    return answer.replace(kGbkMarker, kGbkName);
+}
+
+QByteArray fault(const QByteArray& subcode, const QString& reason, const SimCamera::Dialect& dialect)
+{
+    Answer a(serviceNamespaces(dialect));
     QXmlStreamWriter& w = a.w();
     w.writeStartElement(kSoap, QStringLiteral("Body"));
     w.writeStartElement(kSoap, QStringLiteral("Fault"));
     w.writeStartElement(kSoap, QStringLiteral("Code"));
-    a.text(kSoap, QStringLiteral("Value"), QStringLiteral("SOAP-ENV:Sender"));
+    a.text(kSoap, QStringLiteral("Value"), dialect.envelope + QStringLiteral(":Sender"));
     w.writeStartElement(kSoap, QStringLiteral("Subcode"));
     a.text(kSoap, QStringLiteral("Value"), QString::fromLatin1(subcode));
     w.writeEndElement();
@@ -104,7 +122,7 @@ QByteArray fault(const QByteArray& subcode, const QString& reason)
     w.writeCharacters(reason);
     w.writeEndElement();
     w.writeEndElement();
-    return a.finish();
+    return inDialect(a.finish(), dialect);
 }
 
 // A datagram from any address of this machine, whichever the socket is
@@ -335,7 +353,7 @@ void SimCamera::refuse(QTcpSocket* connection, quint32 op, const QString& reason
         QMutexLocker lock(&m_stateMutex);
         m_refusals.append(reason);
     }
-    deliver(connection, httpAnswer(400, fault(subcode, reason)), takeFault(op));
+    deliver(connection, httpAnswer(400, fault(subcode, reason, config().dialect)), takeFault(op));
 }
 
 void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
@@ -365,7 +383,8 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
 
     const bool device = request.path == kDevicePath;
     const bool media = request.path == kMediaPath;
-    Answer a(serviceNamespaces());
+    const Dialect& dialect = config.dialect;
+    Answer a(serviceNamespaces(dialect));
     QXmlStreamWriter& w = a.w();
     w.writeStartElement(kSoap, QStringLiteral("Body"));
     int flood = op == config.attributeFloodOperation ? config.attributeFlood : 0;
@@ -373,8 +392,17 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         w.writeStartElement(kTds, QStringLiteral("GetCapabilitiesResponse"));
         w.writeStartElement(kTds, QStringLiteral("Capabilities"));
         writeAttributeFlood(w, flood);
+        const QString service = deviceUrl().remove(QLatin1String(kDevicePath));
+        if (dialect.extensions) {
+            w.writeStartElement(kTt, QStringLiteral("Analytics"));
+            a.text(kTt, QStringLiteral("XAddr"), service + QStringLiteral("/onvif/Analytics"));
+            a.text(kTt, QStringLiteral("RuleSupport"), QStringLiteral("true"));
+            w.writeEndElement();
+        }
         w.writeStartElement(kTt, QStringLiteral("Device"));
         a.text(kTt, QStringLiteral("XAddr"), deviceUrl());
+        if (dialect.gbkNames)
+            a.text(kVendor, QStringLiteral("DeviceName"), QString::fromLatin1(kGbkMarker));
         w.writeStartElement(kTt, QStringLiteral("Network"));
         a.text(kTt, QStringLiteral("IPFilter"), QStringLiteral("false"));
         a.text(kTt, QStringLiteral("ZeroConfiguration"), QStringLiteral("false"));
@@ -394,7 +422,31 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
             a.text(kTt, QStringLiteral("RTP_TCP"), QStringLiteral("true"));
             a.text(kTt, QStringLiteral("RTP_RTSP_TCP"), QStringLiteral("true"));
             w.writeEndElement();
+            if (dialect.extensions) {
+                w.writeStartElement(kTt, QStringLiteral("Extension"));
+                w.writeStartElement(kTt, QStringLiteral("ProfileCapabilities"));
+                a.text(kTt, QStringLiteral("MaximumNumberOfProfiles"), QStringLiteral("10"));
+                w.writeEndElement();
+                w.writeEndElement();
+            }
             w.writeEndElement(); // Media
+        }
+        if (dialect.extensions) {
+            w.writeStartElement(kTt, QStringLiteral("PTZ"));
+            a.text(kTt, QStringLiteral("XAddr"), service + QStringLiteral("/onvif/PTZ"));
+            w.writeEndElement();
+            w.writeStartElement(kTt, QStringLiteral("Extension"));
+            w.writeStartElement(kTt, QStringLiteral("DeviceIO"));
+            a.text(kTt, QStringLiteral("XAddr"), service + QStringLiteral("/onvif/DeviceIO"));
+            a.text(kTt, QStringLiteral("VideoSources"), QStringLiteral("1"));
+            w.writeEndElement();
+            w.writeStartElement(kTt, QStringLiteral("Recording"));
+            a.text(kTt, QStringLiteral("XAddr"), service + QStringLiteral("/onvif/Recording"));
+            w.writeEndElement();
+            w.writeStartElement(kVendor, QStringLiteral("VendorCapabilities"));
+            a.text(kVendor, QStringLiteral("XAddr"), service + QStringLiteral("/onvif/vendor"));
+            w.writeEndElement();
+            w.writeEndElement(); // Extension
         }
         w.writeEndElement(); // Capabilities
         w.writeEndElement();
@@ -406,11 +458,21 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
             w.writeAttribute(QStringLiteral("fixed"), QStringLiteral("true"));
             writeAttributeFlood(w, flood);
             flood = 0;
-            a.text(kTt, QStringLiteral("Name"), p.token);
+            a.text(kTt, QStringLiteral("Name"), p.token + (dialect.gbkNames ? QString::fromLatin1(kGbkMarker) : QString()));
             w.writeStartElement(kTt, QStringLiteral("VideoEncoderConfiguration"));
             w.writeAttribute(QStringLiteral("token"), QStringLiteral("Encoder_") + p.token);
             a.text(kTt, QStringLiteral("Encoding"), QStringLiteral("H264"));
             w.writeEndElement();
+            if (dialect.extensions) {
+                w.writeStartElement(kTt, QStringLiteral("Extension"));
+                w.writeStartElement(kTt, QStringLiteral("AudioOutputConfiguration"));
+                w.writeAttribute(QStringLiteral("token"), QStringLiteral("AudioOut_") + p.token);
+                a.text(kTt, QStringLiteral("OutputToken"), QStringLiteral("AudioOutputToken"));
+                w.writeEndElement();
+                w.writeEmptyElement(kVendor, QStringLiteral("Stream"));
+                w.writeAttribute(QStringLiteral("token"), QStringLiteral("vendor_") + p.token);
+                w.writeEndElement();
+            }
             w.writeEndElement();
         }
         w.writeEndElement();
@@ -429,7 +491,7 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
             return;
         }
         if (profile->failing) {
-            deliver(connection, httpAnswer(500, fault("ter:Action", QStringLiteral("stream unavailable"))),
+            deliver(connection, httpAnswer(500, fault("ter:Action", QStringLiteral("stream unavailable"), dialect)),
                     takeFault(op));
             return;
         }
@@ -439,15 +501,20 @@ void SimCamera::handleFrame(QTcpSocket* connection, const QByteArray& frame)
         a.text(kTt, QStringLiteral("InvalidAfterConnect"), QStringLiteral("false"));
         a.text(kTt, QStringLiteral("InvalidAfterReboot"), QStringLiteral("false"));
         a.text(kTt, QStringLiteral("Timeout"), QStringLiteral("PT0S"));
+        if (dialect.extensions) {
+            w.writeStartElement(kTt, QStringLiteral("Extension"));
+            a.text(kVendor, QStringLiteral("BackupUri"), profile->uri + QStringLiteral("&backup=1"));
+            w.writeEndElement();
+        }
         w.writeEndElement();
         w.writeEndElement();
     } else {
         refuse(connection, op, QStringLiteral("action"), "ter:ActionNotSupported");
         return;
     }
-    QByteArray body = withAttributeFlood(a.finish());
+    QByteArray body = inDialect(withAttributeFlood(a.finish()), dialect);
     if (config.costlyAnswers)
-        body = costly(body);
+        body = costly(body, dialect);
     deliver(connection, httpAnswer(200, body), takeFault(op));
 }
 
@@ -535,13 +602,13 @@ void SimCamera::streamEndless(QTcpSocket* connection, Endless how)
     refill();
 }
 
-QByteArray SimCamera::costly(const QByteArray& answer)
+QByteArray SimCamera::costly(const QByteArray& answer, const Dialect& dialect)
 {
     // Before the envelope's end: elements of 255 attributes "p:aNNNN" of
     // names all different, as many whole ones as keep the answer just under
     // 1 MiB. The elements are made once, so that an answer costs the camera
     // next to nothing.
-    const int at = answer.lastIndexOf("</SOAP-ENV:Envelope>");
+    const int at = answer.lastIndexOf("</" + dialect.envelope.toLatin1() + ":Envelope>");
     if (at < 0)
         return answer;
     const int room = 1024 * 1024 - 16 * 1024 - answer.size();
@@ -594,9 +661,9 @@ QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config
         scopes.append(QStringLiteral("onvif://www.onvif.org/name/") + QString::fromLatin1(QUrl::toPercentEncoding(config.name)));
     scopes.append(QStringLiteral("onvif://www.onvif.org/location/country/china"));
 
-    Answer a({{QStringLiteral("SOAP-ENV"), kSoap},
+    Answer a({{config.dialect.envelope, kSoap},
               {QStringLiteral("wsa"), kWsa},
-              {QStringLiteral("d"), kWsd},
+              {config.dialect.discovery, kWsd},
               {QStringLiteral("dn"), kDn}});
     QXmlStreamWriter& w = a.w();
     w.writeStartElement(kSoap, QStringLiteral("Header"));
@@ -641,7 +708,7 @@ QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config
         match(QStringLiteral("http://%1:8899/onvif/device_service").arg(address().toString()),
               QStringLiteral("onvif://www.onvif.org/hardware/SECOND-MATCH"));
     w.writeEndElement();
-    return withAttributeFlood(a.finish());
+    return inDialect(withAttributeFlood(a.finish()), config.dialect);
 }
 
 bool SimCamera::answerDiscovery()

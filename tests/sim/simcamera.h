@@ -50,6 +50,22 @@ public:
         Attributes,  // its answer's endpoint reference holds one element of attributeFlood attributes
     };
 
+    // How its answers are written, as firmware of different makes writes
+    // them: the prefix of the SOAP envelope ("SOAP-ENV", "env", "s") and of
+    // discovery ("d", "wsdd"); extension elements (further services in
+    // the capabilities, a vendor's elements in them, in each profile and in
+    // the stream answer); an XML declaration naming utf-16 over the answer's
+    // UTF-8 bytes; and names in GBK bytes (a profile's, the device's) in an
+    // answer declared UTF-8.
+    struct Dialect
+    {
+        QString envelope = QStringLiteral("SOAP-ENV");
+        QString discovery = QStringLiteral("d");
+        bool extensions = false;
+        bool utf16Declared = false;
+        bool gbkNames = false;
+    };
+
     struct Profile
     {
         QString token;
@@ -93,6 +109,7 @@ public:
         // Every answer the slowest to read that stays under 1 MiB: padded
         // with elements of 255 prefixed attributes, all names different.
         bool costlyAnswers = false;
+        Dialect dialect;
     };
 
     static constexpr const char* kDevicePath = "/onvif/device_service";
@@ -168,7 +185,7 @@ private:
     static void writeAttributeFlood(QXmlStreamWriter& w, int count);
     static QByteArray withAttributeFlood(QByteArray answer);
     // The answer padded as Config::costlyAnswers has it.
-    QByteArray costly(const QByteArray& answer);
+    QByteArray costly(const QByteArray& answer, const Dialect& dialect);
     // Starts (or prolongs) the flood of answers to a Probe.
     void flood(const QString& relatesTo, const QHostAddress& to, quint16 port, const Config& config);
     void floodBurst();

@@ -10,6 +10,23 @@ namespace {
 constexpr int kDecodeBytes = 16 * 1024;
 constexpr int kScanChars = 16 * 1024;
 
+// The bytes at the end of `data` that begin a UTF-8 character the end cuts
+// off (0 when none).
+int cutOff(const char* data, int size)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(data);
+    for (int back = 1; back <= 3 && back <= size; ++back) {
+        const uchar c = p[size - back];
+        if (c < 0x80)
+            return 0;
+        if (c >= 0xC0) {
+            const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            return back < length ? back : 0;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 bool OnvifAnswerReader::Name::matches(const QString& tag) const
@@ -19,8 +36,8 @@ bool OnvifAnswerReader::Name::matches(const QString& tag) const
     return tag.midRef(tag.indexOf(QLatin1Char(':')) + 1) == name;
 }
 
-OnvifAnswerReader::OnvifAnswerReader(const Query& query)
-    : m_query(query)
+OnvifAnswerReader::OnvifAnswerReader(const Query& query, Bytes bytes)
+    : m_query(query), m_bytes(bytes)
 {
     m_xml.setNamespaceProcessing(false);
     for (int i = 0; i < m_query.texts.size(); ++i) {
@@ -87,9 +104,10 @@ OnvifAnswerReader::State OnvifAnswerReader::read(const QDeadlineTimer& until)
             continue;
         }
         if (!m_raw.isEmpty() && (m_codec || chooseCodec())) {
-            if (!decodePiece())
-                return m_state;
-            continue;
+            if (const int n = decodable()) {
+                decodePiece(n);
+                continue;
+            }
         }
         if (m_state == State::Refused)
             return m_state;
@@ -98,8 +116,17 @@ OnvifAnswerReader::State OnvifAnswerReader::read(const QDeadlineTimer& until)
         // All bytes are in and read.
         if (!m_codec && !chooseCodec())
             return m_state;
-        if (m_convert.remainingChars > 0)
-            return refuse(QStringLiteral("not valid %1").arg(QString::fromLatin1(m_codec->name())));
+        if (!m_cutChecked) {
+            m_cutChecked = true;
+            // A character the end cuts off: text decoded whole ends in a
+            // replacement character, which the reader must see too; a
+            // parser of the bytes drops it.
+            if (!m_utf8 && m_convert.remainingChars > 0 && m_bytes == Bytes::Text) {
+                m_text += QChar(QChar::ReplacementCharacter);
+                ++m_characters;
+                continue;
+            }
+        }
         if (!m_rootClosed || m_scan != Scan::Text)
             return refuse(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("Premature end of document."));
         m_run.clear();
@@ -118,37 +145,67 @@ bool OnvifAnswerReader::chooseCodec()
         codec = QTextCodec::codecForName("UTF-16LE");
     if (!codec && head.startsWith(QByteArray("\0<\0?", 4)))
         codec = QTextCodec::codecForName("UTF-16BE");
-    if (!codec) {
+    if (!codec && m_bytes == Bytes::Declared) {
+        // An encoding nobody knows reads as UTF-8, as QDomDocument reads it.
         static const QRegularExpression declared(
             QStringLiteral("^<\\?xml\\s[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
         const QString name = declared.match(QString::fromLatin1(head)).captured(1);
-        codec = QTextCodec::codecForName(name.isEmpty() ? QByteArray("UTF-8") : name.toLatin1());
-        if (!codec) {
-            refuse(QStringLiteral("encoding %1 is not supported").arg(name));
-            return false;
-        }
+        if (!name.isEmpty())
+            codec = QTextCodec::codecForName(name.toLatin1());
     }
+    if (!codec)
+        codec = QTextCodec::codecForName("UTF-8");
+    m_utf8 = codec->mibEnum() == 106;
     m_codec = codec;
     return true;
 }
 
-bool OnvifAnswerReader::decodePiece()
+int OnvifAnswerReader::decodable() const
 {
     const int n = qMin(m_raw.size(), kDecodeBytes);
-    QString text = m_codec->toUnicode(m_raw.constData(), n, &m_convert);
-    m_raw.remove(0, n);
-    if (m_convert.invalidChars > 0) {
-        refuse(QStringLiteral("not valid %1").arg(QString::fromLatin1(m_codec->name())));
-        return false;
+    if (!m_utf8 || (m_finished && n == m_raw.size()))
+        return n;
+    // QString::fromUtf8 reads each bad byte as a character of its own: a
+    // run decoded alone reads as it does within the whole when it ends
+    // after an ASCII byte, which no character holds. Without one (a long
+    // run of non-ASCII text), before the start of the last character.
+    const uchar* p = reinterpret_cast<const uchar*>(m_raw.constData());
+    for (int i = n - 1; i >= 0; --i)
+        if (p[i] < 0x80)
+            return i + 1;
+    for (int i = n - 1; i > 0; --i)
+        if (p[i] >= 0xC0)
+            return i;
+    return n < kDecodeBytes ? 0 : n;
+}
+
+void OnvifAnswerReader::decodePiece(int bytes)
+{
+    QString text;
+    if (m_utf8) {
+        int n = bytes;
+        // The bytes' end cuts a character off: a parser of the bytes drops
+        // it, text decoded whole ends in a replacement character.
+        if (m_bytes == Bytes::Declared && m_finished && n == m_raw.size())
+            n -= cutOff(m_raw.constData(), n);
+        text = QString::fromUtf8(m_raw.constData(), n);
+    } else {
+        text = m_codec->toUnicode(m_raw.constData(), bytes, &m_convert);
     }
+    m_raw.remove(0, bytes);
     if (m_atStart && !text.isEmpty()) {
         m_atStart = false;
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
+        // The characters are decoded: an encoding the declaration names is
+        // no longer theirs, and the XML reader is not told of it.
+        static const QRegularExpression encoding(QStringLiteral("\\s+encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+        const int end = text.indexOf(QLatin1String("?>"));
+        if (text.startsWith(QLatin1String("<?xml")) && end > 0)
+            text = text.left(end).remove(encoding) + text.mid(end);
     }
     m_characters += text.size();
     m_text += text;
-    return true;
 }
 
 bool OnvifAnswerReader::scanPiece()
@@ -168,6 +225,10 @@ bool OnvifAnswerReader::scanPiece()
 // instructions and declarations hold no markup.
 bool OnvifAnswerReader::scanChar(QChar c, int at)
 {
+    // No XML holds one, and the XML reader takes one for the end of what
+    // it was given, so that how the characters came would decide.
+    if (c.isNull())
+        return refuse(QStringLiteral("a NUL character")) != State::Refused;
     switch (m_scan) {
     case Scan::Text:
         if (c == QLatin1Char('<')) {

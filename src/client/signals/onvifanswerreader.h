@@ -15,9 +15,9 @@
 // Every character is counted before the XML reader sees it: a start tag's
 // attributes (the reader's check for repeated names costs the square of
 // them), the elements, their depth, and any DTD (refused: its entities
-// could expand without limit). Bytes are decoded first as a parser would
-// (byte order mark, UTF-16 shape, declared encoding, else UTF-8), so that
-// the counts see the characters the parser sees.
+// could expand without limit). Bytes are decoded first, so that the counts
+// see the characters the reader sees; bytes that are no character of the
+// encoding read as U+FFFD, as QString::fromUtf8 and QDomDocument read them.
 class OnvifAnswerReader
 {
 public:
@@ -50,7 +50,15 @@ public:
     static constexpr int kMaxAttributes = 256;
     static constexpr int kMaxElements = 50000;
 
-    explicit OnvifAnswerReader(const Query& query);
+    // How the bytes become characters. Text: a SOAP answer's body, decoded
+    // as UTF-8 before it is parsed, so that its XML declaration names no
+    // encoding (a camera may declare utf-16 over UTF-8 bytes); a byte order
+    // mark, or the shape of UTF-16, still names one. Declared: XML bytes as
+    // a parser reads them (byte order mark, UTF-16 shape, the encoding the
+    // declaration names, else UTF-8), as a discovery datagram is read.
+    enum class Bytes { Text, Declared };
+
+    explicit OnvifAnswerReader(const Query& query, Bytes bytes = Bytes::Text);
     OnvifAnswerReader(const OnvifAnswerReader&) = delete;
     OnvifAnswerReader& operator=(const OnvifAnswerReader&) = delete;
 
@@ -88,7 +96,10 @@ private:
 
     State refuse(const QString& error);
     bool chooseCodec();
-    bool decodePiece();
+    // The bytes that can be decoded now: all of them, or for UTF-8 up to a
+    // point where no character may be cut; 0 while more must come.
+    int decodable() const;
+    void decodePiece(int bytes);
     bool scanPiece();
     bool scanChar(QChar c, int at);
     void classify(int at);
@@ -99,6 +110,7 @@ private:
     void endElement();
 
     const Query m_query;
+    const Bytes m_bytes;
     State m_state = State::NeedBytes;
     QString m_error;
 
@@ -107,7 +119,9 @@ private:
     bool m_finished = false;
     QTextCodec* m_codec = nullptr;
     QTextCodec::ConverterState m_convert;
+    bool m_utf8 = false; // decoded as QString::fromUtf8 decodes, a run at a time
     bool m_atStart = true;
+    bool m_cutChecked = false; // a character cut off by the end was looked for
     qint64 m_characters = 0;
 
     // Characters counted but not yet read: m_text[0, m_scanned) is counted.

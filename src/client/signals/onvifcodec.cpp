@@ -128,7 +128,9 @@ OnvifCodec::Reply OnvifCodec::readProbeMatch(const QByteArray& datagram, OnvifDe
 {
     // "ProbeMatch" first meets the enclosing ProbeMatches: what is read
     // below it is the first match's.
-    OnvifAnswerReader reader({{QStringLiteral("ProbeMatch")}, {{QStringLiteral("XAddrs")}, {QStringLiteral("Scopes")}}, {}});
+    // A datagram is XML bytes, read as a parser reads them.
+    OnvifAnswerReader reader({{QStringLiteral("ProbeMatch")}, {{QStringLiteral("XAddrs")}, {QStringLiteral("Scopes")}}, {}},
+                             OnvifAnswerReader::Bytes::Declared);
     if (readWhole(&reader, datagram) != OnvifAnswerReader::State::Read)
         return Reply::NotXml;
     if (!reader.found())

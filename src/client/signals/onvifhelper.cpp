@@ -24,6 +24,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -33,6 +34,15 @@ namespace {
 int g_postTimeoutMs = OnvifHelper::kPostTimeoutMs;
 int g_chainTimeoutMs = OnvifHelper::kChainTimeoutMs;
 int g_readSliceMs = OnvifHelper::kReadSliceMs;
+
+// The processor time this thread has had: what reading an answer cost,
+// whatever else the machine runs.
+qint64 threadCpuNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // An address for the log: never with a user name or password in it.
 QString loggable(const QString& url)
@@ -55,10 +65,12 @@ public:
     void start(const QByteArray& body);
     // How long the answer under way has been waited for; -1 once it is in.
     qint64 waitedMs() const { return m_answerIn ? -1 : m_started.elapsed(); }
-    // One slice of reading the answer, until `until`.
+    // One turn of reading the answer, until `until`.
     void readSome(const QDeadlineTimer& until);
-    // Answers are read in this order: by their limits' order, then as
-    // their exchanges started.
+    // Whether its first reading, had in turns, is over.
+    bool hadItsTurns() const { return m_readNs >= qint64(kFirstReadMs) * 1000 * 1000; }
+    // Costly answers are read in this order: by their limits' order, then
+    // as their exchanges started.
     bool readBefore(const Exchange* other) const
     {
         return m_limits.order != other->m_limits.order ? m_limits.order < other->m_limits.order
@@ -92,6 +104,7 @@ private:
     bool m_answerIn = false;
     bool m_ended = false;
     qint64 m_held = 0;
+    qint64 m_readNs = 0; // the processor time reading it took
 };
 
 OnvifHelper::Exchange::Exchange(OnvifHelper* helper, QObject* owner, const QString& url, const QString& action,
@@ -247,7 +260,9 @@ void OnvifHelper::Exchange::answerIn()
 
 void OnvifHelper::Exchange::readSome(const QDeadlineTimer& until)
 {
+    const qint64 from = threadCpuNs();
     const OnvifAnswerReader::State state = m_reader->read(until);
+    m_readNs += threadCpuNs() - from;
     updateHeld();
     if (state == OnvifAnswerReader::State::Working) {
         m_helper->wantReading(this);
@@ -383,8 +398,8 @@ void OnvifHelper::Chain::ask(const QString& url, const OnvifCodec::Request& requ
         return;
     }
     // The camera's answer is waited for at most the exchange's limit, and
-    // read by the chain's end; the chains' answers are read in the order
-    // the chains started, so that an end cuts off the last ones.
+    // read by the chain's end; past its turns, in the order the chains
+    // started.
     const Limits limits{int(qMin<qint64>(limitMs, left)), m_end, m_id};
     m_current = m_helper->post(url, m_helper->buildSecureEnvelope(request.body, m_user, m_password), request.action,
                                limits, this, answer, [this, next](bool ok, const QByteArray&, const OnvifAnswerReader* read) {
@@ -674,37 +689,49 @@ OnvifHelper::Exchange* OnvifHelper::post(const QString& url, const QDomDocument&
 
 void OnvifHelper::wantReading(Exchange* exchange)
 {
-    if (!m_reading.contains(exchange)) {
-        const auto at = std::upper_bound(m_reading.begin(), m_reading.end(), exchange,
-                                         [](const Exchange* a, const Exchange* b) { return a->readBefore(b); });
-        m_reading.insert(at, exchange);
+    if (!m_turns.contains(exchange) && !m_inOrder.contains(exchange)) {
+        if (!exchange->hadItsTurns()) {
+            m_turns.append(exchange);
+        } else {
+            const auto at = std::upper_bound(m_inOrder.begin(), m_inOrder.end(), exchange,
+                                             [](const Exchange* a, const Exchange* b) { return a->readBefore(b); });
+            m_inOrder.insert(at, exchange);
+        }
     }
     if (!m_readTimer.isActive())
         m_readTimer.start();
 }
 
 // One slice of the thread's time for the answers being read, then back to
-// the event loop. The first in order is read whenever its bytes are there,
-// the next only while it waits for more or once it is through (a cheap
-// answer within a slice, a costly one over many): the chains' answers are
-// had in the order the chains started, and an end cuts off only the last.
+// the event loop. Answers within their first reading take turns of
+// kReadShareMs, each going to the back once its turn is over: every
+// camera's answer has that share, so a cheap one is read in its first
+// turns whatever costly ones are read beside it. Answers past it are read
+// in order, the first whenever its bytes are there: the chains' costly
+// answers are had in the order the chains started, and an end cuts off
+// only the last.
 void OnvifHelper::readSlice()
 {
     const QDeadlineTimer slice(g_readSliceMs, Qt::PreciseTimer);
     do {
-        if (m_reading.isEmpty()) {
+        QList<Exchange*>& from = !m_turns.isEmpty() ? m_turns : m_inOrder;
+        if (from.isEmpty()) {
             m_readTimer.stop();
             return;
         }
+        QDeadlineTimer turn(kReadShareMs, Qt::PreciseTimer);
+        if (slice < turn)
+            turn = slice;
         // Taken off the list first: reading it may end it, and what its
         // end calls may end others.
-        m_reading.takeFirst()->readSome(slice);
+        from.takeFirst()->readSome(turn);
     } while (!slice.hasExpired());
 }
 
 void OnvifHelper::forget(Exchange* exchange)
 {
-    m_reading.removeAll(exchange);
+    m_turns.removeAll(exchange);
+    m_inOrder.removeAll(exchange);
 }
 
 void OnvifHelper::noteHeld(qint64 change)

@@ -29,7 +29,11 @@ class QEventLoop;
 // kMaxAnswerBytes as its bytes arrive, whatever its framing, and ending an
 // exchange closes its socket at once, waiting on no peer. Answers are read
 // a slice of the thread's time at a time (kReadSliceMs), so that reading
-// them never holds the window for long.
+// them never holds the window for long. Every answer's first kFirstReadMs
+// of reading are had in turns (kReadShareMs each), so that a camera's cheap
+// answer is never kept waiting behind another's costly one; the costly
+// ones are then read in the order their chains started, so that an end
+// cuts off the last of them, not every one.
 class OnvifHelper : public QObject
 {
     Q_OBJECT
@@ -117,6 +121,10 @@ public:
     // The longest stretch of reading answers (and discovery datagrams)
     // between turns of the event loop.
     static constexpr int kReadSliceMs = 20;
+    // One answer's turn of reading, before the next answer's, and the
+    // processor time of reading every answer has in turns.
+    static constexpr int kReadShareMs = 2;
+    static constexpr int kFirstReadMs = 20;
     // The limit of a whole stream chain, all its exchanges together.
     static constexpr int kChainTimeoutMs = 10000;
     // Tests shorten the waits; 0 restores kPostTimeoutMs, kChainTimeoutMs.
@@ -137,7 +145,7 @@ private:
     using Answered = std::function<void(bool ok, const QByteArray& body, const OnvifAnswerReader* reading)>;
     // The limits of one exchange: how long the camera may take to send its
     // whole answer; by when the answer must have been read; and its place
-    // among the answers being read (the lower first).
+    // among the costly answers being read (the lower first).
     struct Limits
     {
         int waitMs;
@@ -159,13 +167,14 @@ private:
     bool readStreams(const QString& deviceUrl, const QString& user, const QString& password, int wanted,
                      QList<OnvifStream>* streams);
 
-    // Answers being read, a slice at a time, in order.
+    // Answers being read, a slice at a time: in turns, then in order.
     void wantReading(Exchange* exchange);
     void readSlice();
     void forget(Exchange* exchange);
     void noteHeld(qint64 change);
 
-    QList<Exchange*> m_reading; // in the order they are read
+    QList<Exchange*> m_turns;   // within their first reading, the next to have its turn first
+    QList<Exchange*> m_inOrder; // past it, in the order they are read
     quint64 m_nextExchange = 0;
     QTimer m_readTimer;
     qint64 m_held = 0;

@@ -5,8 +5,10 @@
 
 // A camera's HTTP/1.1 answer as its bytes arrive: the status line and
 // headers, then the body, framed by Content-Length, chunked, or ended by
-// the close. Bytes in, body bytes out; no sockets. Every part is cut at its
-// limit as it arrives, whatever the framing: the head at kMaxHeadBytes, the
+// the close, read as RFC 9112 has a user agent read it (folded header lines
+// unfolded, no body after 1xx, 204 or 304). Bytes in, body bytes out; no
+// sockets. Every part is cut at its limit as it arrives, whatever the
+// framing and however the bytes are split: the head at kMaxHeadBytes, the
 // body at the limit given, and the bytes on the wire (chunk sizes,
 // extensions and trailers included) at the body's limit and an eighth.
 class OnvifHttpAnswer
@@ -41,8 +43,9 @@ public:
     // Whether an answer came past the body's limit (or announced one).
     bool tooLarge() const { return m_tooLarge; }
     QString error() const { return m_error; }
-    // What is held here: a line not yet ended and body bytes not yet taken.
-    qint64 heldBytes() const { return m_line.size() + m_body.size(); }
+    // What is held here: a line not yet ended, a header field not yet read
+    // and body bytes not yet taken.
+    qint64 heldBytes() const { return m_line.size() + m_field.size() + m_body.size(); }
 
 private:
     enum class Part { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Finished };
@@ -50,7 +53,11 @@ private:
     // One line of the head, chunk sizes or trailers, without its ending.
     State takeLine(const QByteArray& line);
     State headLine(const QByteArray& line);
+    // One header field, its folded lines joined.
+    State field(const QByteArray& line);
     State headEnded();
+    // The CR LF that ends a chunk's data.
+    State chunkEnd(char c);
     State chunkSizeLine(const QByteArray& line);
     State body(const char* data, qint64 size);
 
@@ -59,6 +66,9 @@ private:
     State m_state = State::More;
     Part m_part = Part::Head;
     QByteArray m_line;
+    // The header field under way: a line that starts with a blank continues it.
+    QByteArray m_field;
+    int m_chunkEndBytes = 0; // of the CR LF after a chunk's data
     qint64 m_headBytes = 0;
     qint64 m_wireBytes = 0;
     int m_status = 0;

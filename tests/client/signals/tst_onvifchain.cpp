@@ -5,6 +5,7 @@
 #include "signals/onvifcodec.h"
 #include "signals/onvifhelper.h"
 
+#include "httpanswers.h"
 #include "logrecorder.h"
 #include "simaddress.h"
 #include "simcamera.h"
@@ -101,6 +102,7 @@ QList<int> loggedTimeouts(const LogRecorder& log)
 Q_DECLARE_METATYPE(Profiles)
 Q_DECLARE_METATYPE(Trouble)
 Q_DECLARE_METATYPE(SimCamera::Endless)
+Q_DECLARE_METATYPE(SimCamera::Dialect)
 
 class TestOnvifChain : public QObject
 {
@@ -125,6 +127,11 @@ private slots:
     void answersInAreReadByTheChainsEnd_data();
     void answersInAreReadByTheChainsEnd();
     void costlyCamerasAreReadOneAfterAnother();
+    void cheapAnswersAreNotKeptBehindCostlyOnes();
+    void realShapes_data();
+    void realShapes();
+    void httpAnswersOverASocket_data();
+    void httpAnswersOverASocket();
     void stoppedChainsEndWithoutACall_data();
     void stoppedChainsEndWithoutACall();
     void requestsAsCamerasReadThem();
@@ -590,33 +597,33 @@ void TestOnvifChain::costlyAnswersAreReadASliceAtATime()
 
 void TestOnvifChain::answersInAreReadByTheChainsEnd_data()
 {
-    QTest::addColumn<int>("chainMs");
     QTest::addColumn<bool>("read");
-    QTest::newRow("read after the exchange's wait") << 10 * 60 * 1000 << true;
-    QTest::newRow("cut at the chain's end") << 5000 << false;
+    QTest::newRow("read after the exchange's wait") << true;
+    QTest::newRow("cut at the chain's end") << false;
 }
 
 // An answer whose bytes all came within the exchange's wait is the
 // helper's to read, by the chain's end: here the thread is held, once the
 // capabilities answer is in and being read, past that wait (or past the
-// chain's end), and reading it goes on a piece at a time after that.
+// chain's end), and reading it goes on a piece at a time after that. The
+// camera has the whole wait to send its answer, however busy the machine:
+// the hold is counted from what the exchange itself has waited.
 void TestOnvifChain::answersInAreReadByTheChainsEnd()
 {
-    QFETCH(int, chainMs);
     QFETCH(bool, read);
     SimCamera* camera = startCamera(costlyCamera());
     QVERIFY(camera);
-    // A busy machine's camera may take its time to send the 1 MiB.
-    const int waitMs = read ? 5000 : 60000;
-    OnvifHelper::setPostTimeout(waitMs);
-    OnvifHelper::setChainTimeout(chainMs);
+    constexpr int kWaitMs = 15000;
+    OnvifHelper::setPostTimeout(kWaitMs);
+    OnvifHelper::setChainTimeout(read ? 10 * 60 * 1000 : kWaitMs);
     OnvifHelper::setReadSlice(0);
     const auto restore = qScopeGuard([] { OnvifHelper::setReadSlice(-1); });
     if (!read)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF应答未能读完")));
     LogRecorder log;
     OnvifHelper helper;
-    const QDeadlineTimer chainEnd(chainMs, Qt::PreciseTimer);
+    // Made before the chain's own: it ends no later.
+    const QDeadlineTimer chainEnd(kWaitMs, Qt::PreciseTimer);
     QList<OnvifStream> found;
     bool ended = false;
     const int chain = helper.readStreamsLater(camera->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
@@ -625,16 +632,20 @@ void TestOnvifChain::answersInAreReadByTheChainsEnd()
                                                   found = streams;
                                                   ended = true;
                                               });
-    bool waited = false;
+    qint64 waited = -1; // what the exchange had waited, as last seen
+    QElapsedTimer sinceSeen;
     bool held = false;
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (helper.chainWaitMs(chain) >= 0) {
-            waited = true;
-        } else if (waited && !held) {
+        const qint64 now = helper.chainWaitMs(chain);
+        if (now >= 0) {
+            waited = now;
+            sinceSeen.start();
+        } else if (waited >= 0 && !held) {
             held = true;
-            QThread::msleep(read ? waitMs + 200 : chainEnd.remainingTime() + 200);
+            const qint64 waitLeft = kWaitMs - waited - sinceSeen.elapsed();
+            QThread::msleep(quint64(qMax<qint64>(0, read ? waitLeft : chainEnd.remainingTime()) + 200));
         }
     });
     watch.start();
@@ -688,6 +699,142 @@ void TestOnvifChain::costlyCamerasAreReadOneAfterAnother()
     // The second may have been read a little while the first's answers
     // were on their way; read in turn, both would have been asked.
     QVERIFY2(othersAsked <= 1, qPrintable(QString::number(othersAsked)));
+}
+
+// Cameras whose every answer is the costliest to read, asked first, and a
+// good camera asked after them: every answer has its first reading in
+// turns, so that the good camera's chain is through while every costly one
+// is still being read, and an end would cut off the costly ones, not the
+// good one.
+void TestOnvifChain::cheapAnswersAreNotKeptBehindCostlyOnes()
+{
+    QList<SimCamera*> cameras = {startCamera(costlyCamera())};
+    QVERIFY(cameras.first());
+    SimCamera::Config good;
+    good.password = kPassword;
+    good.profiles = profiles(1);
+    for (int node : {55, 56, 57}) {
+        m_others.append(m_thread->create<SimCamera>());
+        m_others.last()->setConfig(node == 57 ? good : costlyCamera());
+        QVERIFY(m_others.last()->listen(SimAddress::node(node), 0));
+        cameras.append(m_others.last());
+    }
+    // Only the reading is looked at here.
+    OnvifHelper::setPostTimeout(10 * 60 * 1000);
+    OnvifHelper helper;
+    QList<int> ended;
+    for (int i = 0; i < cameras.size(); ++i) {
+        helper.readStreamsLater(cameras.at(i)->deviceUrl(), QStringLiteral("admin"), kPassword, 1,
+                                QDeadlineTimer(QDeadlineTimer::Forever), [&, i](const QList<OnvifStream>& streams) {
+                                    QCOMPARE(streams.size(), 1);
+                                    ended.append(i);
+                                });
+    }
+    // The good camera's three answers came while each costly camera's
+    // first was being read.
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 4, 10 * 60 * 1000);
+    QCOMPARE(ended.first(), 3);
+}
+
+void TestOnvifChain::realShapes_data()
+{
+    QTest::addColumn<SimCamera::Dialect>("dialect");
+    QTest::addColumn<bool>("rightPassword");
+    SimCamera::Dialect d;
+    QTest::newRow("SOAP-ENV:") << d << true;
+    QTest::newRow("SOAP-ENV:, a SOAP 1.2 fault") << d << false;
+    d.envelope = QStringLiteral("env");
+    QTest::newRow("env:") << d << true;
+    QTest::newRow("env:, a SOAP 1.2 fault") << d << false;
+    d.envelope = QStringLiteral("s");
+    QTest::newRow("s:") << d << true;
+    QTest::newRow("s:, a SOAP 1.2 fault") << d << false;
+    d = SimCamera::Dialect();
+    d.extensions = true;
+    QTest::newRow("extension elements") << d << true;
+    d = SimCamera::Dialect();
+    d.utf16Declared = true;
+    QTest::newRow("UTF-8 bytes declared utf-16") << d << true;
+    QTest::newRow("UTF-8 bytes declared utf-16, a fault") << d << false;
+    d = SimCamera::Dialect();
+    d.gbkNames = true;
+    QTest::newRow("GBK names in answers declared UTF-8") << d << true;
+    d.envelope = QStringLiteral("env");
+    d.extensions = true;
+    d.utf16Declared = true;
+    QTest::newRow("all of these") << d << true;
+}
+
+// Answers as the firmware of several makes writes them: the chain has the
+// media address, every profile's token and its stream address.
+void TestOnvifChain::realShapes()
+{
+    QFETCH(SimCamera::Dialect, dialect);
+    QFETCH(bool, rightPassword);
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.profiles = profiles(2);
+    config.dialect = dialect;
+    SimCamera* camera = startCamera(config);
+    QVERIFY(camera);
+    if (!rightPassword)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求失败.* 400 ")));
+    const QString password = rightPassword ? kPassword : QStringLiteral("cam4445");
+    OnvifHelper helper;
+    OnvifServices services;
+    QCOMPARE(helper.getMediaAddress(camera->deviceUrl(), QStringLiteral("admin"), password, services), rightPassword);
+    if (!rightPassword) {
+        QCOMPARE(camera->refusals(), QStringList{QStringLiteral("digest")});
+        return;
+    }
+    QCOMPARE(services.mediaUrl, camera->mediaUrl());
+    QList<OnvifStream> found;
+    QVERIFY(helper.getStreamUris(camera->deviceUrl(), QStringLiteral("admin"), kPassword, &found));
+    const Profiles p = profiles(2);
+    QCOMPARE(described(found), (QStringList{QStringLiteral("Profile_1=") + p.at(0).uri, QStringLiteral("Profile_2=") + p.at(1).uri}));
+    QVERIFY(camera->refusals().isEmpty());
+}
+
+void TestOnvifChain::httpAnswersOverASocket_data()
+{
+    HttpAnswers::addColumns();
+    HttpAnswers::addRows();
+}
+
+// The answers of the HTTP table, sent by a camera over a real socket in
+// seeded random pieces: what the exchange hands on is what the table reads.
+void TestOnvifChain::httpAnswersOverASocket()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, closes);
+    QFETCH(int, state);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    SimCamera* camera = startCamera(1);
+    QVERIFY(camera);
+    SimFault answer;
+    answer.command = SimCamera::GetCapabilities;
+    answer.raw = bytes;
+    answer.pieces = HttpAnswers::splits(bytes.size(), qHash(QByteArray(QTest::currentDataTag())),
+                                        bytes.size() < 64 * 1024 ? 64 : 64 * 1024);
+    if (answer.pieces.size() > 100)
+        answer.pieces = answer.pieces.mid(0, 100);
+    if (closes)
+        answer.closeAfter = bytes.size();
+    camera->script(answer);
+    const bool answered = state == int(OnvifHttpAnswer::State::Done) && status >= 200 && status <= 299;
+    // An answer that never ends waits out the exchange; the others end by
+    // their bytes, however long they take to come.
+    OnvifHelper::setPostTimeout(state == int(OnvifHttpAnswer::State::More) ? 500 : 60000);
+    LogRecorder log;
+    OnvifHelper helper;
+    const OnvifCodec::Request request = OnvifCodec::getCapabilities();
+    QString reply = QStringLiteral("untouched");
+    QCOMPARE(helper.postSoap(camera->deviceUrl(), helper.buildSecureEnvelope(request.body, QStringLiteral("admin"), kPassword),
+                             request.action, &reply),
+             answered);
+    QCOMPARE(reply, answered ? QString::fromUtf8(body) : QStringLiteral("untouched"));
+    QVERIFY(helper.peakHeldBytes() <= 4 * OnvifHelper::kMaxAnswerBytes);
 }
 
 void TestOnvifChain::stoppedChainsEndWithoutACall_data()

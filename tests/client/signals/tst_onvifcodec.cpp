@@ -6,6 +6,7 @@
 #include "signals/onvifhelper.h"
 #include "signals/onvifhttpanswer.h"
 
+#include "httpanswers.h"
 #include "simonvif.h"
 #include "simxml.h"
 
@@ -96,9 +97,10 @@ QString answer(const QString& body)
 // An answer as the console reads it: a small piece at a time, its bytes
 // coming a few at a time.
 std::unique_ptr<OnvifAnswerReader> readAnswer(const OnvifAnswerReader::Query& query, const QByteArray& bytes,
-                                              int piece = 3)
+                                              int piece = 3,
+                                              OnvifAnswerReader::Bytes decoding = OnvifAnswerReader::Bytes::Text)
 {
-    auto reader = std::make_unique<OnvifAnswerReader>(query);
+    auto reader = std::make_unique<OnvifAnswerReader>(query, decoding);
     const QDeadlineTimer now(0);
     for (int at = 0; at < bytes.size(); at += piece) {
         reader->feed(bytes.mid(at, piece));
@@ -179,6 +181,9 @@ private slots:
     void badXmlIsRefused();
     void markupWithinTheBoundsIsRead_data();
     void markupWithinTheBoundsIsRead();
+    void bytesReadAsTheDomReadsThem_data();
+    void bytesReadAsTheDomReadsThem();
+    void oneStepDecodesASmallPiece();
     void readAPieceAtATime_data();
     void readAPieceAtATime();
     void findElementIsASubstringSearch();
@@ -533,10 +538,9 @@ void TestOnvifCodec::badXmlIsRefused_data()
     QTest::newRow("UTF-32 with a byte order mark") << utf32 << tooMany << false;
     QTest::newRow("declared UTF-16, in bytes of another encoding")
         << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + withAttributes(300) << "" << false;
-    QTest::newRow("an encoding nobody knows")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"x-none\"?><a/>") << "encoding x-none is not supported" << false;
-    QTest::newRow("bytes that are no UTF-8") << QByteArray("<a>\xff\xfe\x80</a>") << "not valid UTF-8" << false;
-    QTest::newRow("a character cut off at the end") << QByteArray("<a>x</a>\xe6\x91") << "not valid UTF-8" << false;
+    QTest::newRow("a character cut off within the root") << QByteArray("<a>x\xe6\x91") << "Premature end" << false;
+    QTest::newRow("a NUL character") << QByteArray("<a>x\0y</a>", 10) << "a NUL character" << true;
+    QTest::newRow("NUL characters in a start tag") << QByteArray("<a\0 b='1'>x</a>", 15) << "a NUL character" << true;
     QTest::newRow("end tags before any start") << QByteArray("</x></x><a/>") << "an end tag without its start" << true;
     QTest::newRow("one end tag before any start") << QByteArray("</x><a/>") << "an end tag without its start" << true;
     QTest::newRow("a second root") << QByteArray("<a/><b/>") << "Extra content at end of document" << true;
@@ -624,6 +628,90 @@ void TestOnvifCodec::markupWithinTheBoundsIsRead()
                 QCOMPARE(reader->childAttributes().size(), rootChildren);
         }
     }
+}
+
+void TestOnvifCodec::bytesReadAsTheDomReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("marked"); // begins with a byte order mark
+    const QByteArray chinese = "\xe6\x91\x84\xe5\x83\x8f\xe6\x9c\xba"; // UTF-8
+    const QByteArray gbk = "\xc9\xe3\xcf\xf1\xbb\xfa";                  // the same in GBK
+    QTest::newRow("UTF-8 bytes declared utf-16")
+        << "<?xml version=\"1.0\" encoding=\"utf-16\"?><a>x" + chinese + "</a>" << false;
+    QTest::newRow("GBK bytes in an answer declared UTF-8")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>x" + gbk + "y</a>" << false;
+    QTest::newRow("GBK bytes declared GB2312") << "<?xml version=\"1.0\" encoding=\"GB2312\"?><a>" + gbk + "</a>" << false;
+    QTest::newRow("an encoding nobody knows") << QByteArray("<?xml version=\"1.0\" encoding=\"x-none\"?><a>x</a>") << false;
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("<a>\xff\xfe\x80</a>") << false;
+    QTest::newRow("a byte that is no UTF-8 in an attribute") << QByteArray("<a b='\x80'>x</a>") << false;
+    QTest::newRow("a character cut off at the end") << QByteArray("<a>x</a>\xe6\x91") << false;
+    QTest::newRow("a character cut off within the root") << QByteArray("<a>x\xe6\x91") << false;
+    QTest::newRow("plain UTF-8") << "<a>" + chinese + "</a>" << false;
+    QTest::newRow("UTF-16LE with a byte order mark, declared utf-16")
+        << encoded("UTF-16LE", "<?xml version=\"1.0\" encoding=\"utf-16\"?><a>x" + chinese + "</a>").prepend("\xff\xfe")
+        << true;
+    QTest::newRow("UTF-16BE with a byte order mark, declared UTF-8")
+        << encoded("UTF-16BE", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>x" + chinese + "</a>").prepend("\xfe\xff")
+        << true;
+}
+
+// An answer's body is read as the DOM reads the text decoded from UTF-8
+// (a byte order mark still naming its encoding), and a discovery datagram
+// as the DOM reads its bytes: read or not, and the same text.
+void TestOnvifCodec::bytesReadAsTheDomReadsThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, marked);
+    const OnvifAnswerReader::Query rootText{{QString()}, {{QString()}}, {}};
+    QDomDocument ofBytes;
+    bool bytesParse = ofBytes.setContent(bytes, false);
+    QDomDocument ofText;
+    bool textParses = ofText.setContent(QString::fromUtf8(bytes), false);
+    // The DOM reads no UTF-16 with a mark, as bytes or as text: the
+    // characters the mark names, read past their declaration, are the
+    // reference.
+    if (marked) {
+        QString text = QTextCodec::codecForUtfText(bytes)->toUnicode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        text.remove(0, text.indexOf(QLatin1String("?>")) + 2);
+        textParses = ofText.setContent(text, false);
+        QVERIFY(textParses);
+        ofBytes = ofText;
+        bytesParse = textParses;
+    }
+    const struct {
+        OnvifAnswerReader::Bytes decoding;
+        bool parses;
+        QDomDocument doc;
+    } readings[] = {{OnvifAnswerReader::Bytes::Text, textParses, ofText},
+                    {OnvifAnswerReader::Bytes::Declared, bytesParse, ofBytes}};
+    for (const auto& r : readings) {
+        for (int piece : {int(bytes.size()) + 1, 1, 2}) {
+            const auto reader = readAnswer(rootText, bytes, piece, r.decoding);
+            const QString where = QStringLiteral("%1, pieces of %2: %3").arg(int(r.decoding)).arg(piece).arg(reader->error());
+            QVERIFY2((reader->state() == OnvifAnswerReader::State::Read) == r.parses, qPrintable(where));
+            if (r.parses)
+                QVERIFY2(reader->texts() == QStringList{r.doc.documentElement().text()},
+                         qPrintable(where + QStringLiteral(": ") + reader->texts().value(0)));
+        }
+    }
+}
+
+// One step of reading, the smallest, decodes a small piece of the answer,
+// not all that came: a step is what holds the window.
+void TestOnvifCodec::oneStepDecodesASmallPiece()
+{
+    const QByteArray body = "<a>" + QByteArray(1024 * 1024, 'x') + "</a>";
+    OnvifAnswerReader reader(kRootChildren);
+    reader.feed(body);
+    reader.finish();
+    QCOMPARE(reader.read(QDeadlineTimer(0)), OnvifAnswerReader::State::Working);
+    QVERIFY2(reader.characters() <= 64 * 1024, qPrintable(QString::number(reader.characters())));
+    while (reader.read(QDeadlineTimer(0)) == OnvifAnswerReader::State::Working) {
+    }
+    QCOMPARE(reader.state(), OnvifAnswerReader::State::Read);
+    QCOMPARE(reader.characters(), qint64(body.size()));
 }
 
 void TestOnvifCodec::readAPieceAtATime_data()
@@ -833,75 +921,13 @@ void TestOnvifCodec::addresses()
 
 void TestOnvifCodec::httpFraming_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("closes"); // the camera closes the connection after them
-    QTest::addColumn<int>("state");   // OnvifHttpAnswer::State
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("tooLarge");
-    const int done = int(OnvifHttpAnswer::State::Done);
-    const int more = int(OnvifHttpAnswer::State::More);
-    const int bad = int(OnvifHttpAnswer::State::Bad);
-    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
-    // The body's limit here is 1,000 bytes.
-    QTest::newRow("by its length") << ok + "Content-Length: 5\r\n\r\nabcdeXYZ" << false << done << 200 << QByteArray("abcde") << false;
-    QTest::newRow("chunked, with extensions and trailers")
-        << chunked + "3;a=b\r\nabc\r\n2\r\nde\r\n0\r\nX-T: 1\r\n\r\n" << false << done << 200 << QByteArray("abcde") << false;
-    QTest::newRow("chunked, a coding before it") << ok + "Transfer-Encoding: gzip , Chunked\r\n\r\n1\nx\n0\n\n"
-                                                 << false << done << 200 << QByteArray("x") << false;
-    QTest::newRow("until the close") << ok + "\r\nabc" << true << done << 200 << QByteArray("abc") << false;
-    QTest::newRow("until the close, not yet") << ok + "\r\nabc" << false << more << 200 << QByteArray() << false;
-    QTest::newRow("a coding that is not chunked, with a length") << ok + "Transfer-Encoding: gzip\r\nContent-Length: 1\r\n\r\nabc"
-                                                                 << true << done << 200 << QByteArray("abc") << false;
-    QTest::newRow("an interim answer first") << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 1\r\n\r\nx"
-                                             << false << done << 200 << QByteArray("x") << false;
-    QTest::newRow("a fault") << QByteArray("HTTP/1.1 400 Bad Request\r\nContent-Length: 2\r\n\r\nno") << false << done
-                             << 400 << QByteArray("no") << false;
-    QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << done << 204 << QByteArray()
-                                << false;
-    QTest::newRow("a length past the limit, announced") << ok + "Content-Length: 1001\r\n\r\n" << false << bad << 200
-                                                        << QByteArray() << true;
-    QTest::newRow("a length past any number") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << false << bad
-                                              << 200 << QByteArray() << false;
-    QTest::newRow("two lengths") << ok + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n" << false << bad << 200
-                                 << QByteArray() << false;
-    QTest::newRow("past the limit, until the close") << ok + "\r\n" + QByteArray(1001, 'x') << false << bad << 200
-                                                     << QByteArray() << true;
-    QTest::newRow("the limit, until the close") << ok + "\r\n" + QByteArray(1000, 'x') << true << done << 200
-                                                << QByteArray(1000, 'x') << false;
-    QByteArray endless = chunked;
-    for (int i = 0; i < 20; ++i)
-        endless += "40\r\n" + QByteArray(64, 'x') + "\r\n";
-    QTest::newRow("chunks past the limit") << endless << false << bad << 200 << QByteArray() << true;
-    QTest::newRow("a chunk past the limit, announced") << chunked + "3e9\r\n" << false << bad << 200 << QByteArray() << true;
-    QTest::newRow("a chunk size past any number") << chunked + "ffffffffffffffffffffffff\r\n" << false << bad << 200
-                                                  << QByteArray() << true;
-    QByteArray padded = chunked;
-    for (int i = 0; i < 900; ++i)
-        padded += "1;" + QByteArray(30, 'e') + "\r\nx\r\n";
-    QTest::newRow("small chunks of long extensions, past the wire's limit") << padded << false << bad << 200
-                                                                            << QByteArray() << true;
-    QTest::newRow("a chunk size that is no number") << chunked + "zz\r\n" << false << bad << 200 << QByteArray() << false;
-    QTest::newRow("a chunk longer than its size") << chunked + "1\r\nxy\r\n" << false << bad << 200 << QByteArray() << false;
-    QTest::newRow("a line without end") << ok + QByteArray(OnvifHttpAnswer::kMaxHeadBytes + 1, 'h') << false << bad << 200
-                                        << QByteArray() << false;
-    QByteArray headers = ok;
-    for (int i = 0; i < 3000; ++i)
-        headers += "X-H: 1\r\n";
-    QTest::newRow("headers without end") << headers << false << bad << 200 << QByteArray() << false;
-    QByteArray trailers = chunked + "0\r\n";
-    for (int i = 0; i < 3000; ++i)
-        trailers += "X-T: 1\r\n";
-    QTest::newRow("trailers without end") << trailers << false << bad << 200 << QByteArray() << false;
-    QTest::newRow("no status line") << QByteArray("<a>no http</a>\r\n") << false << bad << 0 << QByteArray() << false;
-    QTest::newRow("cut off within its length") << ok + "Content-Length: 9\r\n\r\nabc" << true << bad << 200 << QByteArray()
-                                               << false;
-    QTest::newRow("cut off within a chunk") << chunked + "9\r\nabc" << true << bad << 200 << QByteArray() << false;
+    HttpAnswers::addColumns();
+    HttpAnswers::addRows();
 }
 
-// Whatever the framing, an answer is read to its end, or cut at its limit
-// as its bytes arrive; in pieces as at once.
+// Whatever the framing, an answer is read to its end as RFC 9112 reads it,
+// or cut at its limit as its bytes arrive: the same whole, a byte at a
+// time, and at seeded random splits.
 void TestOnvifCodec::httpFraming()
 {
     QFETCH(QByteArray, bytes);
@@ -910,23 +936,32 @@ void TestOnvifCodec::httpFraming()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, tooLarge);
-    for (int piece : {int(bytes.size()) + 1, 7, 1}) {
-        OnvifHttpAnswer answer(1000);
+    const bool small = bytes.size() < 64 * 1024;
+    QList<QList<int>> ways = {{int(bytes.size()) + 1}};
+    if (small)
+        ways.append(QList<int>{1});
+    for (quint32 seed : {1u, 2u, 3u})
+        ways.append(HttpAnswers::splits(bytes.size(), seed + qHash(QByteArray(QTest::currentDataTag())), small ? 64 : 8192));
+    for (const QList<int>& pieces : qAsConst(ways)) {
+        OnvifHttpAnswer answer(HttpAnswers::kLimit);
         QByteArray had;
-        for (int at = 0; at < bytes.size() && answer.state() == OnvifHttpAnswer::State::More; at += piece) {
-            answer.feed(bytes.mid(at, piece));
+        for (int at = 0, i = 0; at < bytes.size() && answer.state() == OnvifHttpAnswer::State::More; ++i) {
+            const int n = pieces.at(qMin(i, pieces.size() - 1));
+            answer.feed(bytes.constData() + at, qMin<qint64>(n, bytes.size() - at));
+            at += n;
             had += answer.takeBody();
-            QVERIFY(had.size() <= 1000);
-            QVERIFY(answer.heldBytes() <= OnvifHttpAnswer::kMaxHeadBytes + 1000);
+            QVERIFY(had.size() <= HttpAnswers::kLimit);
+            QVERIFY(answer.heldBytes() <= OnvifHttpAnswer::kMaxHeadBytes + HttpAnswers::kLimit);
         }
         if (closes)
             answer.end();
         had += answer.takeBody();
-        QCOMPARE(int(answer.state()), state);
+        const QString split = QStringLiteral("pieces %1, %2, ...: %3").arg(pieces.value(0)).arg(pieces.value(1)).arg(answer.error());
+        QVERIFY2(int(answer.state()) == state, qPrintable(split));
         QCOMPARE(answer.status(), status);
         if (answer.state() == OnvifHttpAnswer::State::Done)
-            QCOMPARE(had, body);
-        QCOMPARE(answer.tooLarge(), tooLarge);
+            QVERIFY2(had == body, qPrintable(split + QStringLiteral(": %1 bytes").arg(had.size())));
+        QVERIFY2(answer.tooLarge() == tooLarge, qPrintable(split));
         QCOMPARE(answer.error().isEmpty(), answer.state() != OnvifHttpAnswer::State::Bad);
     }
 }

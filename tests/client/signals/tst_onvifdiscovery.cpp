@@ -45,6 +45,7 @@ using Cameras = QList<Camera>;
 } // namespace
 
 Q_DECLARE_METATYPE(Cameras)
+Q_DECLARE_METATYPE(SimCamera::Dialect)
 
 class TestOnvifDiscovery : public QObject
 {
@@ -68,6 +69,8 @@ private slots:
     void attributeFloodIsGarbage();
     void stopSearchEndsItAtOnce();
     void eventLoopRunsWhileListening();
+    void dialectsAreHeard_data();
+    void dialectsAreHeard();
 
 private:
     SimCamera* start(const Camera& c);
@@ -468,6 +471,44 @@ void TestOnvifDiscovery::eventLoopRunsWhileListening()
     });
     QVERIFY(helper.searchDevices(60000).isEmpty());
     QVERIFY(ran);
+}
+
+void TestOnvifDiscovery::dialectsAreHeard_data()
+{
+    QTest::addColumn<SimCamera::Dialect>("dialect");
+    SimCamera::Dialect d;
+    QTest::newRow("SOAP-ENV: and d:") << d;
+    d.discovery = QStringLiteral("wsdd");
+    QTest::newRow("SOAP-ENV: and wsdd:") << d;
+    d.envelope = QStringLiteral("env");
+    QTest::newRow("env: and wsdd:") << d;
+    d.envelope = QStringLiteral("s");
+    d.discovery = QStringLiteral("d");
+    QTest::newRow("s: and d:") << d;
+    d.utf16Declared = true;
+    QTest::newRow("s: and d:, UTF-8 bytes declared utf-16") << d;
+}
+
+// Discovery answers as the firmware of several makes writes them; a
+// datagram is XML bytes, read as a parser reads them, so an answer whose
+// declaration names utf-16 over UTF-8 bytes is no XML.
+void TestOnvifDiscovery::dialectsAreHeard()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(SimCamera::Dialect, dialect);
+    SimCamera* camera = start({61, SimCamera::Discovery::Plain, 0, QStringLiteral("DS-2CD2T47G2")});
+    QVERIFY(camera);
+    SimCamera::Config config = camera->config();
+    config.dialect = dialect;
+    camera->setConfig(config);
+    if (dialect.utf16Declared)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to parse discovery response:")));
+    OnvifHelper helper;
+    const QList<OnvifDev> list = helper.searchDevices(3000);
+    QStringList returned;
+    for (const OnvifDev& d : list)
+        returned.append(describe(d));
+    QCOMPARE(returned, dialect.utf16Declared ? QStringList() : QStringList{QStringLiteral("61:DS-2CD2T47G2")});
 }
 
 QTEST_GUILESS_MAIN(TestOnvifDiscovery)
