@@ -13,6 +13,7 @@
 #include "devmgr.h"
 #include "tessafoldmanage.h"
 #include "widgets/cgenedlg.h"
+#include "widgets/currentrowfollower.h"
 #include "widgets/hiddenrows.h"
 #include "widgets/messageboxes.h"
 #include "widgets/myheadview.h"
@@ -61,6 +62,11 @@ CDeviceMgr::CDeviceMgr(QWidget* parent)
     // The tasks act on the ticked rows: those are the rows shown marked. A
     // press, or a press dragged across the rows, marks none by itself.
     ui->tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
+    // Up and Down pick the row above or below, ticked alone, as a click on
+    // it does; the mouse keeps its own rules (ClickTableCell).
+    ui->tableWidget->setFocusPolicy(Qt::StrongFocus);
+    m_follower = new CurrentRowFollower(ui->tableWidget, CurrentRowFollower::Mouse::Page);
+    connect(m_follower, &CurrentRowFollower::chosen, this, [this](QTableWidgetItem* item) { tickOnly(item->row()); });
 
     connect(ui->BTN_OnlineSearch, &QPushButton::clicked, this, &CDeviceMgr::OnlineDeviceSearch);
     connect(ui->BTN_OnlineReset, &QPushButton::clicked, this, &CDeviceMgr::OnlineDeviceSearch);
@@ -85,6 +91,8 @@ CDeviceMgr::CDeviceMgr(QWidget* parent)
     connect(m_header, &MyHeadview::checkStausChange, this, &CDeviceMgr::checkShownRows);
     auto* checkAll = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), this);
     connect(checkAll, &QShortcut::activated, this, [this] { checkShownRows(true); });
+    // Nothing listed yet, so nothing ticked.
+    showCheckMarks();
 }
 
 CDeviceMgr::~CDeviceMgr()
@@ -332,7 +340,6 @@ void CDeviceMgr::addTableRow(DEVICE_ITEM item, bool track)
     table->setCellWidget(row, 0, cell);
     if (track)
         m_checkBoxes[box] = item.netCfg.ip;
-    table->setFocusPolicy(Qt::NoFocus);
     connect(box, &QCheckBox::toggled, this, [this] {
         if (!m_checkingRows)
             showCheckMarks();
@@ -487,6 +494,21 @@ void CDeviceMgr::ClickTableCell(int row)
     showCheckMarks();
 }
 
+void CDeviceMgr::tickOnly(int row)
+{
+    QCheckBox* own = rowCheckBox(row);
+    if (!own || ui->tableWidget->isRowHidden(row))
+        return;
+    {
+        const QScopedValueRollback<bool> quiet(m_checkingRows, true);
+        for (int r = 0; r < ui->tableWidget->rowCount(); ++r) {
+            if (QCheckBox* box = rowCheckBox(r))
+                box->setChecked(box == own);
+        }
+    }
+    showCheckMarks();
+}
+
 void CDeviceMgr::checkShownRows(bool checked)
 {
     QTableWidget* table = ui->tableWidget;
@@ -530,6 +552,16 @@ void CDeviceMgr::showCheckMarks()
             ticked.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
     }
     table->selectionModel()->select(ticked, QItemSelectionModel::ClearAndSelect);
+    // The tasks of the ticked rows wait for one in sight; "重启所有" takes
+    // every row.
+    bool any = false;
+    for (int row = 0; row < table->rowCount() && !any; ++row) {
+        const QCheckBox* box = rowCheckBox(row);
+        any = box && box->isChecked() && !table->isRowHidden(row);
+    }
+    ui->pushButton_Restart->setEnabled(any);
+    ui->pushButton_Setting->setEnabled(any);
+    ui->pushButton_Upgrade->setEnabled(any);
 }
 
 void CDeviceMgr::DbClickTableCell(int row)
@@ -545,7 +577,7 @@ void CDeviceMgr::DbClickTableCell(int row)
 
 void CDeviceMgr::hideEvent(QHideEvent* event)
 {
-    ui->tableWidget->setCurrentItem(nullptr);
+    m_follower->setCurrentRow(-1);
     ui->tableWidget->clearSelection();
     ui->listWidget->clearSelection();
     {
@@ -617,11 +649,19 @@ QMap<QString, bool> CDeviceMgr::restartDevices(const QStringList& ips)
     return results;
 }
 
+void CDeviceMgr::noneTicked(const QString& task)
+{
+    MessageBoxes::warning(this, QStringLiteral("提示"), QStringLiteral("请先勾选要%1的设备！").arg(task),
+                          QStringLiteral("确定"));
+}
+
 void CDeviceMgr::Button_Restart()
 {
     QStringList ips;
-    if (!GetSelectedItemIp(ips))
+    if (!GetSelectedItemIp(ips)) {
+        noneTicked(QStringLiteral("重启"));
         return;
+    }
     newStatusDialog(QStringLiteral("设备重启"));
     m_statusDlg->showRestartResult(restartDevices(ips));
     m_statusDlg->show();
@@ -670,8 +710,10 @@ void CDeviceMgr::leaveOutOffline(QStringList& ips)
 void CDeviceMgr::deviceSetting()
 {
     QStringList ips;
-    if (!GetSelectedItemIp(ips))
+    if (!GetSelectedItemIp(ips)) {
+        noneTicked(QStringLiteral("设置"));
         return;
+    }
     // A row no device answered for has no configuration to start from.
     leaveOutOffline(ips);
     if (ips.isEmpty())
@@ -708,8 +750,10 @@ void CDeviceMgr::deviceSetting()
 void CDeviceMgr::Button_Upgrade()
 {
     QStringList ips;
-    if (!GetSelectedItemIp(ips))
+    if (!GetSelectedItemIp(ips)) {
+        noneTicked(QStringLiteral("升级"));
         return;
+    }
     MessageBoxes::FileRequest request;
     request.parent = this;
     request.mode = MessageBoxes::FileRequest::Open;

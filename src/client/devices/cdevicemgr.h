@@ -13,6 +13,7 @@
 class QCheckBox;
 class QHideEvent;
 class CDevRestartStatus;
+class CurrentRowFollower;
 class MyHeadview;
 
 namespace Ui {
@@ -97,6 +98,8 @@ private:
     // The addresses of the checked rows, in row order.
     bool GetSelectedItemIp(QStringList& ips);
     void addTableRow(DEVICE_ITEM item, bool track);
+    // Row `row` ticked alone, as a key moving onto it picks it.
+    void tickOnly(int row);
     // Ticks or clears the rows the filter shows; hidden rows keep theirs.
     void checkShownRows(bool checked);
     // The header's box shows whether every row in sight is ticked.
@@ -107,6 +110,9 @@ private:
     void addServerItem(QString ip);
     bool askYesNo(QString title, QString text);
     QCheckBox* rowCheckBox(int row) const;
+    // The buttons of the ticked rows wait for a tick; one that acts anyway
+    // (the last row went meanwhile) says why it did nothing.
+    void noneTicked(const QString& task);
     // Deletes the current status window and makes a new one for `task`.
     void newStatusDialog(const QString& task);
     QMap<QString, bool> restartDevices(const QStringList& ips);
@@ -114,6 +120,7 @@ private:
 
     Ui::CDeviceMgr* ui;
     MyHeadview* m_header = nullptr;
+    CurrentRowFollower* m_follower = nullptr;
     QMap<QCheckBox*, QString> m_checkBoxes;
     // While many boxes change at once, the header's mark waits for the end.
     bool m_checkingRows = false;

@@ -109,9 +109,7 @@ CInputSignalResMgr::CInputSignalResMgr(QWidget* parent)
     m_searchResults = new QList<SIGNAL_RESOURCE>;
     m_pingThread = new CPingThread(this);
 
-    ui->BTN_Edit->setEnabled(false);
-    ui->BTN_Move->setEnabled(false);
-    ui->BTN_Delete->setEnabled(false);
+    setItemButtonsEnabled(false);
 
     connect(ui->BTN_NewCreate, &QPushButton::clicked, this, &CInputSignalResMgr::Button_NewCreate);
     connect(ui->BTN_Search, &QPushButton::clicked, this, &CInputSignalResMgr::Button_Search);
@@ -119,9 +117,12 @@ CInputSignalResMgr::CInputSignalResMgr(QWidget* parent)
     connect(ui->BTN_Edit, &QPushButton::clicked, this, &CInputSignalResMgr::Button_Edit);
     connect(ui->BTN_Move, &QPushButton::clicked, this, &CInputSignalResMgr::Button_Move);
     connect(ui->BTN_Delete, &QPushButton::clicked, this, &CInputSignalResMgr::Button_Delete);
-    connect(ui->treeWidgetVideoSource, &QTreeWidget::itemClicked, this, &CInputSignalResMgr::clickRecoveryProperty);
-    connect(ui->treeWidgetVideoSource, &QTreeWidget::itemClicked, this, &CInputSignalResMgr::SelectedItemChanged);
+    // A click where the current item stands shows it afresh, when it is
+    // highlighted (Ctrl and a click take it out).
+    connect(ui->treeWidgetVideoSource, &QTreeWidget::itemClicked, this, &CInputSignalResMgr::currentMoved);
     connect(ui->treeWidgetVideoSource, &QTreeWidget::currentItemChanged, this, &CInputSignalResMgr::currentMoved);
+    // A press makes the item current before it highlights it.
+    connect(ui->treeWidgetVideoSource, &QTreeWidget::itemSelectionChanged, this, &CInputSignalResMgr::currentMoved);
     connect(ui->treeWidgetVideoSource, &QTreeWidget::itemCollapsed, this, &CInputSignalResMgr::groupCollapsed);
     ui->radioButton_Default->setChecked(true);
     ui->label->setAlignment(Qt::AlignCenter);
@@ -184,14 +185,14 @@ void CInputSignalResMgr::executeComplexOpt()
     ui->treeWidgetVideoSource->clear();
     buildTree();
 
-    if (m_curSignalRes.id.isNull())
-        return;
-    QTreeWidgetItem* item = findItemById(m_curSignalRes.id);
-    if (!item)
-        return;
-    ui->treeWidgetVideoSource->setCurrentItem(item);
-    // The details of the stored copy, not of the reloaded record.
-    showDetails(m_curSignalRes);
+    QTreeWidgetItem* item = m_curSignalRes.id.isNull() ? nullptr : findItemById(m_curSignalRes.id);
+    if (item) {
+        ui->treeWidgetVideoSource->setCurrentItem(item);
+        // The details of the stored copy, not of the reloaded record.
+        showDetails(m_curSignalRes);
+    }
+    // A group that was current is not put back: nothing to act on then.
+    setItemButtonsEnabled(item != nullptr);
 }
 
 void CInputSignalResMgr::adoptUngroupedSignals()
@@ -464,7 +465,7 @@ void CInputSignalResMgr::Button_NewCreateGroup()
 
 void CInputSignalResMgr::Button_Move()
 {
-    QTreeWidgetItem* item = ui->treeWidgetVideoSource->currentItem();
+    QTreeWidgetItem* item = pickedItem(QStringLiteral("移动"));
     if (!item)
         return;
     auto* dialog = new CMoveDlg(nullptr);
@@ -476,7 +477,7 @@ void CInputSignalResMgr::Button_Move()
 
 void CInputSignalResMgr::Button_Edit()
 {
-    QTreeWidgetItem* item = ui->treeWidgetVideoSource->currentItem();
+    QTreeWidgetItem* item = pickedItem(QStringLiteral("编辑"));
     if (!item)
         return;
     const QString parentName = item->parent() ? item->parent()->text(0) : QString();
@@ -689,7 +690,7 @@ void CInputSignalResMgr::modifyGroupRes(QUuid newGroupID, QUuid newParentGroupID
 
 void CInputSignalResMgr::Button_Delete()
 {
-    QTreeWidgetItem* item = ui->treeWidgetVideoSource->currentItem();
+    QTreeWidgetItem* item = pickedItem(QStringLiteral("删除"));
     if (!item)
         return;
     // The question and the deletion as one: no refresh between them.
@@ -817,9 +818,7 @@ void CInputSignalResMgr::forgetCurrent()
     ui->label_Name->clear();
     ui->label_Type->clear();
     m_detailsId = QUuid();
-    ui->BTN_Edit->setEnabled(false);
-    ui->BTN_Move->setEnabled(false);
-    ui->BTN_Delete->setEnabled(false);
+    setItemButtonsEnabled(false);
 }
 
 void CInputSignalResMgr::searchInfoInsertList()
@@ -861,10 +860,18 @@ void CInputSignalResMgr::searchInfoInsertList()
 
 // ------------------------------------------------- details and the preview
 
-void CInputSignalResMgr::currentMoved(QTreeWidgetItem* current)
+void CInputSignalResMgr::currentMoved()
 {
-    if (m_placing > 0 || !current)
+    if (m_placing > 0)
         return;
+    // What is highlighted is what the details show and the buttons act on.
+    // The view makes an item current by itself, unhighlighted, when the
+    // focus comes back to it: that one is not picked.
+    QTreeWidgetItem* current = ui->treeWidgetVideoSource->currentItem();
+    if (!current || !current->isSelected()) {
+        setItemButtonsEnabled(false);
+        return;
+    }
     clickRecoveryProperty();
     SelectedItemChanged(current);
 }
@@ -884,9 +891,24 @@ void CInputSignalResMgr::groupCollapsed(QTreeWidgetItem* group)
 
 void CInputSignalResMgr::clickRecoveryProperty()
 {
-    ui->BTN_Edit->setEnabled(true);
-    ui->BTN_Move->setEnabled(true);
-    ui->BTN_Delete->setEnabled(true);
+    setItemButtonsEnabled(true);
+}
+
+void CInputSignalResMgr::setItemButtonsEnabled(bool enabled)
+{
+    ui->BTN_Edit->setEnabled(enabled);
+    ui->BTN_Move->setEnabled(enabled);
+    ui->BTN_Delete->setEnabled(enabled);
+}
+
+QTreeWidgetItem* CInputSignalResMgr::pickedItem(const QString& action)
+{
+    QTreeWidgetItem* item = ui->treeWidgetVideoSource->currentItem();
+    if (item && item->isSelected())
+        return item;
+    // Disabled meanwhile, but pressed before that showed.
+    warn(QStringLiteral("请先选择要%1的信号源或分组！").arg(action));
+    return nullptr;
 }
 
 void CInputSignalResMgr::SelectedItemChanged(QTreeWidgetItem* selectedItem)

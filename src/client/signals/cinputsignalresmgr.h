@@ -87,7 +87,7 @@ private:
     // The details and the item buttons follow the current item however the
     // operator moved it: a click, a press dragged onto another item, a key,
     // or a group folded over it.
-    void currentMoved(QTreeWidgetItem* current);
+    void currentMoved();
     void groupCollapsed(QTreeWidgetItem* group);
 
     // The size, in label pixels, the preview frames are drawn at with the
@@ -139,6 +139,11 @@ private:
     void stopPreview();
     // No current item, no details, no preview; the item buttons disabled.
     void forgetCurrent();
+    // "编辑", "移动" and "删除", which act on the current item.
+    void setItemButtonsEnabled(bool enabled);
+    // The current item, highlighted; without one, a word that the button
+    // needs one.
+    QTreeWidgetItem* pickedItem(const QString& action);
     void repaintTree();
 
     Ui::CInSignalResMgr* ui;

@@ -8,6 +8,7 @@
 #include "widgets/messageboxes.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -42,6 +43,12 @@ COutputSignalResMgr::COutputSignalResMgr(QWidget* parent)
     connect(ui->pushButton_Remove, &QPushButton::clicked, this, &COutputSignalResMgr::Button_Remove);
     connect(ui->pushButton_Search, &QPushButton::clicked, this, &COutputSignalResMgr::mDeviceSearch);
     connect(ui->pushButton_Reset, &QPushButton::clicked, this, &COutputSignalResMgr::mDeviceSearch);
+    // "编辑" and "删除" wait for a row to act on. A table widget's selection
+    // model is set once.
+    QItemSelectionModel* selection = ui->tableWidget->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &COutputSignalResMgr::updateRowButtons);
+    connect(selection, &QItemSelectionModel::currentChanged, this, &COutputSignalResMgr::updateRowButtons);
+    updateRowButtons();
 }
 
 COutputSignalResMgr::~COutputSignalResMgr()
@@ -69,6 +76,7 @@ void COutputSignalResMgr::refetch()
     }
     clearTable();
     fillTable();
+    updateRowButtons();
     qCDebug(lcSignals) << "multi-function devices:" << m_mdevRes.size();
 }
 
@@ -207,11 +215,27 @@ int COutputSignalResMgr::actingRow() const
     return row;
 }
 
+void COutputSignalResMgr::updateRowButtons()
+{
+    const bool row = actingRow() >= 0;
+    ui->pushButton_Edit->setEnabled(row);
+    ui->pushButton_Remove->setEnabled(row);
+}
+
+bool COutputSignalResMgr::rowPicked(const QString& action)
+{
+    if (actingRow() >= 0)
+        return true;
+    // Disabled meanwhile, but pressed before that showed.
+    failureBox(QStringLiteral("请先选择要%1的设备！").arg(action));
+    return false;
+}
+
 void COutputSignalResMgr::Button_Edit()
 {
-    const int row = actingRow();
-    if (row < 0)
+    if (!rowPicked(QStringLiteral("编辑")))
         return;
+    const int row = actingRow();
     const QUuid id = ui->tableWidget->item(row, 0)->data(Qt::UserRole).value<QUuid>();
     auto* dialog = new CMulFuncDevDlg(m_mdevRes.vector(), nullptr);
     // A row whose device is gone from the list (left by a failed refresh):
@@ -246,9 +270,9 @@ void COutputSignalResMgr::modifyMdeviceRes(MDEV_RESOURCE mdevRes)
 
 void COutputSignalResMgr::Button_Remove()
 {
-    const int row = actingRow();
-    if (row < 0)
+    if (!rowPicked(QStringLiteral("删除")))
         return;
+    const int row = actingRow();
     const QUuid id = ui->tableWidget->item(row, 0)->data(Qt::UserRole).value<QUuid>();
     m_asking = true;
     // The question names the device.
@@ -264,6 +288,7 @@ void COutputSignalResMgr::Button_Remove()
             delete m_mdevRes.vector()->takeAt(index);
             ui->tableWidget->removeRow(rowOf(id));
             ui->tableWidget->viewport()->update();
+            updateRowButtons();
         }
     }
     runDueRefresh();
@@ -276,6 +301,7 @@ void COutputSignalResMgr::mDeviceSearch()
         ui->lineEdit_Search->clear();
         for (int row = 0; row < table->rowCount(); ++row)
             table->setRowHidden(row, false);
+        updateRowButtons();
         return;
     }
     if (m_mdevRes.size() == 0)
@@ -291,6 +317,7 @@ void COutputSignalResMgr::mDeviceSearch()
     }
     // "编辑" and "删除" act on the current row: never on one out of sight.
     HiddenRows::drop(table);
+    updateRowButtons();
 }
 
 void COutputSignalResMgr::dialogDestroy()

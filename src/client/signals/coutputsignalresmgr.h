@@ -54,6 +54,10 @@ private:
     // The row "编辑" and "删除" act on: current, highlighted and shown; -1
     // when there is none.
     int actingRow() const;
+    // "编辑" and "删除" enabled exactly while there is one.
+    void updateRowButtons();
+    // True when there is one; otherwise says that the button needs one.
+    bool rowPicked(const QString& action);
     int recordIndex(const QUuid& id);
     void failureBox(const QString& text);
     // The rows' selection must hold while a dialog or box of the page is

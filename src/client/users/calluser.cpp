@@ -532,11 +532,15 @@ void CAllUser::editUserRes(USER_RESOURE userRes)
     QTableWidget* table = ui->tableWidget_UserList;
     const int row = m_follower->rowOf(userRes.id);
     if (row >= 0) {
-        // The tool tips keep the texts the row was made with.
-        if (QTableWidgetItem* item = table->item(row, 0))
-            item->setText(userRes.name);
-        if (QTableWidgetItem* item = table->item(row, 1))
-            item->setText(levelText(userRes.level));
+        // The tool tips say what the cells say: a tip with the old name
+        // would name a user that is no longer there.
+        const QString texts[] = {userRes.name, levelText(userRes.level)};
+        for (int column = 0; column < 2; ++column) {
+            if (QTableWidgetItem* item = table->item(row, column)) {
+                item->setText(texts[column]);
+                item->setToolTip(texts[column]);
+            }
+        }
     }
     table->viewport()->update();
     // The row follows its new level: a system administrator has every

@@ -5,12 +5,14 @@
 #include <QTableWidget>
 #include <QUuid>
 
-CurrentRowFollower::CurrentRowFollower(QTableWidget* table) : QObject(table), m_table(table)
+CurrentRowFollower::CurrentRowFollower(QTableWidget* table, Mouse mouse)
+    : QObject(table), m_table(table), m_mouse(mouse)
 {
     // A table widget's model, and so its selection model, is set once.
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &CurrentRowFollower::currentChanged);
-    connect(table, &QTableWidget::itemClicked, this, &CurrentRowFollower::clicked);
+    // Any cell, a cell widget's too (a press beside its box reaches the view).
+    connect(table, &QAbstractItemView::clicked, this, &CurrentRowFollower::clicked);
     table->viewport()->installEventFilter(this);
 }
 
@@ -21,9 +23,19 @@ bool CurrentRowFollower::flush()
     m_pending = false;
     // No current row (a filter hid it, a row went): the page has done what
     // that needs itself.
-    if (QTableWidgetItem* item = m_table->currentItem())
+    if (QTableWidgetItem* item = itemAt(m_table->currentIndex()))
         emit chosen(item);
     return true;
+}
+
+QTableWidgetItem* CurrentRowFollower::itemAt(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    QTableWidgetItem* item = m_table->item(index.row(), index.column());
+    for (int column = 0; !item && column < m_table->columnCount(); ++column)
+        item = m_table->item(index.row(), column);
+    return item;
 }
 
 int CurrentRowFollower::rowOf(const QUuid& id) const
@@ -60,18 +72,22 @@ QTableWidgetItem* CurrentRowFollower::take(QTableWidgetItem* item, const std::fu
     return m_table->item(row, 0);
 }
 
-void CurrentRowFollower::clicked(QTableWidgetItem* item)
+void CurrentRowFollower::clicked(const QModelIndex& index)
 {
+    if (m_mouse == Mouse::Page)
+        return;
     // A click that moved the highlight is told as that move.
-    if (!flush())
+    if (flush())
+        return;
+    if (QTableWidgetItem* item = itemAt(index))
         emit chosen(item);
 }
 
 void CurrentRowFollower::currentChanged()
 {
-    if (m_quiet > 0) {
-        // What the page set is what it follows: a move made before it is
-        // no longer waiting.
+    // What the page set is what it follows: a move made before it is no
+    // longer waiting. So is what the mouse set, when the mouse is the page's.
+    if (m_quiet > 0 || (m_held && m_mouse == Mouse::Page)) {
         m_pending = false;
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QModelIndex;
 class QTableWidget;
 class QTableWidgetItem;
 class QUuid;
@@ -21,7 +22,13 @@ class CurrentRowFollower : public QObject
     Q_OBJECT
 
 public:
-    explicit CurrentRowFollower(QTableWidget* table);
+    // Whose the mouse's moves of the current row are.
+    enum class Mouse {
+        Follows, // a click, or a press dragged onto a row, chooses it
+        Page     // the page handles the mouse itself: only the keys' moves are told
+    };
+
+    explicit CurrentRowFollower(QTableWidget* table, Mouse mouse = Mouse::Follows);
 
     // Tells a move that is still waiting now. True when there was one: the
     // page then already follows the current row. Every button that acts on
@@ -56,7 +63,8 @@ public:
 
 Q_SIGNALS:
     // The highlight moved onto this row, or it was clicked where it stood
-    // (shown afresh).
+    // (shown afresh). The item is the current one, or the first of its row
+    // when the current cell holds none (a cell widget).
     void chosen(QTableWidgetItem* item);
 
 protected:
@@ -64,10 +72,14 @@ protected:
 
 private:
     void currentChanged();
-    void clicked(QTableWidgetItem* item);
+    void clicked(const QModelIndex& index);
+    // The item of that cell, or the first of its row when the cell holds
+    // none; null for no row.
+    QTableWidgetItem* itemAt(const QModelIndex& index) const;
     void tellLater();
 
     QTableWidget* m_table;
+    Mouse m_mouse;
     bool m_held = false;    // a button is down on the rows
     bool m_pending = false; // a move not told yet
     int m_quiet = 0;

@@ -1,5 +1,7 @@
 #include "widgets/messageboxes.h"
 
+#include "widgets/boxclickguard.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -56,7 +58,10 @@ void MessageBoxes::set(MessageBoxes* boxes)
 
 int MessageBoxes::ask(const Box& box)
 {
-    return instance()->execBox(box);
+    BoxClickGuard::boxOpening();
+    const int chosen = instance()->execBox(box);
+    BoxClickGuard::boxClosed();
+    return chosen;
 }
 
 int MessageBoxes::warning(QWidget* parent, const QString& title, const QString& text,
@@ -168,7 +173,10 @@ void MessageBoxes::missingFile(QWidget* parent, const QString& path)
 
 QString MessageBoxes::chooseFile(const FileRequest& request)
 {
-    return instance()->execFileDialog(request);
+    BoxClickGuard::boxOpening();
+    const QString chosen = instance()->execFileDialog(request);
+    BoxClickGuard::boxClosed();
+    return chosen;
 }
 
 QString MessageBoxes::chooseExistingFile(const FileRequest& request)

@@ -137,7 +137,7 @@ bool startDeviceBlock(SimInstallation& sim, int count, QString* error)
     return sim.load(seed, error) && sim.start(error);
 }
 
-enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch, PressDragDown, PressDragUp };
+enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch, PressDragDown, PressDragUp, ClickThenDown, ClickThenUp };
 
 // How rows come to be ticked around a filter that shows one of them.
 enum class TickedBy { BoxBeforeFilter, CtrlAUnderFilter, HeaderUnderFilter };
@@ -171,6 +171,8 @@ private slots:
     void checkRules_data();
     void checkRules();
     void headerMarkFollowsShownRows();
+    void arrowKeysPickTheRow();
+    void taskButtonsWaitForATick();
     void restart();
     void restartAll();
     void settings();
@@ -821,6 +823,13 @@ void TestDeviceMgr::checkRules_data()
                                                 << L{false, false, false};
     QTest::newRow("press-drag, two ticked") << L{true, false, true} << CheckAction::PressDragDown << 1
                                             << L{true, false, true};
+    // Clicked, then an arrow key from the keyboard: the row above or below
+    // is picked as a click on it would.
+    QTest::newRow("a click, then Down") << L{false, false, false} << CheckAction::ClickThenDown << 0
+                                        << L{false, true, false};
+    QTest::newRow("a click, then Up") << L{true, false, true} << CheckAction::ClickThenUp << 2 << L{false, true, false};
+    QTest::newRow("the last row, then Down") << L{false, false, false} << CheckAction::ClickThenDown << 2
+                                             << L{false, false, true};
 }
 
 void TestDeviceMgr::checkRules()
@@ -862,6 +871,14 @@ void TestDeviceMgr::checkRules()
                             table()->visualItemRect(table()->item(to, 2)));
         break;
     }
+    case CheckAction::ClickThenDown:
+    case CheckAction::ClickThenUp:
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page));
+        clickCell(row);
+        QCOMPARE(QApplication::focusWidget(), table());
+        QTest::keyClick(m_page->windowHandle(), action == CheckAction::ClickThenDown ? Qt::Key_Down : Qt::Key_Up);
+        break;
     }
     QCOMPARE(checks(), after);
     // The rows marked are the ticked ones: what a task takes.
@@ -923,6 +940,104 @@ void TestDeviceMgr::headerMarkFollowsShownRows()
     m_page->TableAddDevice(ip(SilentNode));
     QCOMPARE(checks(), (QList<bool>{true, true, true, false}));
     QVERIFY(!header()->isChecked());
+}
+
+// The arrow keys from the keyboard move the pick down the list, and the
+// settings open on the device picked.
+void TestDeviceMgr::arrowKeysPickTheRow()
+{
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    clickCell(0);
+    QCOMPARE(checks(), (QList<bool>{true, false, false}));
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_Down);
+    QCOMPARE(checks(), (QList<bool>{false, false, true}));
+    QVERIFY(table()->selectionModel()->isRowSelected(2, QModelIndex()));
+    QCOMPARE(table()->selectedItems().size(), table()->columnCount() - 1);
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    auto* single = visibleTopLevel<CSetDev>();
+    QVERIFY(single);
+    QCOMPARE(field<QLineEdit>(single, "lineEdit_IP")->text(), ip(PlainNode));
+    single->close();
+    delete single;
+
+    // Back up one: the reporter's row, under the address it reports.
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    table()->setFocus();
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_Up);
+    QCOMPARE(checks(), (QList<bool>{false, true, false}));
+    QTest::mouseClick(button("pushButton_Setting"), Qt::LeftButton);
+    single = visibleTopLevel<CSetDev>();
+    QVERIFY(single);
+    QCOMPARE(field<QLineEdit>(single, "lineEdit_IP")->text(), ip(ReportedNode));
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+// "重启", "设置" and "升级" are off while no row in sight is ticked; run
+// anyway, they say so and ask no device.
+void TestDeviceMgr::taskButtonsWaitForATick()
+{
+    const QList<const char*> tasks{"pushButton_Restart", "pushButton_Setting", "pushButton_Upgrade"};
+    auto enabled = [this, &tasks] {
+        QList<bool> out;
+        for (const char* name : tasks)
+            out << button(name)->isEnabled();
+        return out;
+    };
+    const QList<bool> off{false, false, false};
+    const QList<bool> on{true, true, true};
+    QCOMPARE(enabled(), off);
+    listThree();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(enabled(), off);
+    QVERIFY(button("pushButton_RestartAll")->isEnabled());
+    tick(box(1));
+    QCOMPARE(enabled(), on);
+    tick(box(1));
+    QCOMPARE(enabled(), off);
+    clickCell(0);
+    QCOMPARE(enabled(), on);
+    // Away and back: nothing ticked.
+    m_page->hide();
+    m_page->show();
+    QCOMPARE(enabled(), off);
+    clickHeaderBox();
+    QCOMPARE(enabled(), on);
+    clickHeaderBox();
+    QCOMPARE(enabled(), off);
+    // A filter that hides the ticked row.
+    clickCell(0);
+    QCOMPARE(enabled(), on);
+    filterTo(ip(PlainNode));
+    QCOMPARE(enabled(), off);
+    button("BTN_OnlineReset")->click();
+    QCOMPARE(enabled(), off);
+    clickCell(2);
+    QCOMPARE(enabled(), on);
+    button("pushButton_Clear")->click();
+    QCOMPARE(enabled(), off);
+
+    listThree();
+    const int reboots = device(PlainNode)->seen().reboots;
+    m_page->Button_Restart();
+    m_page->deviceSetting();
+    m_page->Button_Upgrade();
+    QStringList said;
+    for (const MessageBoxes::Box& b : qAsConst(m_boxes->boxes))
+        said << b.text;
+    QCOMPARE(said, (QStringList{"请先勾选要重启的设备！", "请先勾选要设置的设备！", "请先勾选要升级的设备！"}));
+    QVERIFY(m_boxes->fileRequests.isEmpty());
+    QVERIFY(!visibleTopLevel<CDevRestartStatus>());
+    QVERIFY(!visibleTopLevel<CSetDev>());
+    QVERIFY(!visibleTopLevel<CBatchSet>());
+    QCOMPARE(requestCount(device(PlainNode), SimDevice::Reboot), 0);
+    QCOMPARE(device(PlainNode)->seen().reboots, reboots);
 }
 
 void TestDeviceMgr::restart()

@@ -5,7 +5,8 @@
 // edit dialog open on that user, a new user named 值班员 refused, the list
 // after a new user, a wall area ending before it starts refused at
 // "权限保存", a search that hid the picked 值班员, ten notches of the wheel
-// over the wall areas, and the temporary rights of 值班员.
+// over the wall areas, Down in the user list from the keyboard, and the
+// temporary rights of 值班员.
 
 #include "shots.h"
 
@@ -44,6 +45,16 @@ bool pickUser(QTableWidget* table, const QString& name, const QString& answer = 
     const QRect cell = table->visualItemRect(found.first());
     Shots::answeringBoxes(answer, [table, cell] { Shots::click(table->viewport(), cell.center()); });
     return true;
+}
+
+// " 所有用户 " brought to the front of the main window; null without one.
+CAllUser* userPageInFront()
+{
+    CVelmorant* window = Shots::mainWindow();
+    if (!window)
+        return nullptr;
+    Shots::showPage(0, 2, 0); // "用户管理", " 所有用户 "
+    return window->findChild<CAllUser*>(QStringLiteral("tab_AllUser"));
 }
 
 int rowOf(QTableWidget* table, const QString& name)
@@ -177,11 +188,10 @@ VELMORANT_SHOTS(users, 300, Shots::BothModes)
 // search reset: every row back, none picked.
 VELMORANT_SHOTS(users_filter, 305, Shots::BothModes)
 {
-    CVelmorant* window = Shots::mainWindow();
-    if (!window)
+    CAllUser* page = userPageInFront();
+    if (!page)
         return;
-    Shots::showPage(0, 2, 0);
-    auto* page = window->findChild<CAllUser*>(QStringLiteral("tab_AllUser"));
+    QWidget* window = page->window();
     auto* table = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_UserList"));
     if (!pickUser(table, QStringLiteral("值班员")))
         return;
@@ -191,6 +201,30 @@ VELMORANT_SHOTS(users_filter, 305, Shots::BothModes)
     Shots::shoot(window, QStringLiteral("users-filter-hid-picked"), true);
     page->findChild<QPushButton*>(QStringLiteral("pushButton_UserRest"))->click();
     Shots::shoot(window, QStringLiteral("users-filter-reset"), true);
+}
+
+// The second user of the list clicked, then Down from the keyboard: the
+// third one is highlighted, and the rights half shows its rights under its
+// name.
+VELMORANT_SHOTS(users_down, 307, Shots::BothModes)
+{
+    CAllUser* page = userPageInFront();
+    if (!page)
+        return;
+    QWidget* window = page->window();
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_UserList"));
+    if (table->rowCount() < 3)
+        return;
+    // The click and the key as the window system delivers them: the click
+    // gives the list the focus, and the key goes to it.
+    const QRect row = table->visualItemRect(table->item(1, 0));
+    QWindow* screenWindow = window->windowHandle();
+    QTest::mouseClick(screenWindow, Qt::LeftButton, Qt::NoModifier,
+                      screenWindow->mapFromGlobal(table->viewport()->mapToGlobal(row.center())));
+    Shots::settle(100);
+    QTest::keyClick(screenWindow, Qt::Key_Down);
+    Shots::settle(200);
+    Shots::shoot(window, QStringLiteral("users-after-down"), true);
 }
 
 VELMORANT_SHOTS(users_temprights, 310, Shots::BothModes)

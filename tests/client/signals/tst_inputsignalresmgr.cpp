@@ -153,6 +153,7 @@ private slots:
 
     void detailsPingAndPreview();
     void groupClickChangesNothing();
+    void itemButtonsWaitForAnItem();
     void camerasAndAudioWithoutPreview_data();
     void camerasAndAudioWithoutPreview();
     void unansweredPingThenPictureLink();
@@ -1559,6 +1560,59 @@ void TestInputSignalResMgr::groupClickChangesNothing()
     QCOMPARE(status(), QStringLiteral("Success"));
     QCOMPARE(m_page->findChildren<CGetImage1*>(), preview);
     QVERIFY(w<QPushButton>("BTN_Move")->isEnabled()); // any item enables the buttons
+}
+
+// Away and back, with the item that was current gone (deleted from another
+// console): nothing is highlighted, and "编辑", "移动" and "删除" are off.
+// Run anyway, they say so and open nothing. An item current but not
+// highlighted is not theirs either.
+void TestInputSignalResMgr::itemButtonsWaitForAnItem()
+{
+    QVERIFY(showSignal(QStringLiteral("调度台抓屏")));
+    QList<QPushButton*> buttons{w<QPushButton>("BTN_Edit"), w<QPushButton>("BTN_Move"), w<QPushButton>("BTN_Delete")};
+    auto enabled = [&buttons] {
+        QList<bool> out;
+        for (QPushButton* b : buttons)
+            out << b->isEnabled();
+        return out;
+    };
+    QCOMPARE(enabled(), (QList<bool>{true, true, true}));
+    QJsonObject resources = m_seed.value(QStringLiteral("resources")).toObject();
+    QJsonArray kept;
+    for (const QJsonValue& v : resources.value(QStringLiteral("signals")).toArray())
+        if (v.toObject().value(QStringLiteral("name")).toString() != QStringLiteral("调度台抓屏"))
+            kept.append(v);
+    resources.insert(QStringLiteral("signals"), kept);
+    QString error;
+    QVERIFY2(store()->load(resources, &error), qPrintable(error));
+    m_page->hide();
+    m_page->show();
+    QTRY_VERIFY(!item(QStringLiteral("调度台抓屏")));
+    QVERIFY(item(QStringLiteral("二号会议室")));
+    QVERIFY(tree()->selectedItems().isEmpty());
+    QCOMPARE(enabled(), (QList<bool>{false, false, false}));
+
+    server()->clearRequests();
+    for (const char* slot : {"Button_Edit", "Button_Move", "Button_Delete"})
+        QVERIFY(QMetaObject::invokeMethod(m_page, slot));
+    QStringList said;
+    for (const MessageBoxes::Box& box : qAsConst(m_boxes->boxes))
+        said << box.text;
+    QCOMPARE(said, (QStringList{"请先选择要编辑的信号源或分组！", "请先选择要移动的信号源或分组！",
+                                "请先选择要删除的信号源或分组！"}));
+    QVERIFY(!anyOpenDialog());
+    QVERIFY(changes().isEmpty());
+
+    // A group picked: the buttons act on it.
+    QVERIFY(click(QStringLiteral("二号会议室")));
+    QCOMPARE(enabled(), (QList<bool>{true, true, true}));
+    // Ctrl and a click take it out of the highlight: still current, but not
+    // what the buttons act on.
+    QTreeWidgetItem* group = item(QStringLiteral("二号会议室"));
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, tree()->visualItemRect(group).center());
+    QCOMPARE(tree()->currentItem(), group);
+    QVERIFY(!group->isSelected());
+    QCOMPARE(enabled(), (QList<bool>{false, false, false}));
 }
 
 void TestInputSignalResMgr::camerasAndAudioWithoutPreview_data()

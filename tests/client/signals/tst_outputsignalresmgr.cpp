@@ -136,7 +136,7 @@ private slots:
     void questionDeclined();
     void serverRefuses_data();
     void serverRefuses();
-    void noRowDoesNothing();
+    void rowButtonsWaitForARow();
     void filter();
     void filterIsCaseSensitive_data();
     void filterIsCaseSensitive();
@@ -552,16 +552,57 @@ void TestOutputSignalResMgr::serverRefuses()
     dialog->close();
 }
 
-void TestOutputSignalResMgr::noRowDoesNothing()
+// "编辑" and "删除" are off while no row is picked and in sight; run anyway
+// they say so, and open or send nothing.
+void TestOutputSignalResMgr::rowButtonsWaitForARow()
 {
     MessageBoxRecorder boxes;
     openPage();
-    table()->setCurrentItem(nullptr);
-    click("pushButton_Edit");
+    auto enabled = [this] {
+        const bool edit = m_page->findChild<QPushButton*>(QStringLiteral("pushButton_Edit"))->isEnabled();
+        const bool remove = m_page->findChild<QPushButton*>(QStringLiteral("pushButton_Remove"))->isEnabled();
+        return edit == remove ? int(edit) : -1;
+    };
+    QCOMPARE(enabled(), 0);
+    selectRow(QStringLiteral("旧设备"));
+    QCOMPARE(enabled(), 1);
+    // Unmarked by Ctrl and a click: still current, not picked.
+    const QRect rect = table()->visualItemRect(table()->item(table()->currentRow(), 0));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    QCOMPARE(enabled(), 0);
+    selectRow(QStringLiteral("旧设备"));
+    QCOMPARE(enabled(), 1);
+    // Away and back: the list is read again, no row picked.
+    m_page->hide();
+    m_page->show();
+    QTRY_COMPARE(enabled(), 0);
+    selectRow(QStringLiteral("旧设备"));
+    // A filter that hides it, and its reset.
+    SignalTest::type(m_page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Search")), QStringLiteral("音频"));
+    click("pushButton_Search");
+    QCOMPARE(enabled(), 0);
+    click("pushButton_Reset");
+    QCOMPARE(enabled(), 0);
+    // Deleted: the row goes, and the buttons follow what is highlighted
+    // after it.
+    selectRow(QStringLiteral("旧设备"));
+    boxes.answer(0);
     click("pushButton_Remove");
-    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(changeRequests(), 1);
+    QVERIFY(table()->findItems(QStringLiteral("旧设备"), Qt::MatchExactly).isEmpty());
+    const int current = table()->currentRow();
+    QCOMPARE(enabled(), int(current >= 0 && table()->selectionModel()->isRowSelected(current, QModelIndex())));
+    table()->setCurrentItem(nullptr);
+    QCOMPARE(enabled(), 0);
+
+    QVERIFY(QMetaObject::invokeMethod(m_page.get(), "Button_Edit"));
+    QVERIFY(QMetaObject::invokeMethod(m_page.get(), "Button_Remove"));
+    QCOMPARE(boxes.boxes.size(), 3);
+    QCOMPARE(boxes.boxes.at(1).text, QStringLiteral("请先选择要编辑的设备！"));
+    QCOMPARE(boxes.boxes.at(2).text, QStringLiteral("请先选择要删除的设备！"));
     QCOMPARE(dialogsAlive(), 0);
-    QCOMPARE(changeRequests(), 0);
+    QCOMPARE(changeRequests(), 1);
 }
 
 void TestOutputSignalResMgr::filter()

@@ -90,6 +90,26 @@ inline void wheel(QWidget* over, const QPoint& at, int notches = -1)
     qApp->notify(target, &event);
 }
 
+// A press (`down`) or a release of the left button at a point of the
+// screen, as the window system delivers it to `window`, stamped with
+// `timestamp` (milliseconds). Qt pairs two presses close in time into a
+// double click, whichever windows they went to.
+inline void windowButton(QWindow* window, const QPoint& at, bool down, ulong timestamp)
+{
+    qt_handleMouseEvent(window, window->mapFromGlobal(at), at, down ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                        down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier,
+                        int(timestamp));
+}
+
+// Moves the window of `part` so that the middle of `part` lies at `at` on
+// the screen; true once it does.
+inline bool placeOver(QWidget* part, const QPoint& at)
+{
+    QWidget* window = part->window();
+    window->move(window->pos() + at - part->mapToGlobal(part->rect().center()));
+    return QTest::qWaitFor([part, at] { return part->mapToGlobal(part->rect().center()) == at; });
+}
+
 } // namespace WidgetTest
 
 Q_DECLARE_METATYPE(WidgetTest::CloseBy)

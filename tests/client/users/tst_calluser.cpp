@@ -276,6 +276,7 @@ private slots:
     void deleteAnswers_data();
     void deleteAnswers();
     void deleteRefused();
+    void deleteNamesTheHighlightedUser();
     void accessDeleteRefused();
     void systemAdministratorsStay_data();
     void systemAdministratorsStay();
@@ -432,7 +433,7 @@ void TestCAllUser::selection()
     QFETCH(bool, buttons);
     auto page = openPage();
     // From another row, so that the pick is a change.
-    QVERIFY(pick(page.get(), name == QLatin1String("访客") ? QStringLiteral("值班员") : QStringLiteral("访客")));
+    QVERIFY(pick(page.get(), name == QStringLiteral("访客") ? QStringLiteral("值班员") : QStringLiteral("访客")));
     QVERIFY(pick(page.get(), name));
     QCOMPARE(rightsShown(page.get()), rights);
     QCOMPARE(buttonsEnabled(page.get()), int(buttons));
@@ -728,8 +729,17 @@ void TestCAllUser::edit()
     const int row = rowOf(page.get(), QStringLiteral("白班员"));
     QCOMPARE(row, 4);
     QCOMPARE(t->item(row, 1)->text(), QStringLiteral("普通管理员"));
-    QCOMPARE(t->item(row, 0)->toolTip(), QStringLiteral("值班员"));
-    QCOMPARE(t->item(row, 1)->toolTip(), QStringLiteral("普通用户"));
+    // The tips the pointer brings up over the row say what it says now.
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    for (int col = 0; col < 2; ++col) {
+        const QPoint at = t->visualItemRect(t->item(row, col)).center();
+        QHelpEvent help(QEvent::ToolTip, at, t->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(t->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), col == 0 ? QStringLiteral("白班员") : QStringLiteral("普通管理员"));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
     QVERIFY(m_boxes->boxes.isEmpty());
     // Somebody else's change leaves the login alone.
     QCOMPARE(lib()->m_logUsrRes.id, kRoot);
@@ -981,6 +991,30 @@ void TestCAllUser::deleteAnswers()
     QVERIFY(table(page.get())->selectedItems().isEmpty());
     QVERIFY(!rightsShown(page.get()));
     QCOMPARE(buttonsEnabled(page.get()), 0);
+}
+
+// 值班员 picked, its rights on the right, then a system administrator who
+// may go: the question names the administrator, and only it goes.
+void TestCAllUser::deleteNamesTheHighlightedUser()
+{
+    QList<User> users = seedUsers();
+    users.append({kBoss, QStringLiteral("boss"), QStringLiteral("b0ss-pw"), USER_LEVEL_SYSADMIN, QUuid()});
+    reseed(users);
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QVERIFY(rightsShown(page.get()));
+    QVERIFY(pick(page.get(), QStringLiteral("boss")));
+    m_boxes->answer(1);
+    click(field<QPushButton>(page.get(), "pushButton_Delete"));
+    m_boxes->answer(0);
+    click(field<QPushButton>(page.get(), "pushButton_Delete"));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    for (const MessageBoxes::Box& box : qAsConst(m_boxes->boxes))
+        QCOMPARE(box.text, QStringLiteral("是否删除用户“boss”?"));
+    QVERIFY(storedUser(m_server->store(), kBoss).id.isNull());
+    QCOMPARE(storedUser(m_server->store(), kDuty).name, QStringLiteral("值班员"));
+    QCOMPARE(rowOf(page.get(), QStringLiteral("boss")), -1);
+    QVERIFY(rowOf(page.get(), QStringLiteral("值班员")) >= 0);
 }
 
 void TestCAllUser::deleteRefused()

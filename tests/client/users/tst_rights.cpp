@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -404,6 +405,8 @@ private slots:
     void demotedSystemAdministratorGetsItsOwnRights();
     void unsavedAnsweredByKeys_data();
     void unsavedAnsweredByKeys();
+    void cancelClickedTwiceInAHurry_data();
+    void cancelClickedTwiceInAHurry();
 
     void wheelScrollsTheRightsArea();
     void wheelOverAreaRowsScrollsThemFirst();
@@ -417,6 +420,10 @@ private slots:
     void buttonsActOnTheHighlightedUser_data();
     void buttonsActOnTheHighlightedUser();
     void hurriedOperator();
+    void arrowKeysFromTheKeyboard_data();
+    void arrowKeysFromTheKeyboard();
+    void findRightAfterAMove();
+    void saveWithAnAdministratorHighlighted();
     void rightsFitWithoutSidewaysScroll_data();
     void rightsFitWithoutSidewaysScroll();
 
@@ -1617,6 +1624,93 @@ void TestRights::unsavedAnsweredByKeys()
     QCOMPARE(m_server.operations().size(), saved ? 1 : 0);
 }
 
+void TestRights::cancelClickedTwiceInAHurry_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("under"); // what lies under "取消"
+    for (const auto& size : kScreens) {
+        QTest::addRow("%s, a row of 普通权限", size.first.constData()) << size.second << "普通权限";
+        QTest::addRow("%s, another user's row", size.first.constData()) << size.second << "访客";
+    }
+}
+
+// 值班员's rights edited, another user clicked, and "取消" in the question
+// clicked twice in a hurry, as the window system delivers the clicks: the
+// first one closes the box, and Qt makes the second one a double click on
+// what lay under the button. It goes nowhere: no row of the tree is
+// picked, no other user, and 值班员 stays with its edits.
+void TestRights::cancelClickedTwiceInAHurry()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, under);
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}, {kS1, 1}, {kS5, 1}}))}));
+    auto page = openPage(size);
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    QTreeWidget* normal = tree(page.get(), "treeWidget_LowAccess");
+    QCOMPARE(treeText(normal), QStringLiteral("DHD[主席台电脑] CV[模拟一]"));
+    normal->clearSelection();
+    QTableWidget* users = userList(page.get());
+    QAbstractItemView* view = under == QStringLiteral("普通权限") ? static_cast<QAbstractItemView*>(normal) : users;
+    const auto targetNow = [&] {
+        const QRect row = under == QStringLiteral("普通权限")
+            ? normal->visualItemRect(normal->topLevelItem(0)->child(0))
+            : users->visualItemRect(users->item(userRow(page.get(), under), 0));
+        return view->viewport()->mapToGlobal(row.center());
+    };
+    // Once the rights area is laid out where the operator sees it: beside
+    // the list.
+    QTRY_VERIFY(normal->mapTo(page.get(), QPoint(0, 0)).x() > users->mapTo(page.get(), QPoint(users->width(), 0)).x());
+    QCOMPARE(page->childAt(page->mapFromGlobal(targetNow())), view->viewport());
+    const QPoint target = targetNow();
+
+    // Window-system clicks, a twentieth of a second apart: within the
+    // double-click time, as a hurried hand makes them.
+    static ulong time = 1000000;
+    time += 100000;
+    m_boxes->showRealBoxes = true;
+    QWindow* pageWindow = page->windowHandle();
+    m_boxes->whileOpen = [this, target, pageWindow](const MessageBoxes::Box&) {
+        QMessageBox* box = m_boxes->shown;
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("取消"))
+                cancel = b;
+        QVERIFY(cancel);
+        QVERIFY(WidgetTest::placeOver(cancel, target));
+        WidgetTest::windowButton(box->windowHandle(), target, true, time);
+        WidgetTest::windowButton(box->windowHandle(), target, false, time + 50);
+        QVERIFY(box->clickedButton() == cancel);
+        // The second click comes once the page has taken the answer.
+        QMetaObject::invokeMethod(
+            qApp,
+            [pageWindow, target] {
+                WidgetTest::windowButton(pageWindow, target, true, time + 100);
+                WidgetTest::windowButton(pageWindow, target, false, time + 150);
+            },
+            Qt::QueuedConnection);
+    };
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      users->visualItemRect(users->item(userRow(page.get(), QStringLiteral("运维管理员")), 0)).center());
+    m_boxes->whileOpen = nullptr;
+    m_boxes->showRealBoxes = false;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(askedAboutDuty());
+    QVERIFY(normal->selectedItems().isEmpty());
+    checkShows(page.get(), QStringLiteral("值班员"));
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[大厅摄像机,车库摄像机]"));
+    QVERIFY(m_server.operations().isEmpty());
+
+    // The next click is the operator's own again.
+    const QRect row = normal->visualItemRect(normal->topLevelItem(0)->child(0));
+    QTest::mouseClick(normal->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QCOMPARE(normal->selectedItems().size(), 1);
+}
+
 // ------------------------------------------------------------------ the wheel
 
 void TestRights::wheelScrollsTheRightsArea()
@@ -2000,6 +2094,91 @@ void TestRights::hurriedOperator()
     QCOMPARE(storedAreas(m_server.record(kDuty)), QStringList({"W1:0,1,1,2"}));
     checkShows(page.get(), QStringLiteral("访客"));
     QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QString());
+}
+
+void TestRights::arrowKeysFromTheKeyboard_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("to");
+    for (const auto& size : kScreens) {
+        const char* at = size.first.constData();
+        QTest::addRow("%s, Down", at) << size.second << "运维管理员" << Qt::Key_Down << "值班员";
+        QTest::addRow("%s, Up", at) << size.second << "访客" << Qt::Key_Up << "值班员";
+        QTest::addRow("%s, Down from the last", at) << size.second << "访客" << Qt::Key_Down << "访客";
+    }
+}
+
+// A user clicked, then the arrow keys as the keyboard sends them, to the
+// window: the list has the focus, the highlight moves, and the rights half
+// follows with the user's name.
+void TestRights::arrowKeysFromTheKeyboard()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, from);
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, to);
+    m_server.seed(highlightSeed());
+    auto page = openPage(size);
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    QVERIFY(pick(page.get(), from));
+    QCOMPARE(QApplication::focusWidget(), userList(page.get()));
+    QTest::keyClick(page->windowHandle(), key);
+    checkShows(page.get(), to);
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), fullRightsOf(to));
+    // And back the other way.
+    const Qt::Key back = key == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down;
+    QTest::keyClick(page->windowHandle(), back);
+    const QString there = to == from ? QStringLiteral("值班员") : from;
+    checkShows(page.get(), there);
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), fullRightsOf(there));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(m_server.operations().isEmpty());
+}
+
+// 值班员's rights edited, Down onto 访客, and "查找" for 值班 pressed before
+// the event loop has run the move on: the move is asked about first. Kept
+// with "取消", 值班员 is still the user, and the search keeps its row.
+void TestRights::findRightAfterAMove()
+{
+    m_server.seed(highlightSeed());
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    grantGarage(page.get());
+    m_boxes->answer(2);
+    QTest::keyClick(userList(page.get()), Qt::Key_Down);
+    w<QLineEdit>(page.get(), "lineEdit_UserList")->setText(QStringLiteral("值班"));
+    click(w<QPushButton>(page.get(), "pushButton_UserFind"));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(askedAboutDuty());
+    checkShows(page.get(), QStringLiteral("值班员"));
+    QTableWidget* t = userList(page.get());
+    QStringList shown;
+    for (int row = 0; row < t->rowCount(); ++row)
+        if (!t->isRowHidden(row))
+            shown << t->item(row, 0)->text();
+    QCOMPARE(shown, QStringList{QStringLiteral("值班员")});
+    QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), QStringLiteral("AHD[大厅摄像机,车库摄像机]"));
+    QVERIFY(m_server.operations().isEmpty());
+}
+
+// 值班员's rights loaded, then a system administrator highlighted: "权限保存"
+// is off, and run anyway it saves nobody's rights and says why.
+void TestRights::saveWithAnAdministratorHighlighted()
+{
+    m_server.seed(highlightSeed());
+    auto page = openPage();
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QVERIFY(pick(page.get(), QStringLiteral("root")));
+    checkShows(page.get(), QStringLiteral("root"));
+    QVERIFY(QMetaObject::invokeMethod(page.get(), "saveAccess"));
+    QVERIFY(m_server.operations().isEmpty());
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, kNothingToSave);
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S3:0x7"}));
 }
 
 void TestRights::rightsFitWithoutSidewaysScroll_data()

@@ -8,6 +8,7 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +33,8 @@ private slots:
     void realBoxAnswersToItsLetters();
     void realBoxShowsItsWholeTitle_data();
     void realBoxShowsItsWholeTitle();
+    void secondClickOnAClosedBox_data();
+    void secondClickOnAClosedBox();
 
 private:
     // Creates an empty file in `dir` and returns its path.
@@ -331,6 +334,50 @@ void TestMessageBoxes::realBoxShowsItsWholeTitle()
              qPrintable(QStringLiteral("%1 < %2").arg(boxes.shownSizes.first().width()).arg(needed)));
     // Still a box, not a window: no wider than the title and text need.
     QVERIFY(boxes.shownSizes.first().width() <= qMax(needed + 120, 520));
+}
+
+void TestMessageBoxes::secondClickOnAClosedBox_data()
+{
+    QTest::addColumn<int>("gapMs");   // from the click on the box to the next one
+    QTest::addColumn<bool>("picked"); // the list's row under it is picked
+    // Within the double-click time Qt pairs the two into a double click.
+    QTest::newRow("in a hurry") << 60 << false;
+    QTest::newRow("a click of its own") << QApplication::doubleClickInterval() + 200 << true;
+}
+
+// A box's button clicked, as the window system delivers it, over a list,
+// then another click there: the box's second click goes nowhere; a click of
+// the operator's own, later, picks the row.
+void TestMessageBoxes::secondClickOnAClosedBox()
+{
+    QFETCH(int, gapMs);
+    QFETCH(bool, picked);
+    QListWidget list;
+    list.addItems({QStringLiteral("第一行"), QStringLiteral("第二行"), QStringLiteral("第三行")});
+    list.resize(300, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QPoint target = list.viewport()->mapToGlobal(list.visualItemRect(list.item(1)).center());
+    static ulong time = 5000000;
+    time += 100000;
+    MessageBoxRecorder boxes;
+    boxes.showRealBoxes = true;
+    boxes.whileOpen = [&](const MessageBoxes::Box&) {
+        QMessageBox* box = boxes.shown;
+        QAbstractButton* no = box->buttons().value(1);
+        QVERIFY(no);
+        QVERIFY(WidgetTest::placeOver(no, target));
+        WidgetTest::windowButton(box->windowHandle(), target, true, time);
+        WidgetTest::windowButton(box->windowHandle(), target, false, time + 40);
+        QVERIFY(box->clickedButton() == no);
+    };
+    QVERIFY(!MessageBoxes::confirm(nullptr, QStringLiteral("提示"), QStringLiteral("是否删除选中项?")));
+    WidgetTest::windowButton(list.windowHandle(), target, true, time + gapMs);
+    WidgetTest::windowButton(list.windowHandle(), target, false, time + gapMs + 40);
+    QCOMPARE(list.selectedItems().size(), picked ? 1 : 0);
+    // Whatever came of it, the next click is the operator's.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(2)).center());
+    QCOMPARE(list.currentRow(), 2);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestMessageBoxes)

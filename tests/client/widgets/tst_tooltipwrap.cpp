@@ -132,6 +132,8 @@ private slots:
     void shortAndRichTipsStay();
     void noTipAnywhere();
     void linesBreakBetweenWords();
+    void lineWidths_data();
+    void lineWidths();
 };
 
 void TestToolTipWrap::init()
@@ -254,6 +256,44 @@ void TestToolTipWrap::linesBreakBetweenWords()
     for (const QString& l : long_)
         QVERIFY(QFontMetrics(font).horizontalAdvance(l) <= width);
     QCOMPARE(ToolTipWrap::lines(QStringLiteral("a\n\nb"), font, width), QStringList({"a", "", "b"}));
+}
+
+void TestToolTipWrap::lineWidths_data()
+{
+    // A line of a tip reads as sixty characters of its font, but takes no
+    // more than a third of the screen: the tip stays beside the pointer.
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("screenWidth");
+    QTest::addColumn<int>("characters"); // the line holds that many, or
+    QTest::addColumn<int>("pixels");     // is that wide
+    QTest::newRow("small font, 1920") << 12 << 1920 << 60 << 0;
+    QTest::newRow("small font, 1366") << 9 << 1366 << 60 << 0;
+    QTest::newRow("tiny font, 3840") << 8 << 3840 << 60 << 0;
+    QTest::newRow("large font, 1366") << 40 << 1366 << 0 << 455;
+    QTest::newRow("large font, 1920") << 48 << 1920 << 0 << 640;
+    QTest::newRow("usual font, 800") << 16 << 800 << 0 << 266;
+    QTest::newRow("no screen") << 12 << 0 << 0 << 1;
+}
+
+void TestToolTipWrap::lineWidths()
+{
+    QFETCH(int, pixelSize);
+    QFETCH(int, screenWidth);
+    QFETCH(int, characters);
+    QFETCH(int, pixels);
+    QFont font;
+    font.setPixelSize(pixelSize);
+    const int charWidth = QFontMetrics(font).averageCharWidth();
+    // Each row is meant for one bound: the other one lies well beyond it.
+    if (characters > 0)
+        QVERIFY2(charWidth * 80 < screenWidth / 3, qPrintable(QString::number(charWidth)));
+    else if (screenWidth > 0)
+        QVERIFY2(charWidth * 60 > screenWidth / 2, qPrintable(QString::number(charWidth)));
+    const int width = ToolTipWrap::lineWidth(font, screenWidth);
+    if (characters > 0)
+        QCOMPARE(width, characters * charWidth);
+    else
+        QCOMPARE(width, pixels);
 }
 
 VELMORANT_WIDGET_TEST_MAIN(TestToolTipWrap)
