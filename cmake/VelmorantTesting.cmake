@@ -24,6 +24,15 @@ function(velmorant_add_qtest name)
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "QTEST_FUNCTION_TIMEOUT=900000")
+    # The locks the test holds, for the simulated nodes: one that answers a
+    # discovery all tests of the namespace hear stops the test unless its
+    # lock is held (see SimNode::requireLock).
+    if(T_RESOURCE_LOCK)
+        string(REPLACE ";" "," locks "${T_RESOURCE_LOCK}")
+    else()
+        set(locks "none")
+    endif()
+    list(APPEND env "VELMORANT_TEST_LOCKS=${locks}")
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
     if(T_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})

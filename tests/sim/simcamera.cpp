@@ -713,6 +713,7 @@ QByteArray SimCamera::probeAnswer(const QString& relatesTo, const Config& config
 
 bool SimCamera::answerDiscovery()
 {
+    requireLock("onvif-discovery");
     if (qgetenv("VELMORANT_NETNS") != "1") {
         qWarning("camera %s: no discovery outside the private network namespace",
                  qPrintable(address().toString()));

@@ -331,6 +331,7 @@ void SimDevice::handleFrame(QTcpSocket* connection, const QByteArray& frame)
 
 bool SimDevice::answerDiscovery(const QHostAddress& from)
 {
+    requireLock("udp-discovery");
     bool ok = false;
     auto open = [&] {
         if (m_probeSocket)

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -20,6 +21,19 @@ SimNode::SimNode(const QString& name, QObject* parent)
 }
 
 SimNode::~SimNode() = default;
+
+void SimNode::requireLock(const char* lock) const
+{
+    // Set for the tests CTest runs; a test run by hand, the demo and the
+    // benchmarks have a namespace of their own.
+    if (!qEnvironmentVariableIsSet("VELMORANT_TEST_LOCKS"))
+        return;
+    const QStringList held = qEnvironmentVariable("VELMORANT_TEST_LOCKS").split(QLatin1Char(','));
+    if (!held.contains(QLatin1String(lock)))
+        qFatal("%s %s answers discovery without the test's RESOURCE_LOCK %s: the searches of the "
+               "tests beside it would find it",
+               qPrintable(m_name), qPrintable(address().toString()), lock);
+}
 
 bool SimNode::listen(const QHostAddress& address, quint16 port)
 {

@@ -71,6 +71,11 @@ public:
     void pushToAll(const QByteArray& bytes);
 
 protected:
+    // Every test of a run shares one network namespace, so whatever a node
+    // answers to a discovery reaches the searches of all of them. Under
+    // CTest a node that is about to answer one stops the test at once unless
+    // the test holds `lock`, however rarely a search would have heard it.
+    void requireLock(const char* lock) const;
     // Runs fn in the node's thread and waits for it.
     template <typename Fn>
     void inNodeThread(Fn fn)
