@@ -121,9 +121,9 @@ private:
     // The pause after a frame cycle.
     void pauseAfterFrame();
     // Decodes the kept frame, for the places, and hands it over, unless the
-    // client is in its pause after failed frames or over its allowance. A
-    // frame the decoder refuses, or finds damaged, is dropped: the places
-    // keep the picture they show.
+    // client is in its pause after failed frames. A frame the decoder
+    // refuses, or finds damaged, is dropped: the places keep the picture
+    // they show.
     void sendFrame();
     // Hands a picture to the GUI thread (worker thread), in place of one
     // that it has not taken yet.
