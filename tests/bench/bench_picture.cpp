@@ -52,6 +52,12 @@
 // the longest the window thread waited for its 10 ms timer after the first
 // 2 s, the peak resident size, and how many of the 100 still showed
 // pictures. Their nodes too run in a process of their own.
+//
+// And ordinary previews beside one another (BM_OrdinaryPreviews): 36 or 16
+// tiles of 1080p frames at the default 66 ms, 10 of them beside 100 tiles
+// of 640 x 360 frames, or beside 300 tiles of 320 x 180 at 25 a second;
+// on the processors VELMORANT_BENCH_CPUS names, to compare with another
+// build run beside it on processors of its own.
 
 #include "operation/coptinterface.h"
 #include "preview/cgetimage.h"

@@ -79,6 +79,8 @@ struct Slot
 {
     DecodeArena arena;
     qint64 lastUsedMs = 0;
+    bool inUse = false;
+    double virtualNs = 0; // of the client that decodes in it
 };
 
 // A decode waiting for its turn: given one when `slot` is set. Each waits
@@ -109,8 +111,9 @@ struct Turns
     std::vector<Waiter*> waiting;
     quint64 arrivals = 0;
     int suspectUnderWay = 0;
-    // The most virtual time of a client given a turn: those that come back
-    // from a rest are brought up to it, less RestCreditNs.
+    // The least virtual time of the clients that wait or decode, as it
+    // grows: those that come back from a rest are brought up to it, less
+    // RestCreditNs.
     double floorNs = 0;
 
     Turns()
@@ -123,6 +126,7 @@ struct Turns
     // less the credit of a rest; for one never decoded, beyond theirs.
     double enter(FrameDecoder::Spending& s, bool unknown, double unknownNs)
     {
+        raiseFloor();
         s.virtualNs = std::max(s.virtualNs, unknown ? floorNs + std::min(unknownNs, MostUnknownNs)
                                                     : floorNs - RestCreditNs);
         return s.virtualNs;
@@ -130,9 +134,24 @@ struct Turns
 
     bool mayStart(bool suspect) const { return !suspect || suspectUnderWay < suspectAtOnce; }
 
-    void started(bool suspect, double virtualNs)
+    void raiseFloor()
     {
-        floorNs = std::max(floorNs, virtualNs);
+        double least = std::numeric_limits<double>::infinity();
+        for (const Waiter* w : waiting)
+            least = std::min(least, w->virtualNs);
+        for (const Slot& slot : turnSlots) {
+            if (slot.inUse)
+                least = std::min(least, slot.virtualNs);
+        }
+        if (!std::isinf(least))
+            floorNs = std::max(floorNs, least);
+    }
+
+    void started(int slot, bool suspect, double virtualNs)
+    {
+        turnSlots[size_t(slot)].inUse = true;
+        turnSlots[size_t(slot)].virtualNs = virtualNs;
+        raiseFloor();
         if (!suspect)
             return;
         ++suspectUnderWay;
@@ -166,7 +185,7 @@ struct Turns
     {
         if (Waiter* w = next()) {
             w->slot = slot;
-            started(w->suspect, w->virtualNs);
+            started(slot, w->suspect, w->virtualNs);
             w->woken.notify_one();
             return;
         }
@@ -176,6 +195,7 @@ struct Turns
     // A turn is given back by a decode of a suspect client or not.
     void giveBack(int slot, bool suspect)
     {
+        turnSlots[size_t(slot)].inUse = false;
         if (suspect)
             --suspectUnderWay;
         handOn(slot, true);
@@ -204,7 +224,7 @@ public:
         if (!t.unused.empty() && t.mayStart(suspect)) {
             m_slot = t.unused.back();
             t.unused.pop_back();
-            t.started(suspect, virtualNs);
+            t.started(m_slot, suspect, virtualNs);
             return;
         }
         Waiter waiter;

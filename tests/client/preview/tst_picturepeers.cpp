@@ -334,10 +334,12 @@ void TestPicturePeers::ordinaryClientsBesideOrdinaryPeers()
     QFETCH(int, peerFps);
     QFETCH(bool, contended);
     constexpr int PeerNodes = 4;
-    constexpr int Rounds = 6;
-    constexpr int PhaseMs = 1500;
-    // After each change, what was on its way is let pass.
-    constexpr int SettleMs = 300;
+    // Turns with the peers idle and at work; after each change, what was
+    // on its way is let pass. Where the processors are contended, the
+    // shares settle first: once, and at length.
+    const int rounds = contended ? 1 : 6;
+    const int phaseMs = contended ? 6000 : 1500;
+    const int settleMs = contended ? 3000 : 300;
     // Frames in bytes that differ from one to the next, as a camera's do.
     const auto framesOf = [](QSize frameSize) {
         QList<QByteArray> frames;
@@ -418,18 +420,18 @@ void TestPicturePeers::ordinaryClientsBesideOrdinaryPeers()
     qint64 peerCpu = 0;
     qint64 aloneMs = 0;
     qint64 besideMs = 0;
-    for (int round = 0; round < 2 * Rounds; ++round) {
+    for (int round = 0; round < 2 * rounds; ++round) {
         const bool peersAtWork = round % 2 == 1;
         for (SimPreviewNode* node : qAsConst(peerNodes))
             node->holdFrame(peersAtWork ? 0 : 1);
-        QTest::qWait(SettleMs);
+        QTest::qWait(settleMs);
         const int from = pictures(0, count);
         const int peersFrom = pictures(count, count + peers);
         const qint64 cpuFrom = cpuOf(0, count);
         const qint64 peerCpuFrom = cpuOf(count, count + peers);
         QElapsedTimer phase;
         phase.start();
-        QTest::qWait(PhaseMs);
+        QTest::qWait(phaseMs);
         const qint64 ms = phase.elapsed();
         const int shown = pictures(0, count) - from;
         if (peersAtWork) {
