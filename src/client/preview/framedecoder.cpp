@@ -732,7 +732,9 @@ QImage FrameDecoder::decode(QSize place)
     {
         // A client whose frames were never decoded is not taken to be cheap:
         // it waits as one that spent a whole decode's time beyond the others.
+        const qint64 askedAt = nanoseconds(CLOCK_MONOTONIC);
         const Turn turn(m_stop, m_spending, m_decodes == 0 ? qMax(1.0, limits.decodeMs * 1e6) : 0, suspect());
+        m_turnWaitNs += nanoseconds(CLOCK_MONOTONIC) - askedAt;
         if (!turn.held()) {
             m_outcome = Outcome::Stopped;
             m_failure = QStringLiteral("stopped");

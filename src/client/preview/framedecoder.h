@@ -137,6 +137,9 @@ public:
     int penaltyLevel() const { return m_level; }
     // The pause each decode now waits after the one before; 0 in good standing.
     int pauseMs() const { return m_pauseMs; }
+    // The time the client's decodes waited for their turn, on the monotonic
+    // clock; read from any thread.
+    qint64 turnWaitNs() const { return m_turnWaitNs.load(); }
     // Decodes started and frames refused so far; read from any thread.
     int decodes() const { return m_decodes.load(); }
     int refusals() const { return m_refusals.load(); }
@@ -215,6 +218,7 @@ private:
     qint64 m_dueAtMs = 0; // on the monotonic clock
     Spending m_spending;
     std::atomic<qint64> m_charged{0};
+    std::atomic<qint64> m_turnWaitNs{0};
     std::atomic<int> m_decodes{0};
     std::atomic<int> m_refusals{0};
     long m_chargedFaults = 0;

@@ -68,6 +68,8 @@ public:
     int framesDecoded() const { return m_frame.decodes(); }
     int framesRefused() const { return m_frame.refusals(); }
     qint64 cpuCharged() const { return m_frame.cpuCharged(); }
+    // How long its decodes waited for their turn.
+    qint64 turnWaitNs() const { return m_frame.turnWaitNs(); }
 
     enum class Release { Now, Later };
     // Releases a set of clients: each is asked to stop and cut from its
