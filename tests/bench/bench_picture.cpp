@@ -804,7 +804,8 @@ void BM_FailingBesideGood(benchmark::State& state)
 // the cores kept busy, the longest the window thread went without its
 // 10 ms timer after the first 2 s, the context switches a second, and, of
 // the window thread's looks while decodes waited for their turn, the share
-// of the turns in use.
+// of the turns with a decode under way, and of those given to a decode
+// (whose thread a busy machine may not have run yet).
 struct PreviewMix
 {
     int hd;          // 1080p tiles at 15 a second
@@ -890,12 +891,14 @@ void BM_OrdinaryPreviews(benchmark::State& state)
         WindowGaps gaps(2000);
         // The window thread's looks at the turns while decodes wait.
         double turnsInUse = 0;
+        double turnsHeld = 0;
         int looks = 0;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
             const int waiting = FrameDecoder::decodesWaiting();
             if (waiting > 0) {
                 turnsInUse += double(FrameDecoder::decodesUnderWay()) / FrameDecoder::decodesAtOnce();
+                turnsHeld += double(FrameDecoder::turnsHeld()) / FrameDecoder::decodesAtOnce();
                 ++looks;
             }
         });
@@ -944,6 +947,7 @@ void BM_OrdinaryPreviews(benchmark::State& state)
         state.counters["switches_per_s"] =
             double(usageAfter.ru_nvcsw + usageAfter.ru_nivcsw - usageBefore.ru_nvcsw - usageBefore.ru_nivcsw) / seconds;
         state.counters["turns_used_waiting"] = looks > 0 ? turnsInUse / looks : -1;
+        state.counters["turns_held_waiting"] = looks > 0 ? turnsHeld / looks : -1;
         state.counters["turns"] = FrameDecoder::decodesAtOnce();
         PictureClient::releaseAll(clients, PictureClient::Release::Now);
         HeapMemory::releaseFreed();

@@ -568,6 +568,13 @@ int FrameDecoder::decodesAtOnce()
     return turns().atOnce;
 }
 
+int FrameDecoder::turnsHeld()
+{
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.atOnce - int(t.unused.size());
+}
+
 int FrameDecoder::suspectDecodesAtOnce()
 {
     return turns().suspectAtOnce;

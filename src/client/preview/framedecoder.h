@@ -160,6 +160,9 @@ public:
     // for tests and benchmarks.
     static int decodesUnderWay();
     static int decodesWaiting();
+    // Turns given to a decode, whether it runs yet or its thread is still
+    // to be woken; for benchmarks.
+    static int turnsHeld();
     // Decodes that may run at once: the processors the thread that first
     // decoded (or asked) may run on, as processorsToUse() says, less one
     // for the window's thread, at least one.
