@@ -52,6 +52,12 @@
 // the longest the window thread waited for its 10 ms timer after the first
 // 2 s, the peak resident size, and how many of the 100 still showed
 // pictures. Their nodes too run in a process of their own.
+//
+// And ordinary previews beside one another (BM_OrdinaryPreviews): 36 or 16
+// tiles of 1080p frames at the default 66 ms, 10 of them beside 100 tiles
+// of 640 x 360 frames, or beside 300 tiles of 320 x 180 at 25 a second;
+// on the processors VELMORANT_BENCH_CPUS names, to compare with another
+// build run beside it on processors of its own.
 
 #include "operation/coptinterface.h"
 #include "preview/cgetimage.h"
@@ -79,6 +85,7 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -94,6 +101,8 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -786,6 +795,174 @@ void BM_FailingBesideGood(benchmark::State& state)
     state.SetLabel(failingKind.label);
 }
 
+// Ordinary previews at the default 66 ms beside one another: shown 1080p
+// tiles (320 x 180) alone, and beside 640 x 360 tiles (160 x 90) or very
+// many 320 x 180 ones at 25 a second; the processors the process may use
+// are those of VELMORANT_BENCH_CPUS (a list for taskset: "0-3"), when set,
+// for the clients and the window's thread, the nodes being elsewhere.
+// Pictures a second per tile of each kind (mean, and the slowest tile's),
+// the cores kept busy, the longest the window thread went without its
+// 10 ms timer after the first 2 s, the context switches a second, and, of
+// the window thread's looks while decodes waited for their turn, the share
+// of the turns with a decode under way, and of those given to a decode
+// (whose thread a busy machine may not have run yet).
+struct PreviewMix
+{
+    int hd;          // 1080p tiles at 15 a second
+    int others;      // other tiles at `othersFps`
+    const char* serve; // their frames
+    int othersFps;
+};
+const PreviewMix previewMixes[] = {
+    {36, 0, nullptr, 0},
+    {16, 0, nullptr, 0},
+    {10, 100, "--serve=scene640x360", 15},
+    {10, 300, "--serve=scene320x180", 25},
+};
+
+// The processors of a taskset list ("0-3,6").
+bool parseCpuList(const QByteArray& list, cpu_set_t* set)
+{
+    CPU_ZERO(set);
+    for (const QByteArray& part : list.split(',')) {
+        const QList<QByteArray> ends = part.split('-');
+        bool ok1 = false;
+        bool ok2 = true;
+        const int from = ends.value(0).trimmed().toInt(&ok1);
+        const int to = ends.size() > 1 ? ends.at(1).trimmed().toInt(&ok2) : from;
+        if (!ok1 || !ok2 || from < 0 || to < from || to >= CPU_SETSIZE)
+            return false;
+        for (int cpu = from; cpu <= to; ++cpu)
+            CPU_SET(cpu, set);
+    }
+    return CPU_COUNT(set) > 0;
+}
+
+void BM_OrdinaryPreviews(benchmark::State& state)
+{
+    constexpr int FirstMs = 4000;
+    constexpr int PreviewMeasureMs = 12000;
+    constexpr int FirstHdNode = 90;
+    constexpr int HdNodes = 4;
+    constexpr int FirstOtherNode = 94;
+    constexpr int OtherNodes = 4;
+    const PreviewMix& mix = previewMixes[state.range(0)];
+    SimProcess hdSim;
+    SimProcess otherSim;
+    if (!startServing(hdSim, "--serve=scene1080", (mix.hd + HdNodes - 1) / HdNodes, FirstHdNode, HdNodes)
+        || (mix.others > 0
+            && !startServing(otherSim, mix.serve, (mix.others + OtherNodes - 1) / OtherNodes, FirstOtherNode,
+                             OtherNodes))) {
+        state.SkipWithError("no preview node");
+        return;
+    }
+    // The nodes keep the processors they were started on; the clients,
+    // made on this thread, and this thread itself, get those given.
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
+    const QByteArray cpus = qgetenv("VELMORANT_BENCH_CPUS");
+    cpu_set_t given;
+    if (!cpus.isEmpty() && (!parseCpuList(cpus, &given) || sched_setaffinity(0, sizeof given, &given) != 0)) {
+        state.SkipWithError("VELMORANT_BENCH_CPUS: no such processors");
+        return;
+    }
+    const auto restore = qScopeGuard([&before] { sched_setaffinity(0, sizeof before, &before); });
+
+    QWidget window;
+    auto* grid = new QGridLayout(&window);
+    std::vector<CSignalPreView*> tiles;
+    const int total = mix.hd + mix.others;
+    for (int i = 0; i < total; ++i) {
+        tiles.push_back(new CSignalPreView);
+        if (i < mix.hd) {
+            tiles.back()->setFixedSize(320, 180);
+            grid->addWidget(tiles.back(), i / 6, i % 6);
+        } else {
+            tiles.back()->setFixedSize(160, 90);
+            grid->addWidget(tiles.back(), 10 + (i - mix.hd) / 20, (i - mix.hd) % 20);
+        }
+    }
+    window.show();
+    Soak::runEvents(200);
+
+    for (auto _ : state) {
+        std::vector<int> pictures(size_t(total), 0);
+        QObject counter;
+        WindowGaps gaps(2000);
+        // The window thread's looks at the turns while decodes wait.
+        double turnsInUse = 0;
+        double turnsHeld = 0;
+        int looks = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            const int waiting = FrameDecoder::decodesWaiting();
+            if (waiting > 0) {
+                turnsInUse += double(FrameDecoder::decodesUnderWay()) / FrameDecoder::decodesAtOnce();
+                turnsHeld += double(FrameDecoder::turnsHeld()) / FrameDecoder::decodesAtOnce();
+                ++looks;
+            }
+        });
+        QVector<CGetImage*> clients;
+        for (int i = 0; i < total; ++i) {
+            const ClientLib::SIGNAL_RESOURCE signal =
+                i < mix.hd ? signalNumber(i, FirstHdNode, HdNodes) : signalNumber(i - mix.hd, FirstOtherNode, OtherNodes);
+            clients.append(countedClient(signal, tiles[size_t(i)], &counter, &pictures[size_t(i)]));
+            clients.last()->setFps(quint16(i < mix.hd ? 15 : mix.othersFps));
+        }
+        Soak::runEvents(FirstMs);
+        const std::vector<int> from = pictures;
+        look.start(10);
+        rusage usageBefore{};
+        getrusage(RUSAGE_SELF, &usageBefore);
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        Soak::runEvents(PreviewMeasureMs);
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        const double cores = (processCpuSeconds() - cpuBefore) / seconds;
+        rusage usageAfter{};
+        getrusage(RUSAGE_SELF, &usageAfter);
+        look.stop();
+        gaps.stop();
+        const auto rates = [&](int first, int last, double* slowest) {
+            double sum = 0;
+            *slowest = 1e9;
+            for (int i = first; i < last; ++i) {
+                const double fps = (pictures[size_t(i)] - from[size_t(i)]) / seconds;
+                sum += fps;
+                *slowest = std::min(*slowest, fps);
+            }
+            return last > first ? sum / (last - first) : 0;
+        };
+        double hdSlowest = 0;
+        state.counters["hd_fps"] = rates(0, mix.hd, &hdSlowest);
+        state.counters["hd_slowest_fps"] = hdSlowest;
+        if (mix.others > 0) {
+            double othersSlowest = 0;
+            state.counters["others_fps"] = rates(mix.hd, total, &othersSlowest);
+            state.counters["others_slowest_fps"] = othersSlowest;
+        }
+        state.counters["cores_busy"] = cores;
+        state.counters["longest_gap_ms"] = double(gaps.longest());
+        state.counters["switches_per_s"] =
+            double(usageAfter.ru_nvcsw + usageAfter.ru_nivcsw - usageBefore.ru_nvcsw - usageBefore.ru_nivcsw) / seconds;
+        state.counters["turns_used_waiting"] = looks > 0 ? turnsInUse / looks : -1;
+        state.counters["turns_held_waiting"] = looks > 0 ? turnsHeld / looks : -1;
+        state.counters["turns"] = FrameDecoder::decodesAtOnce();
+        PictureClient::releaseAll(clients, PictureClient::Release::Now);
+        HeapMemory::releaseFreed();
+    }
+    state.SetLabel(QStringLiteral("%1 x 1080p%2, on %3 processors")
+                       .arg(mix.hd)
+                       .arg(mix.others > 0 ? QStringLiteral(" beside %1 of %2 at %3/s")
+                                                 .arg(mix.others)
+                                                 .arg(QString::fromLatin1(mix.serve).mid(13))
+                                                 .arg(mix.othersFps)
+                                           : QString())
+                       .arg(FrameDecoder::processorsToUse())
+                       .toStdString());
+}
+
 void BM_PictureClients(benchmark::State& state)
 {
     const int total = int(state.range(0));
@@ -887,6 +1064,13 @@ BENCHMARK(BM_HostileClients)
 BENCHMARK(BM_FailingBesideGood)
     ->ArgNames({"failing"})
     ->DenseRange(0, int(sizeof failingKinds / sizeof failingKinds[0]) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_OrdinaryPreviews)
+    ->ArgNames({"mix"})
+    ->DenseRange(0, int(sizeof previewMixes / sizeof previewMixes[0]) - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -4,10 +4,11 @@
 // lives in its own thread. Prints "ready" once every node listens; ends
 // when its standard input closes. With --serve, every channel serves the
 // same frames, still at 25 new ones a second: a camera-like picture of
-// 1920 x 1080 (in bytes that change from frame to frame), or a hostile
-// node's frame that takes 49 MiB to decode or that is always refused: the
-// same bytes each time (refused), or other bytes each time (varying), or a
-// good picture of 480 x 270 and the refused frame in turn (alternating).
+// 1920 x 1080, or of another size (scene640x360), in bytes that change
+// from frame to frame, or a hostile node's frame that takes 49 MiB to
+// decode or that is always refused: the same bytes each time (refused),
+// or other bytes each time (varying), or a good picture of 480 x 270 and
+// the refused frame in turn (alternating).
 // Or each node serves by one of the simulated node's ploys (costly,
 // damaged, regain, timed, huge, padded, reconnecting, trickled, or mixed
 // with a seed: mixed:7).
@@ -26,6 +27,20 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+namespace {
+// "scene640x360": a camera-like picture of that size; invalid otherwise.
+QSize sceneSize(const QString& kind)
+{
+    if (!kind.startsWith(QLatin1String("scene")))
+        return QSize();
+    const QStringList sides = kind.mid(5).split(QLatin1Char('x'));
+    if (sides.size() != 2)
+        return QSize();
+    const QSize size(sides.at(0).toInt(), sides.at(1).toInt());
+    return size.width() > 0 && size.width() <= 4096 && size.height() > 0 && size.height() <= 4096 ? size : QSize();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,9 +70,9 @@ int main(int argc, char** argv)
             seed = kindAndSeed.at(1).toUInt();
         if (ploys.contains(kind)) {
             ploy = ploys.value(kind);
-        } else if (kind == QLatin1String("scene1080")) {
+        } else if (kind == QLatin1String("scene1080") || sceneSize(kind).isValid()) {
             // Bytes that differ from frame to frame, as a camera's do.
-            const QImage scene = SimJpeg::scene(QSize(1920, 1080));
+            const QImage scene = SimJpeg::scene(kind == QLatin1String("scene1080") ? QSize(1920, 1080) : sceneSize(kind));
             for (int quality = 78; quality <= 81; ++quality)
                 served.append(SimPreviewNode::encodeJpeg(scene, quality));
         } else if (kind == QLatin1String("hungry")) {
@@ -75,7 +90,7 @@ int main(int argc, char** argv)
     const int channels = args.size() > 2 ? args.at(1).toInt() : 0;
     if (channels < 1 || channels > 256 || !known) {
         std::fprintf(stderr,
-                     "usage: picture-sim [--serve=scene1080|hungry|refused|varying|alternating|costly|damaged|regain|"
+                     "usage: picture-sim [--serve=scene1080|scene<w>x<h>|hungry|refused|varying|alternating|costly|damaged|regain|"
                      "timed|huge|padded|reconnecting|trickled|mixed[:seed]] <channels per node> <address>...\n");
         return 2;
     }

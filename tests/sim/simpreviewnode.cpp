@@ -243,14 +243,23 @@ int SimPreviewNode::framesServed() const
     return m_served;
 }
 
-int SimPreviewNode::linksHolding(qint32 frameId)
+int SimPreviewNode::linksHolding(qint32 frameId) const
 {
-    int n = 0;
-    inNodeThread([this, frameId, &n] {
-        for (const Link& link : qAsConst(m_links))
-            n += link.lastAsked == frameId;
-    });
-    return n;
+    // Counted as the node's thread goes: a test that asks does not wait
+    // for a node kept busy.
+    QMutexLocker lock(&m_stateMutex);
+    return m_linksAsking.value(frameId);
+}
+
+void SimPreviewNode::setLastAsked(Link& link, qint32 frameId)
+{
+    if (link.lastAsked == frameId)
+        return;
+    QMutexLocker lock(&m_stateMutex);
+    if (--m_linksAsking[link.lastAsked] <= 0)
+        m_linksAsking.remove(link.lastAsked);
+    ++m_linksAsking[frameId];
+    link.lastAsked = frameId;
 }
 
 qint32 SimPreviewNode::requestedFrameId(const QByteArray& request)
@@ -272,7 +281,21 @@ int SimPreviewNode::requestSize(QTcpSocket* connection, const QByteArray& buf, i
 void SimPreviewNode::connectionOpened(QTcpSocket* connection)
 {
     m_links.insert(connection, Link());
-    connect(connection, &QObject::destroyed, this, [this, connection] { m_links.remove(connection); });
+    {
+        QMutexLocker lock(&m_stateMutex);
+        ++m_linksAsking[Link().lastAsked];
+    }
+    connect(connection, &QObject::destroyed, this, [this, connection] {
+        const auto link = m_links.find(connection);
+        if (link == m_links.end())
+            return;
+        {
+            QMutexLocker lock(&m_stateMutex);
+            if (--m_linksAsking[link->lastAsked] <= 0)
+                m_linksAsking.remove(link->lastAsked);
+        }
+        m_links.erase(link);
+    });
 }
 
 QString SimPreviewNode::nameFor(const Link& link) const
@@ -360,7 +383,7 @@ void SimPreviewNode::handleFrame(QTcpSocket* connection, const QByteArray& frame
         return;
     }
     const qint32 asked = requestedFrameId(frame);
-    link.lastAsked = asked;
+    setLastAsked(link, asked);
     qint32 current;
     Ploy ploy;
     {

@@ -76,7 +76,7 @@ public:
     int framesServed() const;
     // Open links whose last request asked for frames newer than this one:
     // the clients that hold this frame.
-    int linksHolding(qint32 frameId);
+    int linksHolding(qint32 frameId) const;
 
     // Pure helpers for tests: the frame id a request carries, the hello's bytes.
     static qint32 requestedFrameId(const QByteArray& request);
@@ -110,8 +110,10 @@ private:
     QByteArray ployFrame(Link& link, Ploy ploy, qint32 frameId, bool* close, bool* pieces);
     QByteArray drawFrame(const Link& link, qint32 frameId) const;
     QString nameFor(const Link& link) const;
+    void setLastAsked(Link& link, qint32 frameId);
 
     QHash<QTcpSocket*, Link> m_links;
+    QHash<qint32, int> m_linksAsking; // under m_stateMutex: frame id -> links whose last request named it
     QHash<quint32, QPair<qint32, QByteArray>> m_cache; // (type, channel) -> newest frame
     QHash<QPair<quint32, int>, QByteArray> m_pool;     // ((type, channel), slot) -> picture
     QElapsedTimer m_clock;

@@ -35,19 +35,22 @@ constexpr int GoodDecodesToEase = 4;
 // A client's level grows until its pause is the longest, and never past this.
 constexpr int HighestLevel = 16;
 
-// What a client spent lately is halved every second; the most one piece of
-// its work cost, every four, so that a costly frame now and then among
-// cheap ones still prices the client.
-constexpr double RecentHalfLifeNs = 1e9;
-constexpr double PriceHalfLifeNs = 4e9;
-// The time in which a steady spending of one processor adds up to `recentNs`.
-const double RecentSpanNs = RecentHalfLifeNs / std::log(2.0);
-// No work is priced below this, so that no client's allowance is unbounded.
-constexpr double LeastPriceNs = 50e3;
-// Held clients are held until all spend less than this part of the budget.
-constexpr double StayHeldBelow = 0.8;
-// The allowances are worked out again at most this often.
-constexpr qint64 AllowancesEveryNs = 10 * 1000 * 1000;
+// The turns go to the clients that spent least since they decode beside
+// one another (their virtual time). One that comes back from a rest, or
+// starts, is taken to have spent no less than the others less this much:
+// it goes before those that want more, and its rest buys it nothing more.
+constexpr double RestCreditNs = 10e6;
+// A client none of whose frames was decoded yet is taken to have spent,
+// beyond all the others, the time one decode may take, up to this much.
+constexpr double MostUnknownNs = 1e9;
+// What its failed frames cost lately, every half a minute: a client that
+// refuses a frame now and then stays suspect between its refusals.
+constexpr double WastedHalfLifeNs = 30e9;
+// A client whose failed frames cost more than this lately is suspect.
+constexpr double SuspectAboveNs = 100e3;
+// The turns that suspect clients may have at once: frames nobody sees keep
+// no more processors busy than this.
+constexpr int SuspectTurns = 2;
 
 // Set by tests and read by every decode; the defaults otherwise.
 std::atomic<qint64> g_memoryBytes{FrameDecoder::Limits().memoryBytes};
@@ -55,11 +58,13 @@ std::atomic<int> g_scans{FrameDecoder::Limits().scans};
 std::atomic<int> g_decodeMs{FrameDecoder::Limits().decodeMs};
 std::atomic<int> g_refusalPauseMs{FrameDecoder::Limits().refusalPauseMs};
 std::atomic<int> g_longestRefusalPauseMs{FrameDecoder::Limits().longestRefusalPauseMs};
-std::atomic<int> g_cpuMsPerSecond{FrameDecoder::Limits().cpuMsPerSecond};
 std::atomic<int> g_keepMemoryMs{FrameDecoder::Limits().keepMemoryMs};
 std::atomic<int> g_underWay{0};
 std::atomic<int> g_waiting{0};
 std::atomic<qint64> g_madeResident{0};
+std::atomic<int> g_mostSuspect{0};
+std::atomic<qint64> g_wastedNs{0};
+std::atomic<qint64> g_wakeups{0};
 
 qint64 monotonicMs();
 qint64 nanoseconds(clockid_t clock);
@@ -74,37 +79,42 @@ struct Slot
 {
     DecodeArena arena;
     qint64 lastUsedMs = 0;
+    bool inUse = false;
+    double virtualNs = 0; // of the client that decodes in it
 };
 
-// A decode waiting for its turn: given one when `slot` is set.
+// A decode waiting for its turn: given one when `slot` is set. Each waits
+// on a condition of its own, so that a turn coming free wakes its waiter
+// alone.
 struct Waiter
 {
-    double priceNs = 0; // of its client: the least goes first
-    quint64 order = 0;  // then the one that came first
+    // The order of the waiters: the virtual time of its client; the least
+    // goes first, then the one that came first.
+    double virtualNs = 0;
+    quint64 order = 0;
+    bool suspect = false;
+    const std::atomic<bool>* stop = nullptr;
+    std::condition_variable woken;
     int slot = -1;
 };
 
-// The turns to decode, and what every client spent lately, shared by every
-// decoder.
+// The turns to decode, shared by every decoder.
 struct Turns
 {
     std::mutex mutex;
-    std::condition_variable changed;
-    const int atOnce = FrameDecoder::processorsToUse();
+    const int atOnce = std::max(1, FrameDecoder::processorsToUse() - 1);
+    const int suspectAtOnce = std::min(atOnce, SuspectTurns);
     std::vector<Slot> turnSlots = std::vector<Slot>(size_t(atOnce));
     // Turns not in use: the one used longest ago first, so that the few
     // that light work needs keep their memory warm.
     std::vector<int> unused;
     std::vector<Waiter*> waiting;
     quint64 arrivals = 0;
-
-    std::vector<FrameDecoder::Spending*> clients;
-    // Each client's allowance is `level` over its price (infinite: none is
-    // held), worked out at `levelAtNs`; debts are paid at `paidAt`, the last
-    // level that held anyone, while none is held.
-    double level = std::numeric_limits<double>::infinity();
-    double paidAt = 0;
-    qint64 levelAtNs = std::numeric_limits<qint64>::min() / 2;
+    int suspectUnderWay = 0;
+    // The least virtual time of the clients that wait or decode, as it
+    // grows: those that come back from a rest are brought up to it, less
+    // RestCreditNs.
+    double floorNs = 0;
 
     Turns()
     {
@@ -112,17 +122,60 @@ struct Turns
             unused.push_back(i);
     }
 
-    // The decode that a turn coming free goes to: that of the client whose
-    // work costs least. Null: none waits.
+    // The virtual time the client waits with: no less than the others'
+    // less the credit of a rest; for one never decoded, beyond theirs.
+    double enter(FrameDecoder::Spending& s, bool unknown, double unknownNs)
+    {
+        raiseFloor();
+        s.virtualNs = std::max(s.virtualNs, unknown ? floorNs + std::min(unknownNs, MostUnknownNs)
+                                                    : floorNs - RestCreditNs);
+        return s.virtualNs;
+    }
+
+    bool mayStart(bool suspect) const { return !suspect || suspectUnderWay < suspectAtOnce; }
+
+    void raiseFloor()
+    {
+        double least = std::numeric_limits<double>::infinity();
+        for (const Waiter* w : waiting)
+            least = std::min(least, w->virtualNs);
+        for (const Slot& slot : turnSlots) {
+            if (slot.inUse)
+                least = std::min(least, slot.virtualNs);
+        }
+        if (!std::isinf(least))
+            floorNs = std::max(floorNs, least);
+    }
+
+    void started(int slot, bool suspect, double virtualNs)
+    {
+        turnSlots[size_t(slot)].inUse = true;
+        turnSlots[size_t(slot)].virtualNs = virtualNs;
+        raiseFloor();
+        if (!suspect)
+            return;
+        ++suspectUnderWay;
+        int most = g_mostSuspect.load();
+        while (suspectUnderWay > most && !g_mostSuspect.compare_exchange_weak(most, suspectUnderWay)) {
+        }
+    }
+
+    // The decode that a turn coming free goes to: that of the client that
+    // spent least lately, among those that may start. Null: none.
     Waiter* next()
     {
-        if (waiting.empty())
+        auto best = waiting.end();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+            if (!mayStart((*it)->suspect))
+                continue;
+            if (best == waiting.end() || (*it)->virtualNs < (*best)->virtualNs
+                || ((*it)->virtualNs == (*best)->virtualNs && (*it)->order < (*best)->order))
+                best = it;
+        }
+        if (best == waiting.end())
             return nullptr;
-        auto least = std::min_element(waiting.begin(), waiting.end(), [](const Waiter* a, const Waiter* b) {
-            return a->priceNs < b->priceNs || (a->priceNs == b->priceNs && a->order < b->order);
-        });
-        Waiter* w = *least;
-        waiting.erase(least);
+        Waiter* w = *best;
+        waiting.erase(best);
         return w;
     }
 
@@ -132,114 +185,20 @@ struct Turns
     {
         if (Waiter* w = next()) {
             w->slot = slot;
-            changed.notify_all();
+            started(slot, w->suspect, w->virtualNs);
+            w->woken.notify_one();
             return;
         }
         unused.insert(warm ? unused.end() : unused.begin(), slot);
     }
 
-    static double priceAt(const FrameDecoder::Spending& s, qint64 nowNs)
+    // A turn is given back by a decode of a suspect client or not.
+    void giveBack(int slot, bool suspect)
     {
-        return std::max(LeastPriceNs, halved(s.priceNs, double(nowNs - s.atNs), PriceHalfLifeNs));
-    }
-
-    // The level of the allowances now. All clients together may spend the
-    // budget. While they spend less, nobody is held. Once they spend more,
-    // each is held to the level over its price, and pays off by waiting
-    // what it spends from then on; those that spend less than their
-    // allowance leave the rest to the others: the level is that at which
-    // what all spend, each within its allowance, comes to the budget.
-    double levelAt(qint64 nowNs)
-    {
-        if (nowNs - levelAtNs < AllowancesEveryNs)
-            return level;
-        levelAtNs = nowNs;
-        struct Client
-        {
-            double share;  // of a processor, lately
-            double weight; // one over its price
-        };
-        std::vector<Client> list;
-        list.reserve(clients.size());
-        double weights = 0;
-        double spent = 0;
-        for (const FrameDecoder::Spending* s : clients) {
-            const double share = halved(s->recentNs, double(nowNs - s->atNs), RecentHalfLifeNs) / RecentSpanNs;
-            list.push_back({share, 1 / priceAt(*s, nowNs)});
-            weights += list.back().weight;
-            spent += share;
-        }
-        const bool held = !std::isinf(level);
-        // Those that spend least for their price are within any level that
-        // holds others back.
-        std::sort(list.begin(), list.end(),
-                  [](const Client& a, const Client& b) { return a.share / a.weight < b.share / b.weight; });
-        const double budget = FrameDecoder::cpuBudget();
-        double left = budget;
-        level = std::numeric_limits<double>::infinity();
-        for (const Client& c : list) {
-            if (c.share / c.weight > left / weights) {
-                level = left / weights;
-                paidAt = level;
-                break;
-            }
-            left -= c.share;
-            weights -= c.weight;
-        }
-        // Once held, clients stay held at the last level until they spend
-        // clearly less than the budget: otherwise, each time what they
-        // spent lately dips below it, they would all set out at once.
-        if (std::isinf(level) && held && spent >= StayHeldBelow * budget)
-            level = paidAt;
-        return level;
-    }
-
-    // The CPU time a client still has to pay off, as of now. It pays at its
-    // allowance, and at that of the last level that held anyone while
-    // nobody is held: what was spent then is paid off however little the
-    // others spend meanwhile, so that they spend no more than the budget on
-    // the whole.
-    double owedAt(const FrameDecoder::Spending& s, qint64 nowNs)
-    {
-        if (s.owedNs <= 0)
-            return 0;
-        return std::max(0.0, s.owedNs - double(nowNs - s.atNs) * allowanceAt(s, nowNs));
-    }
-
-    // The share of a processor the client pays off at: the level over the
-    // price of its work when it last spent (a client waiting to pay does
-    // not grow cheaper meanwhile).
-    double allowanceAt(const FrameDecoder::Spending& s, qint64 nowNs)
-    {
-        const double atLevel = std::isinf(levelAt(nowNs)) ? paidAt : level;
-        return atLevel / std::max(LeastPriceNs, s.priceNs);
-    }
-
-    // The client spent `ns` of CPU time just now: while all together spend
-    // more than the budget, it is to be paid off.
-    void charge(FrameDecoder::Spending& s, qint64 ns)
-    {
-        const qint64 now = nanoseconds(CLOCK_MONOTONIC);
-        const bool held = !std::isinf(levelAt(now));
-        const double owed = owedAt(s, now);
-        s.recentNs = halved(s.recentNs, double(now - s.atNs), RecentHalfLifeNs) + double(ns);
-        s.priceNs = std::max(halved(s.priceNs, double(now - s.atNs), PriceHalfLifeNs), double(ns));
-        s.owedNs = owed + (held ? double(ns) : 0);
-        s.atNs = now;
-    }
-
-    // Nanoseconds until the client is within its allowance.
-    qint64 heldFor(const FrameDecoder::Spending& s)
-    {
-        const qint64 now = nanoseconds(CLOCK_MONOTONIC);
-        const double owed = owedAt(s, now);
-        if (owed <= 0)
-            return 0;
-        // Others spend all the budget: until they spend less.
-        const double allowance = allowanceAt(s, now);
-        if (allowance <= 0)
-            return qint64(3600) * 1000 * 1000 * 1000;
-        return qint64(std::min(std::ceil(owed / allowance), 3600e9));
+        turnSlots[size_t(slot)].inUse = false;
+        if (suspect)
+            --suspectUnderWay;
+        handOn(slot, true);
     }
 };
 
@@ -254,23 +213,31 @@ Turns& turns()
 class Turn
 {
 public:
-    // `unknownPriceNs`: what the client's work is taken to cost while none
-    // of it was decoded yet.
-    Turn(const std::atomic<bool>* stop, const FrameDecoder::Spending& spending, double unknownPriceNs)
+    // `unknownNs`: what the client is taken to have spent if none of its
+    // frames was decoded yet; 0 otherwise.
+    Turn(const std::atomic<bool>* stop, FrameDecoder::Spending& spending, double unknownNs, bool suspect)
+        : m_suspect(suspect)
     {
         Turns& t = turns();
         std::unique_lock<std::mutex> lock(t.mutex);
-        if (!t.unused.empty()) {
+        const double virtualNs = t.enter(spending, unknownNs > 0, unknownNs);
+        if (!t.unused.empty() && t.mayStart(suspect)) {
             m_slot = t.unused.back();
             t.unused.pop_back();
+            t.started(m_slot, suspect, virtualNs);
             return;
         }
         Waiter waiter;
-        waiter.priceNs = unknownPriceNs > 0 ? unknownPriceNs : Turns::priceAt(spending, nanoseconds(CLOCK_MONOTONIC));
+        waiter.virtualNs = virtualNs;
         waiter.order = ++t.arrivals;
+        waiter.suspect = suspect;
+        waiter.stop = stop;
         t.waiting.push_back(&waiter);
         ++g_waiting;
-        t.changed.wait(lock, [&] { return waiter.slot >= 0 || (stop && stop->load()); });
+        while (waiter.slot < 0 && !(stop && stop->load())) {
+            waiter.woken.wait(lock);
+            ++g_wakeups;
+        }
         --g_waiting;
         if (waiter.slot < 0)
             t.waiting.erase(std::find(t.waiting.begin(), t.waiting.end(), &waiter));
@@ -283,7 +250,7 @@ public:
         Turns& t = turns();
         std::lock_guard<std::mutex> lock(t.mutex);
         t.turnSlots[size_t(m_slot)].lastUsedMs = monotonicMs();
-        t.handOn(m_slot, true);
+        t.giveBack(m_slot, m_suspect);
     }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
@@ -294,6 +261,7 @@ public:
 
 private:
     int m_slot = -1;
+    bool m_suspect;
 };
 
 // Turns that no decode used for `keepMs` give all their memory back: one
@@ -556,18 +524,10 @@ bool readRows(Decompress& d, uchar* bits, qsizetype bytesPerLine)
 
 FrameDecoder::FrameDecoder(const std::atomic<bool>* stop) : m_stop(stop)
 {
-    Turns& t = turns();
-    std::lock_guard<std::mutex> lock(t.mutex);
     m_spending.atNs = nanoseconds(CLOCK_MONOTONIC);
-    t.clients.push_back(&m_spending);
 }
 
-FrameDecoder::~FrameDecoder()
-{
-    Turns& t = turns();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.clients.erase(std::find(t.clients.begin(), t.clients.end(), &m_spending));
-}
+FrameDecoder::~FrameDecoder() = default;
 
 FrameDecoder::Limits FrameDecoder::limits()
 {
@@ -577,7 +537,6 @@ FrameDecoder::Limits FrameDecoder::limits()
     limits.decodeMs = g_decodeMs.load();
     limits.refusalPauseMs = g_refusalPauseMs.load();
     limits.longestRefusalPauseMs = g_longestRefusalPauseMs.load();
-    limits.cpuMsPerSecond = g_cpuMsPerSecond.load();
     limits.keepMemoryMs = g_keepMemoryMs.load();
     return limits;
 }
@@ -589,15 +548,9 @@ void FrameDecoder::setLimits(const Limits& limits)
     g_decodeMs = limits.decodeMs;
     g_refusalPauseMs = limits.refusalPauseMs;
     g_longestRefusalPauseMs = limits.longestRefusalPauseMs;
-    g_cpuMsPerSecond = limits.cpuMsPerSecond;
     g_keepMemoryMs = limits.keepMemoryMs;
-    // The allowances start afresh from the new budget.
-    Turns& t = turns();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.levelAtNs = std::numeric_limits<qint64>::min() / 2;
-    t.paidAt = 0;
-    for (Spending* s : t.clients)
-        s->owedNs = 0;
+    g_mostSuspect = 0;
+    g_wastedNs = 0;
 }
 
 int FrameDecoder::decodesUnderWay()
@@ -615,6 +568,33 @@ int FrameDecoder::decodesAtOnce()
     return turns().atOnce;
 }
 
+int FrameDecoder::turnsHeld()
+{
+    Turns& t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.atOnce - int(t.unused.size());
+}
+
+int FrameDecoder::suspectDecodesAtOnce()
+{
+    return turns().suspectAtOnce;
+}
+
+int FrameDecoder::mostSuspectDecodesSeen()
+{
+    return g_mostSuspect.load();
+}
+
+qint64 FrameDecoder::cpuWasted()
+{
+    return g_wastedNs.load();
+}
+
+qint64 FrameDecoder::waiterWakeups()
+{
+    return g_wakeups.load();
+}
+
 int FrameDecoder::processorsToUse()
 {
     cpu_set_t set;
@@ -627,25 +607,6 @@ int FrameDecoder::processorsToUse()
 qint64 FrameDecoder::threadCpuNs()
 {
     return nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-}
-
-double FrameDecoder::cpuBudget()
-{
-    const int ms = g_cpuMsPerSecond.load();
-    if (ms > 0)
-        return ms / 1000.0;
-    return std::max(1.0, turns().atOnce / 5.0);
-}
-
-double FrameDecoder::cpuSpentLately()
-{
-    Turns& t = turns();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const qint64 now = nanoseconds(CLOCK_MONOTONIC);
-    double spent = 0;
-    for (const Spending* s : t.clients)
-        spent += halved(s->recentNs, double(now - s->atNs), RecentHalfLifeNs) / RecentSpanNs;
-    return spent;
 }
 
 qint64 FrameDecoder::memoryKept()
@@ -667,7 +628,10 @@ void FrameDecoder::stopRaised()
 {
     Turns& t = turns();
     std::lock_guard<std::mutex> lock(t.mutex);
-    t.changed.notify_all();
+    for (Waiter* w : t.waiting) {
+        if (w->stop && w->stop->load())
+            w->woken.notify_one();
+    }
 }
 
 void FrameDecoder::keep(const QByteArray& jpeg)
@@ -708,12 +672,9 @@ bool FrameDecoder::due() const
 
 int FrameDecoder::msUntilDue() const
 {
-    const qint64 paused = m_level == 0 ? 0 : qMax<qint64>(0, m_dueAtMs - monotonicMs());
-    Turns& t = turns();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    // Less than a millisecond is not waited for: what is owed stays owed.
-    const qint64 held = t.heldFor(m_spending) / 1000000;
-    return int(qMin<qint64>(qMax(paused, held), std::numeric_limits<int>::max()));
+    if (m_level == 0)
+        return 0;
+    return int(qBound<qint64>(0, m_dueAtMs - monotonicMs(), std::numeric_limits<int>::max()));
 }
 
 void FrameDecoder::charge(qint64 cpuNs)
@@ -721,9 +682,19 @@ void FrameDecoder::charge(qint64 cpuNs)
     if (cpuNs <= 0)
         return;
     m_charged += cpuNs;
-    Turns& t = turns();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.charge(m_spending, cpuNs);
+    const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+    const double elapsed = double(now - m_spending.atNs);
+    m_spending.virtualNs += double(cpuNs);
+    m_spending.wastedNs = halved(m_spending.wastedNs, elapsed, WastedHalfLifeNs);
+    m_spending.atNs = now;
+}
+
+bool FrameDecoder::suspect() const
+{
+    if (m_decodes == 0)
+        return true;
+    const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+    return halved(m_spending.wastedNs, double(now - m_spending.atNs), WastedHalfLifeNs) > SuspectAboveNs;
 }
 
 void FrameDecoder::reckon(const Limits& limits)
@@ -753,8 +724,7 @@ QImage FrameDecoder::decode(QSize place)
     m_failure.clear();
     if (!due()) {
         m_outcome = Outcome::Deferred;
-        m_failure = m_level > 0 && monotonicMs() < m_dueAtMs ? QStringLiteral("paused after failed frames")
-                                                               : QStringLiteral("over its allowance of processor time");
+        m_failure = QStringLiteral("paused after failed frames");
         return QImage();
     }
     m_decoded = true;
@@ -768,8 +738,10 @@ QImage FrameDecoder::decode(QSize place)
     qint64 spent = 0;
     {
         // A client whose frames were never decoded is not taken to be cheap:
-        // it waits as one whose frames take the whole decode time.
-        const Turn turn(m_stop, m_spending, m_decodes == 0 ? limits.decodeMs * 1e6 : 0);
+        // it waits as one that spent a whole decode's time beyond the others.
+        const qint64 askedAt = nanoseconds(CLOCK_MONOTONIC);
+        const Turn turn(m_stop, m_spending, m_decodes == 0 ? qMax(1.0, limits.decodeMs * 1e6) : 0, suspect());
+        m_turnWaitNs += nanoseconds(CLOCK_MONOTONIC) - askedAt;
         if (!turn.held()) {
             m_outcome = Outcome::Stopped;
             m_failure = QStringLiteral("stopped");
@@ -834,6 +806,10 @@ QImage FrameDecoder::decode(QSize place)
     giveBackIdleMemory(monotonicMs(), limits.keepMemoryMs);
 
     m_outcome = ok ? Outcome::Decoded : d.failure;
+    if (m_outcome == Outcome::Refused || m_outcome == Outcome::Damaged) {
+        m_spending.wastedNs += double(spent);
+        g_wastedNs += spent;
+    }
     if (ok) {
         m_decodedSize = image.size();
     } else {

@@ -28,22 +28,26 @@
 // One refused for its decode time alone, which a busy machine stretches, is
 // tried once more after the pause.
 //
-// The processor time a client's frames take is shared by what they cost,
-// whatever their outcome. Each client is charged the CPU time of its
-// decodes, and of whatever else its frames cost it (receiving them). While
-// all clients together spend less than the budget lately, nobody is held.
-// Once they spend more, each is held to an allowance of processor time
-// that shrinks as the most one piece of its work cost lately grows, and
-// after each piece waits until the allowance has paid for it: a client
-// whose frames cost 60 ms gets a thirtieth of the time of one whose frames
-// cost 2 ms, and waits 900 times as long after each. Clients that spend
-// less than their allowance leave the rest to the others. A held client's
-// newest frame waits meanwhile, and its owner fetches no other.
+// Decodes share the processors the process may run on, less one, which is
+// left to the window's thread: no more decodes run at once, in all
+// decoders together, than that (at least one). While more wait, each turn
+// coming free goes to the one waiting decode whose client spent the least
+// processor time (its decodes, and receiving its frames) since the clients
+// decode beside one another: one that comes back from a rest is taken to
+// have spent no less than the others, less a few milliseconds, and so goes
+// before those that want more. Clients that need less than an equal share
+// of the time get what they need, the others share the rest equally,
+// whatever each piece of their work costs. A client none of whose frames
+// was decoded yet waits as one that spent a whole decode's time beyond the
+// others. The turns are handed on one waiter at a time, each woken alone.
 //
-// No more decodes run at once, in all decoders together, than the process
-// has processors to run on. The others wait for their turn, the clients
-// whose work costs least first; a client none of whose frames was decoded
-// yet waits as one whose frames take the whole decode time.
+// Frames nobody sees (refused or damaged) are bounded in all: a client
+// whose frames failed lately, or none of whose frames was decoded yet,
+// decodes only in one of two turns kept for such clients, so that their
+// decodes, however long each runs and however busy the machine, keep no
+// more than two processors busy at any moment. A client stays there while
+// what its failed frames cost lately, halved every half a minute, is more
+// than a tenth of a millisecond.
 //
 // Each turn keeps the working memory of its decodes from one to the next
 // (DecodeArena), and makes it resident before the decode's time starts:
@@ -68,10 +72,6 @@ public:
         // grows to.
         int refusalPauseMs = 250;
         int longestRefusalPauseMs = 2000;
-        // CPU time a second that the clients' frames may take together
-        // before the clients are held to their allowances; 0: a fifth of
-        // the processors the process may use, at least one whole.
-        int cpuMsPerSecond = 0;
         // A turn keeps the memory its decodes of about this long needed;
         // one unused this long gives all of it back.
         int keepMemoryMs = 10 * 1000;
@@ -83,8 +83,8 @@ public:
         Damaged,  // not a JPEG, or one libjpeg gave up on: a null image
         Refused,  // over a limit: a null image, and nothing to show for it
         Stopped,  // the stop flag was raised
-        Deferred  // in the pause after failed frames, or over the client's allowance:
-                  // nothing decoded, the frame still waits
+        Deferred  // in the pause after failed frames: nothing decoded, the frame
+                  // still waits
     };
 
     // `stop`, when given, is looked at during every decode.
@@ -118,14 +118,18 @@ public:
     // larger decode of it could serve the place better.
     bool smallerThan(QSize place) const;
 
-    // The pause after failed frames is over (or there is none), and the
-    // client is within its allowance: decode() would decode.
+    // The pause after failed frames is over, or there is none: decode()
+    // would decode (once it has its turn).
     bool due() const;
-    // How long until due() holds, as things stand now; 0 when it does.
+    // How long until due() holds; 0 when it does.
     int msUntilDue() const;
     // CPU time of the calling thread that the client's frames took besides
-    // their decodes (receiving them): charged as its decodes are.
+    // their decodes (receiving them): charged as its decodes are. Called
+    // on the thread that decodes.
     void charge(qint64 cpuNs);
+    // Decodes of this client wait for one of the turns kept for clients
+    // whose frames failed lately or were never decoded.
+    bool suspect() const;
     // All CPU time charged to the client so far, decodes included; read
     // from any thread.
     qint64 cpuCharged() const { return m_charged.load(); }
@@ -133,6 +137,9 @@ public:
     int penaltyLevel() const { return m_level; }
     // The pause each decode now waits after the one before; 0 in good standing.
     int pauseMs() const { return m_pauseMs; }
+    // The time the client's decodes waited for their turn, on the monotonic
+    // clock; read from any thread.
+    qint64 turnWaitNs() const { return m_turnWaitNs.load(); }
     // Decodes started and frames refused so far; read from any thread.
     int decodes() const { return m_decodes.load(); }
     int refusals() const { return m_refusals.load(); }
@@ -153,17 +160,26 @@ public:
     // for tests and benchmarks.
     static int decodesUnderWay();
     static int decodesWaiting();
+    // Turns given to a decode, whether it runs yet or its thread is still
+    // to be woken; for benchmarks.
+    static int turnsHeld();
     // Decodes that may run at once: the processors the thread that first
-    // decoded (or asked) may run on, as processorsToUse() says.
+    // decoded (or asked) may run on, as processorsToUse() says, less one
+    // for the window's thread, at least one.
     static int decodesAtOnce();
+    // Of those, the decodes of suspect clients.
+    static int suspectDecodesAtOnce();
+    // The most decodes of suspect clients that were under way at once, and
+    // the CPU time that failed decodes took in all, since the last
+    // setLimits(); for tests and benchmarks.
+    static int mostSuspectDecodesSeen();
+    static qint64 cpuWasted();
+    // How often a decode waiting for its turn woke, for tests.
+    static qint64 waiterWakeups();
     // The processors the calling thread may run on (its affinity).
     static int processorsToUse();
     // The calling thread's CPU time, in nanoseconds.
     static qint64 threadCpuNs();
-    // What all clients are held to together: the budget, in processors.
-    static double cpuBudget();
-    // What all clients spent lately together, in processors.
-    static double cpuSpentLately();
     // Working memory the turns keep resident, and all they ever made
     // resident, in bytes.
     static qint64 memoryKept();
@@ -171,13 +187,13 @@ public:
     // A stop flag was raised: the decodes waiting for their turn look at theirs.
     static void stopRaised();
 
-    // What the client spent lately, as the turns see it.
+    // What the client spent, as the turns see it. Only the thread that
+    // decodes reads and writes it.
     struct Spending
     {
-        double recentNs = 0; // CPU time lately, halved every second
-        double priceNs = 0;  // the most one piece of work cost lately, halved every few seconds
-        double owedNs = 0;   // CPU time not yet waited for at the client's allowance
-        qint64 atNs = 0;     // when the three were last brought up to date
+        double virtualNs = 0; // CPU time spent beside the others (see Turns)
+        double wastedNs = 0;  // CPU time of failed decodes lately, halved every half a minute
+        qint64 atNs = 0;      // when wastedNs was last brought up to date
     };
 
 private:
@@ -203,8 +219,9 @@ private:
     int m_goodRun = 0;   // good decodes since the level last went up or down
     int m_pauseMs = 0;
     qint64 m_dueAtMs = 0; // on the monotonic clock
-    Spending m_spending;  // under the turns' lock
+    Spending m_spending;
     std::atomic<qint64> m_charged{0};
+    std::atomic<qint64> m_turnWaitNs{0};
     std::atomic<int> m_decodes{0};
     std::atomic<int> m_refusals{0};
     long m_chargedFaults = 0;

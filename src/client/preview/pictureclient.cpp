@@ -22,9 +22,6 @@ constexpr int UnshownIntervalMs = 1000;
 // What the socket's own buffer takes from the system at most: the body is
 // read from the connection itself (PictureChannel).
 constexpr qint64 ReadBufferBytes = 64 * 1024;
-// A client held back from decoding looks again at least this often: the
-// others' spending, and so its allowance, may have changed meanwhile.
-constexpr int HeldRecheckMs = 1000;
 
 const QMetaMethod& sendImageSignal()
 {
@@ -279,8 +276,8 @@ int PictureClient::GetImage()
 
 void PictureClient::sendFrame()
 {
-    // In the pause after failed frames, or while over its allowance, the
-    // newest frame waits, and is decoded once the client is due.
+    // In the pause after failed frames the newest frame waits, and is
+    // decoded once the client is due.
     if (!m_frame.due())
         return;
     QImage image = m_frame.decode(placeBounds());
@@ -347,11 +344,12 @@ void PictureClient::run()
             pause(RelinkPauseMs, false);
             continue;
         }
-        // Held back from decoding, a shown client asks for no frame: it
-        // would be sent frames faster than it may decode them. Once it may,
-        // a frame that waits undecoded is decoded before another is fetched.
+        // In its pause after failed frames, a shown client asks for no
+        // frame: it would be sent frames faster than it may decode them.
+        // Once it may, a frame that waits undecoded is decoded before
+        // another is fetched.
         if (shown() && !m_frame.due()) {
-            pause(qBound(1, m_frame.msUntilDue(), HeldRecheckMs), false);
+            pause(qMax(1, m_frame.msUntilDue()), false);
             continue;
         }
         if (shown() && m_frame.waiting()) {

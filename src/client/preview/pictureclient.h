@@ -68,6 +68,8 @@ public:
     int framesDecoded() const { return m_frame.decodes(); }
     int framesRefused() const { return m_frame.refusals(); }
     qint64 cpuCharged() const { return m_frame.cpuCharged(); }
+    // How long its decodes waited for their turn.
+    qint64 turnWaitNs() const { return m_frame.turnWaitNs(); }
 
     enum class Release { Now, Later };
     // Releases a set of clients: each is asked to stop and cut from its
@@ -121,9 +123,9 @@ private:
     // The pause after a frame cycle.
     void pauseAfterFrame();
     // Decodes the kept frame, for the places, and hands it over, unless the
-    // client is in its pause after failed frames or over its allowance. A
-    // frame the decoder refuses, or finds damaged, is dropped: the places
-    // keep the picture they show.
+    // client is in its pause after failed frames. A frame the decoder
+    // refuses, or finds damaged, is dropped: the places keep the picture
+    // they show.
     void sendFrame();
     // Hands a picture to the GUI thread (worker thread), in place of one
     // that it has not taken yet.

@@ -4,9 +4,9 @@
 // progressive; when a kept frame is worth decoding again for a place that
 // grew; frames that are damaged; the limits every frame is held to: size,
 // working memory, scans, decode time, and the owner's stop; the pause that
-// failed frames cost their client; the processor time clients are held to
-// by what their work costs; the turns all decoders share, and the working
-// memory the turns keep.
+// failed frames cost their client; the turns all decoders share, given to
+// the clients that spent least lately and, for clients whose frames failed,
+// only two at once; and the working memory the turns keep.
 
 #include "preview/framedecoder.h"
 
@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -76,15 +77,13 @@ QByteArray endlessFrame()
     return SimJpeg::craft({2048, 2048}, 1, true, 100 * 1000);
 }
 
-// The limits lifted so that only a stop ends a decode; no pause, and no
-// client held to an allowance.
+// The limits lifted so that only a stop ends a decode; no pause.
 FrameDecoder::Limits lifted()
 {
     FrameDecoder::Limits limits;
     limits.scans = 1000 * 1000 * 1000;
     limits.decodeMs = 1000 * 1000 * 1000;
     limits.refusalPauseMs = 0;
-    limits.cpuMsPerSecond = 1000 * 1000 * 1000;
     return limits;
 }
 
@@ -92,7 +91,8 @@ constexpr qint64 Ms = 1000 * 1000; // in nanoseconds
 
 // A decoder decoding on a thread of its own once started, until its frame
 // is done or it is stopped. `spentNs`, when given: its client decoded a
-// small frame before, and one piece of its work cost this much just after.
+// small frame before (a client known to be good), and then spent this
+// much.
 class Decoding
 {
 public:
@@ -105,6 +105,7 @@ public:
             m_decoder.charge(spentNs);
         }
         m_decoder.keep(frame);
+        m_frame = frame;
     }
     ~Decoding()
     {
@@ -129,21 +130,34 @@ public:
     FrameDecoder::Outcome outcome() const { return m_decoder.outcome(); }
     // Decodes started, one before included.
     int decodes() const { return m_decoder.decodes(); }
+    bool suspect() const { return m_decoder.suspect(); }
+    // Before it starts: its client spent this much besides.
+    void charge(qint64 ns) { m_decoder.charge(ns); }
+    // Before it starts: one more small frame decoded, at once.
+    void decodeSmallFrame()
+    {
+        const QByteArray frame = m_frame;
+        m_decoder.keep(jpegOf(QSize(16, 16)));
+        m_decoder.decode(QSize());
+        m_decoder.keep(frame);
+    }
 
 private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
+    QByteArray m_frame;
     FrameDecoder m_decoder;
     std::thread m_thread;
 };
 
 using Decodings = std::vector<std::unique_ptr<Decoding>>;
 
-// Every turn held by a decode that only a stop ends.
+// Every turn held by a decode that only a stop ends, of clients known to
+// be good.
 bool holdEveryTurn(Decodings& holders)
 {
     for (int i = 0; i < FrameDecoder::decodesAtOnce(); ++i) {
-        holders.push_back(std::make_unique<Decoding>(endlessFrame()));
+        holders.push_back(std::make_unique<Decoding>(endlessFrame(), 0));
         holders.back()->start();
     }
     return QTest::qWaitFor([] { return FrameDecoder::decodesUnderWay() == FrameDecoder::decodesAtOnce(); }, 20000);
@@ -172,11 +186,6 @@ private slots:
     void failedFramesCostTheirClient();
     void alternatingFramesStayPaused();
     void aFailureStartsTheGoodRunAgain();
-    void allowancesFollowThePriceOfWork();
-    void aCostlyPieceNowAndThenPricesTheClient();
-    void heldClientsStayHeldTillTheySpendClearlyLess();
-    void costlyClientIsHeldToTheBudget_data();
-    void costlyClientIsHeldToTheBudget();
     void badFrames_data();
     void badFrames();
     void limits_data();
@@ -187,7 +196,11 @@ private slots:
     void stopEndsADecode();
     void decodesAtOnceFollowTheAffinity();
     void aStoppedWaiterLeavesTheTurns();
-    void turnsGoFirstToTheCheapestWork();
+    void turnsGoFirstToWhoSpentLeast();
+    void aRestBuysNoMoreThanAFewMilliseconds();
+    void oneWaiterIsWokenPerTurn();
+    void busyDecodersShareTheirTimeEqually();
+    void failedFramesShareTwoTurns();
     void memoryIsKeptBetweenDecodes();
     void memoryIsGivenBack_data();
     void memoryIsGivenBack();
@@ -523,181 +536,6 @@ void TestFrameDecoder::aFailureStartsTheGoodRunAgain()
     QCOMPARE(decoder.penaltyLevel(), 1);
 }
 
-void TestFrameDecoder::allowancesFollowThePriceOfWork()
-{
-    // Unless set, the budget is a fifth of the processors the process
-    // may use, at least one.
-    QCOMPARE(FrameDecoder::cpuBudget(), qMax(1.0, FrameDecoder::decodesAtOnce() / 5.0));
-    FrameDecoder::Limits limits;
-    limits.cpuMsPerSecond = 100;
-    FrameDecoder::setLimits(limits);
-    // Three clients: one whose work comes in pieces of 1 ms, one in pieces
-    // of 20 ms, each spending 300 ms at once, more than the budget; and one
-    // that spent nothing.
-    FrameDecoder cheap;
-    FrameDecoder costly;
-    FrameDecoder idle;
-    for (int i = 0; i < 300; ++i)
-        cheap.charge(1 * Ms);
-    for (int i = 0; i < 15; ++i)
-        costly.charge(20 * Ms);
-    // The allowances are worked out anew at most every 10 ms.
-    QThread::msleep(20);
-    // After a further piece each waits for it at its allowance, which
-    // shrinks as its pieces grow: the cheap one has 20 parts of the budget
-    // of 100 ms a second and waits about 10.5 ms for its piece of 1 ms, the
-    // costly one has 1 part and waits about 4.2 s for its piece of 20 ms.
-    cheap.charge(1 * Ms);
-    costly.charge(20 * Ms);
-    const int cheapWait = cheap.msUntilDue();
-    const int costlyWait = costly.msUntilDue();
-    const QByteArray waits = QStringLiteral("%1 ms, %2 ms").arg(cheapWait).arg(costlyWait).toLatin1();
-    QVERIFY2(cheapWait <= 20, waits.constData());
-    QVERIFY2(costlyWait >= 2000 && costlyWait <= 6000, waits.constData());
-    QVERIFY(idle.due());
-    // Waiting, it pays off at that allowance while the other goes on
-    // spending as before: it grows no cheaper meanwhile.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 1000) {
-        cheap.charge(1 * Ms);
-        QThread::msleep(10);
-    }
-    const int stillToWait = costly.msUntilDue();
-    QVERIFY2(stillToWait >= costlyWait - waited.elapsed() - 300,
-             qPrintable(QStringLiteral("%1 ms after %2 ms").arg(stillToWait).arg(waited.elapsed())));
-    // A budget larger than all they spent holds nobody.
-    limits.cpuMsPerSecond = 1000 * 1000;
-    FrameDecoder::setLimits(limits);
-    QVERIFY(cheap.due());
-    QVERIFY(costly.due());
-    cheap.charge(1 * Ms);
-    costly.charge(20 * Ms);
-    QVERIFY(cheap.due());
-    QVERIFY(costly.due());
-    QCOMPARE(costly.msUntilDue(), 0);
-    // All the time charged is counted, whatever it was for.
-    QVERIFY(cheap.cpuCharged() > 302 * Ms);
-    QCOMPARE(costly.cpuCharged(), 17 * 20 * Ms);
-}
-
-void TestFrameDecoder::aCostlyPieceNowAndThenPricesTheClient()
-{
-    FrameDecoder::Limits limits;
-    limits.cpuMsPerSecond = 100;
-    FrameDecoder::setLimits(limits);
-    // A client whose work cost 20 ms once, some seconds ago, and 1 ms a
-    // piece since, beside one whose work always cost 1 ms a piece and that
-    // spends more than the budget.
-    FrameDecoder mixed;
-    FrameDecoder cheap;
-    mixed.charge(20 * Ms);
-    QThread::msleep(3000);
-    for (int i = 0; i < 300; ++i)
-        cheap.charge(1 * Ms);
-    QThread::msleep(20);
-    mixed.charge(1 * Ms);
-    cheap.charge(1 * Ms);
-    // The costly piece still prices it, at some 12 ms: it waits about 120 ms
-    // for its piece of 1 ms, the other about 10 ms. (Priced as cheap as the
-    // other, it could mix a costly frame among cheap ones now and then, and
-    // have each decoded at the cheap one's allowance.)
-    const int mixedWait = mixed.msUntilDue();
-    const int cheapWait = cheap.msUntilDue();
-    QVERIFY2(mixedWait >= 50 && mixedWait >= 4 * cheapWait,
-             qPrintable(QStringLiteral("%1 ms, %2 ms").arg(mixedWait).arg(cheapWait)));
-}
-
-void TestFrameDecoder::heldClientsStayHeldTillTheySpendClearlyLess()
-{
-    FrameDecoder::Limits limits;
-    limits.cpuMsPerSecond = 100;
-    FrameDecoder::setLimits(limits);
-    FrameDecoder client;
-    for (int i = 0; i < 300; ++i)
-        client.charge(1 * Ms);
-    QThread::msleep(20);
-    client.charge(1 * Ms); // over the budget: held
-    QVERIFY(FrameDecoder::cpuSpentLately() > 0.1);
-    // Spending lately a little less than the budget, it is held still: a
-    // piece of 5 ms is waited for.
-    QTRY_VERIFY_WITH_TIMEOUT(FrameDecoder::cpuSpentLately() < 0.09, 10000);
-    QVERIFY(FrameDecoder::cpuSpentLately() > 0.08);
-    client.charge(5 * Ms);
-    QVERIFY(!client.due());
-    // Clearly less: nobody is held.
-    QTRY_VERIFY_WITH_TIMEOUT(FrameDecoder::cpuSpentLately() < 0.07 && client.due(), 10000);
-    client.charge(5 * Ms);
-    QVERIFY(client.due());
-}
-
-void TestFrameDecoder::costlyClientIsHeldToTheBudget_data()
-{
-    QTest::addColumn<QByteArray>("costly");
-    QTest::addColumn<int>("decodes");
-    // Valid, as many scans as a decode may start: it decodes, at length.
-    QTest::newRow("valid, costly to decode") << SimJpeg::costlyFrame() << 24;
-    // Refused after as many scans, over 49 MiB of coefficients.
-    QTest::newRow("refused after its scans") << SimJpeg::refusedFrame() << 10;
-}
-
-void TestFrameDecoder::costlyClientIsHeldToTheBudget()
-{
-    QFETCH(QByteArray, costly);
-    QFETCH(int, decodes);
-    // Only the budget holds the client back: no limit on the decode time,
-    // no pause after a refusal.
-    FrameDecoder::Limits limits;
-    limits.decodeMs = 60 * 1000;
-    limits.refusalPauseMs = 0;
-    limits.cpuMsPerSecond = 200;
-    FrameDecoder::setLimits(limits);
-    FrameDecoder hungry;
-    FrameDecoder cheap;
-    const QByteArray small = jpegOf(QSize(64, 32));
-    QElapsedTimer clock;
-    clock.start();
-    int held = 0;
-    qint64 cheapHeldNs = 0;
-    for (int decoded = 0; decoded < decodes;) {
-        // A client of small frames beside it is held, if at all, a small
-        // part of the time: its allowance is many times the costly one's.
-        if (!cheap.due()) {
-            QElapsedTimer wait;
-            wait.start();
-            while (!cheap.due())
-                QThread::msleep(1);
-            cheapHeldNs += wait.nsecsElapsed();
-        }
-        cheap.keep(small);
-        QVERIFY(!cheap.decode(QSize(64, 32)).isNull());
-        if (!hungry.due()) {
-            ++held;
-            QThread::msleep(quint32(qBound(1, hungry.msUntilDue(), 50)));
-            continue;
-        }
-        hungry.keep(costly);
-        hungry.decode(QSize(100, 60));
-        QVERIFY(hungry.outcome() != FrameDecoder::Outcome::Deferred);
-        ++decoded;
-    }
-    QVERIFY(held > 0);
-    QVERIFY2(cheapHeldNs <= clock.nsecsElapsed() / 5,
-             qPrintable(QStringLiteral("the cheap client held %1 ms of %2 ms (%3 ms of CPU in %4 decodes)")
-                            .arg(cheapHeldNs / 1000000)
-                            .arg(clock.elapsed())
-                            .arg(cheap.cpuCharged() / 1000000)
-                            .arg(cheap.decodes())));
-    // Its CPU time kept within the budget over the time it took, but for
-    // what it may spend before what it spent lately reaches the budget
-    // (about the budget's worth of 1.44 s) and one decode of its frame.
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    const double spent = hungry.cpuCharged() / 1e9;
-    const double oneDecode = spent / decodes;
-    const double allowed = FrameDecoder::cpuBudget() * (seconds + 1.5) + oneDecode;
-    QVERIFY2(spent <= allowed, qPrintable(QStringLiteral("%1 s of CPU time in %2 s").arg(spent).arg(seconds)));
-}
-
 void TestFrameDecoder::badFrames_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -913,10 +751,13 @@ void TestFrameDecoder::stopEndsADecode()
 
 void TestFrameDecoder::decodesAtOnceFollowTheAffinity()
 {
-    // As many as the processors this process may run on, not the machine's.
+    // As many as the processors this process may run on, not the machine's,
+    // less one for the window's thread, at least one; two of them for
+    // clients whose frames failed lately.
     cpu_set_t mine;
     QCOMPARE(sched_getaffinity(0, sizeof mine, &mine), 0);
-    QCOMPARE(FrameDecoder::decodesAtOnce(), CPU_COUNT(&mine));
+    QCOMPARE(FrameDecoder::decodesAtOnce(), qMax(1, CPU_COUNT(&mine) - 1));
+    QCOMPARE(FrameDecoder::suspectDecodesAtOnce(), qMin(2, FrameDecoder::decodesAtOnce()));
     // A thread kept to one processor counts one.
     int seen = 0;
     std::thread one([&seen, mine] {
@@ -959,38 +800,231 @@ void TestFrameDecoder::aStoppedWaiterLeavesTheTurns()
     QCOMPARE(FrameDecoder::decodesWaiting(), 0);
 }
 
-void TestFrameDecoder::turnsGoFirstToTheCheapestWork()
+void TestFrameDecoder::turnsGoFirstToWhoSpentLeast()
 {
     FrameDecoder::setLimits(lifted());
-    // A client whose work cost 50 ms a piece lately, one whose work cost
-    // nothing, and one none of whose frames was decoded yet.
-    Decoding costly(endlessFrame(), 50 * Ms);
-    Decoding cheap(jpegOf(QSize(64, 32)), 0);
+    // Clients known to be good that spent, beside one another, 80 ms, 20 ms
+    // in one piece, and 4 ms in pieces of 0.1 ms; and one none of whose
+    // frames was decoded yet, which waits as one that spent a whole
+    // decode's time beyond them.
+    Decoding most(endlessFrame(), 0);
+    Decoding onePiece(endlessFrame(), 0);
+    Decoding manyPieces(endlessFrame(), 0);
     Decoding unknown(endlessFrame());
     Decodings holders;
-    QVERIFY(holdEveryTurn(holders));
-    // The unknown one waits first, the costly one next, the cheap one
-    // last; the first turn to come free goes to the cheap one, the next to
-    // the costly one, the unknown one waiting as one whose work takes the
-    // whole decode time.
-    unknown.start();
-    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
-    costly.start();
+    for (int i = 0; i < FrameDecoder::decodesAtOnce(); ++i)
+        holders.push_back(std::make_unique<Decoding>(endlessFrame(), 0));
+    // From here on they decode beside one another.
+    for (Decoding* d : {&most, &onePiece, &manyPieces})
+        d->decodeSmallFrame();
+    most.charge(80 * Ms);
+    onePiece.charge(20 * Ms);
+    // Many small pieces cost what they add up to, not what one costs.
+    for (int i = 0; i < 40; ++i)
+        manyPieces.charge(Ms / 10);
+    for (auto& holder : holders)
+        holder->start();
+    QVERIFY(QTest::qWaitFor([] { return FrameDecoder::decodesUnderWay() == FrameDecoder::decodesAtOnce(); }, 20000));
+    // They wait in an order that is not theirs.
+    Decoding* order[] = {&unknown, &onePiece, &most, &manyPieces};
+    for (int i = 0; i < 4; ++i) {
+        order[i]->start();
+        QTRY_COMPARE(FrameDecoder::decodesWaiting(), i + 1);
+    }
+    // Each turn that comes free goes to the one that spent least.
+    Decoding* expected[] = {&manyPieces, &onePiece, &most, &unknown};
+    for (int i = 0; i < 4; ++i) {
+        holders.at(size_t(i))->stop();
+        QTRY_COMPARE(FrameDecoder::decodesWaiting(), 3 - i);
+        for (int j = 0; j < 4; ++j) {
+            const int started = expected[j]->decodes() - (expected[j] == &unknown ? 0 : 2);
+            QVERIFY2(started == (j <= i ? 1 : 0), qPrintable(QStringLiteral("turn %1, waiter %2").arg(i).arg(j)));
+        }
+    }
+}
+
+void TestFrameDecoder::aRestBuysNoMoreThanAFewMilliseconds()
+{
+    FrameDecoder::setLimits(lifted());
+    // One that decoded on its own for a long time (1 s of CPU time), and
+    // two that rested meanwhile: what the first spent while the processors
+    // were free is not held against it. Back from their rest, the others
+    // are taken to have spent 10 ms less than it: one that spent 5 ms since
+    // goes before it, one that spent 15 ms after it.
+    Decoding busy(endlessFrame(), 0);
+    Decoding rested5(endlessFrame(), 0);
+    Decoding rested15(endlessFrame(), 0);
+    Decodings holders;
+    for (int i = 0; i < FrameDecoder::decodesAtOnce(); ++i)
+        holders.push_back(std::make_unique<Decoding>(endlessFrame(), 0));
+    for (int i = 0; i < 20; ++i) {
+        busy.charge(50 * Ms);
+        busy.decodeSmallFrame();
+    }
+    rested5.decodeSmallFrame();
+    rested5.charge(5 * Ms);
+    rested15.decodeSmallFrame();
+    rested15.charge(15 * Ms);
+    for (auto& holder : holders)
+        holder->start();
+    QVERIFY(QTest::qWaitFor([] { return FrameDecoder::decodesUnderWay() == FrameDecoder::decodesAtOnce(); }, 20000));
+    Decoding* order[] = {&rested15, &busy, &rested5};
+    for (int i = 0; i < 3; ++i) {
+        order[i]->start();
+        QTRY_COMPARE(FrameDecoder::decodesWaiting(), i + 1);
+    }
+    holders.at(0)->stop();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 2);
-    cheap.start();
-    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 3);
-    holders.back()->stop();
-    QTRY_VERIFY(cheap.done());
-    QCOMPARE(cheap.outcome(), FrameDecoder::Outcome::Decoded);
-    // Its turn then went to the costly one.
+    QCOMPARE(rested5.decodes(), 3);
+    holders.at(1)->stop();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
-    QCOMPARE(costly.decodes(), 2);
-    QCOMPARE(unknown.decodes(), 0);
-    QVERIFY(!costly.done());
-    costly.stop();
-    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 0);
-    QCOMPARE(unknown.decodes(), 1);
-    QCOMPARE(FrameDecoder::decodesUnderWay(), FrameDecoder::decodesAtOnce());
+    QCOMPARE(busy.decodes(), 22);
+    QCOMPARE(rested15.decodes(), 2);
+}
+
+void TestFrameDecoder::oneWaiterIsWokenPerTurn()
+{
+    FrameDecoder::setLimits(lifted());
+    constexpr int Waiting = 20;
+    Decodings waiters;
+    for (int i = 0; i < Waiting; ++i)
+        waiters.push_back(std::make_unique<Decoding>(endlessFrame(), 0));
+    Decodings holders;
+    QVERIFY(holdEveryTurn(holders));
+    for (auto& waiter : waiters)
+        waiter->start();
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), Waiting);
+    // A turn coming free wakes the one it goes to, not every waiter to
+    // look whether it is theirs.
+    for (int i = 0; i < 3; ++i) {
+        const qint64 before = FrameDecoder::waiterWakeups();
+        holders.at(size_t(i))->stop();
+        QTRY_COMPARE(FrameDecoder::decodesWaiting(), Waiting - 1 - i);
+        QThread::msleep(100);
+        const qint64 woken = FrameDecoder::waiterWakeups() - before;
+        QVERIFY2(woken <= 2, qPrintable(QStringLiteral("%1 waiters woken").arg(woken)));
+    }
+}
+
+void TestFrameDecoder::busyDecodersShareTheirTimeEqually()
+{
+    // More clients than turns, each decoding one frame after another: half
+    // of 1920 x 1080 frames, half of 320 x 180, some 30 times cheaper. Each
+    // gets about an equal share of the decoders' time, whatever a piece of
+    // its work costs: by the CPU time each was given, which a busy machine
+    // does not change.
+    const int count = 2 * FrameDecoder::decodesAtOnce() + 2;
+    const QByteArray costly = SimPreviewNode::encodeJpeg(SimJpeg::scene(QSize(1920, 1080)), 80);
+    const QByteArray cheap = SimPreviewNode::encodeJpeg(SimJpeg::scene(QSize(320, 180)), 80);
+    std::atomic<bool> stop{false};
+    std::vector<std::unique_ptr<FrameDecoder>> decoders;
+    for (int i = 0; i < count; ++i) {
+        decoders.push_back(std::make_unique<FrameDecoder>(&stop));
+        // Known to be good before they start.
+        decoders.back()->keep(jpegOf(QSize(16, 16)));
+        decoders.back()->decode(QSize());
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            FrameDecoder& d = *decoders[size_t(i)];
+            while (!stop) {
+                d.keep(i % 2 ? cheap : costly);
+                d.decode(QSize());
+            }
+        });
+    }
+    const auto total = [&decoders] {
+        qint64 ns = 0;
+        for (const auto& d : decoders)
+            ns += d->cpuCharged();
+        return ns;
+    };
+    const auto joinAll = qScopeGuard([&] {
+        stop = true;
+        FrameDecoder::stopRaised();
+        for (std::thread& t : threads)
+            t.join();
+    });
+    // Measured once all are under way, over 10 s of the decoders' time.
+    QVERIFY(QTest::qWaitFor([&] { return total() >= 2000 * Ms; }, 600000));
+    std::vector<qint64> from;
+    for (const auto& d : decoders)
+        from.push_back(d->cpuCharged());
+    const qint64 totalFrom = total();
+    QVERIFY(QTest::qWaitFor([&] { return total() - totalFrom >= 10000 * Ms; }, 600000));
+    std::vector<qint64> given;
+    QStringList shares;
+    for (int i = 0; i < count; ++i) {
+        given.push_back(decoders[size_t(i)]->cpuCharged() - from[size_t(i)]);
+        shares << QStringLiteral("%1 %2 ms in %3").arg(i % 2 ? "cheap" : "costly").arg(given.back() / Ms)
+                      .arg(decoders[size_t(i)]->decodes());
+    }
+    const double mean = double(total() - totalFrom) / count;
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(given[size_t(i)] >= mean / 2 && given[size_t(i)] <= mean * 2, qPrintable(shares.join(", ")));
+}
+
+void TestFrameDecoder::failedFramesShareTwoTurns()
+{
+    // Clients whose frames are refused after 30 ms of decoding each, more
+    // of them than there are turns, no pause between: however long their
+    // decodes run, no more than two run at once. A client never refused
+    // meanwhile decodes in the turns they leave.
+    FrameDecoder::Limits limits;
+    limits.scans = 1000 * 1000;
+    limits.decodeMs = 30;
+    limits.refusalPauseMs = 0;
+    FrameDecoder::setLimits(limits);
+    const int count = FrameDecoder::decodesAtOnce() + 3;
+    const QByteArray endless = endlessFrame();
+    std::atomic<bool> stop{false};
+    std::vector<std::unique_ptr<FrameDecoder>> decoders;
+    for (int i = 0; i < count; ++i)
+        decoders.push_back(std::make_unique<FrameDecoder>(&stop));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            FrameDecoder& d = *decoders[size_t(i)];
+            while (!stop) {
+                d.keep(endless);
+                d.decode(QSize());
+            }
+        });
+    }
+    const auto joinAll = qScopeGuard([&] {
+        stop = true;
+        FrameDecoder::stopRaised();
+        for (std::thread& t : threads)
+            t.join();
+    });
+    const auto refused = [&decoders] {
+        int n = 0;
+        for (const auto& d : decoders)
+            n += d->refusals();
+        return n;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return refused() >= 10 * count; }, 600000));
+    FrameDecoder good;
+    good.keep(jpegOf(QSize(64, 32)));
+    QVERIFY(!good.decode(QSize()).isNull());
+    QVERIFY(!good.suspect());
+    for (int i = 0; i < 10; ++i) {
+        good.keep(jpegOf(QSize(64, 32)));
+        QVERIFY(!good.decode(QSize()).isNull());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return refused() >= 20 * count; }, 600000));
+    QCOMPARE(FrameDecoder::mostSuspectDecodesSeen(), FrameDecoder::suspectDecodesAtOnce());
+    // Each refused client stays apart for a while after its refusal.
+    stop = true;
+    FrameDecoder::stopRaised();
+    for (std::thread& t : threads)
+        t.join();
+    threads.clear();
+    QThread::msleep(2000);
+    for (const auto& d : decoders)
+        QVERIFY(d->suspect());
+    QVERIFY(FrameDecoder::cpuWasted() >= 20 * count * 30 * Ms);
 }
 
 void TestFrameDecoder::memoryIsKeptBetweenDecodes()

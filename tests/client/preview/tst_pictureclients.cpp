@@ -261,7 +261,6 @@ private slots:
     void failedFramesKeepTheLastPicture();
     void refusedFramesWaitTheirPause();
     void aHeldClientAsksOnceItMayDecode();
-    void aHeldClientLooksAgainWhenItsAllowanceGrows();
     void failingNodesBesideGoodOnes_data();
     void failingNodesBesideGoodOnes();
     void frameNeeding49MiBIsShown();
@@ -559,14 +558,20 @@ void TestPictureClients::badAnswersEndTheCycle()
     QFETCH(QString, log);
     QVERIFY(startFlow(Operation));
     const int shown = m_receiver.noSignalCount();
+    // The bad answer, until the client has read one: on a busy machine the
+    // node may answer after the client's short header wait, to a link the
+    // client already gave up.
+    fault.times = -1;
     m_node->script(fault);
     // A link rebuilt may wait out a failed attempt: generous bounds.
     QTRY_VERIFY_WITH_TIMEOUT(m_receiver.noSignalCount() > shown, 20000);
+    if (!log.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(logged(log), 60000);
+    m_node->clearFaults();
+    // Pictures again, on a new link.
     QTRY_VERIFY_WITH_TIMEOUT(m_node->requestCount(SimPreviewNode::Hello) >= 2, 20000);
     const int before = m_receiver.pictureCount();
     QTRY_VERIFY_WITH_TIMEOUT(m_receiver.pictureCount() > before, 20000);
-    if (!log.isEmpty())
-        QVERIFY(logged(log));
 }
 
 void TestPictureClients::largestBodyIsRead()
@@ -872,11 +877,11 @@ void TestPictureClients::refusedFramesWaitTheirPause()
 
 void TestPictureClients::aHeldClientAsksOnceItMayDecode()
 {
-    // Refused by their scans, after a pause of 1.5 s each.
+    // Refused by their scans, after a pause of 3 s each.
     FrameDecoder::Limits limits;
     limits.decodeMs = 60 * 1000;
-    limits.refusalPauseMs = 1500;
-    limits.longestRefusalPauseMs = 1500;
+    limits.refusalPauseMs = 3000;
+    limits.longestRefusalPauseMs = 3000;
     FrameDecoder::setLimits(limits);
     SimPreviewNode* node = startNode();
     QVERIFY(node);
@@ -910,44 +915,11 @@ void TestPictureClients::aHeldClientAsksOnceItMayDecode()
         QVERIFY(brought != asked.crend());
         const qint64 after = brought->atMs - refusedAt.at(k - 1);
         QVERIFY2(after >= halfPause, qPrintable(QStringLiteral("asked %1 ms after the refusal before").arg(after)));
+        // And as soon as the pause is over: it sleeps out its pause, no
+        // longer (2 s to spare for a busy machine).
+        QVERIFY2(after <= limits.refusalPauseMs + 2000,
+                 qPrintable(QStringLiteral("asked %1 ms after the refusal before").arg(after)));
     }
-}
-
-void TestPictureClients::aHeldClientLooksAgainWhenItsAllowanceGrows()
-{
-    FrameDecoder::Limits limits;
-    limits.decodeMs = 60 * 1000;
-    limits.cpuMsPerSecond = 50;
-    FrameDecoder::setLimits(limits);
-    // Another client spends far more than the budget, in pieces of 1 ms:
-    // the costly frames of this one leave it an allowance that takes
-    // minutes to pay for one.
-    FrameDecoder other;
-    for (int i = 0; i < 2000; ++i)
-        other.charge(1000 * 1000);
-    SimPreviewNode* node = startNode();
-    QVERIFY(node);
-    node->serveBytes(SimJpeg::costlyFrame());
-    Receiver receiver;
-    auto client = makeClient(InputPage, signalAt(node->address().toString(), 1, 0), &receiver);
-    client->setFps(25);
-    QTRY_VERIFY_WITH_TIMEOUT(client->framesDecoded() >= 1, 20000);
-    // Held: it asks for no frame.
-    int asked = node->requestCount(SimPreviewNode::FrameRequest);
-    for (int quiet = 0; quiet < 15; ++quiet) {
-        QThread::msleep(100);
-        if (node->requestCount(SimPreviewNode::FrameRequest) != asked) {
-            asked = node->requestCount(SimPreviewNode::FrameRequest);
-            quiet = 0;
-        }
-    }
-    const int decoded = client->framesDecoded();
-    // The budget grows past all that is spent: it looks again within about
-    // a second, not once its old wait is over.
-    limits.cpuMsPerSecond = 1000 * 1000;
-    FrameDecoder::setLimits(limits);
-    QTRY_VERIFY_WITH_TIMEOUT(node->requestCount(SimPreviewNode::FrameRequest) > asked, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(client->framesDecoded() > decoded, 20000);
 }
 
 void TestPictureClients::failingNodesBesideGoodOnes_data()
@@ -1299,14 +1271,10 @@ void TestPictureClients::releaseDoesNotWaitForDecodes()
     Receiver receiver;
     for (CGetImage1* client : qAsConst(clients))
         connect(client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
-    // No more decodes at once than the processors the process may run on
-    // (which Qt's idealThreadCount does not count); the others wait for
-    // their turn.
+    // None of them decoded a frame yet: they decode in the turns kept for
+    // clients not known to be good; the others wait for their turn.
     QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay() + FrameDecoder::decodesWaiting(), Count, 120000);
-    cpu_set_t mine;
-    QCOMPARE(sched_getaffinity(0, sizeof mine, &mine), 0);
-    QCOMPARE(FrameDecoder::decodesAtOnce(), CPU_COUNT(&mine));
-    QCOMPARE(FrameDecoder::decodesUnderWay(), qMin(Count, FrameDecoder::decodesAtOnce()));
+    QCOMPARE(FrameDecoder::decodesUnderWay(), qMin(Count, FrameDecoder::suspectDecodesAtOnce()));
 
     // Released as a page releases its clients: every decode sees its
     // client's stop and ends at its next scan, and none waiting starts;
