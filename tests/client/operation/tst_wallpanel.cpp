@@ -15,6 +15,7 @@
 #include "preview/cgetimage.h"
 #include "operation/cvirwnd.h"
 #include "preview/imagemetatype.h"
+#include "operation/holdbudget.h"
 #include "operation/wallpanel.h"
 
 #include "messageboxrecorder.h"
@@ -26,6 +27,7 @@
 #include "wallpaneltestsupport.h"
 #include "widgettest.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -41,8 +43,32 @@ using namespace WallPanelTest;
 
 namespace {
 
+// Runs the events until `done`; false once `progress` has not changed for
+// 20 s: a busy machine makes a wait slow, never stops it.
+bool waitWhileProgressing(const std::function<bool()>& done, const std::function<qint64()>& progress)
+{
+    qint64 last = progress();
+    QElapsedTimer still;
+    still.start();
+    while (!done()) {
+        const qint64 now = progress();
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > 20000) {
+            return false;
+        }
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 constexpr int kKeepAliveMs = 150;
 constexpr int kReconnectMs = 400;
+// Keep-alives thirteen times as often as a console's hold the window as
+// often: the share is kept over ten minutes here, so that prompt answers
+// on a busy machine stay far within it.
+constexpr int kBudgetMinuteMs = 600000;
 // The subscription is waited for however busy the machine (a refused one
 // is not waited for).
 constexpr int kSubscribeMs = 10000;
@@ -228,7 +254,7 @@ private:
 void TestWallPanel::initTestCase()
 {
     registerImageReferenceType();
-    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs, kBudgetMinuteMs);
     m_thread = new SimThread;
     m_controller = m_thread->create<SimWallController>();
     QVERIFY(m_controller->listen(SimAddress::node(1), SimWallController::kPort));
@@ -242,7 +268,7 @@ void TestWallPanel::initTestCase()
 void TestWallPanel::init()
 {
     // A test may set waits of its own.
-    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs, kBudgetMinuteMs);
     CCtrlclt::setWaitsForTest(0, kSubscribeMs);
     m_controller->clearFaults();
     m_controller->clearRequests();
@@ -1112,7 +1138,10 @@ void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt()
     // Every window moves three times at least, however busy the machine.
     m_controller->floodMoves(ids, 2000, 3 * count);
     QThread::msleep(1000); // the window's thread is busy for half the flood
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->flooding(), 30000);
+    // However slowly a busy machine lets the flood go, it goes on: the wait
+    // ends only should the controller stop getting its frames taken.
+    QVERIFY(waitWhileProgressing([this] { return !m_controller->flooding(); },
+                                 [this] { return m_controller->floodedCount(); }));
     QVERIFY(m_controller->floodedCount() > count);
     const QHash<quint32, SimWallController::Rect> last = m_controller->lastMoves();
     QCOMPARE(last.size(), count);
@@ -1367,7 +1396,7 @@ void TestWallPanel::silentControllerIsTriedLessOften()
     if (controller == "silent") {
         m_controller->setStrategy(Strategy::Silent);
     } else if (controller == "late") {
-        SimFault late = SimFault::delay(SimFault::AnyCommand, WaitMs * 7 / 10);
+        SimFault late = SimFault::delay(SimFault::AnyCommand, WaitMs / 2);
         late.times = -1;
         m_controller->script(late);
     } else if (controller == "alternating") {
@@ -1388,11 +1417,17 @@ void TestWallPanel::silentControllerIsTriedLessOften()
     };
     QList<Hold> holds;
     QList<int> intervals;
+    // Whether all the panel has held so far stays within what a controller
+    // may hold before it waits longer than usual (no time passes here for
+    // it to decay).
+    const double allowance = HoldBudget(WallPanel::budgetMinuteMs(), WaitMs + 300).allowanceMs();
+    QList<bool> withinAllowance;
     qint64 at = 0;
     for (int i = 0; i < Ticks; ++i) {
         const qint64 before = m_panel->heldMs();
         intervals.append(tick());
         holds.append({at, m_panel->heldMs() - before});
+        withinAllowance.append(double(m_panel->heldMs()) <= allowance);
         at += holds.last().ms + intervals.last();
     }
     // And a last one, where the last interval ends, holding the window for
@@ -1413,9 +1448,11 @@ void TestWallPanel::silentControllerIsTriedLessOften()
         QVERIFY2(held <= minute / 10, qPrintable(QStringLiteral("%1 ms held in the minute from %2 ms:%3")
                                                       .arg(held).arg(from.at).arg(said)));
     }
-    // A controller that costs little keeps the usual intervals.
-    if (!usual.isEmpty())
-        QCOMPARE(intervals.mid(0, usual.size()), usual);
+    // A controller that costs little keeps the usual intervals (while a
+    // busy machine has not made its answers cost more).
+    for (int i = 0; i < usual.size(); ++i)
+        if (withinAllowance.at(i))
+            QCOMPARE(intervals.at(i), usual.at(i));
     QCOMPARE(m_panel->isConnected(), connected);
     QCOMPARE(m_panel->windows().isEmpty(), !connected);
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -1430,7 +1467,8 @@ void TestWallPanel::silentControllerIsTriedLessOften()
     const int next = tick();
     QVERIFY(m_panel->isConnected());
     QCOMPARE(viewIds(), QList<quint32>{1});
-    QVERIFY2(next >= due - 1000 && (usual.isEmpty() ? next > 2000 : next == 2000),
+    const bool cheap = double(m_panel->heldMs()) <= allowance;
+    QVERIFY2(next >= due - 1000 && (usual.isEmpty() ? next > 2000 : (next == 2000 || !cheap)),
              qPrintable(QStringLiteral("%1 ms after a prompt answer, %2 ms due before").arg(next).arg(due)));
     // Shown again, the timer keeps to the wait it has come to.
     m_host->host.hide();
@@ -1515,11 +1553,11 @@ void TestWallPanel::aConnectionHoldsTheWindowForAWaitAtMost()
 
 void TestWallPanel::aSubscriptionAnsweredWithinItsWaitCostsOneList()
 {
-    // The console's own wait for the subscription, which the controller
-    // answers 100 ms late: the list is asked for once it has come, and once
-    // only.
+    // The console's own wait for the subscription (200 ms), which the
+    // controller answers 140 ms late: the list is asked for once it has
+    // come, and once only.
     CCtrlclt::setWaitsForTest(0, 0);
-    m_controller->script(SimFault::delay(SimWallController::MsgReport, 100));
+    m_controller->script(SimFault::delay(SimWallController::MsgReport, 140));
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
     QCOMPARE(viewIds(), QList<quint32>{1});

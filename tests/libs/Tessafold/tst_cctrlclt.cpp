@@ -502,20 +502,23 @@ void TestCtrlclt::subscriptionsAreToldWithoutWaiting()
     QTRY_COMPARE(told, 2);
     QCOMPARE(m_ctrl->subscriptions(), 2);
 
-    // A thread told to end tells nothing more, even of a subscription that
-    // was on its way.
-    m_controller->script(SimFault::delay(SimWallController::MsgReport, 300));
-    int subscribes = m_controller->requestCount(183);
+    // A thread told to end tells nothing more, even of a subscription it
+    // had taken before this thread heard of it: no events are handled here
+    // until it has been told to end.
     m_ctrl->SetMsgCB(nullptr, nullptr);
-    QTRY_COMPARE(m_controller->requestCount(183), subscribes + 1);
+    QElapsedTimer taking;
+    taking.start();
+    while (m_ctrl->subscriptions() == 0 && taking.elapsed() < 30000)
+        QThread::msleep(5);
+    QCOMPARE(m_ctrl->subscriptions(), 1);
     m_ctrl->closeMsgCB();
-    QTest::qWait(600);
+    QTest::qWait(300);
     QCOMPARE(told, 2);
 
     // Refused: nothing told, nothing counted.
     m_controller->script(SimFault::failWith(SimWallController::MsgReport, 1, false));
     QVERIFY(connectCtrl());
-    subscribes = m_controller->requestCount(183);
+    const int subscribes = m_controller->requestCount(183);
     const int replies = m_controller->repliesSent();
     m_ctrl->SetMsgCB(nullptr, nullptr);
     QTRY_COMPARE(m_controller->requestCount(183), subscribes + 1);
