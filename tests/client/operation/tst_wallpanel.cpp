@@ -23,6 +23,7 @@
 #include "simbytes.h"
 #include "simpreviewnode.h"
 #include "simthread.h"
+#include "simwait.h"
 #include "simwallcontroller.h"
 #include "wallpaneltestsupport.h"
 #include "widgettest.h"
@@ -42,26 +43,6 @@ using namespace ClientLib;
 using namespace WallPanelTest;
 
 namespace {
-
-// Runs the events until `done`; false once `progress` has not changed for
-// 20 s: a busy machine makes a wait slow, never stops it.
-bool waitWhileProgressing(const std::function<bool()>& done, const std::function<qint64()>& progress)
-{
-    qint64 last = progress();
-    QElapsedTimer still;
-    still.start();
-    while (!done()) {
-        const qint64 now = progress();
-        if (now != last) {
-            last = now;
-            still.restart();
-        } else if (still.elapsed() > 20000) {
-            return false;
-        }
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 constexpr int kKeepAliveMs = 150;
 constexpr int kReconnectMs = 400;
@@ -1140,8 +1121,8 @@ void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt()
     QThread::msleep(1000); // the window's thread is busy for half the flood
     // However slowly a busy machine lets the flood go, it goes on: the wait
     // ends only should the controller stop getting its frames taken.
-    QVERIFY(waitWhileProgressing([this] { return !m_controller->flooding(); },
-                                 [this] { return m_controller->floodedCount(); }));
+    QVERIFY(SimWait::whileProgressing([this] { return !m_controller->flooding(); },
+                                      [this] { return m_controller->floodedCount(); }));
     QVERIFY(m_controller->floodedCount() > count);
     const QHash<quint32, SimWallController::Rect> last = m_controller->lastMoves();
     QCOMPARE(last.size(), count);

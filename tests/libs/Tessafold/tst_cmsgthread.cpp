@@ -17,6 +17,7 @@
 #include "simnotifymix.h"
 #include "simshownwall.h"
 #include "simthread.h"
+#include "simwait.h"
 #include "wintestsupport.h"
 
 #include <QElapsedTimer>
@@ -34,10 +35,6 @@ using namespace ClientLib;
 using namespace WinTest;
 
 namespace {
-
-// A wait fails once what it waits on has not moved for this long: a busy
-// machine makes it slow, never stops it.
-constexpr int kStallMs = 20000;
 
 // Bytes a receiver may read for each notification type.
 int copySize(int type)
@@ -279,11 +276,8 @@ private:
     // Blocks this thread, the receiver's, without handling its events until
     // `n` notifications wait for it; false once the reader has made no
     // progress (nothing more waiting, dropped, or taken from the
-    // controller's flood) for kStallMs, however long it took before.
+    // controller's flood) for SimWait::kStallMs, however long it took before.
     bool blockUntilWaiting(const CMsgThread& thread, int n) const;
-    // Runs this thread's events until `done`; false once `progress` has not
-    // changed for kStallMs.
-    static bool waitWhileProgressing(const std::function<bool()>& done, const std::function<qint64()>& progress);
     // Every window's last move handed over, in the order of the last moves.
     bool handedTheLastMoves(const QList<Receiver::Got>& got) const;
     // The receiver shows what one that missed nothing shows, and each of
@@ -360,30 +354,11 @@ bool TestMsgThread::blockUntilWaiting(const CMsgThread& thread, int n) const
         if (now != last) {
             last = now;
             still.restart();
-        } else if (still.elapsed() > kStallMs) {
-            qWarning("the reader made no progress for %d ms: %d of %d waiting", kStallMs, thread.waiting(), n);
+        } else if (still.elapsed() > SimWait::kStallMs) {
+            qWarning("the reader made no progress for %d ms: %d of %d waiting", SimWait::kStallMs, thread.waiting(), n);
             return false;
         }
         QThread::msleep(5);
-    }
-    return true;
-}
-
-bool TestMsgThread::waitWhileProgressing(const std::function<bool()>& done, const std::function<qint64()>& progress)
-{
-    qint64 last = progress();
-    QElapsedTimer still;
-    still.start();
-    while (!done()) {
-        const qint64 now = progress();
-        if (now != last) {
-            last = now;
-            still.restart();
-        } else if (still.elapsed() > kStallMs) {
-            qWarning("no progress for %d ms", kStallMs);
-            return false;
-        }
-        QTest::qWait(10);
     }
     return true;
 }
@@ -954,7 +929,7 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
     QVERIFY2(thread->waitingMovesPeak() <= 1024, qPrintable(QString::number(thread->waitingMovesPeak())));
     QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
 
-    QVERIFY(waitWhileProgressing([&] { return receiver.lastOnes == 1; }, [&] { return qint64(receiver.handled); }));
+    QVERIFY(SimWait::whileProgressing([&] { return receiver.lastOnes == 1; }, [&] { return qint64(receiver.handled); }));
     QVERIFY(showsTheControllersWindows(receiver.wall(), reference));
     QCOMPARE(thread->waiting(), 0);
 }
