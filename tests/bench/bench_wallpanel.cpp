@@ -12,9 +12,10 @@
 //     what the console keeps of them (moves over far more windows than are
 //     shown, over just fewer, as many and just more, new ids, ids never
 //     opened, openings and closings among them, frames cut at random).
-//   - one that answers every request just under the 3 s wait, and one that
-//     trickles each keep-alive's reply a byte just under each 3 s wait, each
-//     shown for two minutes;
+//   - one that answers every request just under the 3 s wait, one that
+//     answers each in 290 ms, one that answers just under the wait and at
+//     once in turn, and one that trickles each keep-alive's reply a byte just
+//     under each 3 s wait, each shown for three minutes;
 //   - one at which another operator changes the wall just after each list
 //     has left, its wall chosen ten times over;
 //   - one whose requests and connections each draw a strategy of the
@@ -42,7 +43,9 @@
 // one, the share of its minute that the thread was held, and whether the
 // panel showed the controller's windows exactly once all was answered. Of the
 // prompt and the refusing one, the panel's timer: the median time between its
-// ticks.
+// ticks; of the prompt one also how long choosing the wall held the window
+// (the page lets the wall go and chooses it again, five times: the longest),
+// against how long the list alone holds it (a refresh: the longest of five).
 
 #include "benchenv.h"
 #include "clientlib.h"
@@ -91,6 +94,8 @@ constexpr qint64 TicksFromMs = 500;
 constexpr qint64 TicksToMs = 9500;
 // The silent controller's wall is watched this long, in minutes.
 constexpr int SilentMinutes = 2;
+// The slow ones' walls, in minutes.
+constexpr int SlowMinutes = 3;
 // A gap between ticks longer than this is time the thread was held.
 constexpr qint64 HeldGapMs = 50;
 // Notifications in a mix.
@@ -101,7 +106,23 @@ constexpr int ChangeRuns = 10;
 // How long the mixed controller draws its strategies.
 constexpr int MixedMs = 60000;
 
-enum class Case { Listed, Opened, Flood, Flood1024, Flood4000, Silent, Mix, Slow, Trickle, Change, Mixed, Prompt, Refuse };
+enum class Case {
+    Listed,
+    Opened,
+    Flood,
+    Flood1024,
+    Flood4000,
+    Silent,
+    Mix,
+    Slow,
+    Tardy,
+    Alternating,
+    Trickle,
+    Change,
+    Mixed,
+    Prompt,
+    Refuse
+};
 // How long the panel's timer is watched at the prompt and the refusing one.
 constexpr int TimerWatchMs = 60000;
 
@@ -112,19 +133,51 @@ struct Ticker
 {
     QElapsedTimer clock;
     std::vector<qint64> at;
+    // The panel's own count of its time in exchanges at each tick.
+    const WallPanel* panel = nullptr;
+    std::vector<qint64> panelHeld;
     QTimer timer;
 
     Ticker()
     {
         at.reserve(200000);
+        panelHeld.reserve(200000);
         timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] { at.push_back(clock.elapsed()); });
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            at.push_back(clock.elapsed());
+            panelHeld.push_back(panel ? panel->heldMs() : 0);
+        });
     }
     void start()
     {
         at.clear();
+        panelHeld.clear();
         clock.start();
         timer.start();
+    }
+    // By the panel's count, what it held in [from, to): each tick's growth
+    // spread over the time since the tick before.
+    double panelHeldBetween(qint64 from, qint64 to) const
+    {
+        double held = 0;
+        for (size_t i = 1; i < at.size(); ++i) {
+            const qint64 a = at[i - 1];
+            const qint64 b = at[i];
+            const double grew = double(panelHeld[i] - panelHeld[i - 1]);
+            const qint64 overlap = qMin(b, to) - qMax(a, from);
+            if (overlap > 0 && b > a)
+                held += grew * double(overlap) / double(b - a);
+        }
+        return held;
+    }
+    // The most of any span of `span` starting at a tick in [from, to - span].
+    double panelHeldWorst(qint64 span, qint64 from, qint64 to) const
+    {
+        double most = 0;
+        for (qint64 t : at)
+            if (t >= from && t + span <= to)
+                most = qMax(most, panelHeldBetween(t, t + span));
+        return most;
     }
     qint64 longestGap() const
     {
@@ -200,6 +253,8 @@ Figures runCase(Case c, int fd, int seed)
     case Case::Silent: args << "silent" << "16"; break;
     case Case::Mix: args << "mix" << QString::number(seed) << QString::number(MixNotifications); break;
     case Case::Slow: args << "slow" << "16" << "3000"; break;
+    case Case::Tardy: args << "tardy" << "16" << "3000"; break;
+    case Case::Alternating: args << "alternating" << "16" << "3000"; break;
     case Case::Trickle: args << "trickle" << "16" << "3000"; break;
     case Case::Change: args << "change" << "16"; break;
     case Case::Mixed: args << "mixed" << "16" << QString::number(MixedMs) << QString::number(seed); break;
@@ -240,6 +295,7 @@ Figures runCase(Case c, int fd, int seed)
 
     // The idle window's ticks, and the resident size everything is measured from.
     Ticker ticker;
+    ticker.panel = panel;
     ticker.start();
     Soak::runEvents(2000);
     const double idleTicksPerSecond = ticker.ticksBetween(500, 2000) / 1.5;
@@ -355,18 +411,50 @@ Figures runCase(Case c, int fd, int seed)
         break;
     }
     case Case::Slow:
+    case Case::Tardy:
+    case Case::Alternating:
     case Case::Trickle: {
         const qint64 minute = 60000;
-        runEventsUntil([&] { return ticker.clock.elapsed() >= SilentMinutes * minute; }, SilentMinutes * int(minute));
-        for (int m = 0; m < SilentMinutes; ++m)
+        runEventsUntil([&] { return ticker.clock.elapsed() >= SlowMinutes * minute; }, SlowMinutes * int(minute));
+        for (int m = 0; m < SlowMinutes; ++m)
             f[QStringLiteral("held_min%1_pct").arg(m + 1)] =
                 100.0 * double(ticker.heldBetween(m * minute, (m + 1) * minute)) / double(minute);
+        // The most of any minute after the first, from each tick on.
+        qint64 most = 0;
+        for (qint64 t : ticker.at)
+            if (t >= minute && t + minute <= SlowMinutes * minute)
+                most = qMax(most, ticker.heldBetween(t, t + minute));
+        f["held_worst_min_pct"] = 100.0 * double(most) / double(minute);
+        // The same by the panel's own count of the time it spent in
+        // exchanges, which a busy machine's other stalls do not add to.
+        f["panel_held_worst_min_pct"] = 100.0 * ticker.panelHeldWorst(minute, minute, SlowMinutes * minute) / double(minute);
         break;
     }
     case Case::Prompt:
     case Case::Refuse: {
         if (c == Case::Refuse)
             runEventsUntil(readSim, 60000);
+        if (c == Case::Prompt) {
+            // The wall chosen again as the page does, and the list alone.
+            Soak::runEvents(500);
+            qint64 setWallMs = 0;
+            qint64 listMs = 0;
+            for (int i = 0; i < 5; ++i) {
+                panel->disconnectWall();
+                Soak::runEvents(200);
+                QElapsedTimer held;
+                held.start();
+                panel->setWall(&wall);
+                setWallMs = qMax(setWallMs, held.elapsed());
+                Soak::runEvents(200);
+                held.restart();
+                panel->clickWindowRefresh();
+                listMs = qMax(listMs, held.elapsed());
+                Soak::runEvents(200);
+            }
+            f["setwall_ms"] = double(setWallMs);
+            f["list_ms"] = double(listMs);
+        }
         ticks.clear();
         Soak::runEvents(TimerWatchMs);
         std::vector<qint64> gaps;
@@ -581,12 +669,22 @@ void BM_NotificationMix(benchmark::State& state)
     report(state, Case::Mix, int(state.range(0)));
 }
 
-void BM_SlowController2min(benchmark::State& state)
+void BM_SlowController3min(benchmark::State& state)
 {
     report(state, Case::Slow);
 }
 
-void BM_TricklingKeepAlive2min(benchmark::State& state)
+void BM_Late290msController3min(benchmark::State& state)
+{
+    report(state, Case::Tardy);
+}
+
+void BM_SlowAndPromptInTurn3min(benchmark::State& state)
+{
+    report(state, Case::Alternating);
+}
+
+void BM_TricklingKeepAlive3min(benchmark::State& state)
 {
     report(state, Case::Trickle);
 }
@@ -621,8 +719,10 @@ BENCHMARK(BM_MoveFlood4000Windows10s)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SilentController2min)->Iterations(1)->Unit(benchmark::kSecond);
 // Seeds of their own, beyond the one the tests run.
 BENCHMARK(BM_NotificationMix)->DenseRange(1, 8)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_SlowController2min)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_TricklingKeepAlive2min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlowController3min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Late290msController3min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlowAndPromptInTurn3min)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TricklingKeepAlive3min)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChangeAfterTheList)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PromptController1min)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RefusingController1min)->Iterations(1)->Unit(benchmark::kSecond);

@@ -30,6 +30,10 @@
 //       prints "refusing"
 //   wall-sim <address> slow <windows> <ms>   lists <windows>; answers every
 //       request just under a wait of <ms>, from the first on
+//   wall-sim <address> tardy <windows> <ms>  lists <windows>; answers every
+//       request at 29/300 of a wait of <ms> (290 ms of 3 s), from the first on
+//   wall-sim <address> alternating <windows> <ms>  lists <windows>; answers
+//       the requests just under a wait of <ms> and at once, in turn
 //   wall-sim <address> trickle <windows> <ms>  lists <windows>; the reply to
 //       each keep-alive announces 8 MiB and trickles a byte of it just under
 //       each further wait of <ms>
@@ -66,10 +70,14 @@ int main(int argc, char** argv)
     const int ms = args.value(4).toInt();
     if (args.size() < 4 || count < 0
         || (mode != "list" && mode != "open" && mode != "flood" && mode != "silent" && mode != "mix" && mode != "slow"
-            && mode != "trickle" && mode != "change" && mode != "mixed" && mode != "prompt" && mode != "refuse")
-        || ((mode == "flood" || mode == "mix" || mode == "slow" || mode == "trickle" || mode == "mixed") && ms <= 0)) {
+            && mode != "trickle" && mode != "change" && mode != "mixed" && mode != "prompt" && mode != "refuse"
+            && mode != "tardy" && mode != "alternating")
+        || ((mode == "flood" || mode == "mix" || mode == "slow" || mode == "trickle" || mode == "mixed"
+             || mode == "tardy" || mode == "alternating")
+            && ms <= 0)) {
         std::fprintf(stderr,
-                     "usage: wall-sim <address> list|open|flood|silent|mix|prompt|refuse|slow|trickle|change|mixed "
+                     "usage: wall-sim <address> "
+                     "list|open|flood|silent|mix|prompt|refuse|slow|tardy|alternating|trickle|change|mixed "
                      "<count> [<ms>] "
                      "[<seed>]\n");
         return 2;
@@ -103,6 +111,10 @@ int main(int argc, char** argv)
     using Strategy = SimWallController::Strategy;
     if (mode == "slow")
         controller->setStrategy(Strategy::JustUnder, ms);
+    else if (mode == "tardy")
+        controller->setStrategy(Strategy::Tardy, ms);
+    else if (mode == "alternating")
+        controller->setStrategy(Strategy::Alternating, ms);
     else if (mode == "trickle")
         controller->setStrategy(Strategy::Trickle, ms, 1, SimWallController::KeepAlive);
     else if (mode == "change")

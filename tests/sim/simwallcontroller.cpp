@@ -60,6 +60,8 @@ const char* SimWallController::strategyName(Strategy strategy)
     case Strategy::JustUnder: return "just under the wait";
     case Strategy::Trickle: return "trickling";
     case Strategy::SlowThenPrompt: return "slow, then prompt";
+    case Strategy::Tardy: return "late by a tenth of the wait";
+    case Strategy::Alternating: return "slow and prompt in turn";
     case Strategy::Silent: return "silent";
     case Strategy::Closing: return "closing";
     case Strategy::RefuseConnects: return "refusing connects";
@@ -116,6 +118,14 @@ std::optional<SimFault> SimWallController::strategyFault(Strategy strategy, cons
         f.delayMs = justUnder;
         break;
     case Strategy::JustUnder:
+        f.delayMs = justUnder;
+        break;
+    case Strategy::Tardy:
+        f.delayMs = qMax(1, m_strategyWaitMs * 29 / 300);
+        break;
+    case Strategy::Alternating:
+        if (m_slowRun++ % 2 == 1)
+            return std::nullopt;
         f.delayMs = justUnder;
         break;
     case Strategy::Trickle:
@@ -654,6 +664,14 @@ void SimWallController::applyPushed(quint32 type, const QByteArray& payload)
     QByteArray unused;
     quint32 pushType = 0;
     apply(type, payload, &unused, &pushType, &unused);
+}
+
+void SimWallController::stopFlood()
+{
+    inNodeThread([this] {
+        ++m_floodSerial;
+        endFlood();
+    });
 }
 
 bool SimWallController::flooding() const

@@ -64,6 +64,9 @@ public:
         Trickle,               // each reply announces a body of 8 MiB and sends a
                                // byte of it at 29/30 of the wait each, for 30 waits
         SlowThenPrompt,        // two replies just under the wait, then three at once
+        Tardy,                 // each reply leaves at 29/300 of the wait (290 ms of
+                               // 3 s): late, but never near the wait
+        Alternating,           // replies just under the wait and at once, in turn
         Silent,                // takes each request and answers none
         Closing,               // closes the connection on each request
         RefuseConnects,        // closes each new connection at once
@@ -136,6 +139,8 @@ public:
     };
     void pushSequence(const QList<Push>& pushes, quint32 framingSeed = 0);
     bool flooding() const;
+    // Ends the flood under way, whoever it was pushed to.
+    void stopFlood();
     // Notifications the floods have written to each subscriber.
     qint64 floodedCount() const;
     // When the last flood frames were written, in ms of the monotonic clock

@@ -33,23 +33,18 @@ namespace {
 
 constexpr int kKeepAliveMs = 2000;
 constexpr int kReconnectMs = 5000;
-// The longest wait after unanswered attempts, in reconnect intervals (60 s).
-constexpr int kLongestRetry = 12;
-// An attempt that waited for the controller for longer than this was slow
-// (a controller on any LAN answers within a few ms); after a slow attempt,
-// this thread is left to itself at least this many times as long as the
-// attempt held it, so that a controller answering late, or a piece at a
-// time, holds it a fifth of the time at most.
-constexpr qint64 kSlowMs = 300;
-constexpr int kRestFactor = 4;
-// A connection's attempt (the last one's end, the connect, the subscription
-// and the list) holds this thread no longer than a command's wait and this.
-constexpr int kAttemptBeyondWaitMs = 500;
+// The span over which a controller's share of the window's thread is held
+// to a tenth.
+constexpr int kBudgetMinuteMs = 60000;
+// A connection's attempt (the last one's end, the connect and the list)
+// holds this thread no longer than a command's wait and this.
+constexpr int kAttemptBeyondWaitMs = 300;
 constexpr qint32 kAudioSignal = 6;
 
 // The intervals in use; only tests change them, before any panel exists.
 int g_keepAliveMs = kKeepAliveMs;
 int g_reconnectMs = kReconnectMs;
+int g_budgetMinuteMs = kBudgetMinuteMs;
 
 // v + 0.5 with the fraction dropped, held inside [lo, hi]: rectangles from
 // the controller may lie anywhere, and must not overflow on the way.
@@ -86,37 +81,35 @@ T readPayload(const char* bytes)
 class WallPanel::HoldClock
 {
 public:
-    HoldClock(WallPanel* panel, bool waits) : m_panel(panel), m_waits(waits) { m_clock.start(); }
+    explicit HoldClock(WallPanel* panel) : m_panel(panel), m_from(panel->nowMs()) {}
     ~HoldClock()
     {
-        const qint64 ms = m_clock.elapsed();
+        const qint64 now = m_panel->nowMs();
+        const qint64 ms = now - m_from;
         m_panel->m_heldMs += ms;
         m_panel->m_longestHoldMs = qMax(m_panel->m_longestHoldMs, ms);
-        if (m_waits)
-            m_panel->m_waitedMs += ms;
+        m_panel->budget().spend(ms, now);
     }
     HoldClock(const HoldClock&) = delete;
     HoldClock& operator=(const HoldClock&) = delete;
 
 private:
     WallPanel* m_panel;
-    bool m_waits;
-    QElapsedTimer m_clock;
+    qint64 m_from;
 };
 
 template <typename Call>
-auto WallPanel::hold(Call call, bool waits) -> decltype(call())
+auto WallPanel::hold(Call call) -> decltype(call())
 {
-    const HoldClock clock(this, waits);
+    const HoldClock clock(this);
     return call();
 }
 
 template <typename Call>
 bool WallPanel::command(Call call)
 {
-    const Attempt attempt{m_heldMs, m_waitedMs};
     const bool ok = hold(call);
-    afterCommand(attempt);
+    afterCommand();
     return ok;
 }
 
@@ -144,6 +137,9 @@ WallPanel::WallPanel(QWidget* parent)
     , m_windows(new QVector<CVirWnd*>)
     , m_ctrl(new CCtrlclt)
 {
+    m_clock.start();
+    // Runs in this thread, from the event loop.
+    m_ctrl->setSubscribedHandler([this] { linkSubscribed(); });
     buildContextMenu();
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, SIGNAL(customContextMenuRequested(const QPoint&)), this,
@@ -178,16 +174,42 @@ int WallPanel::reconnectMs()
     return g_reconnectMs;
 }
 
-void WallPanel::setIntervals(int keepAliveMs, int reconnectMs)
+int WallPanel::budgetMinuteMs()
+{
+    return g_budgetMinuteMs;
+}
+
+void WallPanel::setIntervals(int keepAliveMs, int reconnectMs, int budgetMinuteMs)
 {
     g_keepAliveMs = keepAliveMs > 0 ? keepAliveMs : kKeepAliveMs;
     g_reconnectMs = reconnectMs > 0 ? reconnectMs : kReconnectMs;
+    g_budgetMinuteMs = budgetMinuteMs > 0 ? budgetMinuteMs : kBudgetMinuteMs;
 }
 
-int WallPanel::retryMs(int unanswered)
+HoldBudget& WallPanel::budget()
 {
-    const int doublings = qBound(0, unanswered - 1, 8); // 2^8 is past the longest
-    return int(qMin<qint64>(qint64(reconnectMs()) << doublings, qint64(kLongestRetry) * reconnectMs()));
+    const QString host = masterHost();
+    auto it = m_budgets.find(host);
+    if (it != m_budgets.end())
+        return it.value();
+    // Controllers whose holds have long decayed are forgotten: the table
+    // keeps those that still count.
+    const qint64 now = nowMs();
+    for (auto old = m_budgets.begin(); old != m_budgets.end();) {
+        if (old.value().levelMs(now) < 1)
+            old = m_budgets.erase(old);
+        else
+            ++old;
+    }
+    return m_budgets
+        .insert(host, HoldBudget(budgetMinuteMs(), qint64(CCtrlclt::commandWaitMs()) + kAttemptBeyondWaitMs))
+        .value();
+}
+
+qint64 WallPanel::msUntilControllerDue() const
+{
+    const auto it = m_budgets.constFind(masterHost());
+    return it == m_budgets.cend() ? 0 : it.value().msUntilDue(nowMs());
 }
 
 void WallPanel::buildContextMenu()
@@ -492,20 +514,17 @@ void WallPanel::setWall(WALL_RESOURCE** wall)
     if (!wall || *wall == m_wall)
         return;
     m_wall = *wall;
-    m_unanswered = 0;
     layoutCells();
     update();
-    const Attempt attempt{m_heldMs, m_waitedMs};
     connectAndEnumerate();
-    settle(attempt, keepAliveMs(), false);
+    settle(keepAliveMs());
 }
 
 void WallPanel::disconnectWall()
 {
-    hold([this] { m_ctrl->closeConnection(); }, false);
+    hold([this] { m_ctrl->closeConnection(); });
     m_wall = nullptr;
     m_connected = false;
-    m_unanswered = 0;
     clearWindows();
 }
 
@@ -552,22 +571,21 @@ WallPanel::Link WallPanel::openLink()
 {
     QElapsedTimer attempt;
     attempt.start();
-    // The last connection's notification thread ends first.
-    hold([this] { m_ctrl->closeConnection(); }, false);
+    // The last connection's notification thread is told to end.
+    hold([this] { m_ctrl->closeConnection(); });
     const QString host = masterHost();
     if (host.isEmpty() || !hold([&] { return m_ctrl->connectTcpServer(host, kControlPort); }))
         return Link::Unreachable;
     // Subscribed before the list is asked for: a change the controller
     // makes meanwhile is then in the list, notified after it, or both, and
     // the notifications waiting meanwhile are applied after the list. The
-    // wait is short; should it end first, the list is asked for again once
-    // the subscription has come.
-    hold(
-        [this] {
-            m_ctrl->SetMsgCB(nullptr, this);
-            m_ctrl->awaitSubscription();
-        },
-        false);
+    // thread wakes this one as soon as its subscription is answered; should
+    // the short wait end first, the list is asked for again once the
+    // subscription has come (linkSubscribed).
+    hold([this] {
+        m_ctrl->SetMsgCB(nullptr, this);
+        m_ctrl->awaitSubscription();
+    });
     m_listedSubscriptions = m_ctrl->subscriptions();
     // The list waits for what is left of the attempt, a command's wait at most.
     const int waitMs = CCtrlclt::commandWaitMs();
@@ -648,10 +666,9 @@ bool WallPanel::showsWindow(quint32 winId) const
 
 void WallPanel::timerTimeout()
 {
-    const Attempt attempt{m_heldMs, m_waitedMs};
     if (!m_connected) {
         m_connected = reconnect();
-        settle(attempt, m_connected ? keepAliveMs() : reconnectMs(), false);
+        settle(m_connected ? keepAliveMs() : reconnectMs());
         return;
     }
     // The notification link was subscribed anew since the list was asked
@@ -666,58 +683,55 @@ void WallPanel::timerTimeout()
     }
     // After a lost keep-alive the next tick, at the usual interval, begins
     // the reconnect attempts.
-    settle(attempt, keepAliveMs(), answered);
+    settle(keepAliveMs());
 }
 
-bool WallPanel::isSlow(qint64 waitedMs)
+void WallPanel::settle(int usualMs)
 {
-    return waitedMs > kSlowMs;
+    // However the controller answers, late each time, late and then at once
+    // in turn, or a piece at a time, what its exchanges held decides when
+    // the next may come; a prompt one keeps the usual interval.
+    m_timer->start(int(qMin<qint64>(qMax<qint64>(usualMs, budget().msUntilDue(nowMs())),
+                                    std::numeric_limits<int>::max())));
 }
 
-int WallPanel::backOffMs(const Attempt& attempt)
+void WallPanel::afterCommand()
 {
-    ++m_unanswered;
-    const qint64 held = m_heldMs - attempt.heldMs;
-    return int(qMin<qint64>(qMax<qint64>(retryMs(m_unanswered), kRestFactor * held), std::numeric_limits<int>::max()));
+    if (!m_timer->isActive())
+        return;
+    const qint64 due = budget().msUntilDue(nowMs());
+    if (due > m_timer->remainingTime())
+        m_timer->start(int(qMin<qint64>(due, std::numeric_limits<int>::max())));
 }
 
-void WallPanel::settle(const Attempt& attempt, int usualMs, bool answered)
+void WallPanel::linkSubscribed()
 {
-    // Each slow attempt held this thread for long: a controller that takes
-    // connections and then answers late or not at all is tried less and
-    // less often, and never sooner than its attempt allows. A refused
-    // connect or a closed connection costs little and keeps the usual
-    // interval.
-    if (isSlow(m_waitedMs - attempt.waitedMs)) {
-        m_timer->start(backOffMs(attempt));
+    // A hidden panel lists at its first tick once shown again.
+    if (!m_wall || !m_connected || !m_timer->isActive() || m_ctrl->subscriptions() == m_listedSubscriptions)
+        return;
+    // Not before the controller's budget allows: the tick lists then.
+    const qint64 due = budget().msUntilDue(nowMs());
+    if (due > 0) {
+        if (m_timer->remainingTime() > due)
+            m_timer->start(int(qMin<qint64>(due, std::numeric_limits<int>::max())));
         return;
     }
-    if (answered)
-        m_unanswered = 0;
-    m_timer->start(usualMs);
-}
-
-void WallPanel::afterCommand(const Attempt& attempt)
-{
-    if (!isSlow(m_waitedMs - attempt.waitedMs))
-        return;
-    // The keep-alive that fell due meanwhile waits as it would after a
-    // slow keep-alive.
-    const int wait = backOffMs(attempt);
-    if (m_timer->isActive())
-        m_timer->start(wait);
+    if (!relist()) {
+        clearWindows();
+        m_connected = false;
+    }
+    settle(keepAliveMs());
 }
 
 void WallPanel::clickWindowRefresh()
 {
     clearWindows();
     QVector<tagWININFO*> list;
-    const Attempt attempt{m_heldMs, m_waitedMs};
     if (listWindows(list)) {
         loadWindows(list);
         m_selected = nullptr;
     }
-    afterCommand(attempt);
+    afterCommand();
     qDeleteAll(list);
 }
 

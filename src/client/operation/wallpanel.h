@@ -3,9 +3,12 @@
 #include "clientlib.h"
 #include "operation/cvirwnd.h"
 #include "operation/window_desc.h"
+#include "operation/holdbudget.h"
 #include "common/globaldef.h"
 #include "shownwindows.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMultiHash>
 #include <QMutex>
@@ -107,17 +110,22 @@ public:
     bool showsWindow(quint32 winId) const override;
 
     // Timer intervals: a keep-alive every 2 s while connected, a reconnect
-    // attempt every 5 s while not.
+    // attempt every 5 s while not, as long as the controller's budget of
+    // the window's thread allows (HoldBudget, over a minute).
     static int keepAliveMs();
     static int reconnectMs();
-    // For tests, which shorten both; 0 or less restores the default.
-    static void setIntervals(int keepAliveMs, int reconnectMs);
+    static int budgetMinuteMs();
+    // For tests, which shorten them; 0 or less restores the default.
+    static void setIntervals(int keepAliveMs, int reconnectMs, int budgetMinuteMs = 0);
 
     // The time this thread has spent in calls into the controller's client
-    // (connects, the subscription, requests and their replies): in all, and
-    // the longest single call.
+    // (connects, requests and their replies): in all, and the longest
+    // single call.
     qint64 heldMs() const { return m_heldMs; }
     qint64 longestHoldMs() const { return m_longestHoldMs; }
+    // The standing of the wall's controller: how long until what its
+    // exchanges held lets the panel start the next of its own accord.
+    qint64 msUntilControllerDue() const;
 
 public Q_SLOTS:
     void timerTimeout();
@@ -188,35 +196,27 @@ private:
     // Logs, once per wall, that it has more windows than are shown.
     void noteOverfull(const QString& windows);
 
-    // Time spent in the controller's client. `waits`: waiting for the
-    // controller, which its standing is judged by.
+    // Time spent in the controller's client, charged to its budget.
     class HoldClock;
     template <typename Call>
-    auto hold(Call call, bool waits = true) -> decltype(call());
-    // An operator's command: held, and judged as below.
+    auto hold(Call call) -> decltype(call());
+    // An operator's command: held, and then the timer waits as long as the
+    // controller's budget asks.
     template <typename Call>
     bool command(Call call);
-    // The time held and waited when an attempt began.
-    struct Attempt {
-        qint64 heldMs = 0;
-        qint64 waitedMs = 0;
-    };
-    // An attempt that waited for the controller for longer than 300 ms.
-    static bool isSlow(qint64 waitedMs);
-    // The end of an attempt of the timer (or of setWall). A slow attempt
-    // counts against the controller as silence does; a keep-alive answered
-    // promptly clears that. The timer then runs again from now: `usualMs`,
-    // or after a slow attempt the back-off's wait and at least four times
-    // as long as the attempt held this thread.
-    void settle(const Attempt& attempt, int usualMs, bool answered);
-    // After a slow command, the timer also waits from its end.
-    void afterCommand(const Attempt& attempt);
-    // Counts a slow attempt; the wait before the next.
-    int backOffMs(const Attempt& attempt);
-    // The wait before the next attempt after `unanswered` slow attempts in
-    // a row: the reconnect interval, doubled with each, up to 12 times it
-    // (5 s to 60 s).
-    static int retryMs(int unanswered);
+    // The budget of the wall's controller (by its address).
+    HoldBudget& budget();
+    qint64 nowMs() const { return m_clock.elapsed(); }
+    // The timer runs again from now: `usualMs`, or later when the
+    // controller's budget asks.
+    void settle(int usualMs);
+    // After an operator's command, the tick that is due waits for the
+    // budget too.
+    void afterCommand();
+    // The notification link was subscribed: a list asked for before it
+    // may have missed a change, and is asked for again now when the
+    // budget allows (else at the next tick).
+    void linkSubscribed();
     // Views for the node's list, created from the last record to the first
     // so that the first listed window ends up in front; frees the records.
     void loadWindows(QVector<ClientLib::tagWININFO*>& list);
@@ -264,13 +264,12 @@ private:
     CCtrlclt* m_ctrl = nullptr;
     bool m_connected = false;
     QTimer* m_timer = nullptr;
-    // Attempts in a row that the controller left unanswered or answered
-    // slowly (each held this thread for long); none since a keep-alive it
-    // answered promptly.
-    int m_unanswered = 0;
     qint64 m_heldMs = 0;
     qint64 m_longestHoldMs = 0;
-    qint64 m_waitedMs = 0;
+    // Each controller's standing, by its address; kept when the wall is let
+    // go of, so that choosing it again wipes nothing.
+    QHash<QString, HoldBudget> m_budgets;
+    QElapsedTimer m_clock;
     // The notification link's subscriptions when the list was asked for:
     // one more since, and notifications may have gone by unseen.
     int m_listedSubscriptions = 0;

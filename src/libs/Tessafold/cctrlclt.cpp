@@ -10,7 +10,6 @@
 #include "wirewriter.h"
 
 #include <QAtomicInteger>
-#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -23,8 +22,10 @@ constexpr int kConnectWaitMs = 200;
 constexpr int kCommandWaitMs = 3000;
 constexpr int kFurtherWaitMs = 3000;
 constexpr int kSubscribeWaitMs = 200;
-// How often the wait for the subscription looks.
-constexpr int kSubscribePollMs = 2;
+// Notification threads told to end that may still be ending: each ends
+// within a slice of its waits, so more than this many means the machine is
+// starved, and the oldest is then waited for.
+constexpr int kMostEndingThreads = 4;
 
 // The waits in use; only tests change them.
 QAtomicInteger<int> g_commandWaitMs{kCommandWaitMs};
@@ -58,6 +59,10 @@ CCtrlclt::CCtrlclt()
 CCtrlclt::~CCtrlclt()
 {
     closeConnection();
+    // Every thread of this client has ended when it goes.
+    for (const QPointer<CMsgThread>& ending : qAsConst(m_endingThreads))
+        delete ending.data();
+    m_endingThreads.clear();
     delete m_tcpSocket;
     m_tcpSocket = nullptr;
 }
@@ -180,6 +185,14 @@ void CCtrlclt::SetMsgCB(void (*callback)(int, char*), QObject* receiver)
 {
     closeMsgCB();
     m_msgThread = new CMsgThread(m_host, callback, receiver);
+    m_msgThread->setOnSubscribed(m_onSubscribed);
+}
+
+void CCtrlclt::setSubscribedHandler(std::function<void()> handler)
+{
+    m_onSubscribed = std::move(handler);
+    if (m_msgThread)
+        m_msgThread->setOnSubscribed(m_onSubscribed);
 }
 
 void CCtrlclt::setWaitMSgCB(bool wait)
@@ -194,20 +207,30 @@ void CCtrlclt::setWaitMSgCB(bool wait)
 
 void CCtrlclt::closeMsgCB()
 {
-    delete m_msgThread; // blocks until the thread has ended
+    CMsgThread* ending = m_msgThread;
     m_msgThread = nullptr;
+    if (!ending)
+        return;
+    // The caller (the window's thread) does not wait for the thread's
+    // socket waits to run out: the thread hands nothing over from now on,
+    // and is deleted in this object's thread once it has ended.
+    ending->retire();
+    connect(ending, &QThread::finished, ending, &QObject::deleteLater);
+    if (ending->isFinished()) {
+        delete ending;
+    } else {
+        m_endingThreads.removeAll(QPointer<CMsgThread>());
+        m_endingThreads.append(ending);
+    }
+    while (m_endingThreads.size() > kMostEndingThreads)
+        delete m_endingThreads.takeFirst().data();
 }
 
 bool CCtrlclt::awaitSubscription()
 {
     if (!m_msgThread)
         return false;
-    const QDeadlineTimer deadline(subscribeWaitMs());
-    while (!m_msgThread->isSubscribed() && !m_msgThread->hasTried()) {
-        if (deadline.hasExpired())
-            break;
-        QThread::msleep(kSubscribePollMs);
-    }
+    m_msgThread->waitForFirstAttempt(subscribeWaitMs());
     if (m_msgThread->isSubscribed())
         return true;
     qCDebug(lcTessafoldLink) << "notification subscription at" << m_host << "not accepted within"

@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -59,18 +62,26 @@ public:
     bool WinChangeSource(ClientLib::tagCHANGEWININFO* info);
     bool KeepAlive();
 
-    // Starts (or restarts) the notification thread for the connected node;
-    // notifications go to receiver's slot masterNotify(int, char*), which
-    // releases each buffer with delete[]. The callback is not used.
+    // Starts (or restarts) the notification thread for the connected node
+    // and returns at once; notifications go to receiver's slot
+    // masterNotify(int, char*), which releases each buffer with delete[].
+    // The callback is not used.
     void SetMsgCB(void (*callback)(int, char*), QObject* receiver);
     // true: notifications wait in the socket; false: they flow again.
     void setWaitMSgCB(bool wait);
+    // Ends the notification thread without waiting for it: from now on it
+    // hands nothing over, and it is deleted once it has ended (at the
+    // latest with this object, which waits for it).
     void closeMsgCB();
-    // Waits up to subscribeWaitMs() for the node to accept the notification
-    // thread's subscription, or for its first attempt to fail; true once the
-    // node has accepted. A list asked for after that misses no change: what
-    // comes after it is notified.
+    // Waits up to subscribeWaitMs() for the notification thread's first
+    // attempt to connect and subscribe to be over (the thread wakes the
+    // caller as it is); true once the node has accepted. A list asked for
+    // after that misses no change: what comes after it is notified.
     bool awaitSubscription();
+    // Run in this object's thread each time the node accepts a notification
+    // thread's subscription, also one that came after awaitSubscription()
+    // gave up: a window list asked for after that misses no change.
+    void setSubscribedHandler(std::function<void()> handler);
     // How often the node has accepted the subscription since SetMsgCB; 0
     // without a notification thread.
     int subscriptions() const;
@@ -85,5 +96,8 @@ private:
     bool m_connected = false;
     QMutex m_mutex;
     CMsgThread* m_msgThread = nullptr;
+    // Notification threads told to end that have not yet.
+    QList<QPointer<CMsgThread>> m_endingThreads;
+    std::function<void()> m_onSubscribed;
     std::unique_ptr<FrameLink> m_link;
 };

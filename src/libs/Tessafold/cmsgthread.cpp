@@ -9,6 +9,7 @@
 #include "wirewriter.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMetaType>
@@ -66,6 +67,7 @@ CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* rece
     LinkSocket::onLinkError(m_tcpSocket, m_tcpSocket,
                             [this](QAbstractSocket::SocketError) { m_subscribed.storeRelease(0); });
     m_waitCond = new QWaitCondition;
+    m_triedCond = new QWaitCondition;
     qRegisterMetaType<char*>("char*");
     m_receiver = receiver;
     m_shown = qobject_cast<ShownWindows*>(receiver);
@@ -79,20 +81,38 @@ CMsgThread::CMsgThread(QString host, void (*callback)(int, char*), QObject* rece
     m_subscribed.storeRelease(0);
     m_wait = false;
     start(QThread::InheritPriority);
-    QThread::msleep(100);
 }
 
 CMsgThread::~CMsgThread()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_stop.storeRelease(1);
-        m_waitCond->wakeAll();
-    }
+    retire();
     wait();
     delete m_tcpSocket;
     delete m_waitCond;
+    delete m_triedCond;
     // Notifications still waiting go with this object, their copies freed.
+}
+
+void CMsgThread::retire()
+{
+    QMutexLocker lock(&m_mutex);
+    m_stop.storeRelease(1);
+    // The reader asks what is shown under this lock only.
+    m_shown = nullptr;
+    m_receiverConnected = false;
+    m_waitCond->wakeAll();
+    m_triedCond->wakeAll();
+}
+
+bool CMsgThread::waitForFirstAttempt(int ms) const
+{
+    const QDeadlineTimer deadline(qMax(0, ms));
+    QMutexLocker lock(&m_mutex);
+    while (!m_tried && !stopRequested()) {
+        if (!m_triedCond->wait(&m_mutex, deadline))
+            break;
+    }
+    return m_tried;
 }
 
 void CMsgThread::pause()
@@ -186,7 +206,7 @@ bool CMsgThread::connectServer(const QString& host, quint16 port)
     disconnect();
     m_stream.reset();
     FrameLink link(m_tcpSocket, SessionFrame::kReplyHead, NotifyStream::kMaxBody);
-    if (!link.connectTo(host, port, kConnectWaitMs))
+    if (!link.connectTo(host, port, kConnectWaitMs) || stopRequested())
         return false;
 
     QByteArray on;
@@ -213,6 +233,17 @@ bool CMsgThread::connectServer(const QString& host, quint16 port)
     }
     m_subscribed.storeRelease(1);
     m_subscriptions.fetchAndAddRelease(1);
+    // Told in the receiver's thread, before anything read after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (stopRequested() || !m_onSubscribed)
+                return;
+            // The handler may end this thread, and with it itself.
+            const std::function<void()> handler = m_onSubscribed;
+            handler();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -295,6 +326,8 @@ void CMsgThread::drain()
     // A receiver may reconnect or delete the client from within a
     // notification, which deletes this object.
     const QPointer<CMsgThread> alive(this);
+    if (stopRequested())
+        return;
     // A notification costs little beside the repaint it causes: while
     // repaints are costly, more are handed over for each.
     const qint64 budget = qBound<qint64>(kBatchMs, m_repaintMs, kLongestBatchMs);
@@ -318,7 +351,7 @@ void CMsgThread::drain()
         quint32 named = 0;
         const bool names = next.type != kNotifyMove && namedWindow(next.type, next.copy.get(), &named);
         deliver(next.type, next.copy.release());
-        if (!alive)
+        if (!alive || stopRequested())
             return;
         if (names) {
             // The receiver has shown what this notification made it show.
@@ -354,6 +387,8 @@ bool CMsgThread::event(QEvent* e)
 
 void CMsgThread::resumeDrain()
 {
+    if (stopRequested())
+        return;
     {
         QMutexLocker lock(&m_mutex);
         if (m_waiting.empty()) {
@@ -431,7 +466,13 @@ void CMsgThread::run()
     m_quiet.start();
     while (!stopRequested()) {
         const bool connected = connectServer(m_host, kPort);
-        m_tried.storeRelease(1);
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_tried) {
+                m_tried = true;
+                m_triedCond->wakeAll();
+            }
+        }
         if (!connected) {
             if (!napBeforeRetry())
                 break;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -69,18 +70,34 @@ public:
     // back, rather than in ours.
     static constexpr qint64 kReadBuffer = 64 * 1024;
 
+    // Starts the thread and returns at once: whoever needs the subscription
+    // learns of it through setOnSubscribed() or subscriptions().
     CMsgThread(QString host, void (*callback)(int, char*), QObject* receiver);
+    // Ends the thread, waiting for it (a slice of its socket waits at most,
+    // or the connect or reply wait under way).
     ~CMsgThread() override;
 
     void pause();
     void resume();
+    // Asks the thread to end and lets go of the receiver at once, without
+    // waiting for the thread: nothing more is handed to the receiver or
+    // asked of it, and the receiver may go. The object is deleted once the
+    // thread has ended (or before, which waits for that end).
+    void retire();
+    bool isRetired() const { return stopRequested(); }
+    // Run in this object's thread (the receiver's) each time the node
+    // accepts the subscription; set before that thread's event loop runs
+    // again after the construction, so that the first is not missed.
+    void setOnSubscribed(std::function<void()> handler) { m_onSubscribed = std::move(handler); }
     // The node accepted the subscription on the current connection.
     bool isSubscribed() const { return m_subscribed.loadAcquire() != 0; }
     // How often the node has accepted the subscription since the thread
     // began: one more means notifications may have gone by unseen.
     int subscriptions() const { return m_subscriptions.loadAcquire(); }
-    // The first attempt to connect and subscribe is over, whatever came of it.
-    bool hasTried() const { return m_tried.loadAcquire() != 0; }
+    // Waits up to `ms` for the first attempt to connect and subscribe to be
+    // over, whatever came of it (the thread wakes the caller as it ends, or
+    // as the thread is retired); true once it is.
+    bool waitForFirstAttempt(int ms) const;
     // Notifications waiting for the receiver's thread, and of them moves.
     int waiting() const;
     int waitingMoves() const;
@@ -138,7 +155,9 @@ private:
     QTcpSocket* m_tcpSocket = nullptr;
     QAtomicInteger<int> m_subscribed{0};
     QAtomicInteger<int> m_subscriptions{0};
-    QAtomicInteger<int> m_tried{0};
+    std::function<void()> m_onSubscribed; // this object's thread only
+    bool m_tried = false;                 // under m_mutex
+    QWaitCondition* m_triedCond = nullptr;
     mutable QMutex m_mutex;
     QWaitCondition* m_waitCond = nullptr;
     bool m_wait = false;

@@ -15,6 +15,7 @@
 #include "preview/cgetimage.h"
 #include "operation/cvirwnd.h"
 #include "preview/imagemetatype.h"
+#include "operation/holdbudget.h"
 #include "operation/wallpanel.h"
 
 #include "messageboxrecorder.h"
@@ -22,10 +23,12 @@
 #include "simbytes.h"
 #include "simpreviewnode.h"
 #include "simthread.h"
+#include "simwait.h"
 #include "simwallcontroller.h"
 #include "wallpaneltestsupport.h"
 #include "widgettest.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -43,6 +46,10 @@ namespace {
 
 constexpr int kKeepAliveMs = 150;
 constexpr int kReconnectMs = 400;
+// Keep-alives thirteen times as often as a console's hold the window as
+// often: the share is kept over ten minutes here, so that prompt answers
+// on a busy machine stay far within it.
+constexpr int kBudgetMinuteMs = 600000;
 // The subscription is waited for however busy the machine (a refused one
 // is not waited for).
 constexpr int kSubscribeMs = 10000;
@@ -177,6 +184,7 @@ private slots:
     void silentControllerIsTriedLessOften();
     void slowAnswersRestTheWindowsThread();
     void aConnectionHoldsTheWindowForAWaitAtMost();
+    void aSubscriptionAnsweredWithinItsWaitCostsOneList();
     void anotherWallWhoseListFailsShowsNothingOfTheLast();
     void notificationsSentBeforeTheListLeaveItRight_data();
     void notificationsSentBeforeTheListLeaveItRight();
@@ -227,7 +235,7 @@ private:
 void TestWallPanel::initTestCase()
 {
     registerImageReferenceType();
-    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs, kBudgetMinuteMs);
     m_thread = new SimThread;
     m_controller = m_thread->create<SimWallController>();
     QVERIFY(m_controller->listen(SimAddress::node(1), SimWallController::kPort));
@@ -241,7 +249,7 @@ void TestWallPanel::initTestCase()
 void TestWallPanel::init()
 {
     // A test may set waits of its own.
-    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs, kBudgetMinuteMs);
     CCtrlclt::setWaitsForTest(0, kSubscribeMs);
     m_controller->clearFaults();
     m_controller->clearRequests();
@@ -1111,7 +1119,10 @@ void TestWallPanel::moveFloodEndsWhereTheLastMovesPutIt()
     // Every window moves three times at least, however busy the machine.
     m_controller->floodMoves(ids, 2000, 3 * count);
     QThread::msleep(1000); // the window's thread is busy for half the flood
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->flooding(), 30000);
+    // However slowly a busy machine lets the flood go, it goes on: the wait
+    // ends only should the controller stop getting its frames taken.
+    QVERIFY(SimWait::whileProgressing([this] { return !m_controller->flooding(); },
+                                      [this] { return m_controller->floodedCount(); }));
     QVERIFY(m_controller->floodedCount() > count);
     const QHash<quint32, SimWallController::Rect> last = m_controller->lastMoves();
     QCOMPARE(last.size(), count);
@@ -1328,47 +1339,49 @@ void TestWallPanel::keepAliveAndReconnectKeepTheirIntervals()
 void TestWallPanel::silentControllerIsTriedLessOften_data()
 {
     // What the controller does from some point on, whether the panel stays
-    // connected to it, and the timer's interval after each tick from then:
-    // a keep-alive, then reconnect attempts. The test's own intervals are
-    // 2 s and 8 s, and each exchange waits 1 s at most, so that however a
-    // slow exchange ends, the back-off's wait is longer than the rest after
-    // it.
+    // connected to it, and the timer's intervals after the first ticks from
+    // then (a keep-alive, then reconnect attempts) where they are the usual
+    // ones. The test's own intervals are 2 s and 8 s, and each exchange
+    // waits 1 s at most.
     QTest::addColumn<QString>("controller");
     QTest::addColumn<bool>("connected");
-    QTest::addColumn<QList<int>>("intervals");
+    QTest::addColumn<QList<int>>("usual");
     const int k = 2000;
     const int r = 8000;
-    const QList<int> backOff{r, 2 * r, 4 * r, 8 * r, 12 * r, 12 * r};
-    QTest::newRow("silent: ever longer waits, up to twelve times the interval") << "silent" << false << backOff;
-    QTest::newRow("answering late, inside the wait: the same, connected") << "late" << true << backOff;
-    QTest::newRow("trickling: the same") << "trickling" << false << backOff;
-    QTest::newRow("refusing: the usual interval") << "refusing" << false << QList<int>{k, r, r, r};
+    QTest::newRow("silent") << "silent" << false << QList<int>{};
+    QTest::newRow("answering late, inside the wait") << "late" << true << QList<int>{};
+    QTest::newRow("slow and prompt in turn") << "alternating" << true << QList<int>{};
+    QTest::newRow("trickling") << "trickling" << false << QList<int>{};
+    QTest::newRow("refusing: the usual interval") << "refusing" << false << QList<int>{k, r, r, r, r, r};
     QTest::newRow("closing the connection on each request: the usual interval")
-        << "closing" << false << QList<int>{k, r, r, r};
-    QTest::newRow("prompt: the keep-alive's interval") << "prompt" << true << QList<int>{k, k, k};
+        << "closing" << false << QList<int>{k, r, r, r, r, r};
+    QTest::newRow("prompt: the keep-alive's interval") << "prompt" << true << QList<int>{k, k, k, k, k, k};
 }
 
 void TestWallPanel::silentControllerIsTriedLessOften()
 {
     QFETCH(QString, controller);
     QFETCH(bool, connected);
-    QFETCH(QList<int>, intervals);
+    QFETCH(QList<int>, usual);
     constexpr int WaitMs = 1000;
+    constexpr int Ticks = 8;
     WallPanel::setIntervals(2000, 8000);
     CCtrlclt::setWaitsForTest(WaitMs, 0);
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
-    // The ticks are driven here, one after the other, and the interval
-    // each leaves is read: no tick waits for its time.
+    // The ticks are driven here, one after the other, and what each held
+    // and the interval it leaves are read: no tick waits for its time.
     m_panel->timer()->stop();
     QCOMPARE(tick(), 2000);
     using Strategy = SimWallController::Strategy;
     if (controller == "silent") {
         m_controller->setStrategy(Strategy::Silent);
     } else if (controller == "late") {
-        SimFault late = SimFault::delay(SimFault::AnyCommand, WaitMs * 7 / 10);
+        SimFault late = SimFault::delay(SimFault::AnyCommand, WaitMs / 2);
         late.times = -1;
         m_controller->script(late);
+    } else if (controller == "alternating") {
+        m_controller->setStrategy(Strategy::Alternating, WaitMs);
     } else if (controller == "trickling") {
         m_controller->setStrategy(Strategy::Trickle, WaitMs);
     } else if (controller == "closing") {
@@ -1377,48 +1390,92 @@ void TestWallPanel::silentControllerIsTriedLessOften()
         m_controller->setAccepting(false);
         m_controller->dropConnections();
     }
-    QList<int> seen;
-    for (int i = 0; i < intervals.size(); ++i)
-        seen.append(tick());
-    QCOMPARE(seen, intervals);
+    // The ticks laid out as they would come: each where the interval before
+    // it ends, holding the window for what it held here.
+    struct Hold {
+        qint64 at;
+        qint64 ms;
+    };
+    QList<Hold> holds;
+    QList<int> intervals;
+    // Whether all the panel has held so far stays within what a controller
+    // may hold before it waits longer than usual (no time passes here for
+    // it to decay).
+    const double allowance = HoldBudget(WallPanel::budgetMinuteMs(), WaitMs + 300).allowanceMs();
+    QList<bool> withinAllowance;
+    qint64 at = 0;
+    for (int i = 0; i < Ticks; ++i) {
+        const qint64 before = m_panel->heldMs();
+        intervals.append(tick());
+        holds.append({at, m_panel->heldMs() - before});
+        withinAllowance.append(double(m_panel->heldMs()) <= allowance);
+        at += holds.last().ms + intervals.last();
+    }
+    // And a last one, where the last interval ends, holding the window for
+    // as long as an attempt may: a wait and the connect's 300 ms.
+    holds.append({at, WaitMs + 300});
+    QString said;
+    for (int i = 0; i < Ticks; ++i)
+        said += QStringLiteral(" %1 ms then %2 ms;").arg(holds.at(i).ms).arg(intervals.at(i));
+    qInfo().noquote() << "held then waited:" << said;
+    // However the controller answers, it holds the window for no more than
+    // a tenth of any minute.
+    const qint64 minute = WallPanel::budgetMinuteMs();
+    for (const Hold& from : qAsConst(holds)) {
+        qint64 held = 0;
+        for (const Hold& h : qAsConst(holds))
+            if (h.at >= from.at && h.at < from.at + minute)
+                held += h.ms;
+        QVERIFY2(held <= minute / 10, qPrintable(QStringLiteral("%1 ms held in the minute from %2 ms:%3")
+                                                      .arg(held).arg(from.at).arg(said)));
+    }
+    // A controller that costs little keeps the usual intervals (while a
+    // busy machine has not made its answers cost more).
+    for (int i = 0; i < usual.size(); ++i)
+        if (withinAllowance.at(i))
+            QCOMPARE(intervals.at(i), usual.at(i));
     QCOMPARE(m_panel->isConnected(), connected);
     QCOMPARE(m_panel->windows().isEmpty(), !connected);
     QVERIFY(m_boxes->boxes.isEmpty());
 
-    // Answering again: the next attempt connects (or keeps alive), and once
-    // a keep-alive is answered at once, a controller gone silent again is
-    // tried at the usual interval first.
+    // Answering again: the next attempt connects (or keeps alive), and a
+    // prompt answer wipes nothing: the controller is tried again when what
+    // it held allows, not sooner.
     m_controller->setStrategy(Strategy::Prompt);
     m_controller->clearFaults();
     m_controller->setAccepting(true);
-    QCOMPARE(tick(), 2000);
+    const qint64 due = m_panel->msUntilControllerDue();
+    const int next = tick();
     QVERIFY(m_panel->isConnected());
     QCOMPARE(viewIds(), QList<quint32>{1});
-    QCOMPARE(tick(), 2000);
-    m_controller->setStrategy(Strategy::Silent);
-    QCOMPARE(tick(), 8000);
-    QVERIFY(!m_panel->isConnected());
-    m_controller->setStrategy(Strategy::Prompt);
+    const bool cheap = double(m_panel->heldMs()) <= allowance;
+    QVERIFY2(next >= due - 1000 && (usual.isEmpty() ? next > 2000 : (next == 2000 || !cheap)),
+             qPrintable(QStringLiteral("%1 ms after a prompt answer, %2 ms due before").arg(next).arg(due)));
     // Shown again, the timer keeps to the wait it has come to.
     m_host->host.hide();
     m_host->host.show();
     QVERIFY(m_panel->timer()->isActive());
-    QCOMPARE(m_panel->timer()->interval(), 8000);
+    QCOMPARE(m_panel->timer()->interval(), next);
 }
 
 void TestWallPanel::slowAnswersRestTheWindowsThread()
 {
+    // A minute of 20 s here, and a wait of 1 s: an attempt holds 1.3 s at
+    // most, and a controller 2 s of any minute.
     constexpr int WaitMs = 1000;
+    constexpr int LateMs = 800;
+    constexpr int MinuteMs = 20000;
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs, MinuteMs);
     CCtrlclt::setWaitsForTest(WaitMs, 0);
     setWindows({{1, {0, 0, 960, 540}}});
     showWall(QSize(401, 301));
     m_panel->timer()->stop();
-    // A keep-alive answered late, inside its wait, held this thread for
-    // long: the next comes no sooner than four times as long after its end
-    // (the test's reconnect interval is far shorter), and the timer runs
-    // from that end.
+    // A keep-alive answered late, inside its wait, held this thread for so
+    // long that another as long as an attempt may hold would pass the
+    // minute's tenth: the next comes a minute after it at the soonest, and
+    // the timer runs from its end.
     const auto late = [this](quint32 command) {
-        SimFault f = SimFault::delay(command, WaitMs * 7 / 10);
+        SimFault f = SimFault::delay(command, LateMs);
         f.times = -1;
         m_controller->clearFaults();
         m_controller->script(f);
@@ -1428,11 +1485,14 @@ void TestWallPanel::slowAnswersRestTheWindowsThread()
     m_panel->timerTimeout();
     held = m_panel->heldMs() - held;
     QVERIFY(m_panel->isConnected());
-    QVERIFY2(held >= WaitMs * 7 / 10, qPrintable(QString::number(held)));
-    QVERIFY(m_panel->timer()->interval() >= 4 * held);
+    QVERIFY2(held >= LateMs, qPrintable(QString::number(held)));
+    QVERIFY2(held + WaitMs + 300 > MinuteMs / 10, "the case the test is about");
+    QVERIFY2(m_panel->timer()->interval() >= MinuteMs - held,
+             qPrintable(QStringLiteral("%1 ms after %2 ms held").arg(m_panel->timer()->interval()).arg(held)));
     QVERIFY(m_panel->timer()->isActive());
     QVERIFY(m_panel->timer()->remainingTime() > m_panel->timer()->interval() / 2);
-    // So does an operator's command answered as late.
+    // So does an operator's command answered as late: the tick that is due
+    // waits for it too.
     late(SimWallController::WinLayer);
     m_panel->timer()->start(kKeepAliveMs);
     select(1);
@@ -1441,17 +1501,14 @@ void TestWallPanel::slowAnswersRestTheWindowsThread()
     held = m_panel->heldMs() - held;
     QVERIFY(m_boxes->boxes.isEmpty());
     QVERIFY(m_panel->timer()->isActive());
-    QVERIFY(m_panel->timer()->remainingTime() >= 2 * held);
-    // Both counted against the controller: the next late keep-alive finds
-    // it tried less often still.
-    late(SimWallController::KeepAlive);
-    m_panel->timerTimeout();
-    QVERIFY(m_panel->isConnected());
-    QVERIFY(m_panel->timer()->interval() >= 4 * kReconnectMs);
-    // Answered at once, it stands well again.
+    QVERIFY2(m_panel->timer()->remainingTime() >= MinuteMs - held,
+             qPrintable(QString::number(m_panel->timer()->remainingTime())));
+    // Answered at once, the keep-alive wipes nothing: both late answers
+    // still count, and the next tick waits for them.
     m_controller->clearFaults();
     m_panel->timerTimeout();
-    QCOMPARE(m_panel->timer()->interval(), kKeepAliveMs);
+    QVERIFY(m_panel->isConnected());
+    QVERIFY2(m_panel->timer()->interval() >= MinuteMs / 2, qPrintable(QString::number(m_panel->timer()->interval())));
     // No single exchange waited longer than it may.
     QVERIFY(m_panel->longestHoldMs() < 2 * WaitMs);
 }
@@ -1459,7 +1516,7 @@ void TestWallPanel::slowAnswersRestTheWindowsThread()
 void TestWallPanel::aConnectionHoldsTheWindowForAWaitAtMost()
 {
     // A subscription answered late, then no list: the list waits for what
-    // the connection's attempt has left of a wait and half a second.
+    // the connection's attempt has left of a wait and 300 ms.
     constexpr int WaitMs = 1000;
     CCtrlclt::setWaitsForTest(WaitMs, 5000);
     m_controller->script(SimFault::delay(SimWallController::MsgReport, 900));
@@ -1472,13 +1529,28 @@ void TestWallPanel::aConnectionHoldsTheWindowForAWaitAtMost()
     m_panel->setWall(&w);
     QVERIFY(!m_panel->isConnected());
     QCOMPARE(m_controller->requestCount(SimWallController::WinEnum), 1);
-    QVERIFY2(m_panel->heldMs() < WaitMs + 500 + 200, qPrintable(QString::number(m_panel->heldMs())));
+    QVERIFY2(m_panel->heldMs() < WaitMs + 300 + 200, qPrintable(QString::number(m_panel->heldMs())));
+}
+
+void TestWallPanel::aSubscriptionAnsweredWithinItsWaitCostsOneList()
+{
+    // The console's own wait for the subscription (200 ms), which the
+    // controller answers 140 ms late: the list is asked for once it has
+    // come, and once only.
+    CCtrlclt::setWaitsForTest(0, 0);
+    m_controller->script(SimFault::delay(SimWallController::MsgReport, 140));
+    setWindows({{1, {0, 0, 960, 540}}});
+    showWall(QSize(401, 301));
+    QCOMPARE(viewIds(), QList<quint32>{1});
+    // By the first keep-alive a list asked for again would have gone.
+    QTRY_VERIFY(m_controller->requestCount(SimWallController::KeepAlive) >= 1);
+    QCOMPARE(m_controller->requestCount(SimWallController::WinEnum), 1);
 }
 
 void TestWallPanel::anotherWallWhoseListFailsShowsNothingOfTheLast()
 {
     // Each exchange waits half a second at most, and a reconnect attempt
-    // comes every 8 s: the back-off shows in the intervals.
+    // comes every 8 s.
     CCtrlclt::setWaitsForTest(500, 0);
     WallPanel::setIntervals(kKeepAliveMs, 8000);
     setWindows({{1, {0, 0, 960, 540}}});
@@ -1504,14 +1576,16 @@ void TestWallPanel::anotherWallWhoseListFailsShowsNothingOfTheLast()
     std::memcpy(copy, opened.constData(), size_t(opened.size()));
     m_panel->masterNotify(SimWallController::WinOpen, copy);
     QVERIFY(m_panel->windows().isEmpty());
-    // Its silent list counted: the next attempt comes after the reconnect
-    // interval, and the one after that twice as late.
+    // Its silent lists count against it: the attempts come at the reconnect
+    // interval until they have held the window too long, then later.
     m_panel->timer()->stop();
-    QCOMPARE(m_panel->timer()->interval(), 8000);
-    const int accepted = second->acceptedCount();
-    m_panel->timerTimeout();
-    QVERIFY(second->acceptedCount() > accepted); // a reconnect, not a keep-alive
-    QCOMPARE(m_panel->timer()->interval(), 16000);
+    for (int i = 0; i < 20 && m_panel->msUntilControllerDue() == 0; ++i) {
+        const int accepted = second->acceptedCount();
+        m_panel->timerTimeout();
+        QVERIFY(second->acceptedCount() > accepted); // a reconnect, not a keep-alive
+        QVERIFY(m_panel->timer()->interval() >= 8000);
+    }
+    QVERIFY(m_panel->msUntilControllerDue() > 0);
     QVERIFY(m_boxes->boxes.isEmpty());
 
     // The first wall again, chosen in place of the other: its standing is
@@ -1520,11 +1594,14 @@ void TestWallPanel::anotherWallWhoseListFailsShowsNothingOfTheLast()
     m_panel->setWall(&first);
     QVERIFY(m_panel->isConnected());
     QCOMPARE(m_panel->timer()->interval(), kKeepAliveMs);
-    m_panel->timer()->stop();
-    m_controller->setStrategy(SimWallController::Strategy::Silent);
-    m_panel->timerTimeout();
-    QCOMPARE(m_panel->timer()->interval(), 8000);
-    m_controller->setStrategy(SimWallController::Strategy::Prompt);
+    QCOMPARE(m_panel->msUntilControllerDue(), 0);
+    // And the other's is kept while the wall is not shown: chosen again, it
+    // is tried when what it held allows, not at once.
+    m_panel->disconnectWall();
+    m_panel->setWall(&nextWall);
+    QVERIFY(!m_panel->isConnected());
+    QVERIFY2(m_panel->timer()->interval() > 8000, qPrintable(QString::number(m_panel->timer()->interval())));
+    m_panel->disconnectWall();
     QTRY_COMPARE(second->connectionCount(), 0);
 }
 
@@ -1644,8 +1721,12 @@ void TestWallPanel::reconnectDuringTheFailureBoxStands()
     // What the reconnect built stands after the box.
     QVERIFY(m_panel->isConnected());
     QCOMPARE(viewIds(), QList<quint32>{7});
+    // Once a keep-alive has gone, so has the list asked for again should
+    // the subscription have come after the first: the timer keeps alive
+    // from then on, and lists no more.
+    QTRY_VERIFY(second->requestCount(SimWallController::KeepAlive) >= 1);
     const int lists = second->requestCount(SimWallController::WinEnum);
-    QTRY_VERIFY(second->requestCount(SimWallController::KeepAlive) >= 2);
+    QTRY_VERIFY(second->requestCount(SimWallController::KeepAlive) >= 3);
     QCOMPARE(second->requestCount(SimWallController::WinEnum), lists);
     QCOMPARE(second->subscriberCount(), 1);
     QCOMPARE(m_boxes->boxes.size(), 1);

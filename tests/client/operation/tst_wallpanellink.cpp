@@ -3,11 +3,13 @@
 // another operator's change between the connection and the subscription,
 // between the subscription and the list, while the list is on its way and
 // just after it (the panel must then show exactly the controller's windows),
-// and answers just under each wait, trickled a byte at a time, slow and then
-// prompt again to regain standing, silence, closed connections, refused
-// connects and a seeded mix of all of these (the panel's thread must then be
-// held a small share of the time, no exchange longer than its wait, and once
-// all is answered the panel must show the controller's windows).
+// and answers late by a tenth of the wait, just under each wait, slow and
+// prompt in turn, trickled a byte at a time, slow and then prompt again to
+// regain standing, silence, closed connections, refused connects and a
+// seeded mix of all of these (the panel's thread must then be held no more
+// than a tenth of any minute after the first, no exchange longer than its
+// wait, and once all is answered the panel must show the controller's
+// windows).
 
 #include "cctrlclt.h"
 #include "operation/cvirwnd.h"
@@ -33,16 +35,20 @@ Q_DECLARE_METATYPE(SimWallController::Strategy)
 
 namespace {
 
-// The test's own clock: each exchange waits 1 s at most, the subscription
-// 150 ms, a keep-alive every 0.7 s and a reconnect attempt every 1.7 s.
-constexpr int kWaitMs = 1000;
-constexpr int kSubscribeMs = 150;
-constexpr int kKeepAliveMs = 700;
-constexpr int kReconnectMs = 1700;
-// How long a controller keeps to its strategy.
-constexpr int kStrategyMs = 15000;
-// The share of the window's thread a controller may hold.
-constexpr double kMostHeld = 0.30;
+// The test's own clock: each exchange waits 0.5 s at most (an attempt 0.8 s
+// with its connect and subscription), a keep-alive every 0.35 s, a reconnect attempt every
+// 0.85 s, and the share of the window's thread is kept over a minute of
+// 10 s.
+constexpr int kWaitMs = 500;
+constexpr int kSubscribeMs = 100;
+constexpr int kKeepAliveMs = 350;
+constexpr int kReconnectMs = 850;
+constexpr int kMinuteMs = 10000;
+// How long a controller keeps to its strategy: its first minute and two more.
+constexpr int kStrategyMs = 3 * kMinuteMs;
+// The share of any minute after the first a controller may hold the
+// window's thread.
+constexpr double kMostHeld = 0.10;
 // Choices of the wall in a row at a controller that changes the wall.
 constexpr int kChoices = 10;
 
@@ -155,25 +161,40 @@ QStringList TestWallPanelLink::truth() const
 void TestWallPanelLink::listIsExactHoweverChangesInterleave_data()
 {
     QTest::addColumn<Strategy>("strategy");
-    // How late the controller answers (and only then takes) a subscription.
+    // How late the controller answers (and only then takes) a subscription,
+    // and how long the console waits for it before it lists.
     QTest::addColumn<int>("lateMs");
-    QTest::newRow("a change between the connection and the subscription") << Strategy::ChangeBeforeSubscribe << 0;
-    QTest::newRow("a change between the subscription and the list") << Strategy::ChangeAfterSubscribe << 0;
-    QTest::newRow("a change while the list is on its way") << Strategy::ChangeDuringList << 0;
-    QTest::newRow("a change just after the list") << Strategy::ChangeAfterList << 0;
+    QTest::addColumn<int>("subscribeWaitMs");
+    // The lists each choice of the wall asks for.
+    QTest::addColumn<int>("lists");
+    QTest::newRow("a change between the connection and the subscription")
+        << Strategy::ChangeBeforeSubscribe << 0 << 30000 << 1;
+    QTest::newRow("a change between the subscription and the list")
+        << Strategy::ChangeAfterSubscribe << 0 << 30000 << 1;
+    QTest::newRow("a change while the list is on its way") << Strategy::ChangeDuringList << 0 << 30000 << 1;
+    QTest::newRow("a change just after the list") << Strategy::ChangeAfterList << 0 << 30000 << 1;
     QTest::newRow("a change just after the list, the subscription taken late")
-        << Strategy::ChangeAfterList << 400;
+        << Strategy::ChangeAfterList << 400 << 30000 << 1;
+    // The change is in no list and notified to nobody: only the list asked
+    // for again once the subscription has come has it.
+    QTest::newRow("a change just after the list, the subscription taken after its wait")
+        << Strategy::ChangeAfterList << 400 << 100 << 2;
 }
 
 void TestWallPanelLink::listIsExactHoweverChangesInterleave()
 {
     QFETCH(Strategy, strategy);
     QFETCH(int, lateMs);
-    // No tick comes while this runs: what is shown comes of the first list
-    // and the notifications alone. The subscription is waited for however
-    // busy the machine.
-    WallPanel::setIntervals(600000, 600000);
-    CCtrlclt::setWaitsForTest(0, 30000);
+    QFETCH(int, subscribeWaitMs);
+    QFETCH(int, lists);
+    // No tick comes while this runs: what is shown comes of the first list,
+    // the list asked for again should the subscription come after it, and
+    // the notifications alone. The choices in a row are the operator's, and
+    // the share of the window's thread is kept over ten minutes here, so
+    // that they leave the controller's budget room for the lists asked for
+    // again.
+    WallPanel::setIntervals(600000, 600000, 600000);
+    CCtrlclt::setWaitsForTest(0, subscribeWaitMs);
     m_controller->setStrategy(strategy, kWaitMs, 7);
     if (lateMs > 0) {
         SimFault late = SimFault::delay(SimWallController::MsgReport, lateMs);
@@ -190,7 +211,7 @@ void TestWallPanelLink::listIsExactHoweverChangesInterleave()
         WALL_RESOURCE* w = m_wall.get();
         m_panel->setWall(&w);
         QVERIFY(m_panel->isConnected());
-        QTRY_COMPARE(m_controller->strategyChanges(), changes + 1);
+        QTRY_COMPARE(m_controller->strategyChanges(), changes + lists);
         // A window opened after everything: once it shows, so has every
         // notification before it.
         tagWININFO last;
@@ -207,61 +228,94 @@ void TestWallPanelLink::slowControllersHoldTheWindowLittle_data()
 {
     QTest::addColumn<Strategy>("strategy");
     QTest::addColumn<quint32>("seed");
-    // Whether the controller keeps to it throughout: the thread is then
-    // held less in the second half than in the first.
-    QTest::addColumn<bool>("steady");
-    QTest::newRow("answering just under each wait") << Strategy::JustUnder << 1u << true;
-    QTest::newRow("trickling each reply") << Strategy::Trickle << 1u << true;
-    QTest::newRow("slow, then prompt to regain standing") << Strategy::SlowThenPrompt << 1u << false;
-    QTest::newRow("silent") << Strategy::Silent << 1u << true;
-    QTest::newRow("closing on each request") << Strategy::Closing << 1u << false;
-    QTest::newRow("refusing connects") << Strategy::RefuseConnects << 1u << false;
-    QTest::newRow("mixed, seed 1") << Strategy::Mixed << 1u << false;
+    QTest::newRow("answering each late by a tenth of the wait") << Strategy::Tardy << 1u;
+    QTest::newRow("answering just under each wait") << Strategy::JustUnder << 1u;
+    QTest::newRow("slow and prompt in turn") << Strategy::Alternating << 1u;
+    QTest::newRow("trickling each reply") << Strategy::Trickle << 1u;
+    QTest::newRow("slow, then prompt to regain standing") << Strategy::SlowThenPrompt << 1u;
+    QTest::newRow("silent") << Strategy::Silent << 1u;
+    QTest::newRow("closing on each request") << Strategy::Closing << 1u;
+    QTest::newRow("refusing connects") << Strategy::RefuseConnects << 1u;
+    QTest::newRow("mixed, seed 1") << Strategy::Mixed << 1u;
 }
 
 void TestWallPanelLink::slowControllersHoldTheWindowLittle()
 {
     QFETCH(Strategy, strategy);
     QFETCH(quint32, seed);
-    QFETCH(bool, steady);
-    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs);
+    WallPanel::setIntervals(kKeepAliveMs, kReconnectMs, kMinuteMs);
     CCtrlclt::setWaitsForTest(kWaitMs, kSubscribeMs);
     m_controller->setStrategy(strategy, kWaitMs, seed);
     showWall();
 
-    // The panel's own count of the time it spent in exchanges, against the
-    // time gone by: both from the moment the wall is chosen.
+    // The panel's own count of the time it spent in exchanges, read each
+    // time this thread is free: a hold lies between two readings.
+    struct Reading {
+        qint64 at;
+        qint64 held;
+    };
+    QVector<Reading> readings;
     QElapsedTimer clock;
+    QTimer sampler;
+    sampler.setInterval(10);
+    connect(&sampler, &QTimer::timeout, this, [&] { readings.append({clock.elapsed(), m_panel->heldMs()}); });
     clock.start();
-    const qint64 heldBefore = m_panel->heldMs();
+    readings.append({0, m_panel->heldMs()});
+    sampler.start();
     WALL_RESOURCE* w = m_wall.get();
     m_panel->setWall(&w);
-    QTest::qWait(kStrategyMs / 2);
-    const qint64 firstHalf = m_panel->heldMs() - heldBefore;
-    const qint64 half = clock.elapsed();
-    QTest::qWait(kStrategyMs / 2);
-    const qint64 held = m_panel->heldMs() - heldBefore;
-    const qint64 elapsed = clock.elapsed();
-    const qint64 secondHalf = held - firstHalf;
-    const QString figures = QStringLiteral("held %1 of %2 ms (%3 of the first %4 ms), longest %5 ms, %6 slowed")
-                                .arg(held)
-                                .arg(elapsed)
-                                .arg(firstHalf)
-                                .arg(half)
+    QTest::qWait(kStrategyMs);
+    sampler.stop();
+    readings.append({clock.elapsed(), m_panel->heldMs()});
+
+    // What was held between two times: each reading's growth spread over
+    // the time since the one before (a hold fills nearly all of it).
+    const auto heldUpTo = [&](qint64 t) {
+        double held = 0;
+        for (int i = 1; i < readings.size(); ++i) {
+            const Reading& a = readings.at(i - 1);
+            const Reading& b = readings.at(i);
+            if (b.at <= t) {
+                held += double(b.held - a.held);
+            } else {
+                if (a.at < t)
+                    held += double(b.held - a.held) * double(t - a.at) / double(qMax<qint64>(1, b.at - a.at));
+                break;
+            }
+        }
+        return held;
+    };
+    // Every minute after the first, from each reading on.
+    double most = 0;
+    qint64 mostFrom = 0;
+    const qint64 end = readings.last().at;
+    for (const Reading& r : qAsConst(readings)) {
+        if (r.at < kMinuteMs || r.at + kMinuteMs > end)
+            continue;
+        const double held = heldUpTo(r.at + kMinuteMs) - heldUpTo(r.at);
+        if (held > most) {
+            most = held;
+            mostFrom = r.at;
+        }
+    }
+    const QString figures = QStringLiteral("held %1 of %2 ms; at most %3 ms of the minute from %4 ms; "
+                                           "longest %5 ms, %6 slowed")
+                                .arg(m_panel->heldMs())
+                                .arg(end)
+                                .arg(qRound(most))
+                                .arg(mostFrom)
                                 .arg(m_panel->longestHoldMs())
                                 .arg(m_controller->strategySlowed());
     qInfo().noquote() << figures;
     QVERIFY2(m_controller->strategySlowed() > 0, qPrintable(figures));
-    QVERIFY2(double(held) <= kMostHeld * double(elapsed), qPrintable(figures));
+    QVERIFY2(most <= kMostHeld * kMinuteMs, qPrintable(figures));
     // No exchange waited longer than its wait in all (and far less than a
     // trickle at a byte per wait would last).
     QVERIFY2(m_panel->longestHoldMs() < 2 * kWaitMs, qPrintable(figures));
-    if (steady)
-        QVERIFY2(secondHalf < firstHalf, qPrintable(figures));
     QVERIFY(m_boxes->boxes.isEmpty());
 
-    // Answered at once again: the next attempt, whenever the back-off lets
-    // it come, finds the panel showing exactly the controller's windows.
+    // Answered at once again: the next attempt, whenever the budget lets it
+    // come, finds the panel showing exactly the controller's windows.
     m_controller->setStrategy(Strategy::Prompt);
     m_panel->timer()->stop();
     m_panel->timerTimeout();

@@ -64,6 +64,7 @@ private slots:
     void replyWaitIsWholeNotPerPiece_data();
     void replyWaitIsWholeNotPerPiece();
     void subscriptionIsAwaited();
+    void subscriptionsAreToldWithoutWaiting();
     void reconnectClosesTheOldConnection();
     void messageReportOnTheServerConnection();
     void seededControllersServeTheirWindows();
@@ -463,6 +464,67 @@ void TestCtrlclt::subscriptionIsAwaited()
     clock.start();
     QVERIFY(!m_ctrl->awaitSubscription());
     QVERIFY(clock.elapsed() < 60000);
+    QCOMPARE(m_ctrl->subscriptions(), 0);
+}
+
+void TestCtrlclt::subscriptionsAreToldWithoutWaiting()
+{
+    const auto forget = qScopeGuard([this] { m_ctrl->setSubscribedHandler(nullptr); });
+    QCOMPARE(m_ctrl->subscriptions(), 0);
+    int told = 0;
+    m_ctrl->setSubscribedHandler([&told] { ++told; });
+    QVERIFY(connectCtrl());
+    // New notification threads, one after the other, return at once: ten
+    // take less than a pause of 100 ms each would.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i)
+        m_ctrl->SetMsgCB(nullptr, nullptr);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(m_controller->subscriberCount(), 1);
+    QTRY_COMPARE(told, 1);
+    // The threads told to end have gone: this client's own connection and
+    // the last thread's are left.
+    QTRY_COMPARE(m_controller->connectionCount(), 2);
+
+    // A subscription answered late: SetMsgCB does not wait for it; it is
+    // told in this thread once it has come, and counted.
+    QVERIFY(connectCtrl());
+    m_controller->script(SimFault::delay(SimWallController::MsgReport, 600));
+    told = 0;
+    m_ctrl->SetMsgCB(nullptr, nullptr);
+    QCOMPARE(m_ctrl->subscriptions(), 0);
+    QTRY_COMPARE(told, 1);
+    QCOMPARE(m_ctrl->subscriptions(), 1);
+    QCOMPARE(m_controller->subscriberCount(), 1);
+    // The notification link lost and made again is told and counted once more.
+    m_controller->dropSubscribers();
+    QTRY_COMPARE(told, 2);
+    QCOMPARE(m_ctrl->subscriptions(), 2);
+
+    // A thread told to end tells nothing more, even of a subscription it
+    // had taken before this thread heard of it: no events are handled here
+    // until it has been told to end.
+    m_ctrl->SetMsgCB(nullptr, nullptr);
+    QElapsedTimer taking;
+    taking.start();
+    while (m_ctrl->subscriptions() == 0 && taking.elapsed() < 30000)
+        QThread::msleep(5);
+    QCOMPARE(m_ctrl->subscriptions(), 1);
+    m_ctrl->closeMsgCB();
+    QTest::qWait(300);
+    QCOMPARE(told, 2);
+
+    // Refused: nothing told, nothing counted.
+    m_controller->script(SimFault::failWith(SimWallController::MsgReport, 1, false));
+    QVERIFY(connectCtrl());
+    const int subscribes = m_controller->requestCount(183);
+    const int replies = m_controller->repliesSent();
+    m_ctrl->SetMsgCB(nullptr, nullptr);
+    QTRY_COMPARE(m_controller->requestCount(183), subscribes + 1);
+    QTRY_VERIFY(m_controller->repliesSent() > replies);
+    QTest::qWait(200);
+    QCOMPARE(told, 2);
     QCOMPARE(m_ctrl->subscriptions(), 0);
 }
 

@@ -17,6 +17,7 @@
 #include "simnotifymix.h"
 #include "simshownwall.h"
 #include "simthread.h"
+#include "simwait.h"
 #include "wintestsupport.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 using namespace ClientLib;
 using namespace WinTest;
@@ -172,7 +174,8 @@ class ShowingReceiver : public QObject, public ShownWindows
     Q_INTERFACES(ShownWindows)
 
 public:
-    // Notifications of type kLast handed over, and a repaint's cost.
+    // Notifications handed over, those of type kLast, and a repaint's cost.
+    int handled = 0;
     int lastOnes = 0;
     int repaintMs = 0;
     // Run with each notification's type before it is applied.
@@ -195,6 +198,7 @@ public slots:
     void masterNotify(int msg, char* pMsg)
     {
         const std::unique_ptr<char[]> owned(pMsg);
+        ++handled;
         if (onNotify)
             onNotify(msg);
         if (msg == kLast)
@@ -270,8 +274,10 @@ private:
     // A notification thread of its own, subscribed.
     std::unique_ptr<CMsgThread> subscribedThread();
     // Blocks this thread, the receiver's, without handling its events until
-    // `n` notifications wait for it; false when they do not within 30 s.
-    static bool blockUntilWaiting(const CMsgThread& thread, int n);
+    // `n` notifications wait for it; false once the reader has made no
+    // progress (nothing more waiting, dropped, or taken from the
+    // controller's flood) for SimWait::kStallMs, however long it took before.
+    bool blockUntilWaiting(const CMsgThread& thread, int n) const;
     // Every window's last move handed over, in the order of the last moves.
     bool handedTheLastMoves(const QList<Receiver::Got>& got) const;
     // The receiver shows what one that missed nothing shows, and each of
@@ -294,6 +300,8 @@ void TestMsgThread::initTestCase()
 
 void TestMsgThread::init()
 {
+    // Nothing a row before pushed reaches this one.
+    m_controller->stopFlood();
     m_controller->clearFaults();
     m_controller->clearRequests();
     m_controller->setWindows({});
@@ -303,6 +311,7 @@ void TestMsgThread::init()
 
 void TestMsgThread::cleanup()
 {
+    m_controller->stopFlood();
     delete m_ctrl;
     m_ctrl = nullptr;
     delete m_receiver;
@@ -321,24 +330,34 @@ bool TestMsgThread::subscribe()
     if (!connectCtrl())
         return false;
     m_ctrl->SetMsgCB(nullptr, m_receiver);
-    return QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000);
+    return QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 30000);
 }
 
 std::unique_ptr<CMsgThread> TestMsgThread::subscribedThread()
 {
     std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, m_receiver));
-    if (!QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000))
+    if (!QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 30000))
         return nullptr;
     return thread;
 }
 
-bool TestMsgThread::blockUntilWaiting(const CMsgThread& thread, int n)
+bool TestMsgThread::blockUntilWaiting(const CMsgThread& thread, int n) const
 {
-    QElapsedTimer clock;
-    clock.start();
+    const auto progress = [&] {
+        return std::make_tuple(thread.waiting(), thread.droppedMoves(), m_controller->floodedCount());
+    };
+    auto last = progress();
+    QElapsedTimer still;
+    still.start();
     while (thread.waiting() != n) {
-        if (clock.elapsed() > 30000)
+        const auto now = progress();
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > SimWait::kStallMs) {
+            qWarning("the reader made no progress for %d ms: %d of %d waiting", SimWait::kStallMs, thread.waiting(), n);
             return false;
+        }
         QThread::msleep(5);
     }
     return true;
@@ -898,7 +917,7 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
     }
 
     std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
-    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 30000));
     m_controller->pushSequence(pushes, cut ? 11 : 0);
     // The receiver's thread is busy meanwhile, and the reader reads on to
     // the last notification: the moves of windows it does not show are
@@ -910,7 +929,7 @@ void TestMsgThread::movesOfWindowsNotShownDoNotHoldTheReader()
     QVERIFY2(thread->waitingMovesPeak() <= 1024, qPrintable(QString::number(thread->waitingMovesPeak())));
     QVERIFY2(thread->bufferedPeak() <= CMsgThread::kReadBuffer, qPrintable(QString::number(thread->bufferedPeak())));
 
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 60000);
+    QVERIFY(SimWait::whileProgressing([&] { return receiver.lastOnes == 1; }, [&] { return qint64(receiver.handled); }));
     QVERIFY(showsTheControllersWindows(receiver.wall(), reference));
     QCOMPARE(thread->waiting(), 0);
 }
@@ -919,7 +938,7 @@ void TestMsgThread::aMoveReadWhileItsOpeningIsHandledIsKept()
 {
     ShowingReceiver receiver;
     std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
-    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 30000));
     // The window's move comes, and is read, while the receiver is handling
     // its opening and does not show it yet.
     const CMsgThread* reader = thread.get();
@@ -974,7 +993,7 @@ void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt()
     reference.applyAll(pushes);
 
     std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
-    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 30000));
     m_controller->pushSequence(pushes, mix.framingSeed());
     // Once the controller stops, every window shown is where it has it.
     QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 120000);
