@@ -14,11 +14,11 @@
 //   the right password, and with a wrong one);
 // - the stream chain alone against the attribute floods: how long it takes;
 // - "鉴权" against many cameras at once (camerasearch-sim's chunked, costly,
-//   costlygood, crowd, silentfirst, manyaddresses and ordinary): how long the search
+//   costlygood, crowd, silentfirst, manyaddresses, ordinary and encoder): how long the search
 //   takes, how far the peak resident size grows, the longest the window's
 //   thread went without a turn of its event loop, how many of the good
-//   cameras are listed, in all and in the search's first 5 s, and when the
-//   last row came;
+//   cameras are listed, in all and in the search's first 5 s, how many of
+//   an encoder's channels are listed, and when the last row came;
 // - closing the dialog 3 s into a search of cameras with endless chunked
 //   answers: how long until the search has returned.
 
@@ -169,12 +169,15 @@ void BM_AttributeFloodChain(benchmark::State& state)
     }
 }
 
-// The modes of many cameras, and which of their offsets are good cameras.
+// The modes of many cameras, which of their offsets are good cameras, and
+// the offset of an encoder whose channels are good cameras too.
 struct Many
 {
     const char* mode;
     std::function<bool(int)> good;
     int goodCount;
+    int encoder = -1;
+    int channels = 0;
 };
 const Many kMany[] = {
     {"chunked", [](int) { return false; }, 0},
@@ -184,19 +187,34 @@ const Many kMany[] = {
     {"manyaddresses", [](int i) { return i >= 1; }, 20},
     {"ordinary", [](int) { return true; }, 16},
     {"costlygood", [](int i) { return i >= 16; }, 4},
+    {"encoder", [](int i) { return i >= 501 && i <= 520; }, 20, 521, 16},
 };
 
-// The good cameras a table lists.
+// The offset of a row's host from kAddress.
+qint64 offsetOf(const QTableWidgetItem* item)
+{
+    const QHostAddress host(QUrl(item->text()).host());
+    return qint64(host.toIPv4Address()) - QHostAddress(kAddress).toIPv4Address();
+}
+
+// The good cameras a table lists, an encoder's channels apart.
 int goodRows(const QTableWidget* table, const Many& many)
 {
-    const quint32 base = QHostAddress(kAddress).toIPv4Address();
     int good = 0;
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QHostAddress host(QUrl(table->item(row, 0)->text()).host());
-        const qint64 offset = qint64(host.toIPv4Address()) - base;
-        good += offset >= 0 && many.good(int(offset)) ? 1 : 0;
+        const qint64 offset = offsetOf(table->item(row, 0));
+        good += offset >= 0 && offset != many.encoder && many.good(int(offset)) ? 1 : 0;
     }
     return good;
+}
+
+// The encoder's channels a table lists.
+int channelRows(const QTableWidget* table, const Many& many)
+{
+    int channels = 0;
+    for (int row = 0; row < table->rowCount(); ++row)
+        channels += many.encoder >= 0 && offsetOf(table->item(row, 0)) == many.encoder ? 1 : 0;
+    return channels;
 }
 
 // Argument: the mode, by its index in kMany; the second, 1 to close the
@@ -265,6 +283,10 @@ void BM_ManyCameras(benchmark::State& state)
         state.counters["good"] = goodRows(table, many);
         state.counters["last_row_s"] = lastRowMs / 1000.0;
         state.counters["good_of"] = many.goodCount;
+        if (many.encoder >= 0) {
+            state.counters["channels"] = channelRows(table, many);
+            state.counters["channels_of"] = many.channels;
+        }
         state.counters["good_by_5s"] = goodBy5s;
         state.counters["max_gap_ms"] = double(maxGapMs);
         if (closing)

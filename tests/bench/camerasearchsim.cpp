@@ -40,10 +40,19 @@
 //                                        cameras (offsets 1 to 20)
 //   camerasearch-sim ordinary <address>  16 good cameras answering the
 //                                        Probe 5 ms apart
+//   camerasearch-sim encoder <address>   one silent host naming 1,000
+//                                        addresses of its own, at once; a
+//                                        16-channel encoder (offset 521,
+//                                        ports 8001 to 8016) answering
+//                                        next, then 500 silent cameras
+//                                        (offsets 1 to 500) 2 ms apart,
+//                                        then 20 good ones (offsets 501 to
+//                                        520)
 //
 // Their user is "admin", their password "cam4444".
 
 #include "simcamera.h"
+#include "simencoder.h"
 #include "simprocess.h"
 #include "simthread.h"
 
@@ -104,6 +113,8 @@ Crowd crowdOf(const QString& mode)
         return {220, [](int i) { return i < 200; }, [](int i) { return i * 2; }};
     if (mode == QLatin1String("manyaddresses"))
         return {21, [](int i) { return i == 0; }, [](int i) { return i == 0 ? 0 : 100 + i * 5; }};
+    if (mode == QLatin1String("encoder"))
+        return {521, [](int i) { return i <= 500; }, [](int i) { return i <= 500 ? 100 + i * 2 : 1200 + (i - 500) * 5; }};
     return {};
 }
 
@@ -117,7 +128,8 @@ int main(int argc, char** argv)
                                QStringLiteral("capsflood"),     QStringLiteral("profilesflood"),
                                QStringLiteral("chunked"),       QStringLiteral("costly"),        QStringLiteral("costlygood"),
                                QStringLiteral("crowd"),         QStringLiteral("silentfirst"),
-                               QStringLiteral("manyaddresses"), QStringLiteral("ordinary")};
+                               QStringLiteral("manyaddresses"), QStringLiteral("ordinary"),
+                               QStringLiteral("encoder")};
     if (address.isNull() || !modes.contains(mode)) {
         std::fprintf(stderr, "usage: camerasearch-sim %s <address>\n", qPrintable(modes.join(QLatin1Char('|'))));
         return 2;
@@ -132,7 +144,7 @@ int main(int argc, char** argv)
         SimCamera::Config c = config(QStringLiteral("crowd"), at);
         c.discoveryDelayMs = crowd.delayMs(i);
         c.costlyAnswers = mode == QLatin1String("costly") || (mode == QLatin1String("costlygood") && i < 16);
-        if (mode == QLatin1String("manyaddresses") && i == 0) {
+        if ((mode == QLatin1String("manyaddresses") || mode == QLatin1String("encoder")) && i == 0) {
             c.discovery = SimCamera::Discovery::Flood;
             c.floodCameras = 1000;
             c.floodMs = 0; // each address once
@@ -149,6 +161,19 @@ int main(int argc, char** argv)
             SimFault never = SimFault::silence(SimFault::AnyCommand);
             never.times = -1;
             camera->script(never);
+        }
+    }
+    SimEncoder encoder(&thread, mode == QLatin1String("encoder") ? 16 : 0);
+    if (!encoder.channels().isEmpty()) {
+        SimCamera::Config c = config(QStringLiteral("crowd"), address);
+        c.hardware = QStringLiteral("BENCH-ENCODER");
+        c.discoveryDelayMs = 20;
+        for (SimCamera* channel : encoder.channels())
+            channel->setRequestLog(false);
+        const QHostAddress at(address.toIPv4Address() + quint32(crowd.cameras));
+        if (!encoder.start(at, c)) {
+            std::fprintf(stderr, "camerasearch-sim: cannot serve on %s\n", qPrintable(at.toString()));
+            return 1;
         }
     }
     const int silent = mode == QLatin1String("silent") ? 40 : 0;
@@ -180,5 +205,6 @@ int main(int argc, char** argv)
     const int rc = SimProcess::serveUntilInputCloses(app);
     for (SimCamera* camera : qAsConst(cameras))
         camera->shutdown();
+    encoder.shutdown();
     return rc;
 }

@@ -824,6 +824,8 @@ void SimCamera::flood(const QString& relatesTo, const QHostAddress& to, quint16 
     m_floodSent = 0;
     m_floodEndMs = QDeadlineTimer::current().deadline() + (m_floodOnce ? 60000 : config.floodMs);
     m_floodCameras = qMax(1, config.floodCameras);
+    m_floodRepeats = qMax(1, config.floodRepeats);
+    m_floodRepeat = 0;
     m_floodHosts = config.floodHosts;
     if (m_floodHosts && !m_floodSocket) {
         m_floodSocket = new QUdpSocket(this);
@@ -849,7 +851,7 @@ void SimCamera::floodBurst()
 {
     // Ends with its time, or once the camera is told to answer otherwise.
     if (config().discovery != Discovery::Flood || QDeadlineTimer::current().deadline() >= m_floodEndMs
-        || !m_answerSocket || (m_floodOnce && m_floodSent >= m_floodCameras)) {
+        || !m_answerSocket || (m_floodOnce && m_floodSent >= m_floodCameras * m_floodRepeats)) {
         m_floodTimer->stop();
         return;
     }
@@ -862,8 +864,11 @@ void SimCamera::floodBurst()
         } else if (m_answerSocket->writeDatagram(datagram, m_floodTo, m_floodPort) != datagram.size()) {
             break;
         }
-        m_floodNext = (m_floodNext + 1) % m_floodCameras;
-        if (m_floodOnce && ++m_floodSent >= m_floodCameras) {
+        if (++m_floodRepeat >= m_floodRepeats) {
+            m_floodRepeat = 0;
+            m_floodNext = (m_floodNext + 1) % m_floodCameras;
+        }
+        if (m_floodOnce && ++m_floodSent >= m_floodCameras * m_floodRepeats) {
             ++sent;
             break;
         }

@@ -93,6 +93,9 @@ public:
         // address once (a host that announces that many).
         int floodCameras = 1500;
         int floodMs = 20000;
+        // Flood: each address sent this many times in a row before the
+        // next (with no time, each address this many times).
+        int floodRepeats = 1;
         // Flood: each address sent from a host of its own (floodHost),
         // as many cameras would send them.
         bool floodHosts = false;
@@ -215,6 +218,8 @@ private:
     QByteArray m_floodHead;
     QByteArray m_floodTail;
     int m_floodCameras = 1;
+    int m_floodRepeats = 1;
+    int m_floodRepeat = 0;
     bool m_floodHosts = false;
     bool m_floodOnce = false;
     int m_floodSent = 0;

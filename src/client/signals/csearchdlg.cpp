@@ -348,10 +348,13 @@ void CSearchDlg::Button_IPCSearch()
     m_onvif = &helper;
 
     // With "鉴权", each camera found waits its turn; kChecksAtOnce of them
-    // are asked at once, in the order they answered, while the search
-    // listens and after. A camera that keeps its answer waiting past the
-    // patience gives its place to one that has not had a turn, and waits
-    // for a second, patient one behind all of those.
+    // are asked at once, while the search listens and after. Hosts take
+    // turns: every host's first camera is asked before any host's second,
+    // and so on, so that a host naming many (a recorder's channels, or a
+    // thousand addresses of no camera) delays no other host's camera; among
+    // equals, in the order they answered. A camera that keeps its answer
+    // waiting past the patience gives its place to one that has not had a
+    // turn, and waits for a second, patient one behind all of those.
     struct Found
     {
         OnvifDev dev;
@@ -417,7 +420,9 @@ void CSearchDlg::Button_IPCSearch()
             addRow(dev.xaddrs, storedSources(), order);
             return;
         }
-        firstTurns.append({dev, order});
+        const auto place = std::upper_bound(firstTurns.begin(), firstTurns.end(), dev.hostRank,
+                                            [](int rank, const Found& f) { return rank < f.dev.hostRank; });
+        firstTurns.insert(place, {dev, order});
         askNext();
     });
     const QList<OnvifDev> found = helper.searchDevices(g_cameraSearchMs);

@@ -555,11 +555,18 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
     QElapsedTimer sinceTurn;
     sinceTurn.start();
     QList<OnvifDev> unreported;
-    // A camera is known by its addresses as it names them, and by the host
-    // it answers from: however many addresses one host names, it is one
-    // camera.
+    // A camera is known by its addresses as it names them. The host it
+    // answers from (a recorder answers once per channel) has a share: of
+    // the cameras it names, and of its answers read, the first of them
+    // counted as it names its first camera. Past either, what the host
+    // sends is not read.
+    struct Host
+    {
+        int cameras = 0;
+        int answers = 0;
+    };
     QSet<QString> known;
-    QSet<QHostAddress> hosts;
+    QHash<QHostAddress, Host> hosts;
     bool capped = false;
     for (;;) {
         if (m_searchStopped)
@@ -589,10 +596,15 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
         const quint32 address = host.toIPv4Address(&v4);
         if (v4)
             host = QHostAddress(address);
-        // A host's camera is had: its other answers (one for each link the
-        // Probe left by) are not read.
-        if (hosts.contains(host))
-            continue;
+        const auto seen = hosts.find(host);
+        const bool heard = seen != hosts.end();
+        if (heard) {
+            if (seen->cameras >= kMaxCamerasPerHost || seen->answers >= kMaxAnswersPerHost)
+                continue;
+            if (++seen->answers == kMaxAnswersPerHost)
+                qCWarning(lcSignals).noquote()
+                    << QStringLiteral("ONVIF主机%1的应答已读%2个，其余不再读取").arg(host.toString()).arg(kMaxAnswersPerHost);
+        }
         OnvifDev dev;
         const OnvifCodec::Reply reply = OnvifCodec::readProbeMatch(datagram.data(), &dev);
         if (reply == OnvifCodec::Reply::NotXml) {
@@ -608,8 +620,15 @@ QList<OnvifDev> OnvifHelper::searchDevices(int msec)
             capped = true;
             continue;
         }
+        Host& from = hosts[host];
+        if (!heard)
+            from.answers = 1;
+        dev.hostRank = from.cameras++;
+        if (from.cameras == kMaxCamerasPerHost)
+            qCWarning(lcSignals).noquote() << QStringLiteral("ONVIF主机%1名下的摄像头已有%2个，其余应答不再读取")
+                                                  .arg(host.toString())
+                                                  .arg(kMaxCamerasPerHost);
         known.insert(dev.xaddrs);
-        hosts.insert(host);
         found.append(dev);
         if (late.isValid()) {
             unreported.append(dev);

@@ -45,16 +45,28 @@ public:
     // Probes every network interface and collects the answers for about
     // msec ms, emitting findDevice for each new camera as it answers; the
     // cameras in the order they answered, at most kMaxCameras of them (the
-    // rest are named once in the log). The clock is looked at between
-    // answers: answers coming faster than they are read do not hold it.
-    // When findDevice's slot runs past the time, the answers that came
-    // meanwhile are read for at most kLateReadMs more. The event loop runs
-    // while it waits for answers.
+    // rest are named once in the log). One host (the sender of answers)
+    // names at most kMaxCamerasPerHost cameras, each with its rank among
+    // them, and has at most kMaxAnswersPerHost of its answers read. The
+    // clock is looked at between answers: answers coming faster than they
+    // are read do not hold it. When findDevice's slot runs past the time,
+    // the answers that came meanwhile are read for at most kLateReadMs
+    // more. The event loop runs while it waits for answers.
     QList<OnvifDev> searchDevices(int msec);
     // Ends the search under way at once: searchDevices returns what it had,
     // reporting nothing more.
     void stopSearch();
     static constexpr int kMaxCameras = 1000;
+    // Recorders and encoders answer once per channel; the largest have 64
+    // channels, and some name the recorder itself beside them or each
+    // channel once more on another address. Twice that is room for all of
+    // them, and an eighth of what a search lists, however many one host
+    // names.
+    static constexpr int kMaxCamerasPerHost = 128;
+    // A camera answers each Probe (one per link) once or twice: four
+    // answers of each camera a host may name, and the rest of what it
+    // sends is not read.
+    static constexpr int kMaxAnswersPerHost = 4 * kMaxCamerasPerHost;
     static constexpr int kLateReadMs = 200;
     // The answers that may wait to be read: room for those of kMaxCameras
     // cameras, a few kilobytes each.

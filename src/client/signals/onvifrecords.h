@@ -40,6 +40,10 @@ struct OnvifDev
     QString hardware;
     // Left empty by discovery.
     QList<OnvifStream> streams;
+    // How many cameras the host that answered for it had named before it
+    // in the same search: 0 for a host's first. A recorder or encoder
+    // answers once per channel, each channel a camera of its own.
+    int hostRank = 0;
 };
 
 Q_DECLARE_METATYPE(OnvifDev)

@@ -10,11 +10,13 @@
 #include "logrecorder.h"
 #include "simaddress.h"
 #include "simcamera.h"
+#include "simencoder.h"
 #include "simthread.h"
 #include "simxml.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUdpSocket>
@@ -27,6 +29,19 @@ namespace {
         if (qgetenv("VELMORANT_NETNS") != "1")                                                     \
             QSKIP("camera discovery runs only inside the private network namespace of "            \
                   "scripts/test (VELMORANT_NETNS=1), never on the host's network");                \
+    } while (false)
+
+// Answers that all wait to be read at once need the receive buffer that a
+// search asks for.
+#define REQUIRE_BUFFER()                                                                           \
+    do {                                                                                           \
+        QUdpSocket socket;                                                                         \
+        QVERIFY(socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0));                              \
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,                     \
+                               OnvifHelper::kDiscoveryBufferBytes);                                \
+        if (socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt()            \
+            < OnvifHelper::kDiscoveryBufferBytes)                                                  \
+            QSKIP("the system grants a socket less receive buffer than a search asks for");        \
     } while (false)
 
 // One camera of a row: its node number, discovery behaviour, delay and model.
@@ -64,7 +79,9 @@ private slots:
     void floodEndsAtItsTime_data();
     void floodEndsAtItsTime();
     void atMostAThousandCamerasAreReported();
-    void oneHostIsOneCamera();
+    void aHostNamesItsShareOfCameras();
+    void eachChannelOfAnEncoderIsACamera();
+    void aHostRepeatingItselfIsReadItsShare();
     void answersWaitWhileTheThreadIsBusy();
     void attributeFloodIsGarbage();
     void stopSearchEndsItAtOnce();
@@ -343,9 +360,11 @@ void TestOnvifDiscovery::atMostAThousandCamerasAreReported()
     QVERIFY(capped);
 }
 
-// One host naming ever new addresses is one camera, whatever it names;
-// the cameras that answer after it are reported as ever.
-void TestOnvifDiscovery::oneHostIsOneCamera()
+// One host naming a thousand addresses: its first kMaxCamerasPerHost are
+// cameras, ranked in the order it named them, and what it sends past them
+// is not read; the cameras that answer after it are reported as ever,
+// each the first of its host.
+void TestOnvifDiscovery::aHostNamesItsShareOfCameras()
 {
     REQUIRE_NAMESPACE();
     SimCamera* flood = startFlood(1000, 0);
@@ -358,14 +377,124 @@ void TestOnvifDiscovery::oneHostIsOneCamera()
     QVERIFY(start({63, SimCamera::Discovery::Plain, 600, QStringLiteral("THIRD")}));
     OnvifHelper helper;
     QSignalSpy found(&helper, &OnvifHelper::findDevice);
-    const QList<OnvifDev> list = helper.searchDevices(3000);
-    QTRY_VERIFY(flood->discoveryReplies() >= 1000);
-    QStringList described;
-    for (const OnvifDev& d : list)
-        described.append(d.xaddrs.startsWith(flood->deviceUrl() + QStringLiteral("/flood")) ? QStringLiteral("flood")
-                                                                                           : describe(d));
-    QCOMPARE(described, QStringList({QStringLiteral("flood"), QStringLiteral("62:SECOND"), QStringLiteral("63:THIRD")}));
-    QCOMPARE(found.size(), 3);
+    // Ended once the last camera is reported, however busy the machine:
+    // what the host sent came before it.
+    connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev& dev) {
+        if (describe(dev) == QStringLiteral("63:THIRD"))
+            helper.stopSearch();
+    });
+    LogRecorder log;
+    const QList<OnvifDev> list = helper.searchDevices(60000);
+    QCOMPARE(flood->discoveryReplies(), 1000);
+    QStringList others;
+    QList<int> floodRanks;
+    for (const OnvifDev& d : list) {
+        if (d.xaddrs.startsWith(flood->deviceUrl() + QStringLiteral("/flood"))) {
+            floodRanks.append(d.hostRank);
+            continue;
+        }
+        QCOMPARE(d.hostRank, 0);
+        others.append(describe(d));
+    }
+    QCOMPARE(others, QStringList({QStringLiteral("62:SECOND"), QStringLiteral("63:THIRD")}));
+    QList<int> ranks;
+    for (int i = 0; i < OnvifHelper::kMaxCamerasPerHost; ++i)
+        ranks.append(i);
+    QCOMPARE(floodRanks, ranks);
+    QCOMPARE(found.size(), list.size());
+    const QString floodHost = flood->address().toString();
+    QCOMPARE(log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF主机"))),
+             QStringList{QStringLiteral("ONVIF主机%1名下的摄像头已有%2个，其余应答不再读取")
+                             .arg(floodHost)
+                             .arg(OnvifHelper::kMaxCamerasPerHost)});
+}
+
+// A 16-channel encoder on one address answers once per channel (on every
+// link), each channel its own service on its own port: sixteen cameras,
+// ranked 0 to 15 in the order they were heard; the camera beside it is
+// its host's first.
+void TestOnvifDiscovery::eachChannelOfAnEncoderIsACamera()
+{
+    REQUIRE_NAMESPACE();
+    SimEncoder encoder(m_thread.get(), 16);
+    SimCamera::Config config;
+    config.password = QStringLiteral("cam4444");
+    config.hardware = QStringLiteral("ENC-16");
+    const auto shutdown = qScopeGuard([&] { encoder.shutdown(); });
+    QVERIFY(encoder.start(SimAddress::node(61), config));
+    QVERIFY(start({62, SimCamera::Discovery::Plain, 100, QStringLiteral("SECOND")}));
+    OnvifHelper helper;
+    QSignalSpy found(&helper, &OnvifHelper::findDevice);
+    // Ended once all are reported, however busy the machine; each answers
+    // on every link, the repeats passed over.
+    connect(&helper, &OnvifHelper::findDevice, this, [&] {
+        if (found.size() == 17)
+            QTimer::singleShot(500, &helper, [&] { helper.stopSearch(); });
+    });
+    const QList<OnvifDev> list = helper.searchDevices(60000);
+    QStringList channels;
+    int second = 0;
+    for (const OnvifDev& d : list) {
+        if (describe(d) == QStringLiteral("62:SECOND")) {
+            QCOMPARE(d.hostRank, 0);
+            ++second;
+            continue;
+        }
+        QCOMPARE(d.hardware, QStringLiteral("ENC-16"));
+        QCOMPARE(d.hostRank, channels.size());
+        channels.append(d.xaddrs);
+    }
+    QCOMPARE(second, 1);
+    QStringList expected = encoder.deviceUrls();
+    expected.sort();
+    channels.sort();
+    QCOMPARE(channels, expected);
+    QCOMPARE(found.size(), 17);
+}
+
+// A host that sends each of its hundred cameras' answer eight times in a
+// row (800 answers, some 1 MB, all waiting to be read) has its share of
+// answers read, and the rest passed over unread: the cameras of its first
+// 512 answers, said once in the log; the camera that answers after it is
+// reported.
+void TestOnvifDiscovery::aHostRepeatingItselfIsReadItsShare()
+{
+    REQUIRE_NAMESPACE();
+    REQUIRE_BUFFER();
+    SimCamera* flood = startFlood(100, 0);
+    QVERIFY(flood);
+    SimCamera::Config config = flood->config();
+    config.floodMs = 0;
+    config.floodRepeats = 8;
+    flood->setConfig(config);
+    QVERIFY(start({62, SimCamera::Discovery::Plain, 300, QStringLiteral("SECOND")}));
+    OnvifHelper helper;
+    // Ended once the camera after it is reported, however busy the
+    // machine: what the host had sent by then came before it.
+    int sentBefore = 0;
+    connect(&helper, &OnvifHelper::findDevice, this, [&](const OnvifDev& dev) {
+        if (describe(dev) == QStringLiteral("62:SECOND")) {
+            sentBefore = flood->discoveryReplies();
+            helper.stopSearch();
+        }
+    });
+    LogRecorder log;
+    const QList<OnvifDev> list = helper.searchDevices(60000);
+    QCOMPARE(sentBefore, 800);
+    QStringList others;
+    int floodCameras = 0;
+    for (const OnvifDev& d : list) {
+        if (d.xaddrs.startsWith(flood->deviceUrl() + QStringLiteral("/flood")))
+            ++floodCameras;
+        else
+            others.append(describe(d));
+    }
+    QCOMPARE(others, QStringList{QStringLiteral("62:SECOND")});
+    QCOMPARE(floodCameras, OnvifHelper::kMaxAnswersPerHost / 8);
+    QCOMPARE(log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF主机"))),
+             QStringList{QStringLiteral("ONVIF主机%1的应答已读%2个，其余不再读取")
+                             .arg(flood->address().toString())
+                             .arg(OnvifHelper::kMaxAnswersPerHost)});
 }
 
 // A thousand cameras answering at once, each from a host of its own, while
@@ -375,13 +504,7 @@ void TestOnvifDiscovery::oneHostIsOneCamera()
 void TestOnvifDiscovery::answersWaitWhileTheThreadIsBusy()
 {
     REQUIRE_NAMESPACE();
-    {
-        QUdpSocket socket;
-        QVERIFY(socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
-        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, OnvifHelper::kDiscoveryBufferBytes);
-        if (socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() < OnvifHelper::kDiscoveryBufferBytes)
-            QSKIP("the system grants a socket less receive buffer than a search asks for");
-    }
+    REQUIRE_BUFFER();
     // Answers of some 3 KB, as cameras of many scopes send.
     constexpr int kCameras = OnvifHelper::kMaxCameras;
     SimCamera* flood = startFlood(kCameras, 2000, true);

@@ -18,6 +18,7 @@
 #include "simcamera.h"
 #include "simdataserver.h"
 #include "simdevice.h"
+#include "simencoder.h"
 #include "simthread.h"
 #include "simxml.h"
 
@@ -183,6 +184,10 @@ private slots:
     void attributeFloodIsNotKept_data();
     void attributeFloodIsNotKept();
     void rowsKeepTheOrderCamerasAnswered();
+    void everyChannelOfAnEncoderIsListed_data();
+    void everyChannelOfAnEncoderIsListed();
+    void hostsTakeTurns();
+    void manyCamerasAreAskedAtOnce();
     void randomMixesOfCameras_data();
     void randomMixesOfCameras();
 
@@ -200,6 +205,9 @@ private:
     // A fourth camera, for the tests that need one of their own: it answers
     // discovery only while a test has configured it so.
     SimCamera* extraCamera(const SimCamera::Config& config);
+    // A 16-channel encoder on node `node`, answering discovery with
+    // `config` (silent again after the test).
+    SimEncoder* encoder(int node, const SimCamera::Config& config);
     // Forty cameras that answer discovery (the first after `delayMs`, the
     // others 25 ms apart, so that their answers are not lost in one burst)
     // and accept every request but never answer one; silent again after the
@@ -219,6 +227,7 @@ private:
     QList<SimCamera*> m_cameras;
     SimCamera* m_extra = nullptr;
     QList<SimCamera*> m_silent;
+    QHash<int, SimEncoder*> m_encoders; // by node
     QList<SIGNAL_RESOURCE> m_results;
     std::unique_ptr<CSearchDlg> m_dialog;
 };
@@ -258,6 +267,10 @@ void TestSearchDlg::cleanupTestCase()
         m_extra->shutdown();
     for (SimCamera* c : qAsConst(m_silent))
         c->shutdown();
+    for (SimEncoder* e : qAsConst(m_encoders)) {
+        e->shutdown();
+        delete e;
+    }
     for (SimDevice* d : qAsConst(m_devices))
         d->shutdown();
     m_server->shutdown();
@@ -286,6 +299,10 @@ void TestSearchDlg::cleanup()
     CSearchDlg::setChecksAtOnce(0);
     OnvifHelper::setPostTimeout(0);
     OnvifHelper::setChainTimeout(0);
+    // The questions of a search that was ended may still be on their way:
+    // each camera takes them in (its connections closed) before its log is
+    // emptied, so that no test counts another's.
+    QList<SimCamera*> all = m_cameras + m_silent;
     for (SimCamera* c : qAsConst(m_cameras))
         c->clearFaults();
     SimCamera::Config quiet;
@@ -294,14 +311,22 @@ void TestSearchDlg::cleanup()
         c->setConfig(quiet);
         c->setEndlessAnswer(SimCamera::GetCapabilities, SimCamera::Endless::None);
         c->clearFaults();
-        c->clearRequests();
     }
     if (m_extra) {
-        SimCamera::Config silent;
-        silent.discovery = SimCamera::Discovery::Silent;
-        m_extra->setConfig(silent);
+        m_extra->setConfig(quiet);
         m_extra->clearFaults();
-        m_extra->clearRequests();
+        all.append(m_extra);
+    }
+    for (SimEncoder* e : qAsConst(m_encoders)) {
+        e->setConfig(quiet);
+        for (SimCamera* c : e->channels()) {
+            c->clearFaults();
+            all.append(c);
+        }
+    }
+    for (SimCamera* c : qAsConst(all)) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->connectionCount(), 0, 60000);
+        c->clearRequests();
     }
     if (!TessafoldManage::getInstance()->getSignalRes()->isEmpty())
         QVERIFY(storeSignals({}));
@@ -392,6 +417,19 @@ SimCamera* TestSearchDlg::extraCamera(const SimCamera::Config& config)
     }
     m_extra->setConfig(config);
     return m_extra;
+}
+
+SimEncoder* TestSearchDlg::encoder(int node, const SimCamera::Config& config)
+{
+    SimEncoder* encoder = m_encoders.value(node);
+    if (!encoder) {
+        encoder = new SimEncoder(m_thread.get(), 16);
+        m_encoders.insert(node, encoder);
+        if (!encoder->start(SimAddress::node(node), config))
+            return nullptr;
+    }
+    encoder->setConfig(config);
+    return encoder;
 }
 
 bool TestSearchDlg::startSilentCameras(int delayMs)
@@ -1192,6 +1230,12 @@ void TestSearchDlg::hostileCamerasWithAuthentication()
         slow.times = -1;
         camera->script(slow);
     }
+    // What is measured is what the camera is asked, not how fast: on a
+    // busy machine its answers may take long to come and to be read. The
+    // search ends as its chains end.
+    CSearchDlg::setCameraCheckTime(600000);
+    OnvifHelper::setPostTimeout(600000);
+    OnvifHelper::setChainTimeout(600000);
     searchCameras(true, rightPassword ? kPassword : QStringLiteral("cam5555"));
     QCOMPARE(rows().contains(camera->deviceUrl()), rightPassword);
     QCOMPARE(camera->requestCount(SimCamera::GetCapabilities), 1);
@@ -1321,8 +1365,11 @@ void TestSearchDlg::silentCamerasWithAuthentication()
 
 // Forty cameras that answer the search first and then accept every request
 // but answer none, a few places to ask in: each gives its place away once
-// it has kept its answer waiting past the patience, and the good camera
-// that answered after all of them is verified well before the search ends.
+// it has kept its answer waiting past the patience, so that the good
+// camera that answered after them is asked while they are all still on
+// their first question, not once they have run into their waits (ten
+// minutes here). The search listens for a minute, far longer than it
+// takes: the dialog is closed as the good camera is asked.
 void TestSearchDlg::silentCamerasAnsweringFirstGiveWay()
 {
     REQUIRE_NAMESPACE();
@@ -1334,23 +1381,34 @@ void TestSearchDlg::silentCamerasAnsweringFirstGiveWay()
     config.discoveryDelayMs = 1500; // after the forty
     SimCamera* good = extraCamera(config);
     QVERIFY(good);
-    // Their first turns take some 2 s; the second ones would take 30 s.
-    CSearchDlg::setCameraSearchTime(3000);
-    CSearchDlg::setCameraCheckTime(15000);
+    CSearchDlg::setCameraSearchTime(60000);
+    CSearchDlg::setCameraCheckTime(60000);
     CSearchDlg::setChecksAtOnce(4);
     CSearchDlg::setCheckPatience(200);
+    OnvifHelper::setPostTimeout(600000);
+    OnvifHelper::setChainTimeout(600000);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (good->requestCount(SimCamera::GetCapabilities) > 0) {
+            watch.stop();
+            m_dialog->close();
+        }
+    });
+    watch.start(10);
     LogRecorder log;
     searchCameras(true);
-    QVERIFY2(rows().contains(good->deviceUrl()), qPrintable(rows().join(QLatin1Char('\n'))));
-    QVERIFY(rows().contains(m_cameras.at(0)->deviceUrl()));
-    QVERIFY(rows().contains(m_cameras.at(1)->deviceUrl()));
-    // The good camera waited for the silent ones that answered before it:
-    // each of those that were heard was asked first and gave way.
+    watch.stop();
+    QVERIFY(good->requestCount(SimCamera::GetCapabilities) > 0);
+    // The cameras heard before the good one were asked before it; each of
+    // them gave way, but for the three that answer and those still in the
+    // four places when the good camera had its turn.
     const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
     const int goodAt = heard.indexOf(QStringLiteral("搜索到设备： ") + good->deviceUrl());
     QVERIFY(goodAt > 0);
     const QStringList gaveWay = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^摄像头未及时应答")));
-    QVERIFY2(gaveWay.size() >= goodAt - 3 - 4, qPrintable(QString::number(gaveWay.size())));
+    QVERIFY2(gaveWay.size() >= goodAt - 3 - 4,
+             qPrintable(QStringLiteral("%1 of %2 gave way").arg(gaveWay.size()).arg(goodAt)));
+    QVERIFY(log.messages(QtWarningMsg, QRegularExpression(QStringLiteral("^ONVIF请求超时"))).isEmpty());
     QVERIFY(field<QPushButton>("pushButton_IPCSearch")->isEnabled());
 }
 
@@ -1432,14 +1490,189 @@ void TestSearchDlg::rowsKeepTheOrderCamerasAnswered()
     QCOMPARE(twice->requestCount(SimCamera::GetCapabilities), 1);
 }
 
+void TestSearchDlg::everyChannelOfAnEncoderIsListed_data()
+{
+    QTest::addColumn<bool>("authenticate");
+    QTest::newRow("listed as found") << false;
+    QTest::newRow("鉴权") << true;
+}
+
+// A 16-channel encoder answers the search once per channel, each channel
+// its own service on its own port: sixteen rows, and OK makes a camera
+// signal of each, on its own port.
+void TestSearchDlg::everyChannelOfAnEncoderIsListed()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(bool, authenticate);
+    QVERIFY(startCameras());
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.hardware = QStringLiteral("ENC-16");
+    SimEncoder* channels = encoder(58, config);
+    QVERIFY(channels);
+    // Seventeen cameras answering at once: time for a busy machine's
+    // simulated cameras to answer them all.
+    CSearchDlg::setCameraSearchTime(5000);
+    CSearchDlg::setCameraCheckTime(600000);
+    OnvifHelper::setPostTimeout(60000);
+    OnvifHelper::setChainTimeout(600000);
+    searchCameras(authenticate);
+    QStringList expected = channels->deviceUrls();
+    expected << m_cameras.at(0)->deviceUrl() << m_cameras.at(1)->deviceUrl();
+    if (!authenticate)
+        expected << m_cameras.at(2)->deviceUrl();
+    expected.sort();
+    QStringList found = rows();
+    found.sort();
+    QCOMPARE(found, expected);
+
+    QVERIFY(storeSignals({}));
+    QTest::mouseClick(field<QPushButton>("pushButton_OK"), Qt::LeftButton);
+    QList<int> ports;
+    for (const SIGNAL_RESOURCE& r : qAsConst(m_results)) {
+        const IpcBlock ipc = readIpc(r.cmd);
+        if (ipc.mainUrl != ip(58))
+            continue;
+        QCOMPARE(r.name, QStringLiteral("ipc_") + ip(58));
+        ports.append(ipc.port);
+    }
+    std::sort(ports.begin(), ports.end());
+    QList<int> expectedPorts;
+    for (int i = 0; i < 16; ++i)
+        expectedPorts.append(SimEncoder::kFirstPort + i);
+    QCOMPARE(ports, expectedPorts);
+}
+
+// A host that names a thousand addresses, each answered with a refusal
+// half a second late, heard first, beside cameras of other hosts heard
+// after it, with four places to ask in and no camera giving way: every
+// other host's camera is asked before the host's next address, so that
+// the good ones are all listed while the host has had few of its
+// addresses asked (in the order they were heard, all of its 128 would
+// come first).
+void TestSearchDlg::hostsTakeTurns()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    QVERIFY(startSilentCameras(300));
+    QStringList good = {m_cameras.at(0)->deviceUrl(), m_cameras.at(1)->deviceUrl()};
+    for (int i = 0; i < m_silent.size(); ++i) {
+        SimCamera* camera = m_silent.at(i);
+        if (i < 6) {
+            camera->clearFaults();
+            good.append(camera->deviceUrl());
+            continue;
+        }
+        SimCamera::Config config = camera->config();
+        config.discovery = SimCamera::Discovery::Silent;
+        camera->setConfig(config);
+    }
+    good.sort();
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.discovery = SimCamera::Discovery::Flood;
+    config.floodCameras = 1000;
+    config.floodMs = 0; // each address once, at once
+    SimCamera* host = extraCamera(config);
+    QVERIFY(host);
+    SimFault late = SimFault::delay(SimFault::AnyCommand, 500);
+    late.times = -1;
+    host->script(late);
+    CSearchDlg::setCameraSearchTime(600000);
+    CSearchDlg::setCameraCheckTime(600000);
+    CSearchDlg::setChecksAtOnce(4);
+    CSearchDlg::setCheckPatience(600000);
+    OnvifHelper::setPostTimeout(600000);
+    OnvifHelper::setChainTimeout(600000);
+    // Ended by a close once the good cameras are listed, however long
+    // that takes: the host's addresses would take a quarter of a minute
+    // more.
+    int askedByThen = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (rows().size() >= good.size()) {
+            watch.stop();
+            askedByThen = host->requestCount(SimCamera::GetCapabilities);
+            m_dialog->close();
+        }
+    });
+    watch.start(10);
+    LogRecorder log;
+    searchCameras(true);
+    watch.stop();
+    QStringList found = rows();
+    found.sort();
+    QCOMPARE(found, good);
+    const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：")));
+    const int hostHeard = int(std::count_if(heard.cbegin(), heard.cend(), [&](const QString& h) {
+        return h.contains(host->deviceUrl() + QStringLiteral("/flood"));
+    }));
+    QCOMPARE(hostHeard, OnvifHelper::kMaxCamerasPerHost);
+    // Its first address and, at most, one more for each place that fell
+    // free while no other host's camera waited.
+    const int others = heard.size() - hostHeard;
+    QVERIFY2(askedByThen >= 1 && askedByThen <= 4 + others, qPrintable(QString::number(askedByThen)));
+}
+
+// With "鉴权", a hundred cameras that keep every answer waiting, and no
+// camera giving way: 64 of them, each on a host of its own, are asked side
+// by side, as their own counts show (checks are mostly waits, and a site of
+// many cameras is verified as many times faster).
+void TestSearchDlg::manyCamerasAreAskedAtOnce()
+{
+    REQUIRE_NAMESPACE();
+    QVERIFY(startCameras());
+    constexpr int kAtOnce = 64;
+    constexpr int kHosts = 100;
+    SimCamera::Config config;
+    config.password = kPassword;
+    config.discovery = SimCamera::Discovery::Flood;
+    config.floodCameras = kHosts;
+    config.floodMs = 0;
+    config.floodHosts = true;
+    SimCamera* hosts = extraCamera(config);
+    QVERIFY(hosts);
+    SimFault never = SimFault::silence(SimFault::AnyCommand);
+    never.times = -1;
+    hosts->script(never);
+    CSearchDlg::setCameraSearchTime(20000);
+    CSearchDlg::setCameraCheckTime(20000);
+    CSearchDlg::setCheckPatience(600000);
+    OnvifHelper::setPostTimeout(600000);
+    OnvifHelper::setChainTimeout(600000);
+    LogRecorder log;
+    // Closed once every host was heard (or the search stopped listening),
+    // each waiting or asked, and the cameras were asked as many at once as
+    // they may be; were fewer allowed, the search would run to its end.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const bool allHeard =
+            log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：.*/flood"))).size() == kHosts
+            || !log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^ONVIF搜索到设备数量"))).isEmpty();
+        if (allHeard && hosts->requestCount(SimCamera::GetCapabilities) >= kAtOnce) {
+            watch.stop();
+            m_dialog->close();
+        }
+    });
+    watch.start(10);
+    searchCameras(true);
+    watch.stop();
+    const QStringList heard = log.messages(QtDebugMsg, QRegularExpression(QStringLiteral("^搜索到设备：.*/flood")));
+    QVERIFY2(heard.size() > kAtOnce, qPrintable(QString::number(heard.size())));
+    // Every question is still open: none was answered, none gave way.
+    QCOMPARE(hosts->requestCount(SimCamera::GetCapabilities), kAtOnce);
+    QTRY_COMPARE(hosts->connectionCount(), 0);
+    QCOMPARE(hosts->requestCount(SimCamera::GetCapabilities), kAtOnce);
+}
+
 namespace {
 
 // What a camera of a mix does with the search and its questions.
 enum class Strategy {
     Good,
     Repeated,          // answers the Probe twice
-    Slow,              // each answer after a quarter of the wait
-    Trickle,           // its first answer in pieces over half the wait
+    Slow,              // each answer after an eighth of the wait
+    Trickle,           // its first answer in pieces over a quarter of the wait
     Costly,            // every answer just under 1 MiB and the costliest to read
     SilentThenAnswers, // its first question unanswered, the others answered
     Silent,            // accepts every question, answers none
@@ -1447,9 +1680,10 @@ enum class Strategy {
     Garbage,           // no answer of its is XML
     WrongPassword,
     Attributes,        // 100,000 attributes in one element of its first answer
-    ManyAddresses,     // its one host names 200 addresses
+    ManyAddresses,     // its one host names 1,000 addresses
+    Encoder,           // a 16-channel encoder on its address: 16 good cameras on ports of their own
 };
-constexpr int kStrategies = int(Strategy::ManyAddresses) + 1;
+constexpr int kStrategies = int(Strategy::Encoder) + 1;
 
 } // namespace
 
@@ -1474,13 +1708,16 @@ void TestSearchDlg::randomMixesOfCameras()
     QVERIFY(startSilentCameras(0));
     // Generous: the simulated cameras share one thread, which the costly
     // ones keep busy, and on a busy machine a good camera's answer may take
-    // seconds to be written.
-    constexpr int kWaitMs = 15000;
+    // seconds to be written. A slow camera's answers, and a trickling one's
+    // pieces, come well within it. The search ends as its chains end.
+    constexpr int kWaitMs = 30000;
+    constexpr int kSlowMs = 3750;
+    constexpr int kTrickleGapMs = 750;
     CSearchDlg::setCameraSearchTime(3000);
-    CSearchDlg::setCameraCheckTime(60000);
+    CSearchDlg::setCameraCheckTime(600000);
     CSearchDlg::setChecksAtOnce(8);
     OnvifHelper::setPostTimeout(kWaitMs);
-    OnvifHelper::setChainTimeout(60000);
+    OnvifHelper::setChainTimeout(600000);
     QRandomGenerator random(seed);
     QList<Strategy> mix;
     int costly = 0;
@@ -1504,10 +1741,10 @@ void TestSearchDlg::randomMixesOfCameras()
             config.discovery = SimCamera::Discovery::Repeated;
             break;
         case Strategy::Slow:
-            camera->script(always(SimFault::delay(SimFault::AnyCommand, kWaitMs / 4)));
+            camera->script(always(SimFault::delay(SimFault::AnyCommand, kSlowMs)));
             break;
         case Strategy::Trickle:
-            camera->script(SimFault::split(SimFault::AnyCommand, QVector<int>(10, 16).toList(), kWaitMs / 20));
+            camera->script(SimFault::split(SimFault::AnyCommand, QVector<int>(10, 16).toList(), kTrickleGapMs));
             break;
         case Strategy::Costly:
             config.costlyAnswers = true;
@@ -1535,13 +1772,27 @@ void TestSearchDlg::randomMixesOfCameras()
             break;
         case Strategy::ManyAddresses:
             config.discovery = SimCamera::Discovery::Flood;
-            config.floodCameras = 200;
+            config.floodCameras = 1000;
             config.floodMs = 0;
             break;
+        case Strategy::Encoder: {
+            // Its channels answer; the camera on port 80 does not.
+            SimCamera::Config channels = config;
+            channels.hardware = QStringLiteral("ENC-16");
+            QVERIFY(encoder(101 + i, channels));
+            config.discovery = SimCamera::Discovery::Silent;
+            break;
+        }
         case Strategy::Good:
             break;
         }
         camera->setConfig(config);
+    }
+    // The silent cameras past the mix stay out of it.
+    for (int i = mix.size(); i < m_silent.size(); ++i) {
+        SimCamera::Config config = m_silent.at(i)->config();
+        config.discovery = SimCamera::Discovery::Silent;
+        m_silent.at(i)->setConfig(config);
     }
     LogRecorder log;
     searchCameras(true);
@@ -1579,11 +1830,20 @@ void TestSearchDlg::randomMixesOfCameras()
                 expected.append(camera->deviceUrl());
             break;
         case Strategy::ManyAddresses:
-            QCOMPARE(timesHeard(camera), 1);
+            QVERIFY(timesHeard(camera) <= OnvifHelper::kMaxCamerasPerHost);
             break;
         default:
             break;
         }
+    }
+    // An encoder's channels are good cameras of one host.
+    for (auto it = m_encoders.cbegin(); it != m_encoders.cend(); ++it) {
+        const int i = it.key() - 101;
+        if (i < 0 || i >= mix.size() || mix.at(i) != Strategy::Encoder)
+            continue;
+        for (SimCamera* channel : it.value()->channels())
+            if (heard(channel))
+                expected.append(channel->deviceUrl());
     }
     QStringList found = rows();
     found.sort();
