@@ -307,6 +307,7 @@ BENCHMARK(BM_ManyCameras)
     ->Args({4, 0})
     ->Args({5, 0})
     ->Args({6, 0})
+    ->Args({7, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
