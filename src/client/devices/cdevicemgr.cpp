@@ -546,19 +546,17 @@ void CDeviceMgr::showCheckMarks()
     // The rows marked are the ticked rows, which are what a task takes.
     QTableWidget* table = ui->tableWidget;
     QItemSelection ticked;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QCheckBox* box = rowCheckBox(row);
-        if (box && box->isChecked())
-            ticked.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
-    }
-    table->selectionModel()->select(ticked, QItemSelectionModel::ClearAndSelect);
     // The tasks of the ticked rows wait for one in sight; "重启所有" takes
     // every row.
     bool any = false;
-    for (int row = 0; row < table->rowCount() && !any; ++row) {
+    for (int row = 0; row < table->rowCount(); ++row) {
         const QCheckBox* box = rowCheckBox(row);
-        any = box && box->isChecked() && !table->isRowHidden(row);
+        if (!box || !box->isChecked())
+            continue;
+        ticked.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
+        any = any || !table->isRowHidden(row);
     }
+    table->selectionModel()->select(ticked, QItemSelectionModel::ClearAndSelect);
     ui->pushButton_Restart->setEnabled(any);
     ui->pushButton_Setting->setEnabled(any);
     ui->pushButton_Upgrade->setEnabled(any);
