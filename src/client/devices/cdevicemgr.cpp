@@ -334,6 +334,10 @@ void CDeviceMgr::addTableRow(DEVICE_ITEM item, bool track)
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* box = new QCheckBox;
+    // A tick by hand leaves the focus with the table, on the box's row: the
+    // arrow keys go on from there.
+    box->setFocusPolicy(Qt::NoFocus);
+    connect(box, &QCheckBox::clicked, this, [this, box] { keysFrom(box); });
     layout->addWidget(box, 0, Qt::AlignCenter);
     // Shown where it belongs, not first at the table's top left.
     cell->setGeometry(table->visualRect(table->model()->index(row, 0)));
@@ -492,6 +496,19 @@ void CDeviceMgr::ClickTableCell(int row)
         own->setChecked(checked == boxes.size() || !own->isChecked());
     }
     showCheckMarks();
+}
+
+void CDeviceMgr::keysFrom(const QCheckBox* box)
+{
+    QTableWidget* table = ui->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (rowCheckBox(row) != box)
+            continue;
+        // Quietly, and the marks left as the ticks have them.
+        const CurrentRowFollower::Quiet quiet(m_follower);
+        table->selectionModel()->setCurrentIndex(table->model()->index(row, 1), QItemSelectionModel::NoUpdate);
+        return;
+    }
 }
 
 void CDeviceMgr::tickOnly(int row)
