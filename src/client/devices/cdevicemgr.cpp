@@ -334,6 +334,10 @@ void CDeviceMgr::addTableRow(DEVICE_ITEM item, bool track)
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* box = new QCheckBox;
+    // A tick by hand leaves the focus with the table, on the box's row: the
+    // arrow keys go on from there.
+    box->setFocusPolicy(Qt::NoFocus);
+    connect(box, &QCheckBox::clicked, this, [this, box] { keysFrom(box); });
     layout->addWidget(box, 0, Qt::AlignCenter);
     // Shown where it belongs, not first at the table's top left.
     cell->setGeometry(table->visualRect(table->model()->index(row, 0)));
@@ -494,6 +498,19 @@ void CDeviceMgr::ClickTableCell(int row)
     showCheckMarks();
 }
 
+void CDeviceMgr::keysFrom(const QCheckBox* box)
+{
+    QTableWidget* table = ui->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (rowCheckBox(row) != box)
+            continue;
+        // Quietly, and the marks left as the ticks have them.
+        const CurrentRowFollower::Quiet quiet(m_follower);
+        table->selectionModel()->setCurrentIndex(table->model()->index(row, 1), QItemSelectionModel::NoUpdate);
+        return;
+    }
+}
+
 void CDeviceMgr::tickOnly(int row)
 {
     QCheckBox* own = rowCheckBox(row);
@@ -546,19 +563,17 @@ void CDeviceMgr::showCheckMarks()
     // The rows marked are the ticked rows, which are what a task takes.
     QTableWidget* table = ui->tableWidget;
     QItemSelection ticked;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QCheckBox* box = rowCheckBox(row);
-        if (box && box->isChecked())
-            ticked.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
-    }
-    table->selectionModel()->select(ticked, QItemSelectionModel::ClearAndSelect);
     // The tasks of the ticked rows wait for one in sight; "重启所有" takes
     // every row.
     bool any = false;
-    for (int row = 0; row < table->rowCount() && !any; ++row) {
+    for (int row = 0; row < table->rowCount(); ++row) {
         const QCheckBox* box = rowCheckBox(row);
-        any = box && box->isChecked() && !table->isRowHidden(row);
+        if (!box || !box->isChecked())
+            continue;
+        ticked.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
+        any = any || !table->isRowHidden(row);
     }
+    table->selectionModel()->select(ticked, QItemSelectionModel::ClearAndSelect);
     ui->pushButton_Restart->setEnabled(any);
     ui->pushButton_Setting->setEnabled(any);
     ui->pushButton_Upgrade->setEnabled(any);

@@ -100,6 +100,8 @@ private:
     void addTableRow(DEVICE_ITEM item, bool track);
     // Row `row` ticked alone, as a key moving onto it picks it.
     void tickOnly(int row);
+    // The row of a box ticked by hand made current: the keys move on from it.
+    void keysFrom(const QCheckBox* box);
     // Ticks or clears the rows the filter shows; hidden rows keep theirs.
     void checkShownRows(bool checked);
     // The header's box shows whether every row in sight is ticked.

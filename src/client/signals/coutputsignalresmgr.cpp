@@ -222,20 +222,20 @@ void COutputSignalResMgr::updateRowButtons()
     ui->pushButton_Remove->setEnabled(row);
 }
 
-bool COutputSignalResMgr::rowPicked(const QString& action)
+int COutputSignalResMgr::pickedRow(const QString& action)
 {
-    if (actingRow() >= 0)
-        return true;
+    const int row = actingRow();
     // Disabled meanwhile, but pressed before that showed.
-    failureBox(QStringLiteral("请先选择要%1的设备！").arg(action));
-    return false;
+    if (row < 0)
+        failureBox(QStringLiteral("请先选择要%1的设备！").arg(action));
+    return row;
 }
 
 void COutputSignalResMgr::Button_Edit()
 {
-    if (!rowPicked(QStringLiteral("编辑")))
+    const int row = pickedRow(QStringLiteral("编辑"));
+    if (row < 0)
         return;
-    const int row = actingRow();
     const QUuid id = ui->tableWidget->item(row, 0)->data(Qt::UserRole).value<QUuid>();
     auto* dialog = new CMulFuncDevDlg(m_mdevRes.vector(), nullptr);
     // A row whose device is gone from the list (left by a failed refresh):
@@ -270,9 +270,9 @@ void COutputSignalResMgr::modifyMdeviceRes(MDEV_RESOURCE mdevRes)
 
 void COutputSignalResMgr::Button_Remove()
 {
-    if (!rowPicked(QStringLiteral("删除")))
+    const int row = pickedRow(QStringLiteral("删除"));
+    if (row < 0)
         return;
-    const int row = actingRow();
     const QUuid id = ui->tableWidget->item(row, 0)->data(Qt::UserRole).value<QUuid>();
     m_asking = true;
     // The question names the device.

@@ -56,8 +56,8 @@ private:
     int actingRow() const;
     // "编辑" and "删除" enabled exactly while there is one.
     void updateRowButtons();
-    // True when there is one; otherwise says that the button needs one.
-    bool rowPicked(const QString& action);
+    // That row; without one, -1 and a word that the button needs one.
+    int pickedRow(const QString& action);
     int recordIndex(const QUuid& id);
     void failureBox(const QString& text);
     // The rows' selection must hold while a dialog or box of the page is

@@ -4,6 +4,7 @@
 #include "tessafoldmanage.h"
 #include "ui_cusrtemprights.h"
 #include "users/buttonsheet.h"
+#include "widgets/currentrowfollower.h"
 #include "widgets/messageboxes.h"
 #include "widgets/resourceicons.h"
 
@@ -95,7 +96,17 @@ CUsrTempRights::CUsrTempRights(QWidget* parent) : QWidget(parent), ui(new Ui::CU
     ui->tableWidget_UserList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     ui->treeWidget_TempRightList->header()->setDefaultAlignment(Qt::AlignCenter);
 
-    connect(ui->tableWidget_UserList, &QTableWidget::cellClicked, this, &CUsrTempRights::clickedUserChange);
+    // The tree follows the user list's current row however it moved: a
+    // click, a press dragged, the arrow keys. A current row left without
+    // its highlight (Ctrl and a click, or the one the view makes current
+    // on taking the focus) is nobody picked: no rights shown, none recalled.
+    auto* follower = new CurrentRowFollower(ui->tableWidget_UserList);
+    connect(follower, &CurrentRowFollower::chosen, this, [this](QTableWidgetItem* item) {
+        if (item->isSelected())
+            clickedUserChange(item->row(), 0);
+        else
+            clearTree();
+    });
     connect(ui->pushButton_AllRightsPush, &QPushButton::clicked, this, &CUsrTempRights::pushHightAccess);
     connect(ui->pushButton_UsuallRights, &QPushButton::clicked, this, &CUsrTempRights::pushLowAccess);
     connect(ui->pushButton_RegainRight, &QPushButton::clicked, this, &CUsrTempRights::regainAccess);

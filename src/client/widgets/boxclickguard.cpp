@@ -3,59 +3,39 @@
 #include "common/logging.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
+#include <QDialog>
 #include <QMouseEvent>
-#include <QPointer>
 
 namespace {
 
-QPointer<BoxClickGuard> g_guard;
-
-bool inBox(const QWidget* widget)
-{
-    const QWidget* window = widget->window();
-    return qobject_cast<const QMessageBox*>(window) || qobject_cast<const QFileDialog*>(window);
-}
+QPointer<BoxClickGuard> g_installed;
 
 } // namespace
 
 BoxClickGuard::BoxClickGuard(QObject* parent) : QObject(parent) {}
 
-BoxClickGuard* BoxClickGuard::instance()
+void BoxClickGuard::install()
 {
-    if (!g_guard && qApp) {
-        g_guard = new BoxClickGuard(qApp);
-        qApp->installEventFilter(g_guard);
-    }
-    return g_guard;
-}
-
-void BoxClickGuard::boxOpening()
-{
-    if (BoxClickGuard* guard = instance())
-        ++guard->m_open;
-}
-
-void BoxClickGuard::boxClosed()
-{
-    BoxClickGuard* guard = instance();
-    if (!guard)
+    if (g_installed || !qApp)
         return;
-    guard->m_open = qMax(0, guard->m_open - 1);
-    if (!guard->m_pressInBox) {
-        guard->m_state = State::Idle;
-        return;
-    }
-    // Closed on a press (a chooser's double click): the rest of it, up to
-    // its release. Closed on a release: a second click now would be paired
-    // with it.
-    guard->m_state = QGuiApplication::mouseButtons() != Qt::NoButton ? State::Eating : State::Armed;
+    g_installed = new BoxClickGuard(qApp);
+    qApp->installEventFilter(g_installed);
 }
 
 bool BoxClickGuard::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Hide) {
+        // Closed (or hidden) while a press or click on it is the latest.
+        // Closed on a press (a chooser's double click): the rest of it, up
+        // to its release. Closed on a release: a second click now would be
+        // paired with it.
+        if (m_pressed && watched == m_pressed.data()) {
+            m_pressed = nullptr;
+            m_state = QGuiApplication::mouseButtons() != Qt::NoButton ? State::Eating : State::Armed;
+        }
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
         && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
         return false;
@@ -65,10 +45,10 @@ bool BoxClickGuard::eventFilter(QObject* watched, QEvent* event)
     auto* widget = static_cast<QWidget*>(watched);
     auto* mouse = static_cast<QMouseEvent*>(event);
 
-    // Wherever it lands: on what lay under the box, or on the next box
+    // Wherever it lands: on what lay under the dialog, or on the next one
     // opened in its place.
     if (m_state == State::Armed && type == QEvent::MouseButtonDblClick) {
-        qCDebug(lcWidgets) << "second click on a closed box's button kept from" << widget;
+        qCDebug(lcWidgets) << "second click on a closed dialog's button kept from" << widget;
         m_state = State::Eating;
         return true;
     }
@@ -85,7 +65,7 @@ bool BoxClickGuard::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         // A fresh press begins the operator's next gesture.
         m_state = State::Idle;
-        m_pressInBox = m_open > 0 && inBox(widget);
+        m_pressed = qobject_cast<QDialog*>(widget->window());
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "common/logging.h"
 #include "tessafoldmanage.h"
+#include "widgets/boxclickguard.h"
 #include "widgets/returnkeyguard.h"
 
 #include <QAbstractButton>
@@ -21,8 +22,10 @@ void DialogConventions::apply(QDialog* dialog, QAbstractButton* ok, QAbstractBut
 void DialogConventions::frame(QDialog* dialog, QAbstractButton* ok, Qt::WindowFlags extra)
 {
     dialog->setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | extra);
-    // Return picks in an open list or ends a cell edit without pressing OK.
+    // Return picks in an open list or ends a cell edit without pressing OK;
+    // a click that closes the dialog ends with it.
     ReturnKeyGuard::install();
+    BoxClickGuard::install();
     if (ok)
         ok->setShortcut(Qt::Key_Return);
 }

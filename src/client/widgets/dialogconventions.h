@@ -13,7 +13,8 @@ class QAbstractItemView;
 // the Return key on its confirming button (the Cancel key on its cancelling
 // one). Either button may be null. Return that an open list or a cell
 // editor takes presses neither that button nor the default one
-// (ReturnKeyGuard).
+// (ReturnKeyGuard), and a button clicked twice in a hurry clicks nothing
+// behind the closed dialog (BoxClickGuard).
 class DialogConventions
 {
 public:

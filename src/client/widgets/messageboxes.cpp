@@ -58,10 +58,8 @@ void MessageBoxes::set(MessageBoxes* boxes)
 
 int MessageBoxes::ask(const Box& box)
 {
-    BoxClickGuard::boxOpening();
-    const int chosen = instance()->execBox(box);
-    BoxClickGuard::boxClosed();
-    return chosen;
+    BoxClickGuard::install();
+    return instance()->execBox(box);
 }
 
 int MessageBoxes::warning(QWidget* parent, const QString& title, const QString& text,
@@ -173,10 +171,8 @@ void MessageBoxes::missingFile(QWidget* parent, const QString& path)
 
 QString MessageBoxes::chooseFile(const FileRequest& request)
 {
-    BoxClickGuard::boxOpening();
-    const QString chosen = instance()->execFileDialog(request);
-    BoxClickGuard::boxClosed();
-    return chosen;
+    BoxClickGuard::install();
+    return instance()->execFileDialog(request);
 }
 
 QString MessageBoxes::chooseExistingFile(const FileRequest& request)

@@ -33,6 +33,16 @@ bool inCell(const QWidget* widget)
     return false;
 }
 
+// Return pressed now would go to an open list or to a cell editor rather
+// than to the window.
+bool heldByOpenEditor()
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && inCell(focus);
+}
+
 } // namespace
 
 ReturnKeyGuard::ReturnKeyGuard(QObject* parent) : QObject(parent) {}
@@ -49,14 +59,6 @@ void ReturnKeyGuard::install()
 bool ReturnKeyGuard::isInstalled()
 {
     return !g_installed.isNull();
-}
-
-bool ReturnKeyGuard::heldByOpenEditor()
-{
-    if (QApplication::activePopupWidget())
-        return true;
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && inCell(focus);
 }
 
 bool ReturnKeyGuard::eventFilter(QObject* watched, QEvent* event)

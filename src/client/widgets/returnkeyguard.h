@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class QWidget;
-
 // Return (and the keypad's Enter) belongs to what is open: a list that has
 // dropped down (a combo box's, a completer's, a menu) or a cell editor of a
 // table or tree. There it picks the item or ends the edit, and nothing else:
@@ -30,10 +28,6 @@ public:
     // Needs the application object.
     static void install();
     static bool isInstalled();
-
-    // True when Return pressed now would go to an open list or to a cell
-    // editor rather than to the window.
-    static bool heldByOpenEditor();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -137,7 +137,7 @@ bool startDeviceBlock(SimInstallation& sim, int count, QString* error)
     return sim.load(seed, error) && sim.start(error);
 }
 
-enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch, PressDragDown, PressDragUp, ClickThenDown, ClickThenUp };
+enum class CheckAction { ClickCell, ClickBox, CtrlA, TabSwitch, PressDragDown, PressDragUp, ClickThenDown, ClickThenUp, BoxThenDown };
 
 // How rows come to be ticked around a filter that shows one of them.
 enum class TickedBy { BoxBeforeFilter, CtrlAUnderFilter, HeaderUnderFilter };
@@ -830,6 +830,10 @@ void TestDeviceMgr::checkRules_data()
     QTest::newRow("a click, then Up") << L{true, false, true} << CheckAction::ClickThenUp << 2 << L{false, true, false};
     QTest::newRow("the last row, then Down") << L{false, false, false} << CheckAction::ClickThenDown << 2
                                              << L{false, false, true};
+    // Its box ticked by hand, then Down: the row below it, whatever was
+    // current before.
+    QTest::newRow("a box, then Down") << L{false, false, false} << CheckAction::BoxThenDown << 1
+                                      << L{false, false, true};
 }
 
 void TestDeviceMgr::checkRules()
@@ -878,6 +882,14 @@ void TestDeviceMgr::checkRules()
         clickCell(row);
         QCOMPARE(QApplication::focusWidget(), table());
         QTest::keyClick(m_page->windowHandle(), action == CheckAction::ClickThenDown ? Qt::Key_Down : Qt::Key_Up);
+        break;
+    case CheckAction::BoxThenDown:
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page));
+        clickCell(0);
+        tick(box(row));
+        QCOMPARE(QApplication::focusWidget(), table());
+        QTest::keyClick(m_page->windowHandle(), Qt::Key_Down);
         break;
     }
     QCOMPARE(checks(), after);

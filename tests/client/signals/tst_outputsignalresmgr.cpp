@@ -137,6 +137,7 @@ private slots:
     void serverRefuses_data();
     void serverRefuses();
     void rowButtonsWaitForARow();
+    void arrowKeysMoveThePick();
     void filter();
     void filterIsCaseSensitive_data();
     void filterIsCaseSensitive();
@@ -603,6 +604,38 @@ void TestOutputSignalResMgr::rowButtonsWaitForARow()
     QCOMPARE(boxes.boxes.at(2).text, QStringLiteral("请先选择要删除的设备！"));
     QCOMPARE(dialogsAlive(), 0);
     QCOMPARE(changeRequests(), 1);
+}
+
+// A row clicked, then Down and Up as the keyboard sends them, to the
+// window: the highlight moves, and "编辑" opens on the row highlighted.
+void TestOutputSignalResMgr::arrowKeysMoveThePick()
+{
+    MessageBoxRecorder boxes;
+    openPage();
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    selectRow(QStringLiteral("广播功放"));
+    QCOMPARE(QApplication::focusWidget(), table());
+    const int from = table()->currentRow();
+    const auto picked = [this] {
+        const QModelIndexList rows = table()->selectionModel()->selectedRows();
+        return rows.size() == 1 && rows.first().row() == table()->currentRow() ? table()->currentRow() : -1;
+    };
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_Down);
+    QCOMPARE(picked(), from + 1);
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_Up);
+    QCOMPARE(picked(), from);
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_Down);
+    QCOMPARE(picked(), from + 1);
+
+    const QString below = table()->item(from + 1, 0)->text();
+    click("pushButton_Edit");
+    CMulFuncDevDlg* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->text(), below);
+    dialog->close();
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(changeRequests(), 0);
 }
 
 void TestOutputSignalResMgr::filter()

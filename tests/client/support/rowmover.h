@@ -23,10 +23,15 @@ inline void pressDrag(QTableWidget* table, int fromRow, int toRow)
 }
 
 // An arrow key, or Ctrl+Home or Ctrl+End (in a table Home and End alone
-// stay in the row), on the list.
+// stay in the row), on the list: as the keyboard sends it, to the list's
+// window, which hands it to the widget with the focus. The list is given
+// the focus first, as Tab would, unless it takes none: then, as for the
+// operator, the key never reaches it (sent straight to the list, it would).
 inline void key(QTableWidget* table, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QTest::keyClick(table, key, modifiers);
+    if ((table->focusPolicy() & Qt::TabFocus) && table->window()->focusWidget() != table)
+        table->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(table->window()->windowHandle(), key, modifiers);
     QCoreApplication::processEvents();
 }
 

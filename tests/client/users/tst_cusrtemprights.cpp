@@ -142,6 +142,7 @@ private slots:
     void filters();
     void hiddenChildrenAreNotRecalled();
     void hidingTheSelectedUserClearsTheTree();
+    void arrowKeysMoveTheUser();
     void showDuringThePushBox();
     void temporaryBitSurvivesAPermanentSave();
 
@@ -567,6 +568,48 @@ void TestCUsrTempRights::hidingTheSelectedUserClearsTheTree()
     // And the recalls have no user to act on.
     click(page.get(), "pushButton_RegainAllRight");
     QVERIFY(m_server.operations().isEmpty());
+}
+
+// 值班员 clicked, then Up and Down as the keyboard sends them, to the
+// window: the highlight moves, the tree shows the highlighted user's
+// temporary rights, and "回收所有" acts on that user alone.
+void TestCUsrTempRights::arrowKeysMoveTheUser()
+{
+    auto page = openPage();
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    QTableWidget* users = userTable(page.get());
+    clickRows(users, {"值班员"});
+    QCOMPARE(QApplication::focusWidget(), users);
+    const QString duty = QStringLiteral("大厅摄像机[临时控制]");
+    QCOMPARE(treeText(rightTree(page.get())), duty);
+    const auto key = [&page](Qt::Key k) {
+        QTest::keyClick(page->windowHandle(), k);
+        QCoreApplication::processEvents(); // the move told once the view is done with the key
+    };
+    const auto highlighted = [users] {
+        QStringList out;
+        for (const QModelIndex& index : users->selectionModel()->selectedRows())
+            out << users->item(index.row(), 0)->text();
+        return out;
+    };
+
+    key(Qt::Key_Up);
+    QCOMPARE(highlighted(), QStringList{QStringLiteral("运维管理员")});
+    QCOMPARE(treeText(rightTree(page.get())), QStringLiteral("车库摄像机[临时显示]"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    QCOMPARE(highlighted(), QStringList{QStringLiteral("访客")});
+    QCOMPARE(treeText(rightTree(page.get())), QString());
+    key(Qt::Key_Up);
+    QCOMPARE(highlighted(), QStringList{QStringLiteral("值班员")});
+    QCOMPARE(treeText(rightTree(page.get())), duty);
+
+    const QStringList opsBefore = signalFlags(m_server.record(kOps));
+    click(page.get(), "pushButton_RegainAllRight");
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(signalFlags(m_server.record(kDuty)), QStringList({"S1:0x7", "S2:0x1", "S3:0x1", "S?:0x30"}));
+    QCOMPARE(signalFlags(m_server.record(kOps)), opsBefore);
 }
 
 void TestCUsrTempRights::showDuringThePushBox()

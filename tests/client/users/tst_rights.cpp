@@ -422,6 +422,7 @@ private slots:
     void hurriedOperator();
     void arrowKeysFromTheKeyboard_data();
     void arrowKeysFromTheKeyboard();
+    void arrowKeysInTheRightsTrees();
     void findRightAfterAMove();
     void saveWithAnAdministratorHighlighted();
     void rightsFitWithoutSidewaysScroll_data();
@@ -2136,6 +2137,34 @@ void TestRights::arrowKeysFromTheKeyboard()
     QCOMPARE(treeText(tree(page.get(), "treeWidget_HightAccess")), fullRightsOf(there));
     QVERIFY(m_boxes->boxes.isEmpty());
     QVERIFY(m_server.operations().isEmpty());
+}
+
+// A signal of 值班员's "普通权限" clicked, then Down as the keyboard sends
+// it, to the window: the tree has the focus, the highlight moves on to the
+// next signal, and "无权限" moves that one alone.
+void TestRights::arrowKeysInTheRightsTrees()
+{
+    m_server.seed(resources({access(kDuty, signalEntries({{kS3, 7}, {kS1, 1}, {kS5, 1}}))}));
+    auto page = openPage();
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    QVERIFY(pick(page.get(), QStringLiteral("值班员")));
+    QTreeWidget* normal = tree(page.get(), "treeWidget_LowAccess");
+    QCOMPARE(treeText(normal), QStringLiteral("DHD[主席台电脑] CV[模拟一]"));
+    QTreeWidgetItem* first = normal->topLevelItem(0)->child(0);
+    normal->scrollToItem(first);
+    QTest::mouseClick(normal->viewport(), Qt::LeftButton, Qt::NoModifier, normal->visualItemRect(first).center());
+    QCOMPARE(QApplication::focusWidget(), normal);
+    QCOMPARE(normal->selectedItems(), QList<QTreeWidgetItem*>{first});
+    // Past the next group's row, onto its signal.
+    QTreeWidgetItem* next = normal->topLevelItem(1)->child(0);
+    for (int i = 0; i < 3 && normal->currentItem() != next; ++i)
+        QTest::keyClick(page->windowHandle(), Qt::Key_Down);
+    QCOMPARE(normal->currentItem(), next);
+    QCOMPARE(normal->selectedItems(), QList<QTreeWidgetItem*>{next});
+    click(w<QPushButton>(page.get(), "pushButton_NoAc"));
+    QCOMPARE(treeText(normal), QStringLiteral("DHD[主席台电脑]"));
+    QVERIFY(treeText(tree(page.get(), "treeWidget_NoAccess")).contains(QStringLiteral("模拟一")));
 }
 
 // 值班员's rights edited, Down onto 访客, and "查找" for 值班 pressed before

@@ -651,6 +651,10 @@ void TestShowAreaMgr::groupNames()
         QVERIFY(dialog->isVisible());
         QVERIFY(m_sim.changes().isEmpty());
         QCOMPARE(shownGroups(), before);
+        // Closed, so that it blocks no later test's keys.
+        QPointer<CGeneDlg> held = dialog;
+        dialog->reject();
+        QTRY_VERIFY(!held);
         return;
     }
     QVERIFY(m_boxes->boxes.isEmpty());
