@@ -836,10 +836,11 @@ void TestFrameDecoder::turnsGoFirstToWhoSpentLeast()
         order[i]->start();
         QTRY_COMPARE(FrameDecoder::decodesWaiting(), i + 1);
     }
-    // Each turn that comes free goes to the one that spent least.
+    // Each turn that comes free goes to the one that spent least; the
+    // turn freed next is that of the one that just started.
     Decoding* expected[] = {&manyPieces, &onePiece, &most, &unknown};
     for (int i = 0; i < 4; ++i) {
-        holders.at(size_t(i))->stop();
+        (i == 0 ? holders.front().get() : expected[i - 1])->stop();
         QTRY_COMPARE(FrameDecoder::decodesWaiting(), 3 - i);
         for (int j = 0; j < 4; ++j) {
             const int started = expected[j]->decodes() - (expected[j] == &unknown ? 0 : 2);
@@ -881,7 +882,7 @@ void TestFrameDecoder::aRestBuysNoMoreThanAFewMilliseconds()
     holders.at(0)->stop();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 2);
     QCOMPARE(rested5.decodes(), 3);
-    holders.at(1)->stop();
+    rested5.stop();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
     QCOMPARE(busy.decodes(), 22);
     QCOMPARE(rested15.decodes(), 2);
@@ -901,13 +902,22 @@ void TestFrameDecoder::oneWaiterIsWokenPerTurn()
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), Waiting);
     // A turn coming free wakes the one it goes to, not every waiter to
     // look whether it is theirs.
+    std::vector<Decoding*> stopped;
+    Decoding* freed = holders.front().get();
     for (int i = 0; i < 3; ++i) {
         const qint64 before = FrameDecoder::waiterWakeups();
-        holders.at(size_t(i))->stop();
+        freed->stop();
+        stopped.push_back(freed);
         QTRY_COMPARE(FrameDecoder::decodesWaiting(), Waiting - 1 - i);
         QThread::msleep(100);
         const qint64 woken = FrameDecoder::waiterWakeups() - before;
         QVERIFY2(woken <= 2, qPrintable(QStringLiteral("%1 waiters woken").arg(woken)));
+        // The turn freed next is the one just given.
+        const auto given = std::find_if(waiters.begin(), waiters.end(), [&stopped](const auto& w) {
+            return w->decodes() == 2 && std::find(stopped.begin(), stopped.end(), w.get()) == stopped.end();
+        });
+        QVERIFY(given != waiters.end());
+        freed = given->get();
     }
 }
 
