@@ -2,6 +2,9 @@
 
 #include "decodearena.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -14,8 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +58,13 @@ constexpr double SuspectAboveNs = 100e3;
 // no more processors busy than this.
 constexpr int SuspectTurns = 2;
 
+// The window's processor is lent while its thread wanted less than this
+// share of it, over both stretches below, sampled at most this often.
+constexpr double WindowIdleBelow = 0.5;
+constexpr qint64 WindowShortStretchNs = 20 * 1000 * 1000;
+constexpr qint64 WindowLongStretchNs = 150 * 1000 * 1000;
+constexpr qint64 WindowSampleEveryNs = 4 * 1000 * 1000;
+
 // Set by tests and read by every decode; the defaults otherwise.
 std::atomic<qint64> g_memoryBytes{FrameDecoder::Limits().memoryBytes};
 std::atomic<int> g_scans{FrameDecoder::Limits().scans};
@@ -72,6 +85,116 @@ qint64 nanoseconds(clockid_t clock);
 double halved(double value, double elapsedNs, double halfLifeNs)
 {
     return elapsedNs <= 0 ? value : value * std::exp2(-elapsedNs / halfLifeNs);
+}
+
+// The window's thread as the decodes see it: whether it leaves its
+// processor idle. What it wanted is the time it ran and the time it was
+// ready to run but waited for a processor (the kernel's schedstat), so
+// that a thread kept from running by a busy machine counts as busy; where
+// the kernel does not tell, its CPU time alone.
+class WindowWatch
+{
+public:
+    void watch()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_watched)
+            return;
+        if (m_fd < 0) {
+            const QByteArray path = "/proc/self/task/" + QByteArray::number(qint64(::syscall(SYS_gettid))) + "/schedstat";
+            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        }
+        if (pthread_getcpuclockid(pthread_self(), &m_clock) != 0 && m_fd < 0)
+            return;
+        m_count = 0;
+        m_lend = false;
+        m_nextSampleNs = 0;
+        m_watched = true;
+    }
+
+    void unwatch()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_watched = false;
+        m_lend = false;
+    }
+
+    // The verdict, brought up to date when a sample is due; cheap otherwise.
+    bool lend()
+    {
+        if (!m_watched.load(std::memory_order_relaxed))
+            return false;
+        const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+        if (now >= m_nextSampleNs.load(std::memory_order_relaxed)) {
+            std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+            if (lock.owns_lock() && m_watched && now >= m_nextSampleNs)
+                sample(now);
+        }
+        return m_lend.load(std::memory_order_relaxed);
+    }
+
+private:
+    struct Sample
+    {
+        qint64 atNs = 0;
+        qint64 wantedNs = 0;
+    };
+    static constexpr int Kept = 64; // over 250 ms of samples
+
+    qint64 wantedNs() const
+    {
+        if (m_fd >= 0) {
+            char text[96];
+            const ssize_t n = ::pread(m_fd, text, sizeof text - 1, 0);
+            if (n > 0) {
+                text[n] = 0;
+                unsigned long long ran = 0, waited = 0;
+                if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2)
+                    return qint64(ran + waited);
+            }
+        }
+        return nanoseconds(m_clock);
+    }
+
+    // The share of a processor the thread wanted since the newest sample at
+    // least `stretchNs` old (else the oldest), and `at` now.
+    double wanted(const Sample& at, qint64 stretchNs) const
+    {
+        for (int i = 1; i < m_count; ++i) {
+            const Sample& s = m_samples[(m_newest - i + Kept) % Kept];
+            if (at.atNs - s.atNs >= stretchNs || i == m_count - 1)
+                return double(at.wantedNs - s.wantedNs) / double(std::max<qint64>(1, at.atNs - s.atNs));
+        }
+        return 1;
+    }
+
+    void sample(qint64 now)
+    {
+        m_nextSampleNs = now + WindowSampleEveryNs;
+        m_newest = (m_newest + 1) % Kept;
+        m_samples[m_newest] = Sample{now, wantedNs()};
+        m_count = std::min(m_count + 1, Kept);
+        const Sample& at = m_samples[m_newest];
+        m_lend = m_count > 1 && m_samples[(m_newest - m_count + 1 + Kept) % Kept].atNs <= now - WindowShortStretchNs
+                 && wanted(at, WindowShortStretchNs) < WindowIdleBelow
+                 && wanted(at, WindowLongStretchNs) < WindowIdleBelow;
+    }
+
+    std::mutex m_mutex;
+    std::atomic<bool> m_watched{false};
+    std::atomic<bool> m_lend{false};
+    std::atomic<qint64> m_nextSampleNs{0};
+    int m_fd = -1;
+    clockid_t m_clock = CLOCK_THREAD_CPUTIME_ID;
+    Sample m_samples[Kept];
+    int m_newest = 0;
+    int m_count = 0;
+};
+
+WindowWatch& windowWatch()
+{
+    static WindowWatch w;
+    return w;
 }
 
 // A turn to decode and the working memory it keeps.
@@ -102,9 +225,12 @@ struct Waiter
 struct Turns
 {
     std::mutex mutex;
-    const int atOnce = std::max(1, FrameDecoder::processorsToUse() - 1);
+    const int processors = FrameDecoder::processorsToUse();
+    const int atOnce = std::max(1, processors - 1);
+    // The window's processor, while its thread leaves it idle.
+    const int lendable = processors > 1 ? 1 : 0;
     const int suspectAtOnce = std::min(atOnce, SuspectTurns);
-    std::vector<Slot> turnSlots = std::vector<Slot>(size_t(atOnce));
+    std::vector<Slot> turnSlots = std::vector<Slot>(size_t(atOnce + lendable));
     // Turns not in use: the one used longest ago first, so that the few
     // that light work needs keep their memory warm.
     std::vector<int> unused;
@@ -116,11 +242,20 @@ struct Turns
     // RestCreditNs.
     double floorNs = 0;
 
+    // Whether the window's processor is lent now: brought up to date
+    // before the lock is taken, read under it.
+    bool lending = false;
+
     Turns()
     {
-        for (int i = 0; i < atOnce; ++i)
+        for (int i = 0; i < int(turnSlots.size()); ++i)
             unused.push_back(i);
     }
+
+    int held() const { return int(turnSlots.size() - unused.size()); }
+
+    // One more decode may start beside the `others` under way.
+    bool turnFor(int others) const { return others < atOnce || (lending && others < atOnce + lendable); }
 
     // The virtual time the client waits with: no less than the others'
     // less the credit of a rest; for one never decoded, beyond theirs.
@@ -183,13 +318,34 @@ struct Turns
     // `warm` at the end (used next), otherwise at the front.
     void handOn(int slot, bool warm)
     {
-        if (Waiter* w = next()) {
-            w->slot = slot;
-            started(slot, w->suspect, w->virtualNs);
-            w->woken.notify_one();
-            return;
+        // The slot is neither free nor under way yet.
+        if (turnFor(held() - 1)) {
+            if (Waiter* w = next()) {
+                give(slot, w);
+                return;
+            }
         }
         unused.insert(warm ? unused.end() : unused.begin(), slot);
+    }
+
+    void give(int slot, Waiter* w)
+    {
+        w->slot = slot;
+        started(slot, w->suspect, w->virtualNs);
+        w->woken.notify_one();
+    }
+
+    // The window's processor, lent since the last turn came free, goes to
+    // the next decode that waits.
+    void lendIdle()
+    {
+        if (!lending || unused.empty() || !turnFor(held()))
+            return;
+        if (Waiter* w = next()) {
+            const int slot = unused.back();
+            unused.pop_back();
+            give(slot, w);
+        }
     }
 
     // A turn is given back by a decode of a suspect client or not.
@@ -199,6 +355,7 @@ struct Turns
         if (suspect)
             --suspectUnderWay;
         handOn(slot, true);
+        lendIdle();
     }
 };
 
@@ -219,9 +376,11 @@ public:
         : m_suspect(suspect)
     {
         Turns& t = turns();
+        const bool lend = windowWatch().lend();
         std::unique_lock<std::mutex> lock(t.mutex);
+        t.lending = lend;
         const double virtualNs = t.enter(spending, unknownNs > 0, unknownNs);
-        if (!t.unused.empty() && t.mayStart(suspect)) {
+        if (!t.unused.empty() && t.mayStart(suspect) && t.turnFor(t.held())) {
             m_slot = t.unused.back();
             t.unused.pop_back();
             t.started(m_slot, suspect, virtualNs);
@@ -248,7 +407,9 @@ public:
         if (m_slot < 0)
             return;
         Turns& t = turns();
+        const bool lend = windowWatch().lend();
         std::lock_guard<std::mutex> lock(t.mutex);
+        t.lending = lend;
         t.turnSlots[size_t(m_slot)].lastUsedMs = monotonicMs();
         t.giveBack(m_slot, m_suspect);
     }
@@ -572,7 +733,29 @@ int FrameDecoder::turnsHeld()
 {
     Turns& t = turns();
     std::lock_guard<std::mutex> lock(t.mutex);
-    return t.atOnce - int(t.unused.size());
+    return t.held();
+}
+
+int FrameDecoder::lendableDecodes()
+{
+    return turns().lendable;
+}
+
+void FrameDecoder::watchWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        windowWatch().watch();
+}
+
+void FrameDecoder::unwatchWindowThread()
+{
+    windowWatch().unwatch();
+}
+
+bool FrameDecoder::lendingWindowsProcessor()
+{
+    return windowWatch().lend();
 }
 
 int FrameDecoder::suspectDecodesAtOnce()

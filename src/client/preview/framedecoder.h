@@ -30,7 +30,12 @@
 //
 // Decodes share the processors the process may run on, less one, which is
 // left to the window's thread: no more decodes run at once, in all
-// decoders together, than that (at least one). While more wait, each turn
+// decoders together, than that (at least one). While the window's thread,
+// once watched, leaves its processor idle, that one is lent to one more
+// decode: only while the thread lately wanted (ran, or was ready to run)
+// less than half of a processor, over the last 20 ms and over the last
+// 150 ms. A lent turn ends with its decode, so a window's thread that gets
+// busy waits at most one decode for its processor. While more wait, each turn
 // coming free goes to the one waiting decode whose client spent the least
 // processor time (its decodes, and receiving its frames) since the clients
 // decode beside one another: one that comes back from a rest is taken to
@@ -169,6 +174,16 @@ public:
     static int decodesAtOnce();
     // Of those, the decodes of suspect clients.
     static int suspectDecodesAtOnce();
+    // Decodes that may run beyond decodesAtOnce() on the window's processor
+    // while the window's thread leaves it idle: 1 when one is left to it.
+    static int lendableDecodes();
+    // Called on the window's thread (elsewhere it does nothing): from now
+    // on its processor is lent while it idles. Until then none is lent.
+    static void watchWindowThread();
+    // No processor is lent any more; for tests.
+    static void unwatchWindowThread();
+    // The window's thread is watched and its processor is lent now.
+    static bool lendingWindowsProcessor();
     // The most decodes of suspect clients that were under way at once, and
     // the CPU time that failed decodes took in all, since the last
     // setLimits(); for tests and benchmarks.

@@ -42,6 +42,9 @@ PictureClient::PictureClient(const ClientLib::SIGNAL_RESOURCE& signalRes, QObjec
     // The parameter block is decoded by the library's singleton on the
     // worker thread; it must already exist, built on this (GUI) thread.
     TessafoldManage::getInstance();
+    // The processor left to the window's thread is lent to the decodes
+    // while this thread leaves it idle.
+    FrameDecoder::watchWindowThread();
 
     m_socket->moveToThread(this);
     m_frameId = 0;

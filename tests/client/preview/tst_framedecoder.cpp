@@ -6,7 +6,8 @@
 // working memory, scans, decode time, and the owner's stop; the pause that
 // failed frames cost their client; the turns all decoders share, given to
 // the clients that spent least lately and, for clients whose frames failed,
-// only two at once; and the working memory the turns keep.
+// only two at once; the window's processor, lent only while its thread
+// idles; and the working memory the turns keep.
 
 #include "preview/framedecoder.h"
 
@@ -19,6 +20,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -199,6 +202,8 @@ private slots:
     void turnsGoFirstToWhoSpentLeast();
     void aRestBuysNoMoreThanAFewMilliseconds();
     void oneWaiterIsWokenPerTurn();
+    void theWindowsIdleProcessorIsLent();
+    void aBusyWindowsThreadKeepsItsProcessor();
     void busyDecodersShareTheirTimeEqually();
     void failedFramesShareTwoTurns();
     void memoryIsKeptBetweenDecodes();
@@ -831,10 +836,11 @@ void TestFrameDecoder::turnsGoFirstToWhoSpentLeast()
         order[i]->start();
         QTRY_COMPARE(FrameDecoder::decodesWaiting(), i + 1);
     }
-    // Each turn that comes free goes to the one that spent least.
+    // Each turn that comes free goes to the one that spent least; the
+    // turn freed next is that of the one that just started.
     Decoding* expected[] = {&manyPieces, &onePiece, &most, &unknown};
     for (int i = 0; i < 4; ++i) {
-        holders.at(size_t(i))->stop();
+        (i == 0 ? holders.front().get() : expected[i - 1])->stop();
         QTRY_COMPARE(FrameDecoder::decodesWaiting(), 3 - i);
         for (int j = 0; j < 4; ++j) {
             const int started = expected[j]->decodes() - (expected[j] == &unknown ? 0 : 2);
@@ -876,7 +882,7 @@ void TestFrameDecoder::aRestBuysNoMoreThanAFewMilliseconds()
     holders.at(0)->stop();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 2);
     QCOMPARE(rested5.decodes(), 3);
-    holders.at(1)->stop();
+    rested5.stop();
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
     QCOMPARE(busy.decodes(), 22);
     QCOMPARE(rested15.decodes(), 2);
@@ -896,14 +902,127 @@ void TestFrameDecoder::oneWaiterIsWokenPerTurn()
     QTRY_COMPARE(FrameDecoder::decodesWaiting(), Waiting);
     // A turn coming free wakes the one it goes to, not every waiter to
     // look whether it is theirs.
+    std::vector<Decoding*> stopped;
+    Decoding* freed = holders.front().get();
     for (int i = 0; i < 3; ++i) {
         const qint64 before = FrameDecoder::waiterWakeups();
-        holders.at(size_t(i))->stop();
+        freed->stop();
+        stopped.push_back(freed);
         QTRY_COMPARE(FrameDecoder::decodesWaiting(), Waiting - 1 - i);
         QThread::msleep(100);
         const qint64 woken = FrameDecoder::waiterWakeups() - before;
         QVERIFY2(woken <= 2, qPrintable(QStringLiteral("%1 waiters woken").arg(woken)));
+        // The turn freed next is the one just given.
+        const auto given = std::find_if(waiters.begin(), waiters.end(), [&stopped](const auto& w) {
+            return w->decodes() == 2 && std::find(stopped.begin(), stopped.end(), w.get()) == stopped.end();
+        });
+        QVERIFY(given != waiters.end());
+        freed = given->get();
     }
+}
+
+namespace {
+
+// Clients known to be good, more than the turns, each decoding 1080p frames
+// one after another until the object goes.
+class BusyDecoders
+{
+public:
+    explicit BusyDecoders(int count)
+    {
+        const QByteArray frame = SimPreviewNode::encodeJpeg(SimJpeg::scene(QSize(1920, 1080)), 80);
+        for (int i = 0; i < count; ++i) {
+            m_decoders.push_back(std::make_unique<FrameDecoder>(&m_stop));
+            m_decoders.back()->keep(jpegOf(QSize(16, 16)));
+            m_decoders.back()->decode(QSize());
+        }
+        for (int i = 0; i < count; ++i) {
+            m_threads.emplace_back([this, i, frame] {
+                FrameDecoder& d = *m_decoders[size_t(i)];
+                while (!m_stop) {
+                    d.keep(frame);
+                    d.decode(QSize());
+                }
+            });
+        }
+    }
+    ~BusyDecoders()
+    {
+        m_stop = true;
+        FrameDecoder::stopRaised();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    // Decodes started by the one that started fewest.
+    int leastDecodes() const
+    {
+        int least = std::numeric_limits<int>::max();
+        for (const auto& d : m_decoders)
+            least = qMin(least, d->decodes());
+        return least;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::unique_ptr<FrameDecoder>> m_decoders;
+    std::vector<std::thread> m_threads;
+};
+
+// This thread is the window's while the object lives; the limits lifted.
+class WatchedWindow
+{
+public:
+    WatchedWindow()
+    {
+        FrameDecoder::setLimits(lifted());
+        FrameDecoder::watchWindowThread();
+    }
+    ~WatchedWindow() { FrameDecoder::unwatchWindowThread(); }
+    WatchedWindow(const WatchedWindow&) = delete;
+    WatchedWindow& operator=(const WatchedWindow&) = delete;
+};
+
+} // namespace
+
+void TestFrameDecoder::theWindowsIdleProcessorIsLent()
+{
+    if (FrameDecoder::lendableDecodes() == 0)
+        QSKIP("one processor: none is left to the window's thread");
+    const WatchedWindow window;
+    const int atOnce = FrameDecoder::decodesAtOnce();
+    BusyDecoders busy(atOnce + 3);
+    // This thread, the window's, sleeps in long stretches: while decodes
+    // wait, its processor too is used, by one decode more and no more.
+    bool lent = false;
+    for (int look = 0; look < 300 && !lent; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int held = FrameDecoder::turnsHeld();
+        QVERIFY2(held <= atOnce + 1, qPrintable(QString::number(held)));
+        lent = held == atOnce + 1 && FrameDecoder::decodesWaiting() > 0;
+    }
+    QVERIFY(lent);
+}
+
+void TestFrameDecoder::aBusyWindowsThreadKeepsItsProcessor()
+{
+    if (FrameDecoder::lendableDecodes() == 0)
+        QSKIP("one processor: none is left to the window's thread");
+    const WatchedWindow window;
+    const int atOnce = FrameDecoder::decodesAtOnce();
+    BusyDecoders busy(atOnce + 3);
+    // The window's thread, this one, gets busy: once the decoders see it,
+    // and the decodes under way then have ended, no more decodes run at
+    // once than the processors less the window's, however long it stays
+    // busy and however busy the machine.
+    const int start = busy.leastDecodes();
+    while (FrameDecoder::lendingWindowsProcessor() && busy.leastDecodes() < start + 50) {
+    }
+    const int from = busy.leastDecodes() + 2;
+    int most = 0;
+    while (busy.leastDecodes() < from + 20)
+        most = qMax(most, busy.leastDecodes() >= from ? FrameDecoder::decodesUnderWay() : 0);
+    QVERIFY2(most <= atOnce, qPrintable(QStringLiteral("%1 decodes at once").arg(most)));
+    QCOMPARE(most, atOnce);
 }
 
 void TestFrameDecoder::busyDecodersShareTheirTimeEqually()

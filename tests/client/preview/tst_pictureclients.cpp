@@ -1015,7 +1015,8 @@ void TestPictureClients::frameNeeding49MiBIsShown()
     };
     QTRY_VERIFY_WITH_TIMEOUT(decoded() >= 3, 30000);
     QCOMPARE(m_client->framesRefused(), 0);
-    QVERIFY(FrameDecoder::memoryKept() <= FrameDecoder::decodesAtOnce() * limits.memoryBytes);
+    QVERIFY(FrameDecoder::memoryKept()
+           <= (FrameDecoder::decodesAtOnce() + FrameDecoder::lendableDecodes()) * limits.memoryBytes);
 }
 
 void TestPictureClients::receivingIsCharged()

@@ -305,7 +305,8 @@ void TestPicturePeers::boundsHoldAgainstAMix()
     // No tile was blanked; the decodes' working memory stays bounded.
     for (const Tile* tile : tiles)
         QCOMPARE(tile->blanks, 0);
-    QVERIFY(FrameDecoder::memoryKept() <= FrameDecoder::decodesAtOnce() * limits.memoryBytes);
+    QVERIFY(FrameDecoder::memoryKept()
+           <= (FrameDecoder::decodesAtOnce() + FrameDecoder::lendableDecodes()) * limits.memoryBytes);
 }
 
 void TestPicturePeers::ordinaryClientsBesideOrdinaryPeers_data()
