@@ -154,10 +154,14 @@ CShowWallMgr* showMeetingWall()
     CVelmorant* window = Shots::mainWindow();
     if (!window)
         return nullptr;
-    Shots::showPage(0, 1, 1); // 系统管理 / 显示区域管理 / 显示墙管理
+    // As shown afresh, an edit an earlier shot left dropped: the page asks
+    // about it as it is shown again after another page, or when told to
+    // refresh.
+    Shots::answeringBoxes(QStringLiteral("否(N)"), [] {
+        Shots::showPage(0, 1, 1); // 系统管理 / 显示区域管理 / 显示墙管理
+    });
     auto* page = window->findChild<CShowWallMgr*>(QStringLiteral("tab_ShowWall"));
     auto* walls = page->findChild<QTableWidget*>(QStringLiteral("tableWidget_SpliceWall"));
-    // As shown afresh, an edit an earlier shot left dropped.
     Shots::answeringBoxes(QStringLiteral("否(N)"), [page] { page->executeComplexOpt(); });
     waitForNodes(page->findChild<QTableWidget*>(QStringLiteral("tableWidget_DevNodes")));
     const QList<QTableWidgetItem*> found = walls->findItems(QStringLiteral("会议室拼接屏"), Qt::MatchExactly);
