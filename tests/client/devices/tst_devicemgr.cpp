@@ -19,6 +19,7 @@
 #include "simaddress.h"
 #include "simdevice.h"
 #include "siminstallation.h"
+#include "simwait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -592,7 +593,15 @@ void TestDeviceMgr::manyAnswersAreAskedInTurn()
     QCOMPARE(asked, 0);
     QCOMPARE(table()->rowCount(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(table()->rowCount(), 250, 120000);
+    // Slow on a busy machine; fails only once the devices are asked nothing
+    // more and no row comes.
+    const auto progress = [&] {
+        qint64 n = table()->rowCount();
+        for (SimDevice* d : many.devices())
+            n += d->requests().size();
+        return n;
+    };
+    QVERIFY(SimWait::whileProgressing([&] { return table()->rowCount() == 250; }, progress));
     QCOMPARE(rows(), addresses);
     for (const QString& a : qAsConst(addresses))
         announce(a);

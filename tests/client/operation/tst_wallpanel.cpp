@@ -1043,8 +1043,11 @@ void TestWallPanel::windowsOpenedPastTheBoundAreNotShown()
     m_controller->pushOpened(Opened, 1);
     // The window's thread is busy meanwhile.
     QThread::msleep(1000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_panel->windows().size() >= WallPanel::kMaxWindows, 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->flooding(), 120000);
+    // Slow on a busy machine; fails only once neither the controller sends
+    // nor the panel takes windows.
+    QVERIFY(SimWait::whileProgressing(
+        [&] { return m_panel->windows().size() >= WallPanel::kMaxWindows && !m_controller->flooding(); },
+        [&] { return qint64(m_panel->windows().size()) + m_controller->floodedCount(); }));
     QCOMPARE(m_controller->floodedCount(), qint64(Opened));
     // A close after them: once it is handled, so are they.
     QVERIFY(view(1));

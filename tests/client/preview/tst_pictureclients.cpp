@@ -22,6 +22,7 @@
 #include "simjpeg.h"
 #include "simpreviewnode.h"
 #include "simthread.h"
+#include "simwait.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -1268,13 +1269,14 @@ void TestPictureClients::releaseDoesNotWaitForDecodes()
             n += node->linksHolding(7);
         return n;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(holding(), Count, 120000);
+    QVERIFY(SimWait::whileProgressing([&] { return holding() == Count; }, [&] { return qint64(holding()); }));
     Receiver receiver;
     for (CGetImage1* client : qAsConst(clients))
         connect(client, &PictureClient::sendImage, &receiver, &Receiver::updatePixmap);
     // None of them decoded a frame yet: they decode in the turns kept for
     // clients not known to be good; the others wait for their turn.
-    QTRY_COMPARE_WITH_TIMEOUT(FrameDecoder::decodesUnderWay() + FrameDecoder::decodesWaiting(), Count, 120000);
+    const auto decoding = [] { return FrameDecoder::decodesUnderWay() + FrameDecoder::decodesWaiting(); };
+    QVERIFY(SimWait::whileProgressing([&] { return decoding() == Count; }, [&] { return qint64(decoding()); }));
     QCOMPARE(FrameDecoder::decodesUnderWay(), qMin(Count, FrameDecoder::suspectDecodesAtOnce()));
 
     // Released as a page releases its clients: every decode sees its

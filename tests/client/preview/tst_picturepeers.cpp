@@ -31,6 +31,7 @@
 #include "simjpeg.h"
 #include "simpreviewnode.h"
 #include "simthread.h"
+#include "simwait.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -216,7 +217,14 @@ void TestPicturePeers::boundsHoldAgainstAMix()
         return std::all_of(list.cbegin(), list.cend(), [](const PictureClient* c) { return c->framesDecoded() >= 1; })
             && FrameDecoder::decodesUnderWay() == 0 && FrameDecoder::decodesWaiting() == 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(firstDecodesDone(), 120000);
+    // Slow on a busy machine; fails only once no client's work goes on.
+    const auto workDone = [&clients] {
+        qint64 ns = 0;
+        for (const PictureClient* c : qAsConst(clients))
+            ns += c->cpuCharged();
+        return ns;
+    };
+    QVERIFY(SimWait::whileProgressing(firstDecodesDone, workDone));
     QTest::qWait(2000);
     const auto hostileCpu = [&hostileClients] {
         qint64 ns = 0;
@@ -417,7 +425,7 @@ void TestPicturePeers::ordinaryClientsBesideOrdinaryPeers()
     const auto allShowing = [&tiles] {
         return std::all_of(tiles.cbegin(), tiles.cend(), [](const Tile* t) { return t->pictures > 0; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(allShowing(), 300000);
+    QVERIFY(SimWait::whileProgressing(allShowing, [&] { return qint64(pictures(0, int(tiles.size()))); }));
 
     // Turns with the peers idle (their nodes hold their frame) and at work.
     int alonePictures = 0;

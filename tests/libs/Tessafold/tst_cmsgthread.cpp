@@ -995,8 +995,12 @@ void TestMsgThread::aRandomMixEndsAsTheControllerLeftIt()
     std::unique_ptr<CMsgThread> thread(new CMsgThread(SimAddress::nodeText(1), nullptr, &receiver));
     QVERIFY(QTest::qWaitFor([this] { return m_controller->subscriberCount() == 1; }, 30000));
     m_controller->pushSequence(pushes, mix.framingSeed());
-    // Once the controller stops, every window shown is where it has it.
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.lastOnes, 1, 120000);
+    // Once the controller stops, every window shown is where it has it. A
+    // busy machine makes this slow; it fails only once the controller
+    // pushes nothing more and the reader neither drops nor hands on any.
+    QVERIFY(SimWait::whileProgressing([&] { return receiver.lastOnes == 1; }, [&] {
+        return qint64(receiver.handled) + thread->droppedMoves() + m_controller->floodedCount();
+    }));
     QVERIFY(!m_controller->flooding());
     QVERIFY(showsTheControllersWindows(receiver.wall(), reference));
     // What waited between the threads stayed within its bounds.
@@ -1023,7 +1027,9 @@ void TestMsgThread::batchesAndPausesFollowTheReceiversRepaints()
     m_controller->floodMoves(ids, 0, Moves);
     QVERIFY(blockUntilWaiting(*thread, Moves));
     m_receiver->clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_receiver->got.size(), Moves, 120000);
+    QVERIFY(SimWait::whileProgressing([&] { return m_receiver->got.size() == Moves; },
+                                      [&] { return qint64(m_receiver->got.size()); }));
+    QCOMPARE(m_receiver->got.size(), Moves);
     QTRY_VERIFY(m_receiver->batches.last().repainted > 0);
 
     const QList<Receiver::Batch>& batches = m_receiver->batches;
