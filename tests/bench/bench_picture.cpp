@@ -94,11 +94,14 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -803,9 +806,9 @@ void BM_FailingBesideGood(benchmark::State& state)
 // Pictures a second per tile of each kind (mean, and the slowest tile's),
 // the cores kept busy, the longest the window thread went without its
 // 10 ms timer after the first 2 s, the context switches a second, and, of
-// the window thread's looks while decodes waited for their turn, the share
-// of the turns with a decode under way, and of those given to a decode
-// (whose thread a busy machine may not have run yet).
+// looks every half a millisecond while decodes waited for their turn (how
+// many), the share of the turns with a decode under way, and of those given
+// to a decode (whose thread a busy machine may not have run yet).
 struct PreviewMix
 {
     int hd;          // 1080p tiles at 15 a second
@@ -889,18 +892,28 @@ void BM_OrdinaryPreviews(benchmark::State& state)
         std::vector<int> pictures(size_t(total), 0);
         QObject counter;
         WindowGaps gaps(2000);
-        // The window thread's looks at the turns while decodes wait.
+        // Looks at the turns every half a millisecond, kept while decodes
+        // wait: a look of the window's timer would see too few of the short
+        // stretches in which they do.
         double turnsInUse = 0;
         double turnsHeld = 0;
         int looks = 0;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            const int waiting = FrameDecoder::decodesWaiting();
-            if (waiting > 0) {
+        std::atomic<bool> looking{false};
+        std::atomic<bool> lookingDone{false};
+        std::thread look([&] {
+            while (!lookingDone) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                if (!looking || FrameDecoder::decodesWaiting() == 0)
+                    continue;
                 turnsInUse += double(FrameDecoder::decodesUnderWay()) / FrameDecoder::decodesAtOnce();
                 turnsHeld += double(FrameDecoder::turnsHeld()) / FrameDecoder::decodesAtOnce();
                 ++looks;
             }
+        });
+        const auto endLooks = qScopeGuard([&] {
+            lookingDone = true;
+            if (look.joinable())
+                look.join();
         });
         QVector<CGetImage*> clients;
         for (int i = 0; i < total; ++i) {
@@ -911,7 +924,7 @@ void BM_OrdinaryPreviews(benchmark::State& state)
         }
         Soak::runEvents(FirstMs);
         const std::vector<int> from = pictures;
-        look.start(10);
+        looking = true;
         rusage usageBefore{};
         getrusage(RUSAGE_SELF, &usageBefore);
         const double cpuBefore = processCpuSeconds();
@@ -922,7 +935,8 @@ void BM_OrdinaryPreviews(benchmark::State& state)
         const double cores = (processCpuSeconds() - cpuBefore) / seconds;
         rusage usageAfter{};
         getrusage(RUSAGE_SELF, &usageAfter);
-        look.stop();
+        lookingDone = true;
+        look.join();
         gaps.stop();
         const auto rates = [&](int first, int last, double* slowest) {
             double sum = 0;
@@ -948,6 +962,7 @@ void BM_OrdinaryPreviews(benchmark::State& state)
             double(usageAfter.ru_nvcsw + usageAfter.ru_nivcsw - usageBefore.ru_nvcsw - usageBefore.ru_nivcsw) / seconds;
         state.counters["turns_used_waiting"] = looks > 0 ? turnsInUse / looks : -1;
         state.counters["turns_held_waiting"] = looks > 0 ? turnsHeld / looks : -1;
+        state.counters["waiting_looks"] = looks;
         state.counters["turns"] = FrameDecoder::decodesAtOnce();
         PictureClient::releaseAll(clients, PictureClient::Release::Now);
         HeapMemory::releaseFreed();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -57,6 +58,14 @@ constexpr double SuspectAboveNs = 100e3;
 // The turns that suspect clients may have at once: frames nobody sees keep
 // no more processors busy than this.
 constexpr int SuspectTurns = 2;
+
+// A client's thread whose decode ended runs, after its own, the decodes
+// that wait, for up to this long in all, those of clients whose decodes
+// lately took no longer than is left: its own client waits that much more
+// at most, and the turn does not wait for their threads to wake.
+constexpr double HelpNs = 1e6;
+// What a client's decodes take lately: the costliest, halved every second.
+constexpr double CostHalfLifeNs = 1e9;
 
 // The window's processor is lent while its thread wanted less than this
 // share of it, over both stretches below, sampled at most this often.
@@ -197,28 +206,39 @@ WindowWatch& windowWatch()
     return w;
 }
 
+// A decode waiting for its turn, or under way. Its client's thread runs it
+// once given a turn, unless the thread of another client, whose decode
+// just ended in a turn, runs it there first; the client's thread waits
+// meanwhile on a condition of its own, so that a turn coming free wakes
+// that one alone.
+struct Job
+{
+    // The order of the decodes that wait: the virtual time of their client;
+    // the least goes first, then the one that came first.
+    double virtualNs = 0;
+    quint64 order = 0;
+    bool suspect = false;
+    // What a decode of its client took lately, at most; unknown: infinite.
+    double expectedNs = std::numeric_limits<double>::infinity();
+    const std::atomic<bool>* stop = nullptr;
+    // The decode itself, run with the turn's memory.
+    void (*run)(void* context, DecodeArena& arena) = nullptr;
+    void* context = nullptr;
+    // Given: its turn is `slot`, for its client's thread to run it in.
+    enum class State { Waiting, Given, Running, Done } state = State::Waiting;
+    int slot = -1;
+    std::condition_variable woken;
+    qint64 startedNs = 0; // on the monotonic clock
+    std::exception_ptr thrown;
+};
+
 // A turn to decode and the working memory it keeps.
 struct Slot
 {
     DecodeArena arena;
     qint64 lastUsedMs = 0;
     bool inUse = false;
-    double virtualNs = 0; // of the client that decodes in it
-};
-
-// A decode waiting for its turn: given one when `slot` is set. Each waits
-// on a condition of its own, so that a turn coming free wakes its waiter
-// alone.
-struct Waiter
-{
-    // The order of the waiters: the virtual time of its client; the least
-    // goes first, then the one that came first.
-    double virtualNs = 0;
-    quint64 order = 0;
-    bool suspect = false;
-    const std::atomic<bool>* stop = nullptr;
-    std::condition_variable woken;
-    int slot = -1;
+    double virtualNs = 0; // of the client whose decode runs in it
 };
 
 // The turns to decode, shared by every decoder.
@@ -234,7 +254,7 @@ struct Turns
     // Turns not in use: the one used longest ago first, so that the few
     // that light work needs keep their memory warm.
     std::vector<int> unused;
-    std::vector<Waiter*> waiting;
+    std::vector<Job*> waiting;
     quint64 arrivals = 0;
     int suspectUnderWay = 0;
     // The least virtual time of the clients that wait or decode, as it
@@ -272,8 +292,8 @@ struct Turns
     void raiseFloor()
     {
         double least = std::numeric_limits<double>::infinity();
-        for (const Waiter* w : waiting)
-            least = std::min(least, w->virtualNs);
+        for (const Job* j : waiting)
+            least = std::min(least, j->virtualNs);
         for (const Slot& slot : turnSlots) {
             if (slot.inUse)
                 least = std::min(least, slot.virtualNs);
@@ -282,22 +302,11 @@ struct Turns
             floorNs = std::max(floorNs, least);
     }
 
-    void started(int slot, bool suspect, double virtualNs)
-    {
-        turnSlots[size_t(slot)].inUse = true;
-        turnSlots[size_t(slot)].virtualNs = virtualNs;
-        raiseFloor();
-        if (!suspect)
-            return;
-        ++suspectUnderWay;
-        int most = g_mostSuspect.load();
-        while (suspectUnderWay > most && !g_mostSuspect.compare_exchange_weak(most, suspectUnderWay)) {
-        }
-    }
-
-    // The decode that a turn coming free goes to: that of the client that
-    // spent least lately, among those that may start. Null: none.
-    Waiter* next()
+    // The decode that a turn coming free goes to, no longer waiting: that
+    // of the client that spent least lately, among those that may start,
+    // when its decodes lately took no longer than `mostExpectedNs`. Null:
+    // none.
+    Job* next(double mostExpectedNs = std::numeric_limits<double>::infinity())
     {
         auto best = waiting.end();
         for (auto it = waiting.begin(); it != waiting.end(); ++it) {
@@ -307,32 +316,44 @@ struct Turns
                 || ((*it)->virtualNs == (*best)->virtualNs && (*it)->order < (*best)->order))
                 best = it;
         }
-        if (best == waiting.end())
+        if (best == waiting.end() || (*best)->expectedNs > mostExpectedNs)
             return nullptr;
-        Waiter* w = *best;
+        Job* j = *best;
         waiting.erase(best);
-        return w;
+        --g_waiting;
+        return j;
     }
 
-    // A turn comes free: to the next decode, else among the free ones,
-    // `warm` at the end (used next), otherwise at the front.
+    void give(int slot, Job* j)
+    {
+        Slot& s = turnSlots[size_t(slot)];
+        s.inUse = true;
+        s.virtualNs = j->virtualNs;
+        j->slot = slot;
+        j->state = Job::State::Given;
+        raiseFloor();
+        if (!j->suspect)
+            return;
+        ++suspectUnderWay;
+        int most = g_mostSuspect.load();
+        while (suspectUnderWay > most && !g_mostSuspect.compare_exchange_weak(most, suspectUnderWay)) {
+        }
+    }
+
+    // A turn comes free: to the next decode, whose thread is woken, else
+    // among the free ones, `warm` at the end (used next), otherwise at the
+    // front.
     void handOn(int slot, bool warm)
     {
         // The slot is neither free nor under way yet.
         if (turnFor(held() - 1)) {
-            if (Waiter* w = next()) {
-                give(slot, w);
+            if (Job* j = next()) {
+                give(slot, j);
+                j->woken.notify_one();
                 return;
             }
         }
         unused.insert(warm ? unused.end() : unused.begin(), slot);
-    }
-
-    void give(int slot, Waiter* w)
-    {
-        w->slot = slot;
-        started(slot, w->suspect, w->virtualNs);
-        w->woken.notify_one();
     }
 
     // The window's processor, lent since the last turn came free, goes to
@@ -341,21 +362,106 @@ struct Turns
     {
         if (!lending || unused.empty() || !turnFor(held()))
             return;
-        if (Waiter* w = next()) {
+        if (Job* j = next()) {
             const int slot = unused.back();
             unused.pop_back();
-            give(slot, w);
+            give(slot, j);
+            j->woken.notify_one();
         }
     }
 
-    // A turn is given back by a decode of a suspect client or not.
-    void giveBack(int slot, bool suspect)
+    // The decode in the turn ended, and the turn goes on. With
+    // `helpLeftNs`, the next decode is returned instead, to be run by the
+    // caller in the same turn, when its client's decodes lately took no
+    // longer than that.
+    Job* finished(int slot, Job& j, const double* helpLeftNs)
     {
-        turnSlots[size_t(slot)].inUse = false;
-        if (suspect)
+        Slot& s = turnSlots[size_t(slot)];
+        s.lastUsedMs = monotonicMs();
+        s.inUse = false;
+        if (j.suspect)
             --suspectUnderWay;
+        j.state = Job::State::Done;
+        if (helpLeftNs && *helpLeftNs > 0 && turnFor(held() - 1)) {
+            if (Job* helped = next(*helpLeftNs)) {
+                give(slot, helped);
+                helped->state = Job::State::Running;
+                return helped;
+            }
+        }
         handOn(slot, true);
         lendIdle();
+        return nullptr;
+    }
+
+    void run(Job& job)
+    {
+        job.startedNs = nanoseconds(CLOCK_MONOTONIC);
+        try {
+            job.run(job.context, turnSlots[size_t(job.slot)].arena);
+        } catch (...) {
+            job.thrown = std::current_exception();
+        }
+    }
+
+    // Runs the decode once it has a turn: at once when one is free. False
+    // when the stop flag was raised before it had one.
+    bool decode(Job& job, FrameDecoder::Spending& spending, double unknownNs)
+    {
+        const bool lend = windowWatch().lend();
+        std::unique_lock<std::mutex> lock(mutex);
+        lending = lend;
+        job.virtualNs = enter(spending, unknownNs > 0, unknownNs);
+        job.order = ++arrivals;
+        if (!unused.empty() && mayStart(job.suspect) && turnFor(held())) {
+            const int slot = unused.back();
+            unused.pop_back();
+            give(slot, &job);
+        } else {
+            waiting.push_back(&job);
+            ++g_waiting;
+            while (job.state == Job::State::Waiting && !(job.stop && job.stop->load())) {
+                job.woken.wait(lock);
+                ++g_wakeups;
+            }
+            if (job.state == Job::State::Waiting) {
+                waiting.erase(std::find(waiting.begin(), waiting.end(), &job));
+                --g_waiting;
+                return false;
+            }
+            // Run by another client's thread.
+            while (job.state == Job::State::Running)
+                job.woken.wait(lock);
+        }
+        if (job.state == Job::State::Given) {
+            job.state = Job::State::Running;
+            lock.unlock();
+            run(job);
+            const bool lendNow = windowWatch().lend();
+            lock.lock();
+            lending = lendNow;
+            // A decode that came to wait meanwhile would wait again while
+            // its thread is woken: cheap ones are run here, for a little
+            // while, so the processor goes on at once. Not once this
+            // client is stopped: it is to end now.
+            double helpLeftNs = HelpNs;
+            const auto help = [&]() -> const double* { return job.stop && job.stop->load() ? nullptr : &helpLeftNs; };
+            for (Job* helped = finished(job.slot, job, help()); helped;) {
+                lock.unlock();
+                const qint64 from = nanoseconds(CLOCK_MONOTONIC);
+                run(*helped);
+                const bool lendAfter = windowWatch().lend();
+                helpLeftNs -= double(nanoseconds(CLOCK_MONOTONIC) - from);
+                lock.lock();
+                lending = lendAfter;
+                Job& done = *helped;
+                helped = finished(done.slot, done, help());
+                done.woken.notify_one();
+            }
+        }
+        if (job.thrown)
+            std::rethrow_exception(job.thrown);
+        return true;
     }
 };
 
@@ -364,66 +470,6 @@ Turns& turns()
     static Turns t;
     return t;
 }
-
-// A turn to decode, held while the object lives; none when the stop flag
-// was raised before one came.
-class Turn
-{
-public:
-    // `unknownNs`: what the client is taken to have spent if none of its
-    // frames was decoded yet; 0 otherwise.
-    Turn(const std::atomic<bool>* stop, FrameDecoder::Spending& spending, double unknownNs, bool suspect)
-        : m_suspect(suspect)
-    {
-        Turns& t = turns();
-        const bool lend = windowWatch().lend();
-        std::unique_lock<std::mutex> lock(t.mutex);
-        t.lending = lend;
-        const double virtualNs = t.enter(spending, unknownNs > 0, unknownNs);
-        if (!t.unused.empty() && t.mayStart(suspect) && t.turnFor(t.held())) {
-            m_slot = t.unused.back();
-            t.unused.pop_back();
-            t.started(m_slot, suspect, virtualNs);
-            return;
-        }
-        Waiter waiter;
-        waiter.virtualNs = virtualNs;
-        waiter.order = ++t.arrivals;
-        waiter.suspect = suspect;
-        waiter.stop = stop;
-        t.waiting.push_back(&waiter);
-        ++g_waiting;
-        while (waiter.slot < 0 && !(stop && stop->load())) {
-            waiter.woken.wait(lock);
-            ++g_wakeups;
-        }
-        --g_waiting;
-        if (waiter.slot < 0)
-            t.waiting.erase(std::find(t.waiting.begin(), t.waiting.end(), &waiter));
-        m_slot = waiter.slot;
-    }
-    ~Turn()
-    {
-        if (m_slot < 0)
-            return;
-        Turns& t = turns();
-        const bool lend = windowWatch().lend();
-        std::lock_guard<std::mutex> lock(t.mutex);
-        t.lending = lend;
-        t.turnSlots[size_t(m_slot)].lastUsedMs = monotonicMs();
-        t.giveBack(m_slot, m_suspect);
-    }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-
-    bool held() const { return m_slot >= 0; }
-    // Its working memory, for the holder alone.
-    DecodeArena& arena() const { return turns().turnSlots[size_t(m_slot)].arena; }
-
-private:
-    int m_slot = -1;
-    bool m_suspect;
-};
 
 // Turns that no decode used for `keepMs` give all their memory back: one
 // large frame, or a burst of decodes at once, does not leave it held.
@@ -811,9 +857,9 @@ void FrameDecoder::stopRaised()
 {
     Turns& t = turns();
     std::lock_guard<std::mutex> lock(t.mutex);
-    for (Waiter* w : t.waiting) {
-        if (w->stop && w->stop->load())
-            w->woken.notify_one();
+    for (Job* j : t.waiting) {
+        if (j->stop && j->stop->load())
+            j->woken.notify_one();
     }
 }
 
@@ -919,17 +965,9 @@ QImage FrameDecoder::decode(QSize place)
     d.stop = m_stop;
     d.limits = limits;
     qint64 spent = 0;
-    {
-        // A client whose frames were never decoded is not taken to be cheap:
-        // it waits as one that spent a whole decode's time beyond the others.
-        const qint64 askedAt = nanoseconds(CLOCK_MONOTONIC);
-        const Turn turn(m_stop, m_spending, m_decodes == 0 ? qMax(1.0, limits.decodeMs * 1e6) : 0, suspect());
-        m_turnWaitNs += nanoseconds(CLOCK_MONOTONIC) - askedAt;
-        if (!turn.held()) {
-            m_outcome = Outcome::Stopped;
-            m_failure = QStringLiteral("stopped");
-            return QImage();
-        }
+    // Run on a turn's thread while this one waits; what it writes is read
+    // here once it is done.
+    const auto run = [&](DecodeArena& arena) {
         ++m_decodes;
         ++g_underWay;
         // Charged to the client whole, whatever comes of it.
@@ -937,7 +975,6 @@ QImage FrameDecoder::decode(QSize place)
         // Charged from the start; once the memory it works in is resident,
         // only from then on.
         startCharging(d);
-        DecodeArena& arena = turn.arena();
 
         ok = create(d) && readHeader(d, m_jpeg);
         if (ok) {
@@ -984,7 +1021,27 @@ QImage FrameDecoder::decode(QSize place)
         arena.keep(monotonicMs(), limits.keepMemoryMs);
         spent = threadCpuNs() - spentFrom;
         --g_underWay;
+    };
+    Job job;
+    job.suspect = suspect();
+    if (m_spending.costlyNs >= 0)
+        job.expectedNs = halved(m_spending.costlyNs, double(nanoseconds(CLOCK_MONOTONIC) - m_spending.costlyAtNs), CostHalfLifeNs);
+    job.stop = m_stop;
+    job.context = const_cast<void*>(static_cast<const void*>(&run));
+    job.run = [](void* context, DecodeArena& arena) { (*static_cast<decltype(run)*>(context))(arena); };
+    const qint64 askedAt = nanoseconds(CLOCK_MONOTONIC);
+    // A client whose frames were never decoded is not taken to be cheap: it
+    // waits as one that spent a whole decode's time beyond the others.
+    if (!turns().decode(job, m_spending, m_decodes == 0 ? qMax(1.0, limits.decodeMs * 1e6) : 0)) {
+        m_turnWaitNs += nanoseconds(CLOCK_MONOTONIC) - askedAt;
+        m_outcome = Outcome::Stopped;
+        m_failure = QStringLiteral("stopped");
+        return QImage();
     }
+    m_turnWaitNs += job.startedNs - askedAt;
+    const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+    m_spending.costlyNs = std::max(m_spending.costlyNs < 0 ? 0.0 : halved(m_spending.costlyNs, double(now - m_spending.costlyAtNs), CostHalfLifeNs), double(spent));
+    m_spending.costlyAtNs = now;
     charge(spent);
     giveBackIdleMemory(monotonicMs(), limits.keepMemoryMs);
 

@@ -44,7 +44,14 @@
 // of the time get what they need, the others share the rest equally,
 // whatever each piece of their work costs. A client none of whose frames
 // was decoded yet waits as one that spent a whole decode's time beyond the
-// others. The turns are handed on one waiter at a time, each woken alone.
+// others.
+//
+// Decodes run on their clients' threads. A turn coming free goes to the
+// next waiting decode, whose thread alone is woken; but a client's thread
+// whose own decode ended runs waiting decodes itself, in its turn, for up
+// to a millisecond in all, those of clients whose decodes lately took no
+// longer than is left (never once its client is stopped), so that the
+// processor goes on at once rather than wait for a sleeping thread to wake.
 //
 // Frames nobody sees (refused or damaged) are bounded in all: a client
 // whose frames failed lately, or none of whose frames was decoded yet,
@@ -71,7 +78,7 @@ public:
         qint64 memoryBytes = 64 * 1024 * 1024;
         // Ordinary encoders write at most a few dozen scans.
         int scans = 48;
-        // CPU time of the decoding thread.
+        // CPU time of the thread that runs the decode.
         int decodeMs = 100;
         // The pause after a client's first failed frame, and the longest it
         // grows to.
@@ -130,7 +137,7 @@ public:
     int msUntilDue() const;
     // CPU time of the calling thread that the client's frames took besides
     // their decodes (receiving them): charged as its decodes are. Called
-    // on the thread that decodes.
+    // on the thread that calls decode().
     void charge(qint64 cpuNs);
     // Decodes of this client wait for one of the turns kept for clients
     // whose frames failed lately or were never decoded.
@@ -202,13 +209,16 @@ public:
     // A stop flag was raised: the decodes waiting for their turn look at theirs.
     static void stopRaised();
 
-    // What the client spent, as the turns see it. Only the thread that
-    // decodes reads and writes it.
+    // What the client spent, as the turns see it. Read and written by the
+    // client's thread, and by the thread that runs its decode while the
+    // client's waits for it.
     struct Spending
     {
         double virtualNs = 0; // CPU time spent beside the others (see Turns)
         double wastedNs = 0;  // CPU time of failed decodes lately, halved every half a minute
         qint64 atNs = 0;      // when wastedNs was last brought up to date
+        double costlyNs = -1; // its costliest decode lately, halved every second; -1: none yet
+        qint64 costlyAtNs = 0;
     };
 
 private:

@@ -120,9 +120,12 @@ public:
     {
         m_thread = std::thread([this] {
             m_decoder.decode(QSize(100, 60));
+            m_threadCpuNs = FrameDecoder::threadCpuNs();
             m_done = true;
         });
     }
+    // The processor time its thread had taken when decode() came back.
+    qint64 threadCpuNs() const { return m_threadCpuNs; }
     void stop()
     {
         m_stop = true;
@@ -134,8 +137,22 @@ public:
     // Decodes started, one before included.
     int decodes() const { return m_decoder.decodes(); }
     bool suspect() const { return m_decoder.suspect(); }
+    qint64 charged() const { return m_decoder.cpuCharged(); }
     // Before it starts: its client spent this much besides.
     void charge(qint64 ns) { m_decoder.charge(ns); }
+    // Before it starts: a frame decoded, on this thread, that is refused
+    // after `ms` of decoding.
+    void decodeCostlyFrame(int ms)
+    {
+        const FrameDecoder::Limits before = FrameDecoder::limits();
+        FrameDecoder::Limits limits = before;
+        limits.decodeMs = ms;
+        FrameDecoder::setLimits(limits);
+        m_decoder.keep(endlessFrame());
+        m_decoder.decode(QSize());
+        FrameDecoder::setLimits(before);
+        m_decoder.keep(m_frame);
+    }
     // Before it starts: one more small frame decoded, at once.
     void decodeSmallFrame()
     {
@@ -148,6 +165,7 @@ public:
 private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
+    std::atomic<qint64> m_threadCpuNs{0};
     QByteArray m_frame;
     FrameDecoder m_decoder;
     std::thread m_thread;
@@ -202,6 +220,8 @@ private slots:
     void turnsGoFirstToWhoSpentLeast();
     void aRestBuysNoMoreThanAFewMilliseconds();
     void oneWaiterIsWokenPerTurn();
+    void cheapWaitingDecodesGoOnAtOnce_data();
+    void cheapWaitingDecodesGoOnAtOnce();
     void theWindowsIdleProcessorIsLent();
     void aBusyWindowsThreadKeepsItsProcessor();
     void busyDecodersShareTheirTimeEqually();
@@ -919,6 +939,66 @@ void TestFrameDecoder::oneWaiterIsWokenPerTurn()
         QVERIFY(given != waiters.end());
         freed = given->get();
     }
+}
+
+void TestFrameDecoder::cheapWaitingDecodesGoOnAtOnce_data()
+{
+    QTest::addColumn<QString>("waiter");
+    QTest::addColumn<bool>("holdersStopped");
+    QTest::addColumn<bool>("runByAHolder");
+    QTest::newRow("cheap") << "cheap" << false << true;
+    QTest::newRow("costly lately") << "costly" << false << false;
+    QTest::newRow("never decoded") << "unknown" << false << false;
+    QTest::newRow("holders stopped") << "cheap" << true << false;
+}
+
+void TestFrameDecoder::cheapWaitingDecodesGoOnAtOnce()
+{
+    QFETCH(QString, waiter);
+    QFETCH(bool, holdersStopped);
+    QFETCH(bool, runByAHolder);
+    // Every decode ends after a second of decoding, or at its stop.
+    FrameDecoder::Limits limits = lifted();
+    limits.decodeMs = 1000;
+    FrameDecoder::setLimits(limits);
+    // What the first decodes of a process cost once is not the client's.
+    Decoding(endlessFrame(), 0);
+    Decoding w(endlessFrame(), waiter == QLatin1String("unknown") ? -1 : 0);
+    if (waiter == QLatin1String("costly")) {
+        w.decodeCostlyFrame(1000);
+    } else if (waiter == QLatin1String("cheap")) {
+        // Its small frame cost what it did (much more under the
+        // sanitizers); what a decode took lately halves every second, to
+        // a quarter of a millisecond here.
+        const double halvings = std::log2(double(w.charged()) / (0.25 * Ms));
+        if (halvings > 0)
+            QThread::msleep(static_cast<unsigned long>(std::ceil(halvings * 1000)));
+    }
+    Decodings holders;
+    QVERIFY(holdEveryTurn(holders));
+    w.start();
+    QTRY_COMPARE(FrameDecoder::decodesWaiting(), 1);
+    if (holdersStopped) {
+        for (auto& h : holders)
+            h->stop();
+    }
+    // A holder's thread whose own decode ends while a decode waits runs
+    // that one itself, and only then comes back, when the waiting client's
+    // decodes were cheap lately and the holder is not stopped; its thread
+    // then took the time of both. Else the waiting client's own thread is
+    // woken to run it. The holders' own decodes took about as long as one
+    // another.
+    QTRY_VERIFY_WITH_TIMEOUT(w.done(), 60000);
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (auto& h : holders) {
+        QTRY_VERIFY_WITH_TIMEOUT(h->done(), 60000);
+        least = qMin(least, h->threadCpuNs());
+    }
+    int ranTheWaiters = 0;
+    for (auto& h : holders)
+        ranTheWaiters += h->threadCpuNs() > least + 500 * Ms ? 1 : 0;
+    QCOMPARE(ranTheWaiters, runByAHolder ? 1 : 0);
+    QCOMPARE(w.outcome(), FrameDecoder::Outcome::Refused);
 }
 
 namespace {
