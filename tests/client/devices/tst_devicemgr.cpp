@@ -413,6 +413,12 @@ void TestDeviceMgr::cleanup()
     delete m_page;
     m_page = nullptr;
     m_boxes.reset();
+    // Whatever the test sent is in: a reboot still on its way would take a
+    // device away in the middle of the next test. A device reads what came
+    // on a connection before it sees it closed.
+    DevMgr::getInstance()->closeConnection();
+    for (SimDevice* d : m_sim->devices())
+        QTRY_COMPARE(d->connectionCount(), 0);
 }
 
 void TestDeviceMgr::cleanupTestCase()
