@@ -965,8 +965,9 @@ QImage FrameDecoder::decode(QSize place)
     d.stop = m_stop;
     d.limits = limits;
     qint64 spent = 0;
-    // Run on a turn's thread while this one waits; what it writes is read
-    // here once it is done.
+    // Run in a turn, on this thread or, while this one waits, on that of
+    // another client whose decode just ended; what it writes is read here
+    // once it is done.
     const auto run = [&](DecodeArena& arena) {
         ++m_decodes;
         ++g_underWay;
@@ -1022,10 +1023,14 @@ QImage FrameDecoder::decode(QSize place)
         spent = threadCpuNs() - spentFrom;
         --g_underWay;
     };
+    // The costliest decode of the client lately, as of `atNs`.
+    const auto costlyAt = [this](qint64 atNs) {
+        return halved(m_spending.costlyNs, double(atNs - m_spending.costlyAtNs), CostHalfLifeNs);
+    };
     Job job;
     job.suspect = suspect();
     if (m_spending.costlyNs >= 0)
-        job.expectedNs = halved(m_spending.costlyNs, double(nanoseconds(CLOCK_MONOTONIC) - m_spending.costlyAtNs), CostHalfLifeNs);
+        job.expectedNs = costlyAt(nanoseconds(CLOCK_MONOTONIC));
     job.stop = m_stop;
     job.context = const_cast<void*>(static_cast<const void*>(&run));
     job.run = [](void* context, DecodeArena& arena) { (*static_cast<decltype(run)*>(context))(arena); };
@@ -1040,7 +1045,7 @@ QImage FrameDecoder::decode(QSize place)
     }
     m_turnWaitNs += job.startedNs - askedAt;
     const qint64 now = nanoseconds(CLOCK_MONOTONIC);
-    m_spending.costlyNs = std::max(m_spending.costlyNs < 0 ? 0.0 : halved(m_spending.costlyNs, double(now - m_spending.costlyAtNs), CostHalfLifeNs), double(spent));
+    m_spending.costlyNs = std::max(m_spending.costlyNs < 0 ? 0.0 : costlyAt(now), double(spent));
     m_spending.costlyAtNs = now;
     charge(spent);
     giveBackIdleMemory(monotonicMs(), limits.keepMemoryMs);
